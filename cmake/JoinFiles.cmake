@@ -1,0 +1,6 @@
+file(WRITE ${OUT}.tmp "")
+foreach(f ${IN})
+    file(READ ${f} content)
+    file(APPEND ${OUT}.tmp "${content}\n")
+endforeach()
+file(RENAME ${OUT}.tmp ${OUT})

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/ScanCancellation.h"
+#include "model/FileNode.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace qnt {
+
+// Progress of a tree scan, copied on every report.
+struct ScanProgress {
+    std::string currentPath;
+    std::int64_t files = 0;
+    std::int64_t dirs = 0;
+    std::int64_t bytes = 0;
+    std::int64_t errors = 0;
+    std::chrono::system_clock::time_point startedAt{};
+    std::optional<std::chrono::system_clock::time_point> finishedAt;
+};
+
+namespace DiskScanner {
+
+using ProgressCallback = std::function<void(const ScanProgress&)>;
+
+// Walks root into a finalised tree: one node per directory and per file whose allocated size
+// reaches minFileSize; smaller files, links and repeated hard links are folded into their folder.
+// Reports at most every 0.18 s (the token and the clock are read every 1024 entries) and once
+// more with the final totals. Returns null when root is no existing directory, is skipped, the
+// walk cannot be opened, or the run was cancelled (then no final report is made).
+[[nodiscard]] FileNode::Ptr scan(const std::string& root, std::int64_t minFileSize,
+                                 const ScanCancellation& cancellation, const ProgressCallback& progress);
+
+// Directories never entered: the kernel and system locations of this platform.
+[[nodiscard]] const std::set<std::string>& skippedPaths();
+
+} // namespace DiskScanner
+} // namespace qnt

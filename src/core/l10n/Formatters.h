@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qnt {
+
+// A byte count in decimal units, never localised: "999 B", "2 KB", "1.0 MB", "1.23 GB", "2.50 TB".
+[[nodiscard]] std::string formattedBytesShort(std::int64_t bytes);
+// An integer with "," grouping: "1,234,567".
+[[nodiscard]] std::string formattedCount(std::int64_t count);
+// Seconds as translated milliseconds, seconds, or minutes and seconds.
+[[nodiscard]] std::string formattedDuration(double seconds);
+
+} // namespace qnt

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "l10n/TextFormat.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qnt {
+
+// The nine interface language choices, in the order the picker shows them.
+enum class AppLanguage { system, en, zhHans, zhHant, es, de, fr, ja, ko };
+
+namespace AppLanguages {
+[[nodiscard]] const std::vector<AppLanguage>& allCases();
+[[nodiscard]] std::string rawValue(AppLanguage language);
+// Nothing for `system`, else the raw value.
+[[nodiscard]] std::optional<std::string> code(AppLanguage language);
+// Only "跟随系统" is translated; the language names are shown in their own language.
+[[nodiscard]] std::string displayName(AppLanguage language);
+// Exact, case-sensitive match of a raw value.
+[[nodiscard]] std::optional<AppLanguage> fromRawValue(std::string_view raw);
+} // namespace AppLanguages
+
+// Translation of the Simplified-Chinese source texts (and a few symbolic keys) into the
+// interface language, from the Localizable tables of the resource folder. Thread-safe.
+namespace L10n {
+
+inline constexpr std::string_view missingSentinel = "__TARNIVALE_MISSING__";
+
+// The pinned language ("appLanguage"); nothing when absent or "system".
+[[nodiscard]] std::optional<std::string> overrideCode();
+// Nothing, "" or "system" removes the pin.
+void setOverrideCode(const std::optional<std::string>& code);
+void setLanguage(AppLanguage language);
+// Any language tag to one of "en", "zh-Hans", "zh-Hant", "es", "de", "fr", "ja", "ko".
+[[nodiscard]] std::string normalize(std::string_view tag);
+// The interface language in force, computed afresh on every call.
+[[nodiscard]] std::string effectiveCode();
+// The translation of key in the interface language; never fails (falls back to the key).
+[[nodiscard]] std::string t(std::string_view key);
+// Whether some table of the fallback chain holds the key.
+[[nodiscard]] bool hasKey(std::string_view key);
+void syncAppleLanguages();
+
+// t(key) filled with the arguments and the locale of effectiveCode().
+[[nodiscard]] std::string format(std::string_view key, std::initializer_list<FormatArg> args);
+
+// Forgets the loaded tables (tests that swap the resource folder).
+void resetCache();
+
+} // namespace L10n
+} // namespace qnt

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace qnt {
+
+// One argument of a translated format string.
+using FormatArg = std::variant<std::string, double, std::int64_t>;
+
+// Fills "%@" (any argument as text), "%.Nf" (a number with N decimals, the separator of the
+// locale code), "%d"/"%ld" (an integer), positional "%1$@" and "%%". The format comes from a
+// translation table and is untrusted: a placeholder without an argument, or of a type that does
+// not fit, is filled with an empty text; unknown specifiers are copied as they stand. Never
+// reads past the arguments, never crashes.
+[[nodiscard]] std::string formatText(std::string_view format, std::initializer_list<FormatArg> args,
+                                     std::string_view localeCode = "en");
+
+} // namespace qnt

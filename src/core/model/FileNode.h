@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace qnt {
+
+// One node of a scanned tree: a directory, or a file large enough to be shown on its own.
+// Identity is the object; the tree is owned top-down (strong children, weak parent).
+class FileNode : public std::enable_shared_from_this<FileNode> {
+public:
+    using Ptr = std::shared_ptr<FileNode>;
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    // A directory (or, with isDirectory false, a bare file) node with every counter at 0.
+    static Ptr makeDirectory(std::string name, bool isDirectory = true);
+    // A file node with fileCount 1.
+    static Ptr makeFile(std::string fileName, std::int64_t size, std::int64_t logicalSize,
+                        std::optional<TimePoint> modifiedAt);
+
+    FileNode(std::string name, bool isDirectory);
+    FileNode(const FileNode&) = delete;
+    FileNode& operator=(const FileNode&) = delete;
+    ~FileNode();
+
+    // For the root: the full standardised path of the scanned folder; else the last component.
+    const std::string name;
+    const bool isDirectory;
+    std::weak_ptr<FileNode> parent;
+    std::vector<Ptr> children;
+    std::int64_t size = 0;
+    std::int64_t logicalSize = 0;
+    std::int64_t fileCount = 0;
+    std::int64_t dirCount = 0;
+    std::int64_t ownSize = 0;
+    std::int64_t ownFileCount = 0;
+    std::int64_t smallFileBytes = 0;
+    std::int64_t smallFileCount = 0;
+    bool isUnreadable = false;
+    std::optional<TimePoint> modifiedAt;
+    bool isPackage = false;
+
+    // The 26 lowercased extensions of packages shown as one item ("app", "bundle", ...).
+    static const std::unordered_set<std::string>& packageExtensions();
+
+    // Makes this node the child's parent and appends it; no totals are touched.
+    void append(const Ptr& child);
+    // Totals bottom-up and children ordered by size (then Finder-like name order); idempotent.
+    void finalizeTree();
+    // Detaches this node from its parent and takes its totals off every ancestor (never below 0).
+    // Does nothing when there is no parent or this node is not among its children.
+    void removeFromParentAdjustingAncestors();
+
+    // Full path rebuilt from the parent chain; a detached node has only its name.
+    [[nodiscard]] std::string path() const;
+    [[nodiscard]] std::string displayName() const;
+    [[nodiscard]] std::string kindLabel() const;
+    // Every file node of the subtree with size >= minSize, in explicit-stack order (last child first).
+    [[nodiscard]] std::vector<Ptr> collectFiles(std::int64_t minSize) const;
+    // The largest file node of the subtree (the first examined wins ties); null when there is none.
+    [[nodiscard]] Ptr largestFile() const;
+    [[nodiscard]] const void* id() const { return this; }
+};
+
+} // namespace qnt

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Path helpers that work on the bytes of a path, as Foundation's path operations do.
+namespace qnt::PathUtils {
+
+// Text after the last "/" (the whole text when it holds none); "/" for "/".
+// Trailing slashes are ignored ("a/b/" gives "b").
+[[nodiscard]] std::string lastComponent(std::string_view path);
+// Extension of the last component: the text after its last "."; empty when there is no ".",
+// the name starts with its only "." (".zip") or ends with ".".
+[[nodiscard]] std::string extension(std::string_view path);
+// Path without its last component ("/a/b" gives "/a", "/a" gives "/", "a" gives "").
+[[nodiscard]] std::string deletingLastComponent(std::string_view path);
+// base + "/" + component, without doubling a slash.
+[[nodiscard]] std::string appending(std::string_view base, std::string_view component);
+// Lexical standard form: "." segments dropped, ".." removes the segment before it, repeated
+// slashes collapsed, no trailing slash (except "/" itself). Links are not resolved.
+[[nodiscard]] std::string standardize(std::string_view path);
+[[nodiscard]] bool isAbsolute(std::string_view path);
+// Whether path equals ancestor or lies below it, compared by whole components.
+[[nodiscard]] bool isSameOrBelow(std::string_view path, std::string_view ancestor);
+[[nodiscard]] std::string toLower(std::string_view text); // ASCII only
+[[nodiscard]] bool isValidUtf8(std::string_view text);
+
+} // namespace qnt::PathUtils

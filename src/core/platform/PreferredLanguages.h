@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qnt::PreferredLanguages {
+
+// The user's ordered language tags: the pinned "AppleLanguages" default when it holds any,
+// else the environment.
+[[nodiscard]] std::vector<std::string> current();
+
+// From LANGUAGE (colon-separated), else LC_ALL, else LC_MESSAGES, else LANG; ".codeset" and
+// "@modifier" are stripped, "C" and "POSIX" mean no language. The lookup is injectable for tests.
+[[nodiscard]] std::vector<std::string> fromEnvironment(const std::function<const char*(const char*)>& getenv);
+
+} // namespace qnt::PreferredLanguages

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/PropertyList.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qnt {
+
+// The user's settings: a property-list file, written atomically (temporary file + rename) on
+// every change, with registered defaults kept in memory only. Reads never touch the disk and
+// are safe from any thread.
+class UserDefaults {
+public:
+    // The program's store: $XDG_CONFIG_HOME (default ~/.config) + "/QNTarnivale/defaults.plist".
+    static UserDefaults& standard();
+
+    explicit UserDefaults(std::string filePath);
+
+    // Points the store at another file and reloads from it (tests use a temporary file).
+    // Registered defaults are kept.
+    void setFilePath(std::string filePath);
+    [[nodiscard]] std::string filePath() const;
+
+    // Values returned when the key has no stored value. Replaces earlier registrations per key.
+    void registerDefaults(const PlistValue::Dict& defaults);
+
+    // Stored value, else registered value, else nothing.
+    [[nodiscard]] std::optional<PlistValue> object(const std::string& key) const;
+    [[nodiscard]] std::optional<std::string> string(const std::string& key) const;
+    // Nothing when absent or not an array; non-string elements are left out.
+    [[nodiscard]] std::optional<std::vector<std::string>> stringArray(const std::string& key) const;
+    // 0 when absent or of another type; integers and booleans convert.
+    [[nodiscard]] double doubleValue(const std::string& key) const;
+    [[nodiscard]] std::int64_t integer(const std::string& key) const;
+    // false when absent; numbers are true when non-zero.
+    [[nodiscard]] bool boolValue(const std::string& key) const;
+    [[nodiscard]] std::optional<PlistValue::Array> array(const std::string& key) const;
+    // Whether the file (not the registration) holds a value for the key.
+    [[nodiscard]] bool hasStoredValue(const std::string& key) const;
+
+    void set(const std::string& key, PlistValue value);
+    void remove(const std::string& key);
+
+private:
+    void load();
+    void save() const;
+
+    mutable std::mutex m_mutex;
+    std::string m_path;
+    PlistValue::Dict m_stored;
+    PlistValue::Dict m_registered;
+};
+
+} // namespace qnt

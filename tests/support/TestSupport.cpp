@@ -1,0 +1,99 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qnt::test {
+
+TempDir::TempDir(const std::string& prefix) {
+    std::string base = std::filesystem::temp_directory_path().string();
+    std::string templ = base + "/" + prefix + "XXXXXX";
+    if (mkdtemp(templ.data()) == nullptr) {
+        ADD_FAILURE() << "mkdtemp failed for " << templ;
+    }
+    m_path = templ;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Folders a test made unreadable must be opened up again before they can be removed.
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             m_path, std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec)) {
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
+        }
+    }
+    std::filesystem::remove_all(m_path, ec);
+}
+
+std::string TempDir::operator/(const std::string& relative) const {
+    return m_path + "/" + relative;
+}
+
+void makeDirs(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    ASSERT_FALSE(ec) << "cannot create " << path << ": " << ec.message();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        makeDirs(path.substr(0, slash));
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    ASSERT_TRUE(out.good()) << "cannot write " << path;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string runUnprivileged(const std::function<std::string()>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return "\x01"
+               "failed";
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (getuid() == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) {
+                _exit(3);
+            }
+        }
+        std::string result = body();
+        size_t off = 0;
+        while (off < result.size()) {
+            ssize_t n = write(fds[1], result.data() + off, result.size() - off);
+            if (n <= 0) {
+                break;
+            }
+            off += static_cast<size_t>(n);
+        }
+        close(fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) {
+        out.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return "\x01"
+               "failed";
+    }
+    return out;
+}
+
+} // namespace qnt::test

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace qnt::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it when the
+// object goes away.
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix = "qnt-test-");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    [[nodiscard]] const std::string& path() const { return m_path; }
+    // path + "/" + relative
+    [[nodiscard]] std::string operator/(const std::string& relative) const;
+
+private:
+    std::string m_path;
+};
+
+// Writes bytes to a file, creating parent folders. Fails the test on error.
+void writeFile(const std::string& path, const std::string& bytes);
+void makeDirs(const std::string& path);
+
+// Runs body in a forked child that has dropped to an unprivileged user id (nobody), so that
+// permission failures happen even when the suite runs as root. The child sends back what body
+// returns; the parent gets it. An empty optional-like result ("\x01failed") when the child died.
+[[nodiscard]] std::string runUnprivileged(const std::function<std::string()>& body);
+
+} // namespace qnt::test
