@@ -192,45 +192,16 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-enum class Move { done, nameTaken, failed };
-
-// Renames source to files/<name> without ever replacing what is there. Filesystems without
-// RENAME_NOREPLACE get the same guarantee from link + unlink (files) or from renaming over an
-// empty placeholder folder we made ourselves (folders).
-Move moveWithoutReplacing(const std::string& source, int filesFd, const std::string& name, bool isFolder, int& error) {
+// Renames source to files/<name> without ever replacing what is there: 0, EEXIST when the name is
+// taken, or the errno of the failure.
+int moveWithoutReplacing(const std::string& source, int filesFd, const std::string& name, bool isFolder) {
     if (::renameat2(AT_FDCWD, source.c_str(), filesFd, name.c_str(), RENAME_NOREPLACE) == 0) {
-        return Move::done;
+        return 0;
     }
-    error = errno;
-    if (error == EEXIST) {
-        return Move::nameTaken;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return errno;
     }
-    if (error != EINVAL && error != ENOSYS && error != ENOTSUP) {
-        return Move::failed;
-    }
-    if (isFolder) {
-        if (::mkdirat(filesFd, name.c_str(), 0700) != 0) {
-            error = errno;
-            return error == EEXIST ? Move::nameTaken : Move::failed;
-        }
-        if (::renameat(AT_FDCWD, source.c_str(), filesFd, name.c_str()) != 0) {
-            error = errno;
-            // Only removes the placeholder while it is still empty.
-            ::unlinkat(filesFd, name.c_str(), AT_REMOVEDIR);
-            return Move::failed;
-        }
-        return Move::done;
-    }
-    if (::linkat(AT_FDCWD, source.c_str(), filesFd, name.c_str(), 0) != 0) {
-        error = errno;
-        return error == EEXIST ? Move::nameTaken : Move::failed;
-    }
-    if (::unlink(source.c_str()) != 0) {
-        error = errno;
-        ::unlinkat(filesFd, name.c_str(), 0);
-        return Move::failed;
-    }
-    return Move::done;
+    return detail::moveByLinkOrPlaceholder(source, filesFd, name, isFolder);
 }
 
 TrashResult moveInto(const std::string& trash, const std::string& source, const std::string& originalPath,
@@ -271,16 +242,15 @@ TrashResult moveInto(const std::string& trash, const std::string& source, const 
             ::unlinkat(infoFd.get(), infoName.c_str(), 0);
             return failure(writeError);
         }
-        int error = 0;
-        Move move = moveWithoutReplacing(source, filesFd.get(), candidate, isFolder, error);
-        if (move == Move::done) {
+        int error = moveWithoutReplacing(source, filesFd.get(), candidate, isFolder);
+        if (error == 0) {
             TrashResult result;
             result.success = true;
             result.trashedPath = files + "/" + candidate;
             return result;
         }
         ::unlinkat(infoFd.get(), infoName.c_str(), 0);
-        if (move == Move::failed) {
+        if (error != EEXIST) {
             return failure(error);
         }
     }
@@ -288,6 +258,33 @@ TrashResult moveInto(const std::string& trash, const std::string& source, const 
 }
 
 } // namespace
+
+// File systems without RENAME_NOREPLACE get the same guarantee: a file gets a second hard link,
+// which fails on a taken name, before the old one goes; a folder is renamed over an empty
+// placeholder folder made just before, which only an empty folder of our own can be.
+int detail::moveByLinkOrPlaceholder(const std::string& source, int folderFd, const std::string& name, bool isFolder) {
+    if (isFolder) {
+        if (::mkdirat(folderFd, name.c_str(), 0700) != 0) {
+            return errno;
+        }
+        if (::renameat(AT_FDCWD, source.c_str(), folderFd, name.c_str()) != 0) {
+            int error = errno;
+            // Removes the placeholder only while it is still empty.
+            ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
+            return error;
+        }
+        return 0;
+    }
+    if (::linkat(AT_FDCWD, source.c_str(), folderFd, name.c_str(), 0) != 0) {
+        return errno;
+    }
+    if (::unlink(source.c_str()) != 0) {
+        int error = errno;
+        ::unlinkat(folderFd, name.c_str(), 0);
+        return error;
+    }
+    return 0;
+}
 
 std::string homeTrashDirectory(std::string_view realHome) {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
