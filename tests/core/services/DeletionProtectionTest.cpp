@@ -105,6 +105,34 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"/etcetera/x", kHome, Verdict::allowed}, Case{"/variable/x", kHome, Verdict::allowed},
         Case{"/Library/Caches/x/", kHome, Verdict::allowed}));
 
+// Each protected location is refused itself (one-level ones as too shallow) and below.
+TEST(ProtectionLocationsTest, EveryProtectedLocationItselfAndBelow) {
+    const std::vector<std::string> locations{"/System",
+                                             "/usr",
+                                             "/bin",
+                                             "/sbin",
+                                             "/etc",
+                                             "/private",
+                                             "/dev",
+                                             "/cores",
+                                             "/Library/Apple",
+                                             "/Library/Extensions",
+                                             "/Library/Keychains",
+                                             "/Library/Security",
+                                             "/Library/StagedExtensions",
+                                             "/Library/SystemExtensions"};
+    const std::string protectedText = L10n::t("系统保护路径，无法删除");
+    for (const auto& location : locations) {
+        const bool oneLevel = location.find('/', 1) == std::string::npos;
+        EXPECT_EQ(DeletionService::protectionReason(location, kHome),
+                  oneLevel ? L10n::t("路径层级过浅，已阻止删除") : protectedText)
+            << location;
+        for (const auto& below : {location + "/x", location + "/x/y/", location + "//x/."}) {
+            EXPECT_EQ(DeletionService::protectionReason(below, kHome), protectedText) << below;
+        }
+    }
+}
+
 #ifndef __APPLE__
 
 const std::vector<std::string> kLinuxRoots{"/bin",   "/boot",   "/dev", "/etc",  "/lib",  "/lib32",
