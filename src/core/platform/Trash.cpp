@@ -1,5 +1,7 @@
 #include "platform/Trash.h"
 
+#include "platform/PathUtils.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -40,18 +42,6 @@ TrashResult failure(int error) {
     return result;
 }
 
-std::string parentOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string join(const std::string& folder, std::string_view name) {
-    return folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
-}
-
 // mkdir -p: folders that have to be made get mode 0700.
 int makeFolders(const std::string& path) {
     struct stat st {};
@@ -61,7 +51,7 @@ int makeFolders(const std::string& path) {
     if (errno != ENOENT) {
         return errno;
     }
-    std::string parent = parentOf(path);
+    std::string parent = PathUtils::deletingLastComponent(path);
     if (parent != path) {
         if (int error = makeFolders(parent); error != 0) {
             return error;
@@ -81,7 +71,7 @@ bool deviceOfNearest(std::string path, dev_t& device) {
             device = st.st_dev;
             return true;
         }
-        std::string parent = parentOf(path);
+        std::string parent = PathUtils::deletingLastComponent(path);
         if (parent == path) {
             return false;
         }
@@ -93,7 +83,7 @@ bool deviceOfNearest(std::string path, dev_t& device) {
 std::string topDirectory(const std::string& realFolder, dev_t device) {
     std::string current = realFolder;
     while (current != "/") {
-        std::string parent = parentOf(current);
+        std::string parent = PathUtils::deletingLastComponent(current);
         struct stat st {};
         if (::stat(parent.c_str(), &st) != 0 || st.st_dev != device) {
             return current;
@@ -289,9 +279,9 @@ int detail::moveByLinkOrPlaceholder(const std::string& source, int folderFd, con
 std::string homeTrashDirectory(std::string_view realHome) {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     if (dataHome != nullptr && dataHome[0] == '/') {
-        return join(dataHome, "Trash");
+        return PathUtils::appending(dataHome, "Trash");
     }
-    return join(std::string(realHome), ".local/share/Trash");
+    return PathUtils::appending(std::string(realHome), ".local/share/Trash");
 }
 
 TrashResult moveToTrash(const std::string& path, const std::string& homeTrash) {
@@ -308,13 +298,13 @@ TrashResult moveToTrash(const std::string& path, const std::string& homeTrash) {
         return failure(errno);
     }
     // The parent's real path: the mount point above it decides which Trash takes the item.
-    char* resolved = ::realpath(parentOf(path).c_str(), nullptr);
+    char* resolved = ::realpath(PathUtils::deletingLastComponent(path).c_str(), nullptr);
     if (resolved == nullptr) {
         return failure(errno);
     }
     std::string realParent = resolved;
     std::free(resolved);
-    std::string source = join(realParent, name);
+    std::string source = PathUtils::appending(realParent, name);
     struct stat parent {};
     if (::stat(realParent.c_str(), &parent) != 0) {
         return failure(errno);
@@ -330,7 +320,8 @@ TrashResult moveToTrash(const std::string& path, const std::string& homeTrash) {
         }
         return moveInto(homeTrash, source, path, S_ISDIR(item.st_mode));
     }
-    std::string trash = join(topDirectory(realParent, item.st_dev), ".Trash-" + std::to_string(::getuid()));
+    std::string trash =
+        PathUtils::appending(topDirectory(realParent, item.st_dev), ".Trash-" + std::to_string(::getuid()));
     if (int error = prepareTopTrash(trash); error != 0) {
         return failure(error);
     }
@@ -341,8 +332,8 @@ std::string infoFileFor(std::string_view trashedPath) {
     std::string path(trashedPath);
     auto slash = path.rfind('/');
     std::string name = path.substr(slash + 1);
-    std::string trash = parentOf(parentOf(path));
-    return join(trash, "info/" + name + std::string(kInfoSuffix));
+    std::string trash = PathUtils::deletingLastComponent(PathUtils::deletingLastComponent(path));
+    return PathUtils::appending(trash, "info/" + name + std::string(kInfoSuffix));
 }
 
 } // namespace qnt::Trash
