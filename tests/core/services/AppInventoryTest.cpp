@@ -166,6 +166,25 @@ TEST(AppInventoryTest, OversizedMetadataIsNotRead) {
     EXPECT_EQ(read.electronName, std::optional<std::string>("smallapp"));
 }
 
+TEST(AppInventoryTest, PackageJsonValuesOfTheWrongShapeArePassedOver) {
+    TempDir dir;
+    const std::vector<std::pair<std::string, std::optional<std::string>>> table{
+        {R"({"productName": 5, "name": "runner"})", "runner"},
+        {R"({"productName": ["x"], "name": {"a": 1}})", std::nullopt},
+        {R"(["productName", "x"])", std::nullopt},
+        {"\xef\xbb\xbf{\"productName\": \"Bom Pad\"}", "Bom Pad"},
+        {R"({"productName": "  spaced  "})", "  spaced  "},
+        {"", std::nullopt},
+        {"\xff\xfe{", std::nullopt},
+    };
+    int i = 0;
+    for (const auto& [json, expected] : table) {
+        const std::string url = dir / ("App" + std::to_string(i++) + ".app");
+        test::writeFile(url + "/Contents/Resources/app/package.json", json);
+        EXPECT_EQ(AppInventory::makeApp(url).electronName, expected) << json;
+    }
+}
+
 TEST(AppInventoryTest, EachBundleIsListedOnceThroughTheFirstRootThatReachesIt) {
     TempDir home;
     TempDir extra;

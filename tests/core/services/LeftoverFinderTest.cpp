@@ -241,6 +241,19 @@ TEST_F(LeftoverFinderTest, AtMostTwentyCrashReportsPerFolder) {
                             [](const auto& item) { return item.kind == LeftoverKind::crashReports; }));
 }
 
+TEST_F(LeftoverFinderTest, TheNestedSearchStopsAfterItsListingBudget) {
+    // 650 folders one level down in Caches, each holding a match: the root listing plus 599
+    // more fit in its budget of 600 listings.
+    for (int i = 0; i < 650; ++i) {
+        test::makeDirs(lib("Caches/d" + std::to_string(i) + "/foo"));
+    }
+    const auto items = LeftoverFinder::find(fooApp(m_root / "Foo.app"), home());
+    EXPECT_EQ(items.size(), 599U);
+    EXPECT_TRUE(std::all_of(items.begin(), items.end(), [](const auto& item) {
+        return item.kind == LeftoverKind::caches && item.matchReason == "嵌套目录名称匹配，请确认";
+    }));
+}
+
 TEST_F(LeftoverFinderTest, LinksAreNotFollowedOutOfTheLibrary) {
     test::writeFile(home() + "/Documents/foo/precious", bytes(100));
     test::makeDirs(lib("Caches"));
