@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qnt {
@@ -183,6 +184,18 @@ TEST(AppInventoryTest, PackageJsonValuesOfTheWrongShapeArePassedOver) {
         test::writeFile(url + "/Contents/Resources/app/package.json", json);
         EXPECT_EQ(AppInventory::makeApp(url).electronName, expected) << json;
     }
+}
+
+TEST(AppInventoryTest, NamedPipesInPlaceOfMetadataAreNotWaitedFor) {
+    TempDir dir;
+    const std::string url = dir / "Piped.app";
+    test::makeDirs(url + "/Contents/Resources/app");
+    ASSERT_EQ(mkfifo((url + "/Contents/Info.plist").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((url + "/Contents/Resources/app/package.json").c_str(), 0600), 0);
+    const auto app = AppInventory::makeApp(url);
+    EXPECT_EQ(app.bundleID, "");
+    EXPECT_EQ(app.electronName, std::nullopt);
+    EXPECT_EQ(app.identifiers, List{"piped"});
 }
 
 TEST(AppInventoryTest, EachBundleIsListedOnceThroughTheFirstRootThatReachesIt) {

@@ -98,6 +98,7 @@ TEST_F(LeftoverFinderTest, FindsEveryLeftoverWithKindRiskReasonSizeAndOrder) {
                     "<string>" + bundle + "/Contents/MacOS/Foo</string>" + bytes(6000));
     test::writeFile(lib("LaunchAgents/big.plist"), "<string>x.y.foo</string>" + bytes(600000));
     test::writeFile(lib("LaunchAgents/unrelated.plist"), "<string>com.other</string>");
+    ASSERT_EQ(mkfifo(lib("LaunchAgents/pipe.plist").c_str(), 0600), 0); // never waited for
     test::writeFile(lib("Logs/DiagnosticReports/Foo_2024-01-01.ips"), bytes(10000));
     test::writeFile(lib("Logs/DiagnosticReports/foo-crash.ips"), bytes(1));
     test::writeFile(lib("Logs/DiagnosticReports/Foobar_1.ips"), bytes(1));
