@@ -26,6 +26,7 @@ public:
     FileNode(std::string name, bool isDirectory);
     FileNode(const FileNode&) = delete;
     FileNode& operator=(const FileNode&) = delete;
+    // Releases the subtree without recursion, so a tree of any depth can be dropped on any thread.
     ~FileNode();
 
     // For the root: the full standardised path of the scanned folder; else the last component.
@@ -51,14 +52,19 @@ public:
     // Makes this node the child's parent and appends it; no totals are touched.
     void append(const Ptr& child);
     // Totals bottom-up and children ordered by size (then Finder-like name order); idempotent.
+    // Works without recursion, whatever the depth of the tree.
     void finalizeTree();
     // Detaches this node from its parent and takes its totals off every ancestor (never below 0).
     // Does nothing when there is no parent or this node is not among its children.
     void removeFromParentAdjustingAncestors();
 
-    // Full path rebuilt from the parent chain; a detached node has only its name.
+    // Full path rebuilt from the parent chain on every call; a detached node has only its name
+    // (so callers that touch the file must check that the result is absolute).
     [[nodiscard]] std::string path() const;
+    // The name to show: the name for a child; for the root its last component, or the translated
+    // whole-disk text for "/".
     [[nodiscard]] std::string displayName() const;
+    // Translated kind: package, folder, single file, or "<EXT> file" from the name's extension.
     [[nodiscard]] std::string kindLabel() const;
     // Every file node of the subtree with size >= minSize, in explicit-stack order (last child first).
     [[nodiscard]] std::vector<Ptr> collectFiles(std::int64_t minSize) const;

@@ -1,0 +1,165 @@
+// Wall time of DiskScanner::scan on the standard wide corpus, as a ratio against `du -s` on the
+// same tree in the same run, with the peak memory of each. Both run in a child process of their
+// own (so that ru_maxrss is theirs alone), with a warm cache, several times; medians are shown.
+//
+// The corpus is taken from $BENCH_DATA (default /tmp/bench-data) and generated there with the
+// shared make-corpus.sh when its wide/ tree is missing. SCANNER_REPS sets the repetitions.
+
+#include "engine/DiskScanner.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Run {
+    double seconds = 0;
+    long maxRssKiB = 0;
+    bool ok = false;
+};
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string corpusScript() {
+    std::vector<std::string> candidates;
+    if (const char* env = std::getenv("QNT_CORPUS_SCRIPT")) {
+        candidates.emplace_back(env);
+    }
+    candidates.emplace_back("../shared/bench/make-corpus.sh");
+    candidates.emplace_back("../../shared/bench/make-corpus.sh");
+    candidates.emplace_back("/work/shared/bench/make-corpus.sh");
+    for (const auto& c : candidates) {
+        if (exists(c)) {
+            return c;
+        }
+    }
+    return {};
+}
+
+// Runs body in a child process and returns its wall time (fork to reap) and peak memory.
+template <typename Body> Run inChild(Body body) {
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) {
+        return {};
+    }
+    auto end = std::chrono::steady_clock::now();
+    Run run;
+    run.seconds = std::chrono::duration<double>(end - start).count();
+    run.maxRssKiB = usage.ru_maxrss;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+Run runDu(const std::string& tree) {
+    return inChild([&] {
+        int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0) {
+            dup2(devnull, STDOUT_FILENO);
+        }
+        execlp("du", "du", "-s", tree.c_str(), static_cast<char*>(nullptr));
+        return false;
+    });
+}
+
+Run runScanner(const std::string& tree) {
+    return inChild([&] {
+        qnt::ScanCancellation token;
+        auto root = qnt::DiskScanner::scan(tree, 1'000'000, token, [](const qnt::ScanProgress&) {});
+        // Leave without tearing the tree down, as du leaves without freeing its tables.
+        return root != nullptr;
+    });
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+long medianLong(std::vector<long> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main() {
+    const char* env = std::getenv("BENCH_DATA");
+    const std::string data = env && *env ? env : "/tmp/bench-data";
+    const std::string tree = data + "/wide";
+    if (!exists(data + "/wide.manifest")) {
+        std::string script = corpusScript();
+        if (script.empty()) {
+            std::printf("bench_scanner: no corpus at %s and make-corpus.sh not found (set QNT_CORPUS_SCRIPT)\n",
+                        data.c_str());
+            return 1;
+        }
+        std::printf("bench_scanner: generating the corpus in %s\n", data.c_str());
+        std::fflush(stdout);
+        std::string command = "bash '" + script + "' '" + data + "'";
+        if (std::system(command.c_str()) != 0 || !exists(data + "/wide.manifest")) {
+            std::printf("bench_scanner: corpus generation failed\n");
+            return 1;
+        }
+    }
+
+    int reps = 7;
+    if (const char* r = std::getenv("SCANNER_REPS")) {
+        reps = std::max(1, std::atoi(r));
+    }
+
+    // Warm the cache for both readers, and take the tree's figures once in this process.
+    runDu(tree);
+    runScanner(tree);
+    qnt::ScanCancellation token;
+    qnt::ScanProgress last;
+    auto root = qnt::DiskScanner::scan(tree, 1'000'000, token, [&](const qnt::ScanProgress& p) { last = p; });
+    if (!root) {
+        std::printf("bench_scanner: the scan of %s failed\n", tree.c_str());
+        return 1;
+    }
+
+    std::vector<double> duTimes, scanTimes;
+    std::vector<long> duRss, scanRss;
+    for (int i = 0; i < reps; ++i) {
+        Run du = runDu(tree);
+        Run scan = runScanner(tree);
+        if (!du.ok || !scan.ok) {
+            std::printf("bench_scanner: a run failed (du %d, scanner %d)\n", du.ok, scan.ok);
+            return 1;
+        }
+        duTimes.push_back(du.seconds);
+        scanTimes.push_back(scan.seconds);
+        duRss.push_back(du.maxRssKiB);
+        scanRss.push_back(scan.maxRssKiB);
+    }
+
+    const double duMedian = median(duTimes);
+    const double scanMedian = median(scanTimes);
+    std::printf("corpus   %s: %lld files, %lld dirs, %lld bytes allocated, %lld nodes-dirs\n", tree.c_str(),
+                static_cast<long long>(last.files), static_cast<long long>(last.dirs),
+                static_cast<long long>(last.bytes), static_cast<long long>(root->dirCount + 1));
+    std::printf("du -s    median %.3f s over %d runs, peak RSS %ld KiB\n", duMedian, reps, medianLong(duRss));
+    std::printf("scanner  median %.3f s over %d runs, peak RSS %ld KiB\n", scanMedian, reps, medianLong(scanRss));
+    std::printf("ratio    scanner / du -s = %.3f (goal <= 1.15)\n", scanMedian / duMedian);
+    return 0;
+}
