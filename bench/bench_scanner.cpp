@@ -1,6 +1,7 @@
 // Wall time of DiskScanner::scan on the standard wide corpus, as a ratio against `du -s` on the
-// same tree in the same run, with the peak memory of each. Both run in a child process of their
-// own (so that ru_maxrss is theirs alone), with a warm cache, several times; medians are shown.
+// same tree in the same run, with the peak memory of each. Both run as a fresh process of their
+// own (the scanner by re-running this program with --scan-once), so that the wall time covers
+// start-up for both and ru_maxrss is theirs alone; the cache is warm; several runs, medians shown.
 //
 // The corpus is taken from $BENCH_DATA (default /tmp/bench-data) and generated there with the
 // shared make-corpus.sh when its wide/ tree is missing. SCANNER_REPS sets the repetitions.
@@ -49,12 +50,25 @@ std::string corpusScript() {
     return {};
 }
 
-// Runs body in a child process and returns its wall time (fork to reap) and peak memory.
-template <typename Body> Run inChild(Body body) {
+// Runs argv as a fresh process (standard output to /dev/null unless keepOutput) and returns its
+// wall time and peak memory.
+Run runProcess(const std::vector<std::string>& argv, bool keepOutput = false) {
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        _exit(body() ? 0 : 1);
+        if (!keepOutput) {
+            int devnull = open("/dev/null", O_WRONLY);
+            if (devnull >= 0) {
+                dup2(devnull, STDOUT_FILENO);
+            }
+        }
+        std::vector<char*> args;
+        for (const auto& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
     }
     int status = 0;
     struct rusage usage {};
@@ -69,24 +83,20 @@ template <typename Body> Run inChild(Body body) {
     return run;
 }
 
-Run runDu(const std::string& tree) {
-    return inChild([&] {
-        int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) {
-            dup2(devnull, STDOUT_FILENO);
-        }
-        execlp("du", "du", "-s", tree.c_str(), static_cast<char*>(nullptr));
-        return false;
-    });
-}
-
-Run runScanner(const std::string& tree) {
-    return inChild([&] {
-        qnt::ScanCancellation token;
-        auto root = qnt::DiskScanner::scan(tree, 1'000'000, token, [](const qnt::ScanProgress&) {});
-        // Leave without tearing the tree down, as du leaves without freeing its tables.
-        return root != nullptr;
-    });
+// The scanner's own process: one scan, its figures on standard output, and an exit without
+// tearing the tree down (as du leaves without freeing its tables).
+int scanOnce(const std::string& tree) {
+    qnt::ScanCancellation token;
+    qnt::ScanProgress last;
+    auto root = qnt::DiskScanner::scan(tree, 1'000'000, token, [&](const qnt::ScanProgress& p) { last = p; });
+    if (!root) {
+        return 1;
+    }
+    std::printf("scanned  %lld files, %lld folders, %lld bytes allocated, %lld errors, %zu nodes below the root\n",
+                static_cast<long long>(last.files), static_cast<long long>(last.dirs),
+                static_cast<long long>(last.bytes), static_cast<long long>(last.errors), root->children.size());
+    std::fflush(stdout);
+    _exit(0);
 }
 
 double median(std::vector<double> values) {
@@ -102,7 +112,10 @@ long medianLong(std::vector<long> values) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--scan-once") {
+        return scanOnce(argv[2]);
+    }
     const char* env = std::getenv("BENCH_DATA");
     const std::string data = env && *env ? env : "/tmp/bench-data";
     const std::string tree = data + "/wide";
@@ -115,8 +128,7 @@ int main() {
         }
         std::printf("bench_scanner: generating the corpus in %s\n", data.c_str());
         std::fflush(stdout);
-        std::string command = "bash '" + script + "' '" + data + "'";
-        if (std::system(command.c_str()) != 0 || !exists(data + "/wide.manifest")) {
+        if (runProcess({"bash", script, data}, true).ok == false || !exists(data + "/wide.manifest")) {
             std::printf("bench_scanner: corpus generation failed\n");
             return 1;
         }
@@ -126,38 +138,34 @@ int main() {
     if (const char* r = std::getenv("SCANNER_REPS")) {
         reps = std::max(1, std::atoi(r));
     }
+    const std::vector<std::string> du{"du", "-s", tree};
+    const std::vector<std::string> scanner{"/proc/self/exe", "--scan-once", tree};
 
-    // Warm the cache for both readers, and take the tree's figures once in this process.
-    runDu(tree);
-    runScanner(tree);
-    qnt::ScanCancellation token;
-    qnt::ScanProgress last;
-    auto root = qnt::DiskScanner::scan(tree, 1'000'000, token, [&](const qnt::ScanProgress& p) { last = p; });
-    if (!root) {
-        std::printf("bench_scanner: the scan of %s failed\n", tree.c_str());
+    // Warm the cache for both readers; the scanner's first run prints what it found.
+    std::printf("corpus   %s\n", tree.c_str());
+    std::fflush(stdout);
+    if (!runProcess(du).ok || !runProcess(scanner, true).ok) {
+        std::printf("bench_scanner: a warm-up run failed\n");
         return 1;
     }
 
     std::vector<double> duTimes, scanTimes;
     std::vector<long> duRss, scanRss;
     for (int i = 0; i < reps; ++i) {
-        Run du = runDu(tree);
-        Run scan = runScanner(tree);
-        if (!du.ok || !scan.ok) {
-            std::printf("bench_scanner: a run failed (du %d, scanner %d)\n", du.ok, scan.ok);
+        Run d = runProcess(du);
+        Run s = runProcess(scanner);
+        if (!d.ok || !s.ok) {
+            std::printf("bench_scanner: a run failed (du %d, scanner %d)\n", d.ok, s.ok);
             return 1;
         }
-        duTimes.push_back(du.seconds);
-        scanTimes.push_back(scan.seconds);
-        duRss.push_back(du.maxRssKiB);
-        scanRss.push_back(scan.maxRssKiB);
+        duTimes.push_back(d.seconds);
+        scanTimes.push_back(s.seconds);
+        duRss.push_back(d.maxRssKiB);
+        scanRss.push_back(s.maxRssKiB);
     }
 
     const double duMedian = median(duTimes);
     const double scanMedian = median(scanTimes);
-    std::printf("corpus   %s: %lld files, %lld dirs, %lld bytes allocated, %lld nodes-dirs\n", tree.c_str(),
-                static_cast<long long>(last.files), static_cast<long long>(last.dirs),
-                static_cast<long long>(last.bytes), static_cast<long long>(root->dirCount + 1));
     std::printf("du -s    median %.3f s over %d runs, peak RSS %ld KiB\n", duMedian, reps, medianLong(duRss));
     std::printf("scanner  median %.3f s over %d runs, peak RSS %ld KiB\n", scanMedian, reps, medianLong(scanRss));
     std::printf("ratio    scanner / du -s = %.3f (goal <= 1.15)\n", scanMedian / duMedian);

@@ -227,6 +227,35 @@ TEST(DiskScannerTest, RealTreeTotalsOfRootAndEveryFolder) {
     EXPECT_EQ(last.currentPath, t);
 }
 
+// Folders another user may not list or not enter: one node each, counted once, never a second.
+TEST(DiskScannerTest, FoldersWithoutPermissionAsAnotherUser) {
+    struct Row {
+        mode_t mode;
+        bool unreadable;
+        std::int64_t errors; // the folder itself, or each of its two entries that cannot be examined
+    };
+    for (const Row row : {Row{0000, true, 1}, Row{0311, true, 1}, Row{0644, false, 2}}) {
+        SCOPED_TRACE(row.mode);
+        TempDir tmp;
+        ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+        writeFile(tmp / "shut/a.bin", bytes(8192));
+        test::makeDirs(tmp / "shut/sub");
+        ASSERT_EQ(::chmod((tmp / "shut").c_str(), row.mode), 0);
+        ScanOutcome o = scanUnprivileged(tmp.path(), 1);
+        ASSERT_TRUE(o.hasTree);
+        ASSERT_EQ(o.nodes.size(), 2u);
+        const Facts& shut = o.nodes[tmp / "shut"];
+        EXPECT_EQ(shut.isUnreadable, row.unreadable);
+        EXPECT_EQ(shut.children, 0);
+        EXPECT_EQ(shut.fileCount, 0);
+        EXPECT_EQ(shut.size, alloc(tmp / "shut"));
+        EXPECT_EQ(o.nodes[tmp.path()].size, alloc(tmp.path()) + alloc(tmp / "shut"));
+        ASSERT_EQ(o.reports.size(), 1u);
+        EXPECT_EQ(o.reports[0].dirs, 2);
+        EXPECT_EQ(o.reports[0].errors, row.errors);
+    }
+}
+
 TEST(DiskScannerTest, RootsThatGiveNoTreeAndNoReport) {
     TempDir tmp;
     writeFile(tmp / "file.txt", "x");
