@@ -11,7 +11,10 @@
 namespace qnt {
 
 // One node of a scanned tree: a directory, or a file large enough to be shown on its own.
-// Identity is the object; the tree is owned top-down (strong children, weak parent).
+// Identity is the object; the tree is owned top-down (strong children, weak parent). Nodes live
+// in shared pointers (the walks hand out shared pointers to the nodes they find).
+// A tree has no lock of its own: its owner keeps walks on other threads (collectFiles,
+// largestFile, path) and detaches of the same tree from running at the same time.
 class FileNode : public std::enable_shared_from_this<FileNode> {
 public:
     using Ptr = std::shared_ptr<FileNode>;
