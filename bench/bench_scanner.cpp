@@ -25,6 +25,7 @@ namespace {
 
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0;
     long maxRssKiB = 0;
     bool ok = false;
 };
@@ -79,6 +80,8 @@ Run runProcess(const std::vector<std::string>& argv, bool keepOutput = false) {
     Run run;
     run.seconds = std::chrono::duration<double>(end - start).count();
     run.maxRssKiB = usage.ru_maxrss;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -149,7 +152,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<double> duTimes, scanTimes;
+    std::vector<double> duTimes, scanTimes, duCpu, scanCpu;
     std::vector<long> duRss, scanRss;
     for (int i = 0; i < reps; ++i) {
         Run d = runProcess(du);
@@ -159,6 +162,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         duTimes.push_back(d.seconds);
+        duCpu.push_back(d.cpuSeconds);
+        scanCpu.push_back(s.cpuSeconds);
         scanTimes.push_back(s.seconds);
         duRss.push_back(d.maxRssKiB);
         scanRss.push_back(s.maxRssKiB);
@@ -166,8 +171,11 @@ int main(int argc, char** argv) {
 
     const double duMedian = median(duTimes);
     const double scanMedian = median(scanTimes);
-    std::printf("du -s    median %.3f s over %d runs, peak RSS %ld KiB\n", duMedian, reps, medianLong(duRss));
-    std::printf("scanner  median %.3f s over %d runs, peak RSS %ld KiB\n", scanMedian, reps, medianLong(scanRss));
-    std::printf("ratio    scanner / du -s = %.3f (goal <= 1.15)\n", scanMedian / duMedian);
+    std::printf("du -s    median %.3f s wall, %.3f s CPU over %d runs, peak RSS %ld KiB\n", duMedian, median(duCpu),
+                reps, medianLong(duRss));
+    std::printf("scanner  median %.3f s wall, %.3f s CPU over %d runs, peak RSS %ld KiB\n", scanMedian, median(scanCpu),
+                reps, medianLong(scanRss));
+    std::printf("ratio    scanner / du -s = %.3f wall (goal <= 1.15), %.3f CPU\n", scanMedian / duMedian,
+                median(scanCpu) / median(duCpu));
     return 0;
 }

@@ -26,6 +26,9 @@ namespace {
 
 constexpr std::uint64_t kCheckEvery = 1024;
 constexpr auto kReportInterval = std::chrono::milliseconds(180);
+// Directories down to this depth stay open while the walk is below them, so that their
+// subdirectories are opened relative to them; deeper ones are opened by full path.
+constexpr std::size_t kOpenLevels = 128;
 
 enum class Kind : std::uint8_t { directory, file, symlink, other, unreadableStatus };
 
@@ -104,6 +107,7 @@ struct Level {
     FileNode* node = nullptr;
     std::uint64_t dev = 0;
     std::uint64_t ino = 0;
+    int fd = -1;
     std::size_t pathLength = 0;
     std::vector<Entry> entries;
     std::string names;
@@ -120,6 +124,13 @@ public:
         }
         m_buffer.resize(64 * 1024);
     }
+    ~Walk() {
+        for (auto& level : m_levels) {
+            closeLevel(level);
+        }
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
 
     // Walks rootPath; false when the run was cancelled.
     bool run(const std::string& rootPath) {
@@ -148,6 +159,7 @@ public:
         while (m_depth > 0) {
             Level& level = m_levels[m_depth - 1];
             if (level.next == level.entries.size()) {
+                closeLevel(level);
                 --m_depth;
                 if (!countEntry()) { // the directory's post-order visit
                     return false;
@@ -270,7 +282,7 @@ private:
         level.ino = entry.ino;
         level.pathLength = m_path.size();
         level.next = 0;
-        if (readDirectory(level)) {
+        if (readDirectory(level, node->name)) {
             ++m_depth;
         } else {
             // Listed but not readable: the node stays, marked, with no children. (fts reports
@@ -282,10 +294,30 @@ private:
         return true;
     }
 
-    bool readDirectory(Level& level) {
+    static void closeLevel(Level& level) {
+        if (level.fd >= 0) {
+            ::close(level.fd);
+            level.fd = -1;
+        }
+    }
+
+    // Opens the directory at m_path (named `name` inside the current level), never through a link.
+    int openDirectory(const std::string& name) const {
+        constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        if (m_depth > 0 && m_levels[m_depth - 1].fd >= 0) {
+            int fd = ::openat(m_levels[m_depth - 1].fd, name.c_str(), flags);
+            if (fd >= 0 || (errno != EMFILE && errno != ENFILE)) {
+                return fd;
+            }
+        }
+        return ::open(m_path.c_str(), flags);
+    }
+
+    bool readDirectory(Level& level, const std::string& name) {
         level.entries.clear();
         level.names.clear();
-        int fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        closeLevel(level);
+        int fd = openDirectory(name);
         if (fd < 0) {
             return false;
         }
@@ -323,7 +355,11 @@ private:
                 level.entries.push_back(e);
             }
         }
-        ::close(fd);
+        if (m_depth < kOpenLevels) {
+            level.fd = fd;
+        } else {
+            ::close(fd);
+        }
         return true;
     }
 

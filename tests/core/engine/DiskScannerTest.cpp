@@ -333,6 +333,25 @@ TEST(DiskScannerTest, DiskRootNamesItsChildrenPlainly) {
     EXPECT_EQ(tree->children[0]->path(), "/etc");
 }
 
+// Deep folders are still found whole, past the depth where the walk stops holding folders open.
+TEST(DiskScannerTest, DeepChainIsWalkedToTheBottom) {
+    TempDir tmp;
+    std::string relative;
+    for (int i = 0; i < 300; ++i) {
+        relative += (i ? "/d" : "d") + std::to_string(i % 10);
+    }
+    writeFile(tmp / (relative + "/bottom.bin"), bytes(20000));
+    writeFile(tmp / (relative + "/tiny"), "x");
+    ScanCancellation token;
+    auto tree = DiskScanner::scan(tmp.path(), 8192, token, [](const ScanProgress&) {});
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->dirCount, 300);
+    EXPECT_EQ(tree->fileCount, 2);
+    auto files = tree->collectFiles(0);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0]->path(), tmp / (relative + "/bottom.bin"));
+}
+
 // A folder with `count` small files: 1 + count + 1 entries (the folder's post-order visit counts).
 class ThrottleTest : public ::testing::Test {
 protected:
