@@ -1,7 +1,6 @@
 #include "engine/DiskScanner.h"
 
 #include "TestSupport.h"
-#include "platform/PathUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -200,9 +199,8 @@ TEST(DiskScannerTest, RealTreeTotalsOfRootAndEveryFolder) {
 
     const Facts& tool = o.nodes[tmp / "Tool.APP"];
     EXPECT_EQ(tool.size, alloc(tmp / "Tool.APP"));
-    if (PathUtils::extension("x.app") == "app") {
-        EXPECT_TRUE(tool.isPackage);
-    }
+    EXPECT_TRUE(tool.isPackage);
+    EXPECT_FALSE(o.nodes[tmp / "hard"].isPackage);
 
     // Nodes: the threshold file and everything above; nothing below it, no link.
     for (const std::string name : {"exact.bin", "big.bin", badName.c_str()}) {
