@@ -309,6 +309,16 @@ TEST(DiskScannerTest, SkipSetMatchesWholePathsOnly) {
     }
 }
 
+TEST(DiskScannerTest, RootIsNamedByItsStandardPath) {
+    TempDir tmp;
+    writeFile(tmp / "folder/a.txt", "x");
+    ScanCancellation token;
+    auto tree = DiskScanner::scan(tmp / "folder/../folder/./", 1, token, [](const ScanProgress&) {});
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->name, tmp / "folder");
+    EXPECT_EQ(tree->children.at(0)->path(), tmp / "folder/a.txt");
+}
+
 // The disk root gives child names without a doubled slash.
 TEST(DiskScannerTest, DiskRootNamesItsChildrenPlainly) {
     std::set<std::string> skipped;
