@@ -137,6 +137,24 @@ public:
     // The translated reason why the node may not be deleted, or nothing when it may.
     [[nodiscard]] std::optional<std::string> protectionReason(const FileNode::Ptr& node) const;
 
+    // --- Deletions ---------------------------------------------------------------------------
+    // Each returns at once and finishes on the main thread; while a deletion runs (isDeleting) any
+    // further request is ignored and its completion never called. "allowAdminDelete" is read
+    // when the background job deletes.
+    //
+    // Moves one node to the Trash (or removes it). A protected node is refused silently. On
+    // success the node is detached, the view moves to its parent when that parent still belongs
+    // to the tree in rootNode, and a notice gives the freed size; a failure goes to the alert.
+    void trashNode(const FileNode::Ptr& node, bool permanent);
+    // Deletes the file nodes that are not the scan root and not protected (directories are left
+    // out). Detaches the deleted ones; any failure gives the summary alert, else a notice. Calls
+    // the completion last, unless nothing was left to delete.
+    void deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent,
+                         std::function<void()> completion = {});
+    // Measures, then deletes the paths; summary alert or notice, the completion, then a fresh
+    // System Data measurement. Nothing happens for an empty list.
+    void deleteSystemDataItems(const std::vector<std::string>& paths, bool permanent, std::function<void()> completion);
+
     // The byte threshold below which a scan folds files into their folder, for a stored
     // "minFileSizeMB" value: max(value, 0.1) MB; a value that is no finite number counts as the
     // default 1 MB, and a threshold too large for 64 bits saturates.
@@ -201,6 +219,20 @@ private:
     // The one queued path from a background thread to the state: fn(state) runs on the main
     // thread in posting order, and not at all once the state is gone.
     static void postToState(const QPointer<AppState>& state, std::function<void(AppState&)> fn);
+
+    // Detaches a deleted node under the tree guard.
+    void detachNode(const FileNode::Ptr& node);
+    // Whether the node lies in the tree held by rootNode.
+    [[nodiscard]] bool belongsToCurrentTree(const FileNode::Ptr& node) const;
+    struct DeletionRun {
+        std::vector<DeletionOutcome> outcomes; // one per path, in order
+        std::int64_t measuredBytes = 0;        // the paths' sizes before deleting, when asked for
+    };
+    // Sets isDeleting and deletes in the background (measuring the paths first when asked); on the
+    // main thread clears isDeleting and hands over one outcome per path (failed ones for whatever
+    // the service could not report).
+    void runDeletion(std::vector<std::string> urls, bool permanent, std::optional<std::string> terminateBundleID,
+                     bool measureFirst, std::function<void(AppState&, const DeletionRun&)> apply);
 
     void finishScan(std::int64_t generation, const ScanCancellation::Ptr& token, FileNode::Ptr tree, double seconds);
 
