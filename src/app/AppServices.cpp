@@ -17,6 +17,7 @@ AppServices AppServices::live() {
     services.startAccessingAuthorizedFolders = [] {};
     services.authorizedFolderCount = [] { return std::int64_t{0}; };
     services.addAuthorizedFolder = [](const std::string&) { return false; };
+    services.addUserChosenFolder = []() -> std::optional<std::string> { return std::nullopt; };
     // Looked up at each use, so a picker installed after the state was made still applies.
     services.pickFolder = [](const FolderPickerRequest& request) { return FolderPickers::defaultPicker()(request); };
     services.runningApplications = RunningApplications::system();

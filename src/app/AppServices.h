@@ -41,6 +41,9 @@ struct AppServices {
     std::function<std::int64_t()> authorizedFolderCount;
     // Remembers a folder; false when it was already stored or could not be remembered.
     std::function<bool(const std::string& path)> addAuthorizedFolder;
+    // Lets the user pick a folder in the store's own panel and adds it; the chosen folder, or
+    // nothing when cancelled.
+    std::function<std::optional<std::string>()> addUserChosenFolder;
 
     // Platform hooks (main thread).
     FolderPicker pickFolder;

@@ -137,6 +137,19 @@ public:
     // The translated reason why the node may not be deleted, or nothing when it may.
     [[nodiscard]] std::optional<std::string> protectionReason(const FileNode::Ptr& node) const;
 
+    // --- Authorised folders, language, finding nodes ------------------------------------------
+    // The node of the current tree at an absolute path (empty components ignored); null when there
+    // is no tree or the path is not in it.
+    [[nodiscard]] FileNode::Ptr findNode(const std::string& path) const;
+    // Lets the user pick a folder in the store's panel; a chosen folder updates the count, redraws
+    // everything and shows "已授权：<name>" (also when it was already authorised).
+    void addAuthorizedDirectory();
+    // Proposes one folder in a panel opened at it; true when the chosen folder was newly added.
+    bool authorizeSpecificDirectory(const std::string& path);
+    // Pins the interface language (or follows the system again), republishes the language code
+    // and asks, in the new language, for a restart.
+    void setLanguage(AppLanguage language);
+
     // --- Deletions ---------------------------------------------------------------------------
     // Each returns at once and finishes on the main thread; while a deletion runs (isDeleting) any
     // further request is ignored and its completion never called. "allowAdminDelete" is read
@@ -211,6 +224,8 @@ private:
     template <class T> void publish(T& field, T value, void (AppState::*signal)());
     // Announces a change of the whole state (observers redraw everything they show).
     void announceWholeStateChange();
+    // After a folder was authorised: the new count, a redraw of everything and the notice.
+    void announceAuthorized(const std::string& folder);
 
     // Runs work() on the background pool and hands its result to apply(state, result) on the main
     // thread, unless the state is gone by then. A work() that throws hands over nothing (an empty
