@@ -111,21 +111,17 @@ std::function<std::optional<std::string>(const std::string&)> protectOnly(const 
     };
 }
 
-class AppStateDeletion : public ::testing::Test {
+class AppStateDeletion : public test::StateTest {
 protected:
-    void SetUp() override {
-        UserDefaults::standard().setFilePath(m_settings / "defaults.plist");
-        m_deleter.install(m_services);
-    }
+    void SetUp() override { m_deleter.install(m_services); }
     bool waitForDeletion(AppState& state) {
         return test::waitUntil([&] { return !state.isDeleting(); });
     }
-    test::TempDir m_settings{"qnt-delete-settings-"};
     FakeDeleter m_deleter;
     AppServices m_services = test::fakeServices();
 };
 
-TEST_F(AppStateDeletion, DISABLED_TrashNodeMovesTheFileToTheTrashAndAdjustsTheTree) {
+TEST_F(AppStateDeletion, TrashNodeMovesTheFileToTheTrashAndAdjustsTheTree) {
     FixtureTree tree;
     test::TempDir trash("qnt-trash-");
     m_deleter.realTrash = trash.path();
@@ -168,7 +164,7 @@ TEST_F(AppStateDeletion, ProtectedNodesAreRefusedSilently) {
     EXPECT_FALSE(state.toast().has_value());
 }
 
-TEST_F(AppStateDeletion, DISABLED_NodeOfAReplacedTreeIsDetachedButTheViewStays) {
+TEST_F(AppStateDeletion, NodeOfAReplacedTreeIsDetachedButTheViewStays) {
     FixtureTree tree;
     test::Gate gate;
     m_deleter.gate = &gate;
@@ -253,7 +249,7 @@ TEST_F(AppStateDeletion, FileNodesWithNothingToDeleteDoNothing) {
     EXPECT_FALSE(state.toast().has_value());
 }
 
-TEST_F(AppStateDeletion, DISABLED_DeletedSelectedFileMovesTheSelectionToItsFolder) {
+TEST_F(AppStateDeletion, DeletedSelectedFileMovesTheSelectionToItsFolder) {
     FixtureTree tree;
     test::TempDir trash("qnt-trash-");
     m_deleter.realTrash = trash.path();
@@ -275,7 +271,7 @@ TEST_F(AppStateDeletion, DISABLED_DeletedSelectedFileMovesTheSelectionToItsFolde
     EXPECT_EQ(state.toast()->text, "已移到废纸篓：约 " + formattedBytesShort(40'960 + 4'096) + "，清空废纸篓后释放");
 }
 
-TEST_F(AppStateDeletion, DISABLED_FileWithAnInvalidUtf8NameIsDeletedAndDetached) {
+TEST_F(AppStateDeletion, FileWithAnInvalidUtf8NameIsDeletedAndDetached) {
     test::TempDir dir("qnt-delete-bytes-");
     const std::string name = "bad\xff\xfe name.bin";
     test::writeFile(dir / name, "data");
@@ -295,7 +291,7 @@ TEST_F(AppStateDeletion, DISABLED_FileWithAnInvalidUtf8NameIsDeletedAndDetached)
     EXPECT_FALSE(state.alertMessage().has_value());
 }
 
-TEST_F(AppStateDeletion, DISABLED_SummaryAlertListsAtMostFourFailures) {
+TEST_F(AppStateDeletion, SummaryAlertListsAtMostFourFailures) {
     test::TempDir dir("qnt-delete-many-");
     auto root = FileNode::makeDirectory(dir.path());
     std::vector<FileNode::Ptr> files;
@@ -324,7 +320,7 @@ TEST_F(AppStateDeletion, DISABLED_SummaryAlertListsAtMostFourFailures) {
     EXPECT_EQ(root->children.size(), 6u); // the success is applied all the same
 }
 
-TEST_F(AppStateDeletion, DISABLED_SystemDataItemsAreMeasuredBeforeDeleting) {
+TEST_F(AppStateDeletion, SystemDataItemsAreMeasuredBeforeDeleting) {
     std::vector<std::string> measured;
     m_services.measureSize = [&](const std::string& path) {
         measured.push_back(path);
@@ -364,7 +360,7 @@ TEST_F(AppStateDeletion, GoneStateNeverCallsTheCompletion) {
     EXPECT_FALSE(m_deleter.calls.at(0).allowAdmin); // the state was gone when the job read it
 }
 
-TEST_F(AppStateDeletion, DISABLED_AdministratorFallbackFollowsTheSetting) {
+TEST_F(AppStateDeletion, AdministratorFallbackFollowsTheSetting) {
     for (bool allowed : {true, false}) {
         UserDefaults::standard().set("allowAdminDelete", allowed);
         FixtureTree tree;

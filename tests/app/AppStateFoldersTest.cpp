@@ -8,12 +8,7 @@
 namespace qnt {
 namespace {
 
-class AppStateFolders : public ::testing::Test {
-protected:
-    void SetUp() override { UserDefaults::standard().setFilePath(m_dir / "defaults.plist"); }
-    void TearDown() override { L10n::setOverrideCode("zh-Hans"); }
-    test::TempDir m_dir{"qnt-folders-"};
-};
+class AppStateFolders : public test::StateTest {};
 
 // root/app/build plus a sibling file, under the given root path.
 FileNode::Ptr projectTree(const std::string& rootPath) {
@@ -58,7 +53,7 @@ TEST_F(AppStateFolders, FindNodeWalksTheCurrentTreeByName) {
     EXPECT_EQ(state.findNode("app"), nullptr);
 }
 
-TEST_F(AppStateFolders, DISABLED_UserChosenFolderIsAnnouncedEvenWhenAlreadyStored) {
+TEST_F(AppStateFolders, UserChosenFolderIsAnnouncedEvenWhenAlreadyStored) {
     auto services = test::fakeServices();
     std::optional<std::string> chosen;
     services.addUserChosenFolder = [&] { return chosen; };
@@ -79,7 +74,7 @@ TEST_F(AppStateFolders, DISABLED_UserChosenFolderIsAnnouncedEvenWhenAlreadyStore
     EXPECT_EQ(state.toast()->text, "已授权：Projects");
 }
 
-TEST_F(AppStateFolders, DISABLED_SpecificFolderIsAddedOnlyWhenTheStoreTakesIt) {
+TEST_F(AppStateFolders, SpecificFolderIsAddedOnlyWhenTheStoreTakesIt) {
     auto services = test::fakeServices();
     std::vector<FolderPickerRequest> requests;
     std::optional<std::string> answer;
@@ -116,7 +111,7 @@ TEST_F(AppStateFolders, DISABLED_SpecificFolderIsAddedOnlyWhenTheStoreTakesIt) {
     EXPECT_EQ(state.toast()->text, "已授权：Downloads");
 }
 
-TEST_F(AppStateFolders, DISABLED_LanguageSwitchPinsRepublishesAndAsksForARestart) {
+TEST_F(AppStateFolders, LanguageSwitchPinsRepublishesAndAsksForARestart) {
     AppState state(test::fakeServices());
     int codeChanges = 0;
     QObject::connect(&state, &AppState::languageCodeChanged, [&] { ++codeChanges; });
