@@ -128,12 +128,37 @@ bool isUnderCloudDrive(const std::string& path) {
            containsIgnoringCase(path, "/library/mobile documents/");
 }
 
-struct HashOutcome {
-    std::optional<Digest> digest;
+struct ContextDeleter {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using Context = std::unique_ptr<EVP_MD_CTX, ContextDeleter>;
+
+// Identifies one state of one file: any write changes its change time.
+struct FileVersion {
     dev_t device = 0;
     ino_t inode = 0;
+    off_t length = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+
+    explicit FileVersion(const struct stat& st)
+        : device(st.st_dev), inode(st.st_ino), length(st.st_size), modified(st.st_mtim), changed(st.st_ctim) {}
+    FileVersion() = default;
+    [[nodiscard]] bool operator==(const FileVersion& o) const {
+        return device == o.device && inode == o.inode && length == o.length && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+struct HashOutcome {
+    std::optional<Digest> digest;
+    FileVersion version;
     // The read met the end of the file before the limit: the digest covers the whole content.
     bool wholeFile = false;
+    // The digest state after the limit, kept so that the whole-file digest of an unchanged file
+    // can go on from there instead of reading its start again.
+    Context resume;
 };
 
 class FileDescriptor {
@@ -152,32 +177,40 @@ private:
     int m_fd;
 };
 
+struct HashJob {
+    const Entry* entry;
+    std::int64_t limit;         // < 0: the whole file
+    const HashOutcome* partial; // the first-stage outcome to go on from, if any
+};
+
 // SHA-256 of the first limit bytes (the whole file when limit < 0). The path may have changed
 // since the scan: a link is not followed, a pipe or device is not waited on or read, and a file
 // whose length is no longer the recorded one is left out.
-HashOutcome hashFile(const Entry& entry, std::int64_t limit, const ScanCancellation& cancellation, EVP_MD_CTX* context,
+HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, EVP_MD_CTX* context,
                      const EVP_MD* sha256, std::vector<unsigned char>& buffer) {
     HashOutcome outcome;
-    FileDescriptor fd(::open(entry.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    FileDescriptor fd(::open(job.entry->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
         return outcome;
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != entry.logicalSize) {
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != job.entry->logicalSize) {
         return outcome;
     }
-    outcome.device = st.st_dev;
-    outcome.inode = st.st_ino;
+    outcome.version = FileVersion(st);
     if (const int flags = ::fcntl(fd.get(), F_GETFL); flags >= 0) {
         ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     }
-    if (limit < 0) {
-        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    }
-    if (EVP_DigestInit_ex(context, sha256, nullptr) != 1) {
+    const bool goOn = job.partial != nullptr && job.partial->resume && job.partial->version == outcome.version &&
+                      ::lseek(fd.get(), partialLimit, SEEK_SET) == partialLimit;
+    if (goOn ? EVP_MD_CTX_copy_ex(context, job.partial->resume.get()) != 1
+             : EVP_DigestInit_ex(context, sha256, nullptr) != 1) {
         return outcome;
     }
-    std::int64_t remaining = limit < 0 ? INT64_MAX : limit;
+    if (job.limit < 0) {
+        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    std::int64_t remaining = job.limit < 0 ? INT64_MAX : job.limit;
     while (remaining > 0) {
         if (cancellation.isCancelled()) {
             return outcome;
@@ -197,6 +230,12 @@ HashOutcome hashFile(const Entry& entry, std::int64_t limit, const ScanCancellat
         EVP_DigestUpdate(context, buffer.data(), static_cast<std::size_t>(got));
         remaining -= got;
     }
+    if (job.limit >= 0 && !outcome.wholeFile) {
+        outcome.resume.reset(EVP_MD_CTX_new());
+        if (outcome.resume && EVP_MD_CTX_copy_ex(outcome.resume.get(), context) != 1) {
+            outcome.resume.reset();
+        }
+    }
     Digest digest{};
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(context, digest.data(), &length) != 1 || length != digest.size()) {
@@ -205,11 +244,6 @@ HashOutcome hashFile(const Entry& entry, std::int64_t limit, const ScanCancellat
     outcome.digest = digest;
     return outcome;
 }
-
-struct HashJob {
-    const Entry* entry;
-    std::int64_t limit;
-};
 
 // Hashes a list of jobs on worker threads, roughly in list order, while the calling thread
 // takes the outcomes strictly in list order. The caller therefore sees exactly the sequence a
@@ -237,7 +271,7 @@ public:
     HashPool& operator=(const HashPool&) = delete;
 
     // Blocks until job index is done.
-    const HashOutcome& outcome(std::size_t index) {
+    HashOutcome& outcome(std::size_t index) {
         m_ready[index].wait(false);
         return m_outcomes[index];
     }
@@ -252,8 +286,7 @@ private:
                 break;
             }
             if (!m_stop.load() && context != nullptr && m_sha256 != nullptr) {
-                m_outcomes[index] =
-                    hashFile(*m_jobs[index].entry, m_jobs[index].limit, m_cancellation, context, m_sha256, buffer);
+                m_outcomes[index] = hashFile(m_jobs[index], m_cancellation, context, m_sha256, buffer);
             }
             m_ready[index].store(true);
             m_ready[index].notify_all();
@@ -313,8 +346,7 @@ std::string pathSortKey(const std::string& path) {
 
 struct Member {
     const Entry* entry;
-    dev_t device;
-    ino_t inode;
+    const HashOutcome* outcome;
 };
 
 // Orders a full-digest bucket (oldest first, then path) and keeps one path per file.
@@ -335,7 +367,8 @@ std::vector<Member> orderAndMergeSameFiles(std::vector<Member> members) {
     std::vector<Member> distinct;
     for (const auto& [key, member] : keyed) {
         const bool seen = std::any_of(distinct.begin(), distinct.end(), [&](const Member& kept) {
-            return kept.device == member.device && kept.inode == member.inode;
+            return kept.outcome->version.device == member.outcome->version.device &&
+                   kept.outcome->version.inode == member.outcome->version.inode;
         });
         if (!seen) {
             distinct.push_back(member);
@@ -396,30 +429,23 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (!isUnderCloudDrive(candidates[i]->path)) {
             partialJobOf[i] = static_cast<std::ptrdiff_t>(partialJobs.size());
-            partialJobs.push_back({candidates[i], partialLimit});
+            partialJobs.push_back({candidates[i], partialLimit, nullptr});
         }
     }
     DigestBuckets partial;
-    // Files whose first read reached their end already have their full digest.
-    std::unordered_map<const Entry*, HashOutcome> complete;
-    {
-        HashPool pool(std::move(partialJobs), cancellation);
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            if (cancellation.isCancelled()) {
-                return {};
-            }
-            if (partialJobOf[i] >= 0) {
-                const HashOutcome& outcome = pool.outcome(static_cast<std::size_t>(partialJobOf[i]));
-                if (outcome.digest) {
-                    partial.add(*outcome.digest, {candidates[i], outcome.device, outcome.inode});
-                    if (outcome.wholeFile) {
-                        complete.emplace(candidates[i], outcome);
-                    }
-                }
-            }
-            ++processed;
-            reporter.throttled({Phase::hashing, processed, total, 0, candidates[i]->path});
+    HashPool partialPool(std::move(partialJobs), cancellation);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (cancellation.isCancelled()) {
+            return {};
         }
+        if (partialJobOf[i] >= 0) {
+            const HashOutcome& outcome = partialPool.outcome(static_cast<std::size_t>(partialJobOf[i]));
+            if (outcome.digest) {
+                partial.add(*outcome.digest, {candidates[i], &outcome});
+            }
+        }
+        ++processed;
+        reporter.throttled({Phase::hashing, processed, total, 0, candidates[i]->path});
     }
 
     // Second stage: whole contents of the files that share their first 64 KiB with another.
@@ -437,11 +463,12 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
     }
     processed = n;
 
+    // A file whose first read met its end already has its whole-content digest.
     std::vector<HashJob> fullJobs;
     for (const auto* members : shared) {
         for (const auto& member : *members) {
-            if (!complete.contains(member.entry)) {
-                fullJobs.push_back({member.entry, -1});
+            if (!member.outcome->wholeFile) {
+                fullJobs.push_back({member.entry, -1, member.outcome});
             }
         }
     }
@@ -458,10 +485,9 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
                 if (cancellation.isCancelled()) {
                     return {};
                 }
-                const auto known = complete.find(member.entry);
-                const HashOutcome& outcome = known != complete.end() ? known->second : pool.outcome(nextJob++);
+                const HashOutcome& outcome = member.outcome->wholeFile ? *member.outcome : pool.outcome(nextJob++);
                 if (outcome.digest) {
-                    full.add(*outcome.digest, {member.entry, outcome.device, outcome.inode});
+                    full.add(*outcome.digest, {member.entry, &outcome});
                     bytesRead += member.entry->size;
                 }
                 ++processed;
