@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -177,6 +178,15 @@ private:
     int m_fd;
 };
 
+// A write always gives a file a new change time, but one on the file system's coarse clock: a
+// write in the same tick as the change time seen here would go unnoticed. Only a file that has
+// not changed for a while before it was read can be recognised as unchanged later on.
+bool settledBeforeReading(const struct stat& st) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return st.st_ctim.tv_sec + 2 < now.tv_sec;
+}
+
 struct HashJob {
     const Entry* entry;
     std::int64_t limit;         // < 0: the whole file
@@ -230,7 +240,7 @@ HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, E
         EVP_DigestUpdate(context, buffer.data(), static_cast<std::size_t>(got));
         remaining -= got;
     }
-    if (job.limit >= 0 && !outcome.wholeFile) {
+    if (job.limit >= 0 && !outcome.wholeFile && settledBeforeReading(st)) {
         outcome.resume.reset(EVP_MD_CTX_new());
         if (outcome.resume && EVP_MD_CTX_copy_ex(outcome.resume.get(), context) != 1) {
             outcome.resume.reset();

@@ -377,6 +377,27 @@ TEST(DuplicateFinder, SkipsCandidatesThatChangedSinceTheScan) {
     }
 }
 
+// The whole-file digest of a file that was not written to since its first 64 KiB were read goes
+// on from there; one that was written to in between is read again from its start.
+TEST(DuplicateFinder, ReadsAgainAFileChangedBetweenTheStages) {
+    test::TempDir dir;
+    const std::string same = content(200'000, 14);
+    for (const char* name : {"a", "b", "c"}) {
+        test::writeFile(dir / name, same);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100)); // let the files settle
+    const auto root = treeOf(dir.path());
+    const std::string changed = content(65'536, 15) + same.substr(65'536);
+    const FinderRun run = runFinder(root, 0, ScanCancellation(), [&](const DuplicateProgress& p) {
+        if (p.phase == Phase::hashing && p.currentPath.empty() && p.processed == 3) {
+            test::writeFile(dir / "b", changed); // same length, new head, after the first stage
+        }
+    });
+    ASSERT_EQ(run.groups.size(), 1u);
+    EXPECT_EQ(run.groups[0].id, sha256Hex(same));
+    EXPECT_EQ(pathsOf(run.groups[0]), (std::vector<std::string>{dir / "a", dir / "c"}));
+}
+
 TEST(DuplicateFinder, NeverOpensFilesUnderCloudDrives) {
     test::TempDir dir;
     const std::string same = content(70'000, 5);
