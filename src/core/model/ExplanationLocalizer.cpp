@@ -2,10 +2,10 @@
 
 #include "l10n/L10n.h"
 #include "model/DirectoryKnowledge.h"
-#include "platform/PathUtils.h"
 
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <array>
 #include <memory>
@@ -39,9 +39,35 @@ public:
         }
     }
 
+    // Converts every well-formed UTF-8 run and keeps any other bytes as they are, so that a
+    // file name that is not UTF-8 inside a composed title survives unchanged.
     std::string convert(std::string_view text) {
-        if (!m_transliterator || !PathUtils::isValidUtf8(text)) {
+        if (!m_transliterator) {
             return std::string(text);
+        }
+        std::string result;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        const auto length = static_cast<std::int32_t>(text.size());
+        std::int32_t runStart = 0;
+        std::int32_t at = 0;
+        while (at < length) {
+            const std::int32_t start = at;
+            UChar32 c = 0;
+            U8_NEXT(bytes, at, length, c);
+            if (c < 0) {
+                result += convertValid(text.substr(runStart, start - runStart));
+                result.append(text.substr(start, at - start));
+                runStart = at;
+            }
+        }
+        result += convertValid(text.substr(runStart));
+        return result;
+    }
+
+private:
+    std::string convertValid(std::string_view text) {
+        if (text.empty()) {
+            return {};
         }
         icu::UnicodeString unicode =
             icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
@@ -54,7 +80,6 @@ public:
         return result;
     }
 
-private:
     std::mutex m_mutex;
     std::unique_ptr<icu::Transliterator> m_transliterator;
 };

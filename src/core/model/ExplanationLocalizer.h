@@ -6,7 +6,8 @@
 namespace qnt::ExplanationLocalizer {
 
 // Simplified-Chinese text in Traditional Chinese: ICU's "Simplified-Traditional" transliteration
-// (the text is kept when the transform is unavailable or the text is not valid UTF-8), then the
+// (bytes that are not UTF-8 are kept as they are, and so is everything when the transform is
+// unavailable), then the
 // usual Taiwanese terms in place of the mainland ones ("文件夾" to "資料夾", "緩存" to "快取", ...).
 // Thread-safe.
 [[nodiscard]] std::string toTraditional(std::string_view text);
