@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -266,8 +267,13 @@ public:
         const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
         const auto workers = std::min<std::size_t>(std::min(hardware, 16u), m_jobs.size());
         m_sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-        for (std::size_t i = 0; i < workers; ++i) {
-            m_threads.emplace_back([this] { work(); });
+        try {
+            for (std::size_t i = 0; i < workers; ++i) {
+                m_threads.emplace_back([this] { work(); });
+            }
+        } catch (const std::system_error&) {
+            // Fewer workers than wanted; with none at all the caller's thread hashes each file
+            // when it asks for it.
         }
     }
     ~HashPool() {
@@ -280,8 +286,11 @@ public:
     HashPool(const HashPool&) = delete;
     HashPool& operator=(const HashPool&) = delete;
 
-    // Blocks until job index is done.
+    // Blocks until job index is done. Jobs must be asked for in list order.
     HashOutcome& outcome(std::size_t index) {
+        if (m_threads.empty()) {
+            hashInline(index);
+        }
         m_ready[index].wait(false);
         return m_outcomes[index];
     }
@@ -289,19 +298,30 @@ public:
 private:
     void work() {
         std::vector<unsigned char> buffer(chunkSize);
-        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        Context context(EVP_MD_CTX_new());
         for (;;) {
             const std::size_t index = m_next.fetch_add(1);
             if (index >= m_jobs.size()) {
                 break;
             }
-            if (!m_stop.load() && context != nullptr && m_sha256 != nullptr) {
-                m_outcomes[index] = hashFile(m_jobs[index], m_cancellation, context, m_sha256, buffer);
-            }
-            m_ready[index].store(true);
-            m_ready[index].notify_all();
+            run(index, context.get(), buffer);
         }
-        EVP_MD_CTX_free(context);
+    }
+
+    void hashInline(std::size_t index) {
+        if (!m_inlineContext) {
+            m_inlineContext.reset(EVP_MD_CTX_new());
+            m_inlineBuffer.resize(chunkSize);
+        }
+        run(index, m_inlineContext.get(), m_inlineBuffer);
+    }
+
+    void run(std::size_t index, EVP_MD_CTX* context, std::vector<unsigned char>& buffer) {
+        if (!m_stop.load() && context != nullptr && m_sha256 != nullptr) {
+            m_outcomes[index] = hashFile(m_jobs[index], m_cancellation, context, m_sha256, buffer);
+        }
+        m_ready[index].store(true);
+        m_ready[index].notify_all();
     }
 
     std::vector<HashJob> m_jobs;
@@ -312,6 +332,8 @@ private:
     std::atomic<std::size_t> m_next{0};
     std::atomic<bool> m_stop{false};
     std::vector<std::thread> m_threads;
+    Context m_inlineContext;
+    std::vector<unsigned char> m_inlineBuffer;
 };
 
 class Reporter {
