@@ -4,6 +4,7 @@
 #include "app/AppServices.h"
 #include "app/ToastMessage.h"
 #include "engine/DiskScanner.h"
+#include "engine/DuplicateFinder.h"
 #include "engine/ScanCancellation.h"
 #include "l10n/L10n.h"
 #include "model/FileNode.h"
@@ -50,9 +51,10 @@ public:
     };
 
     // Walkers of the published tree on other threads (duplicate search, large-file list) hold this
-    // shared while they read children lists; the state holds it exclusively while it detaches a
-    // node, so a walk and a detach never touch one children list at the same time.
-    using TreeGuard = std::shared_mutex;
+    // shared while they read children lists (the duplicate finder takes it itself when handed
+    // treeGuard().get()); the state holds it exclusively while it detaches a node, so a walk and a
+    // detach never touch one children list at the same time.
+    using TreeGuard = DuplicateFinder::TreeGuard;
 
     // The program's state, made on first use (after the application object, on the main thread)
     // and kept until the process ends.
