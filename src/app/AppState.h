@@ -28,7 +28,8 @@
 namespace qnt {
 
 // The one store behind the windowed interface: the scanned tree and the navigation in it, the
-// busy flags, the notice and the alert text; it runs every long operation on the screens' behalf.
+// installed applications and the selected one's leftovers, the System Data results, the busy
+// flags, the notice and the alert text. It runs every long operation on the screens' behalf.
 //
 // Confined to the main thread. Every assignment to a published property emits willChange()
 // before the value changes, then the property's own signal and changed(); an equal value is

@@ -79,6 +79,17 @@ TEST_F(AppStateModel, InitialValues) {
     EXPECT_FALSE(state.previewAuthorizationOverride);
 }
 
+TEST_F(AppStateModel, LanguageStartsFromTheLanguageInForce) {
+    L10n::setOverrideCode("ja");
+    AppState pinned(test::fakeServices());
+    EXPECT_EQ(pinned.language(), AppLanguage::ja);
+    EXPECT_EQ(pinned.languageCode(), "ja");
+    L10n::setOverrideCode("zh-Hant");
+    AppState traditional(test::fakeServices());
+    EXPECT_EQ(traditional.language(), AppLanguage::zhHant);
+    EXPECT_EQ(traditional.languageCode(), "zh-Hant");
+}
+
 TEST_F(AppStateModel, EveryAssignmentIsAnnouncedBeforeItTakesEffect) {
     AppState state(test::fakeServices());
     std::vector<std::string> seen;
