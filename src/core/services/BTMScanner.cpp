@@ -3,6 +3,7 @@
 #include "l10n/L10n.h"
 #include "platform/PathUtils.h"
 #include "services/AdminAuthorizer.h"
+#include "services/InventorySupport.h"
 #include "services/InventoryText.h"
 
 #include <map>
@@ -149,12 +150,12 @@ std::vector<Record> splitRecords(std::string_view dump) {
         if (colon == std::string_view::npos) {
             continue;
         }
-        std::string key = lowercased(trimByte(trimSpacesAndTabs(line.substr(0, colon)), '"'));
+        std::string key = InventorySupport::lowercased(trimByte(trimSpacesAndTabs(line.substr(0, colon)), '"'));
         std::string_view value = trimByte(trimSpacesAndTabs(line.substr(colon + 1)), '"');
         if (value == "{") {
             value = {};
         }
-        if (key.empty() || value.empty() || lowercased(value) == "(null)") {
+        if (key.empty() || value.empty() || InventorySupport::lowercased(value) == "(null)") {
             continue;
         }
         (*current)[key] = std::string(value);
@@ -173,12 +174,12 @@ std::string firstOf(const Record& record, std::initializer_list<std::string_view
 }
 
 std::optional<bool> enabledState(const Record& record, const std::string& disposition) {
-    std::string lower = lowercased(disposition);
+    std::string lower = InventorySupport::lowercased(disposition);
     if (contains(lower, "enabled") || contains(lower, "allowed")) {
         return !(contains(lower, "disabled") || contains(lower, "not allowed"));
     }
     if (auto it = record.find("enabled"); it != record.end()) {
-        std::string value = lowercased(it->second);
+        std::string value = InventorySupport::lowercased(it->second);
         return value == "1" || value == "true" || value == "yes";
     }
     return std::nullopt;
@@ -227,7 +228,7 @@ bool isRecordHeader(std::string_view line) {
 
 std::vector<BTMItem> parse(std::string_view dump) {
     std::vector<BTMItem> items;
-    if (!isValidUtf8(dump)) {
+    if (!PathUtils::isValidUtf8(dump)) {
         return items;
     }
     std::vector<Record> records = splitRecords(dump);
@@ -242,7 +243,7 @@ std::vector<BTMItem> parse(std::string_view dump) {
         item.type = firstOf(record, {"type", "item type", "kind"});
         item.disposition = firstOf(record, {"disposition", "status", "state"});
 
-        if (lowercased(item.identifier) == "unknown developer") {
+        if (InventorySupport::lowercased(item.identifier) == "unknown developer") {
             item.identifier.clear();
         }
         if (item.name.empty()) {
@@ -279,7 +280,7 @@ std::vector<BTMItem> scanWithAdministrator(const std::string& toolPath, const Ad
     if (!output) {
         throw BTMScannerError::authorizationFailed(std::string(authorizationFailedReason));
     }
-    if (isBlank(*output)) {
+    if (InventorySupport::trimmed(*output).empty()) {
         throw BTMScannerError::emptyOutput();
     }
     std::vector<BTMItem> items = parse(*output);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include <cstddef>
 #include <string_view>
 
 // Small text helpers shared by the parsers of system-tool output (extensions inventory and the
@@ -15,28 +15,16 @@ struct CodePoint {
 };
 [[nodiscard]] CodePoint decodeAt(std::string_view text, std::size_t pos);
 
-// Whether text is well-formed UTF-8.
-[[nodiscard]] bool isValidUtf8(std::string_view text);
-
 // The white space of a regular expression's "\s": tab, line feed, form feed, carriage return and
 // the Unicode separators (categories Zs, Zl, Zp).
 [[nodiscard]] bool isPatternSpace(char32_t c);
 // A decimal digit of any script (category Nd), as a pattern's "\d" reads it.
 [[nodiscard]] bool isPatternDigit(char32_t c);
-// Unicode white space or a line break.
-[[nodiscard]] bool isWhitespaceOrNewline(char32_t c);
-// A line-break character: LF, VT, FF, CR, NEL, LS, PS.
-[[nodiscard]] bool isLineBreak(char32_t c);
 
 // Text without leading and trailing spaces and tabs.
 [[nodiscard]] std::string_view trimSpacesAndTabs(std::string_view text);
 // Text without leading and trailing occurrences of one byte.
 [[nodiscard]] std::string_view trimByte(std::string_view text, char byte);
-// Whether the text holds nothing but white space and line breaks (also true for "").
-[[nodiscard]] bool isBlank(std::string_view text);
-
-// Unicode lower-casing in the root locale ("Ä" gives "ä"). Bytes that are not UTF-8 are kept.
-[[nodiscard]] std::string lowercased(std::string_view text);
 
 [[nodiscard]] bool contains(std::string_view text, std::string_view part);
 
