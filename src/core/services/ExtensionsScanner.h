@@ -118,6 +118,9 @@ struct Environment {
     [[nodiscard]] static Environment live();
 };
 
+// Bundle IDs and job labels of the system's maker start with this.
+inline constexpr std::string_view applePrefix = "com.apple.";
+
 inline constexpr std::string_view systemExtensionsTool = "/usr/bin/systemextensionsctl";
 inline constexpr std::string_view kernelExtensionsTool = "/usr/bin/kmutil";
 inline constexpr std::string_view launchctlTool = "/bin/launchctl";
