@@ -1,5 +1,7 @@
 #include "platform/Trash.h"
 
+#include "platform/PathUtils.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -40,18 +42,6 @@ TrashResult failure(int error) {
     return result;
 }
 
-std::string parentOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string join(const std::string& folder, std::string_view name) {
-    return folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
-}
-
 // mkdir -p: folders that have to be made get mode 0700.
 int makeFolders(const std::string& path) {
     struct stat st {};
@@ -61,7 +51,7 @@ int makeFolders(const std::string& path) {
     if (errno != ENOENT) {
         return errno;
     }
-    std::string parent = parentOf(path);
+    std::string parent = PathUtils::deletingLastComponent(path);
     if (parent != path) {
         if (int error = makeFolders(parent); error != 0) {
             return error;
@@ -81,7 +71,7 @@ bool deviceOfNearest(std::string path, dev_t& device) {
             device = st.st_dev;
             return true;
         }
-        std::string parent = parentOf(path);
+        std::string parent = PathUtils::deletingLastComponent(path);
         if (parent == path) {
             return false;
         }
@@ -93,7 +83,7 @@ bool deviceOfNearest(std::string path, dev_t& device) {
 std::string topDirectory(const std::string& realFolder, dev_t device) {
     std::string current = realFolder;
     while (current != "/") {
-        std::string parent = parentOf(current);
+        std::string parent = PathUtils::deletingLastComponent(current);
         struct stat st {};
         if (::stat(parent.c_str(), &st) != 0 || st.st_dev != device) {
             return current;
@@ -192,45 +182,16 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-enum class Move { done, nameTaken, failed };
-
-// Renames source to files/<name> without ever replacing what is there. Filesystems without
-// RENAME_NOREPLACE get the same guarantee from link + unlink (files) or from renaming over an
-// empty placeholder folder we made ourselves (folders).
-Move moveWithoutReplacing(const std::string& source, int filesFd, const std::string& name, bool isFolder, int& error) {
+// Renames source to files/<name> without ever replacing what is there: 0, EEXIST when the name is
+// taken, or the errno of the failure.
+int moveWithoutReplacing(const std::string& source, int filesFd, const std::string& name, bool isFolder) {
     if (::renameat2(AT_FDCWD, source.c_str(), filesFd, name.c_str(), RENAME_NOREPLACE) == 0) {
-        return Move::done;
+        return 0;
     }
-    error = errno;
-    if (error == EEXIST) {
-        return Move::nameTaken;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return errno;
     }
-    if (error != EINVAL && error != ENOSYS && error != ENOTSUP) {
-        return Move::failed;
-    }
-    if (isFolder) {
-        if (::mkdirat(filesFd, name.c_str(), 0700) != 0) {
-            error = errno;
-            return error == EEXIST ? Move::nameTaken : Move::failed;
-        }
-        if (::renameat(AT_FDCWD, source.c_str(), filesFd, name.c_str()) != 0) {
-            error = errno;
-            // Only removes the placeholder while it is still empty.
-            ::unlinkat(filesFd, name.c_str(), AT_REMOVEDIR);
-            return Move::failed;
-        }
-        return Move::done;
-    }
-    if (::linkat(AT_FDCWD, source.c_str(), filesFd, name.c_str(), 0) != 0) {
-        error = errno;
-        return error == EEXIST ? Move::nameTaken : Move::failed;
-    }
-    if (::unlink(source.c_str()) != 0) {
-        error = errno;
-        ::unlinkat(filesFd, name.c_str(), 0);
-        return Move::failed;
-    }
-    return Move::done;
+    return detail::moveByLinkOrPlaceholder(source, filesFd, name, isFolder);
 }
 
 TrashResult moveInto(const std::string& trash, const std::string& source, const std::string& originalPath,
@@ -271,16 +232,15 @@ TrashResult moveInto(const std::string& trash, const std::string& source, const 
             ::unlinkat(infoFd.get(), infoName.c_str(), 0);
             return failure(writeError);
         }
-        int error = 0;
-        Move move = moveWithoutReplacing(source, filesFd.get(), candidate, isFolder, error);
-        if (move == Move::done) {
+        int error = moveWithoutReplacing(source, filesFd.get(), candidate, isFolder);
+        if (error == 0) {
             TrashResult result;
             result.success = true;
             result.trashedPath = files + "/" + candidate;
             return result;
         }
         ::unlinkat(infoFd.get(), infoName.c_str(), 0);
-        if (move == Move::failed) {
+        if (error != EEXIST) {
             return failure(error);
         }
     }
@@ -289,12 +249,39 @@ TrashResult moveInto(const std::string& trash, const std::string& source, const 
 
 } // namespace
 
+// File systems without RENAME_NOREPLACE get the same guarantee: a file gets a second hard link,
+// which fails on a taken name, before the old one goes; a folder is renamed over an empty
+// placeholder folder made just before, which only an empty folder of our own can be.
+int detail::moveByLinkOrPlaceholder(const std::string& source, int folderFd, const std::string& name, bool isFolder) {
+    if (isFolder) {
+        if (::mkdirat(folderFd, name.c_str(), 0700) != 0) {
+            return errno;
+        }
+        if (::renameat(AT_FDCWD, source.c_str(), folderFd, name.c_str()) != 0) {
+            int error = errno;
+            // Removes the placeholder only while it is still empty.
+            ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
+            return error;
+        }
+        return 0;
+    }
+    if (::linkat(AT_FDCWD, source.c_str(), folderFd, name.c_str(), 0) != 0) {
+        return errno;
+    }
+    if (::unlink(source.c_str()) != 0) {
+        int error = errno;
+        ::unlinkat(folderFd, name.c_str(), 0);
+        return error;
+    }
+    return 0;
+}
+
 std::string homeTrashDirectory(std::string_view realHome) {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     if (dataHome != nullptr && dataHome[0] == '/') {
-        return join(dataHome, "Trash");
+        return PathUtils::appending(dataHome, "Trash");
     }
-    return join(std::string(realHome), ".local/share/Trash");
+    return PathUtils::appending(std::string(realHome), ".local/share/Trash");
 }
 
 TrashResult moveToTrash(const std::string& path, const std::string& homeTrash) {
@@ -311,13 +298,13 @@ TrashResult moveToTrash(const std::string& path, const std::string& homeTrash) {
         return failure(errno);
     }
     // The parent's real path: the mount point above it decides which Trash takes the item.
-    char* resolved = ::realpath(parentOf(path).c_str(), nullptr);
+    char* resolved = ::realpath(PathUtils::deletingLastComponent(path).c_str(), nullptr);
     if (resolved == nullptr) {
         return failure(errno);
     }
     std::string realParent = resolved;
     std::free(resolved);
-    std::string source = join(realParent, name);
+    std::string source = PathUtils::appending(realParent, name);
     struct stat parent {};
     if (::stat(realParent.c_str(), &parent) != 0) {
         return failure(errno);
@@ -333,7 +320,8 @@ TrashResult moveToTrash(const std::string& path, const std::string& homeTrash) {
         }
         return moveInto(homeTrash, source, path, S_ISDIR(item.st_mode));
     }
-    std::string trash = join(topDirectory(realParent, item.st_dev), ".Trash-" + std::to_string(::getuid()));
+    std::string trash =
+        PathUtils::appending(topDirectory(realParent, item.st_dev), ".Trash-" + std::to_string(::getuid()));
     if (int error = prepareTopTrash(trash); error != 0) {
         return failure(error);
     }
@@ -344,8 +332,8 @@ std::string infoFileFor(std::string_view trashedPath) {
     std::string path(trashedPath);
     auto slash = path.rfind('/');
     std::string name = path.substr(slash + 1);
-    std::string trash = parentOf(parentOf(path));
-    return join(trash, "info/" + name + std::string(kInfoSuffix));
+    std::string trash = PathUtils::deletingLastComponent(PathUtils::deletingLastComponent(path));
+    return PathUtils::appending(trash, "info/" + name + std::string(kInfoSuffix));
 }
 
 } // namespace qnt::Trash

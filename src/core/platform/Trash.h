@@ -30,5 +30,13 @@ namespace Trash {
 // whoever puts the item back by hand.
 [[nodiscard]] std::string infoFileFor(std::string_view trashedPath);
 
+namespace detail {
+// The move used where the file system lacks RENAME_NOREPLACE: source (an item that is not a
+// mount point) to name inside the open folder. 0, EEXIST when something already has that name
+// (it is left as it was), or another errno. Exposed for tests.
+[[nodiscard]] int moveByLinkOrPlaceholder(const std::string& source, int folderFd, const std::string& name,
+                                          bool isFolder);
+} // namespace detail
+
 } // namespace Trash
 } // namespace qnt

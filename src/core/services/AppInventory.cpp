@@ -88,7 +88,8 @@ Roots Roots::live() {
 }
 
 InstalledApp makeApp(const std::string& url) {
-    const auto parsed = PropertyList::readFile(PathUtils::appending(url, "Contents/Info.plist"), maxMetadataBytes);
+    const auto bytes = fs::readFile(PathUtils::appending(url, "Contents/Info.plist"), maxMetadataBytes + 1);
+    const auto parsed = bytes ? PropertyList::parse(*bytes) : std::nullopt;
     const PlistValue info = parsed && parsed->asDict() ? *parsed : PlistValue(PlistValue::Dict{});
 
     InstalledApp app;

@@ -1,6 +1,7 @@
 #include "services/DeletionService.h"
 
 #include "l10n/L10n.h"
+#include "platform/PathUtils.h"
 #include "platform/Process.h"
 #include "platform/Trash.h"
 #include "services/AdminAuthorizer.h"
@@ -56,47 +57,6 @@ constexpr std::string_view kFinderScript = "on run argv\n"
                                            "    tell application \"Finder\" to delete p\n"
                                            "end run";
 
-// "." and ".." resolved by text, repeated and trailing slashes dropped; relative stays relative.
-std::string standardized(std::string_view path) {
-    const bool absolute = !path.empty() && path.front() == '/';
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) {
-            end = path.size();
-        }
-        std::string_view part = path.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty() && parts.back() != "..") {
-                parts.pop_back();
-            } else if (!absolute) {
-                parts.push_back(part);
-            }
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string out = absolute ? "/" : "";
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) {
-            out += '/';
-        }
-        out += parts[i];
-    }
-    return out;
-}
-
-// Both standardised: path equals folder or lies below it, by whole components.
-bool isSameOrBelow(std::string_view path, std::string_view folder) {
-    if (folder == "/") {
-        return !path.empty() && path.front() == '/';
-    }
-    return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
 std::size_t componentCount(std::string_view standardPath) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < standardPath.size(); ++i) {
@@ -105,29 +65,6 @@ std::size_t componentCount(std::string_view standardPath) {
         }
     }
     return count;
-}
-
-std::string lastComponent(const std::string& standardPath) {
-    return standardPath.substr(standardPath.rfind('/') + 1);
-}
-
-std::string parentOf(const std::string& standardPath) {
-    auto slash = standardPath.rfind('/');
-    return slash == 0 ? "/" : standardPath.substr(0, slash);
-}
-
-std::string lowerCaseExtension(const std::string& name) {
-    auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) {
-        return {};
-    }
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return extension;
 }
 
 bool isGoneError(int error) {
@@ -142,13 +79,14 @@ int lstatItem(const std::string& path, struct stat& st) {
 // An application bundle whose owner is another account than the one running the program.
 bool isRootOwnedAppBundle(const std::string& path) {
     struct stat st {};
-    return lowerCaseExtension(lastComponent(path)) == "app" && lstatItem(path, st) == 0 && st.st_uid != ::getuid();
+    return PathUtils::toLower(PathUtils::extension(path)) == "app" && lstatItem(path, st) == 0 &&
+           st.st_uid != ::getuid();
 }
 
 std::string rootOwnedText(const std::string& path) {
     // One literal on one line: the translation tables are checked against the keys in the sources.
     // clang-format off
-    return L10n::format("「%@」由 App Store 或安装包安装，应用包归 root 所有，macOS 不允许其他 App 直接删除它；通过访达删除也被系统拒绝。请在“系统设置 → 隐私与安全性 → 自动化”中允许 QNTarnivale 控制“访达”，或直接在访达中把它移到废纸篓。", {lastComponent(path)});
+    return L10n::format("「%@」由 App Store 或安装包安装，应用包归 root 所有，macOS 不允许其他 App 直接删除它；通过访达删除也被系统拒绝。请在“系统设置 → 隐私与安全性 → 自动化”中允许 QNTarnivale 控制“访达”，或直接在访达中把它移到废纸篓。", {PathUtils::lastComponent(path)});
     // clang-format on
 }
 
@@ -286,11 +224,11 @@ DeletionOutcome removePermanently(DeletionOutcome outcome, const std::string& pa
     if (context.allowAdmin) {
         // Root follows every link on the way: decide again on the place the parent really is,
         // and hand root that resolved path, so a folder swapped for a link cannot redirect it.
-        char* resolved = ::realpath(parentOf(path).c_str(), nullptr);
+        char* resolved = ::realpath(PathUtils::deletingLastComponent(path).c_str(), nullptr);
         if (resolved != nullptr) {
-            std::string realPath = std::string(resolved) + "/" + lastComponent(path);
+            std::string realPath = std::string(resolved) + "/" + PathUtils::lastComponent(path);
             std::free(resolved);
-            realPath = standardized(realPath);
+            realPath = PathUtils::standardize(realPath);
             if (auto reason = protectionReason(realPath, context.home)) {
                 return failed(std::move(outcome), *reason);
             }
@@ -330,7 +268,7 @@ DeletionOutcome deleteOne(const std::string& url, DeletionMode mode, const Conte
         return failed(std::move(outcome), *reason);
     }
     // Work on the path that was checked: the kernel would resolve "link/.." differently.
-    const std::string path = standardized(url);
+    const std::string path = PathUtils::standardize(url);
     struct stat st {};
     if (isGoneError(lstatItem(path, st))) {
         return alreadyGone(std::move(outcome));
@@ -350,19 +288,19 @@ std::optional<std::string> protectionReason(const std::string& path, const std::
     if (path.find('\0') != std::string::npos) {
         return L10n::t("不是绝对路径");
     }
-    const std::string p = standardized(path);
+    const std::string p = PathUtils::standardize(path);
     if (p.empty() || p.front() != '/') {
         return L10n::t("不是绝对路径");
     }
     if (p == "/") {
         return L10n::t("不能删除磁盘根目录");
     }
-    const std::string realHome = standardized(home);
+    const std::string realHome = PathUtils::standardize(home);
     if (p == realHome) {
         return L10n::t("不能删除个人文件夹");
     }
     for (std::string_view location : kProtectedLocations) {
-        if (p.size() > location.size() && isSameOrBelow(p, location)) {
+        if (p.size() > location.size() && PathUtils::isSameOrBelow(p, location)) {
             return L10n::t("系统保护路径，无法删除");
         }
     }
@@ -375,14 +313,14 @@ std::optional<std::string> protectionReason(const std::string& path, const std::
         }
     }
     // Deleting a folder above the home folder deletes the home folder with it.
-    if (!realHome.empty() && realHome.front() == '/' && isSameOrBelow(realHome, p)) {
+    if (!realHome.empty() && realHome.front() == '/' && PathUtils::isSameOrBelow(realHome, p)) {
         return L10n::t("不能删除个人文件夹");
     }
     if constexpr (!kIsMac) {
-        const bool insideHome = realHome.size() > 1 && realHome.front() == '/' && isSameOrBelow(p, realHome);
+        const bool insideHome = realHome.size() > 1 && realHome.front() == '/' && PathUtils::isSameOrBelow(p, realHome);
         if (!insideHome) {
             for (std::string_view root : kLinuxSystemRoots) {
-                if (isSameOrBelow(p, root)) {
+                if (PathUtils::isSameOrBelow(p, root)) {
                     return L10n::t("系统保护路径，无法删除");
                 }
             }
@@ -400,7 +338,8 @@ std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, D
                                          const std::optional<std::string>& terminateBundleID, bool allowAdmin,
                                          const DeletionEnvironment& environment) {
     Context context;
-    context.home = standardized(environment.home.empty() ? BookmarkStore::realHomeDirectory() : environment.home);
+    context.home =
+        PathUtils::standardize(environment.home.empty() ? BookmarkStore::realHomeDirectory() : environment.home);
     context.trashRoot = environment.trashRoot.empty() ? Trash::homeTrashDirectory(context.home) : environment.trashRoot;
     context.allowAdmin = allowAdmin;
     context.runAsAdmin = environment.runAsAdmin ? environment.runAsAdmin : AdminAuthorizer::run;

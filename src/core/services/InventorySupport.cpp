@@ -2,6 +2,7 @@
 
 #include "platform/PathUtils.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,7 +47,9 @@ bool isDirectoryItself(const std::string& path) {
 }
 
 std::optional<std::string> readFile(const std::string& path, std::size_t limit) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a bundle may hold a named pipe under a metadata file's name; opening it
+    // for reading would otherwise wait for a writer for ever. Regular files ignore the flag.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return std::nullopt;
     }
@@ -60,6 +63,9 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit) 
     std::size_t total = 0;
     while (total < limit) {
         const ssize_t got = read(fd, bytes.data() + total, limit - total);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
         if (got < 0) {
             close(fd);
             return std::nullopt;

@@ -47,6 +47,11 @@ TEST_F(KnowledgeLocalizedTest, TraditionalChineseUsesTaiwaneseTerms) {
     EXPECT_EQ(traditional.category, caches.category);
     EXPECT_EQ(traditional.safety, caches.safety);
 
+    // Formatted texts were translated when they were made; converting them again changes nothing.
+    const DirectoryInfo folder = DirectoryKnowledge::localized(describe("/work/project"));
+    EXPECT_EQ(folder.summary, "普通資料夾，包含 12 個檔案，共 3.0 MB。");
+    EXPECT_EQ(folder.impact, "刪除會連同其中的 12 個檔案一起移到垃圾桶，可從垃圾桶恢復。");
+
     // Terms are replaced in their order: the whole "應用程序" first, "文件夾" before "文件".
     EXPECT_EQ(ExplanationLocalizer::toTraditional("应用程序文件夹里的文件和用户设置"),
               "應用程式資料夾里的檔案和使用者設定");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qnt {
@@ -164,6 +165,37 @@ TEST(AppInventoryTest, OversizedMetadataIsNotRead) {
     const auto read = AppInventory::makeApp(small);
     EXPECT_EQ(read.bundleID, "com.small.app");
     EXPECT_EQ(read.electronName, std::optional<std::string>("smallapp"));
+}
+
+TEST(AppInventoryTest, PackageJsonValuesOfTheWrongShapeArePassedOver) {
+    TempDir dir;
+    const std::vector<std::pair<std::string, std::optional<std::string>>> table{
+        {R"({"productName": 5, "name": "runner"})", "runner"},
+        {R"({"productName": ["x"], "name": {"a": 1}})", std::nullopt},
+        {R"(["productName", "x"])", std::nullopt},
+        {"\xef\xbb\xbf{\"productName\": \"Bom Pad\"}", "Bom Pad"},
+        {R"({"productName": "  spaced  "})", "  spaced  "},
+        {"", std::nullopt},
+        {"\xff\xfe{", std::nullopt},
+    };
+    int i = 0;
+    for (const auto& [json, expected] : table) {
+        const std::string url = dir / ("App" + std::to_string(i++) + ".app");
+        test::writeFile(url + "/Contents/Resources/app/package.json", json);
+        EXPECT_EQ(AppInventory::makeApp(url).electronName, expected) << json;
+    }
+}
+
+TEST(AppInventoryTest, NamedPipesInPlaceOfMetadataAreNotWaitedFor) {
+    TempDir dir;
+    const std::string url = dir / "Piped.app";
+    test::makeDirs(url + "/Contents/Resources/app");
+    ASSERT_EQ(mkfifo((url + "/Contents/Info.plist").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((url + "/Contents/Resources/app/package.json").c_str(), 0600), 0);
+    const auto app = AppInventory::makeApp(url);
+    EXPECT_EQ(app.bundleID, "");
+    EXPECT_EQ(app.electronName, std::nullopt);
+    EXPECT_EQ(app.identifiers, List{"piped"});
 }
 
 TEST(AppInventoryTest, EachBundleIsListedOnceThroughTheFirstRootThatReachesIt) {

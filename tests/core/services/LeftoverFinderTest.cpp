@@ -98,6 +98,7 @@ TEST_F(LeftoverFinderTest, FindsEveryLeftoverWithKindRiskReasonSizeAndOrder) {
                     "<string>" + bundle + "/Contents/MacOS/Foo</string>" + bytes(6000));
     test::writeFile(lib("LaunchAgents/big.plist"), "<string>x.y.foo</string>" + bytes(600000));
     test::writeFile(lib("LaunchAgents/unrelated.plist"), "<string>com.other</string>");
+    ASSERT_EQ(mkfifo(lib("LaunchAgents/pipe.plist").c_str(), 0600), 0); // never waited for
     test::writeFile(lib("Logs/DiagnosticReports/Foo_2024-01-01.ips"), bytes(10000));
     test::writeFile(lib("Logs/DiagnosticReports/foo-crash.ips"), bytes(1));
     test::writeFile(lib("Logs/DiagnosticReports/Foobar_1.ips"), bytes(1));
@@ -239,6 +240,19 @@ TEST_F(LeftoverFinderTest, AtMostTwentyCrashReportsPerFolder) {
     EXPECT_EQ(items.size(), 40U);
     EXPECT_TRUE(std::all_of(items.begin(), items.end(),
                             [](const auto& item) { return item.kind == LeftoverKind::crashReports; }));
+}
+
+TEST_F(LeftoverFinderTest, TheNestedSearchStopsAfterItsListingBudget) {
+    // 650 folders one level down in Caches, each holding a match: the root listing plus 599
+    // more fit in its budget of 600 listings.
+    for (int i = 0; i < 650; ++i) {
+        test::makeDirs(lib("Caches/d" + std::to_string(i) + "/foo"));
+    }
+    const auto items = LeftoverFinder::find(fooApp(m_root / "Foo.app"), home());
+    EXPECT_EQ(items.size(), 599U);
+    EXPECT_TRUE(std::all_of(items.begin(), items.end(), [](const auto& item) {
+        return item.kind == LeftoverKind::caches && item.matchReason == "嵌套目录名称匹配，请确认";
+    }));
 }
 
 TEST_F(LeftoverFinderTest, LinksAreNotFollowedOutOfTheLibrary) {
