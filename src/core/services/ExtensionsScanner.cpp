@@ -72,9 +72,11 @@ std::string withoutExtension(const std::string& name) {
     return extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
 }
 
-// A property list whose top level is a dictionary; nothing otherwise.
+// A property list whose top level is a dictionary; nothing otherwise. Read without waiting: a named
+// pipe under a job file's name must not stall the inventory.
 std::optional<PlistValue> readDictionary(const std::string& path) {
-    std::optional<PlistValue> value = PropertyList::readFile(path);
+    std::optional<std::string> bytes = InventorySupport::readFile(path, AppInventory::maxMetadataBytes + 1);
+    std::optional<PlistValue> value = bytes ? PropertyList::parse(*bytes) : std::nullopt;
     if (!value || value->asDict() == nullptr) {
         return std::nullopt;
     }

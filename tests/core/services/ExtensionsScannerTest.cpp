@@ -513,6 +513,22 @@ TEST_F(ExtensionsScannerFolders, BackgroundItemsFromJobFoldersAndApplications) {
     EXPECT_FALSE(scan.items[13].appName.has_value());
 }
 
+TEST_F(ExtensionsScannerFolders, NamedPipesInPlaceOfPropertyListsAreSkippedWithoutWaiting) {
+    test::makeDirs(m_root / "home/Library/LaunchAgents");
+    test::makeDirs(m_root / "machine/Library/Extensions/Pipe.kext/Contents");
+    test::makeDirs(m_root / "App.app/Contents/Library/LoginItems/Helper.app/Contents");
+    for (const std::string& pipe : {m_root / "home/Library/LaunchAgents/pipe.plist",
+                                    m_root / "machine/Library/Extensions/Pipe.kext/Contents/Info.plist",
+                                    m_root / "App.app/Contents/Library/LoginItems/Helper.app/Contents/Info.plist"}) {
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0) << pipe;
+    }
+    std::vector<InstalledApp> apps{makeApp(m_root / "App.app", "com.app", "App")};
+    EXPECT_TRUE(ExtensionsScanner::scanKernelExtensions(apps, environment({})).thirdParty.empty());
+    BackgroundItemScan background = ExtensionsScanner::scanBackgroundItems(apps, environment({}));
+    ASSERT_EQ(background.items.size(), 1u); // only the login item, named after its file
+    EXPECT_EQ(background.items[0].label, "Helper");
+}
+
 TEST_F(ExtensionsScannerFolders, MissingFoldersAndSilentToolsGiveEmptyLists) {
     ExtensionsScanner::Environment env = environment({});
     std::vector<InstalledApp> apps{makeApp(m_root / "Missing.app", "com.missing", "Missing")};
