@@ -1,5 +1,7 @@
 #include "platform/PropertyList.h"
 
+#include "platform/PathUtils.h"
+
 #include <plist/plist.h>
 
 #include <cerrno>
@@ -105,13 +107,20 @@ std::optional<PlistValue> fromNode(plist_t node, int depth) {
     case PLIST_KEY: {
         uint64_t length = 0;
         const char* s = plist_get_node_type(node) == PLIST_STRING ? plist_get_string_ptr(node, &length) : nullptr;
+        std::string text;
         if (s != nullptr) {
-            return PlistValue(std::string(s, length));
+            text.assign(s, length);
+        } else {
+            char* owned = nullptr;
+            plist_get_key_val(node, &owned);
+            text = owned != nullptr ? owned : "";
+            free(owned);
         }
-        char* owned = nullptr;
-        plist_get_key_val(node, &owned);
-        std::string text = owned != nullptr ? owned : "";
-        free(owned);
+        // Property-list strings are Unicode; bytes that are not UTF-8 make the file malformed,
+        // as they would for the platform's own reader.
+        if (!PathUtils::isValidUtf8(text)) {
+            return std::nullopt;
+        }
         return PlistValue(std::move(text));
     }
     case PLIST_DATA: {
@@ -162,6 +171,9 @@ std::optional<PlistValue> fromNode(plist_t node, int depth) {
             }
             std::string name(key);
             free(key);
+            if (!PathUtils::isValidUtf8(name)) {
+                break;
+            }
             auto item = fromNode(value, depth + 1);
             if (!item) {
                 break;

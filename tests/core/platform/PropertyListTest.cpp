@@ -69,6 +69,8 @@ TEST(PropertyListTest, MalformedInputGivesNothing) {
         binary.substr(0, binary.size() / 2),
         std::string("bplist00\xff\xff\xff\xff", 12),
         deep,
+        "<plist version=\"1.0\"><dict><key>a</key><string>bad \xAE byte</string></dict></plist>",
+        "<plist version=\"1.0\"><dict><key>\xFF</key><string>x</string></dict></plist>",
     };
     for (const auto& input : inputs) {
         EXPECT_FALSE(PropertyList::parse(input)) << testing::PrintToString(input.substr(0, 40));
