@@ -254,7 +254,7 @@ std::optional<PlistValue> parse(std::string_view bytes) {
 }
 
 std::optional<PlistValue> readFile(const std::string& path, std::size_t maxBytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return std::nullopt;
     }
