@@ -31,11 +31,12 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 struct Outcome {
-    double seconds = 0;     // whole process, wall clock
-    double findSeconds = 0; // ours only: the finder without the tree walk
-    long peakKiB = 0;       // ru_maxrss of the child
-    double cpuSeconds = 0;  // user + system time of the child
-    long groups = -1;       // duplicate groups the tool reported
+    double seconds = 0;        // whole process, wall clock
+    double findSeconds = 0;    // ours only: the finder without the tree walk
+    long peakKiB = 0;          // ru_maxrss of the child
+    double cpuSeconds = 0;     // user + system time of the child
+    double findCpuSeconds = 0; // ours only: the finder's share of it
+    long groups = -1;          // duplicate groups the tool reported
     bool ok = false;
 };
 
@@ -144,6 +145,13 @@ std::int64_t warm(const std::string& root) {
     return bytes;
 }
 
+double cpuSeconds() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Runs body in a child; body writes a line of results into the pipe.
 Outcome inChild(const std::function<void(int)>& body, const std::function<void(Outcome&, const std::string&)>& parse) {
     Outcome outcome;
@@ -182,14 +190,18 @@ Outcome runOurs(const std::string& root) {
         [&](int out) {
             auto node = tree(root);
             ScanCancellation token;
+            const double cpuBefore = cpuSeconds();
             const auto started = Clock::now();
             const auto groups = DuplicateFinder::find(node, 1, token, [](const DuplicateProgress&) {});
             const double find = std::chrono::duration<double>(Clock::now() - started).count();
-            const std::string line = std::to_string(find) + " " + std::to_string(groups.size()) + "\n";
+            const std::string line = std::to_string(find) + " " + std::to_string(groups.size()) + " " +
+                                     std::to_string(cpuSeconds() - cpuBefore) + "\n";
             [[maybe_unused]] auto written = ::write(out, line.data(), line.size());
             ::_exit(node ? 0 : 1);
         },
-        [](Outcome& o, const std::string& text) { std::sscanf(text.c_str(), "%lf %ld", &o.findSeconds, &o.groups); });
+        [](Outcome& o, const std::string& text) {
+            std::sscanf(text.c_str(), "%lf %ld %lf", &o.findSeconds, &o.groups, &o.findCpuSeconds);
+        });
 }
 
 // jdupes and fdupes print each group as lines of paths followed by an empty line.
@@ -275,9 +287,9 @@ int main() {
     }
     const Outcome ours = median(all["ours"]);
     std::printf("%-8s %9s %9s %8s %10s %8s\n", "tool", "wall s", "ratio", "cpu s", "peak MiB", "groups");
-    std::printf("%-8s %9.3f %9s %8.3f %10.1f %8ld   (finder alone %.3f s, tree %.3f s)\n", "ours", ours.seconds, "1.00",
-                ours.cpuSeconds, static_cast<double>(ours.peakKiB) / 1024.0, ours.groups, ours.findSeconds,
-                ours.seconds - ours.findSeconds);
+    std::printf("%-8s %9.3f %9s %8.3f %10.1f %8ld   (finder alone %.3f s wall, %.3f s cpu; tree %.3f s)\n", "ours",
+                ours.seconds, "1.00", ours.cpuSeconds, static_cast<double>(ours.peakKiB) / 1024.0, ours.groups,
+                ours.findSeconds, ours.findCpuSeconds, ours.seconds - ours.findSeconds);
     for (const char* tool : {"jdupes", "fdupes"}) {
         const Outcome o = median(all[tool]);
         if (!o.ok) {
