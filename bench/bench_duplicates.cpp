@@ -4,7 +4,8 @@
 // the other tools walk the folder themselves.
 //
 // Corpus: $BENCH_DATA or /tmp/bench-data, made by make-corpus.sh when its dups/ is missing.
-// Runs: $BENCH_RUNS (default 3); the median wall time of each tool is reported.
+// Runs: $BENCH_RUNS (default 5), the tools taking turns; the median run of each tool is reported,
+// and the ratio of the best runs too (the least disturbed by other work on the machine).
 
 #include "engine/DiskScanner.h"
 #include "engine/DuplicateFinder.h"
@@ -233,6 +234,14 @@ Outcome runTool(const std::string& tool, const std::string& root) {
         });
 }
 
+double best(const std::vector<Outcome>& runs) {
+    double seconds = runs.front().seconds;
+    for (const auto& run : runs) {
+        seconds = std::min(seconds, run.seconds);
+    }
+    return seconds;
+}
+
 Outcome median(std::vector<Outcome> runs) {
     std::sort(runs.begin(), runs.end(), [](const Outcome& a, const Outcome& b) { return a.seconds < b.seconds; });
     return runs[runs.size() / 2];
@@ -270,7 +279,7 @@ int main() {
             return 1;
         }
     }
-    const int runs = std::max(1, std::atoi(std::getenv("BENCH_RUNS") ? std::getenv("BENCH_RUNS") : "3"));
+    const int runs = std::max(1, std::atoi(std::getenv("BENCH_RUNS") ? std::getenv("BENCH_RUNS") : "5"));
 
     const std::int64_t bytes = warm(root);
     const std::string manifest = data + "/dups.manifest";
@@ -296,9 +305,9 @@ int main() {
             std::printf("%-8s did not run\n", tool);
             continue;
         }
-        std::printf("%-8s %9.3f %8.2fx %8.3f %10.1f %8ld   (%s takes %.2f times our wall time)\n", tool, o.seconds,
-                    o.seconds / ours.seconds, o.cpuSeconds, static_cast<double>(o.peakKiB) / 1024.0, o.groups, tool,
-                    o.seconds / ours.seconds);
+        std::printf("%-8s %9.3f %8.2fx %8.3f %10.1f %8ld   (%s takes %.2f times our wall time; best runs %.2f)\n", tool,
+                    o.seconds, o.seconds / ours.seconds, o.cpuSeconds, static_cast<double>(o.peakKiB) / 1024.0,
+                    o.groups, tool, o.seconds / ours.seconds, best(all[tool]) / best(all["ours"]));
     }
     return ours.ok ? 0 : 1;
 }
