@@ -210,17 +210,16 @@ HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, E
         return outcome;
     }
     outcome.version = FileVersion(st);
-    if (const int flags = ::fcntl(fd.get(), F_GETFL); flags >= 0) {
-        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-    }
-    const bool goOn = job.partial != nullptr && job.partial->resume && job.partial->version == outcome.version &&
-                      ::lseek(fd.get(), partialLimit, SEEK_SET) == partialLimit;
+    // None of the other flags that F_SETFL could change was asked for.
+    ::fcntl(fd.get(), F_SETFL, 0);
+    const bool goOn = job.partial != nullptr && job.partial->resume && job.partial->version == outcome.version;
     if (goOn ? EVP_MD_CTX_copy_ex(context, job.partial->resume.get()) != 1
              : EVP_DigestInit_ex(context, sha256, nullptr) != 1) {
         return outcome;
     }
-    if (job.limit < 0) {
-        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    off_t offset = goOn ? partialLimit : 0;
+    if (job.limit < 0 && st.st_size - offset > static_cast<off_t>(chunkSize)) {
+        ::posix_fadvise(fd.get(), offset, 0, POSIX_FADV_SEQUENTIAL);
     }
     std::int64_t remaining = job.limit < 0 ? INT64_MAX : job.limit;
     while (remaining > 0) {
@@ -230,7 +229,7 @@ HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, E
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, chunkSize));
         ssize_t got;
         do {
-            got = ::read(fd.get(), buffer.data(), want);
+            got = ::pread(fd.get(), buffer.data(), want, offset);
         } while (got < 0 && errno == EINTR);
         if (got < 0) {
             return outcome;
@@ -241,6 +240,7 @@ HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, E
         }
         EVP_DigestUpdate(context, buffer.data(), static_cast<std::size_t>(got));
         remaining -= got;
+        offset += got;
     }
     if (job.limit >= 0 && !outcome.wholeFile && settledBeforeReading(st)) {
         outcome.resume.reset(EVP_MD_CTX_new());
