@@ -35,6 +35,7 @@ struct Outcome {
     double seconds = 0;        // whole process, wall clock
     double findSeconds = 0;    // ours only: the finder without the tree walk
     long peakKiB = 0;          // ru_maxrss of the child
+    long treePeakKiB = 0;      // ours only: ru_maxrss once the tree was built, before the finder ran
     double cpuSeconds = 0;     // user + system time of the child
     double findCpuSeconds = 0; // ours only: the finder's share of it
     long groups = -1;          // duplicate groups the tool reported
@@ -190,18 +191,21 @@ Outcome runOurs(const std::string& root) {
     return inChild(
         [&](int out) {
             auto node = tree(root);
+            struct rusage afterTree {};
+            ::getrusage(RUSAGE_SELF, &afterTree);
             ScanCancellation token;
             const double cpuBefore = cpuSeconds();
             const auto started = Clock::now();
             const auto groups = DuplicateFinder::find(node, 1, token, [](const DuplicateProgress&) {});
             const double find = std::chrono::duration<double>(Clock::now() - started).count();
             const std::string line = std::to_string(find) + " " + std::to_string(groups.size()) + " " +
-                                     std::to_string(cpuSeconds() - cpuBefore) + "\n";
+                                     std::to_string(cpuSeconds() - cpuBefore) + " " +
+                                     std::to_string(afterTree.ru_maxrss) + "\n";
             [[maybe_unused]] auto written = ::write(out, line.data(), line.size());
             ::_exit(node ? 0 : 1);
         },
         [](Outcome& o, const std::string& text) {
-            std::sscanf(text.c_str(), "%lf %ld %lf", &o.findSeconds, &o.groups, &o.findCpuSeconds);
+            std::sscanf(text.c_str(), "%lf %ld %lf %ld", &o.findSeconds, &o.groups, &o.findCpuSeconds, &o.treePeakKiB);
         });
 }
 
@@ -296,9 +300,10 @@ int main() {
     }
     const Outcome ours = median(all["ours"]);
     std::printf("%-8s %9s %9s %8s %10s %8s\n", "tool", "wall s", "ratio", "cpu s", "peak MiB", "groups");
-    std::printf("%-8s %9.3f %9s %8.3f %10.1f %8ld   (finder alone %.3f s wall, %.3f s cpu; tree %.3f s)\n", "ours",
-                ours.seconds, "1.00", ours.cpuSeconds, static_cast<double>(ours.peakKiB) / 1024.0, ours.groups,
-                ours.findSeconds, ours.findCpuSeconds, ours.seconds - ours.findSeconds);
+    std::printf("%-8s %9.3f %9s %8.3f %10.1f %8ld   (finder alone %.3f s wall, %.3f s cpu; tree %.3f s, %.1f MiB)\n",
+                "ours", ours.seconds, "1.00", ours.cpuSeconds, static_cast<double>(ours.peakKiB) / 1024.0, ours.groups,
+                ours.findSeconds, ours.findCpuSeconds, ours.seconds - ours.findSeconds,
+                static_cast<double>(ours.treePeakKiB) / 1024.0);
     for (const char* tool : {"jdupes", "fdupes"}) {
         const Outcome o = median(all[tool]);
         if (!o.ok) {
