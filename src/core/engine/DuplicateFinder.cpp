@@ -404,7 +404,8 @@ std::vector<Member> orderAndMergeSameFiles(std::vector<Member> members) {
         return a.first < b.first;
     });
     std::vector<Member> distinct;
-    for (const auto& [key, member] : keyed) {
+    for (const auto& pair : keyed) {
+        const Member& member = pair.second;
         const bool seen = std::any_of(distinct.begin(), distinct.end(), [&](const Member& kept) {
             return kept.outcome->version.device == member.outcome->version.device &&
                    kept.outcome->version.inode == member.outcome->version.inode;
