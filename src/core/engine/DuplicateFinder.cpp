@@ -214,8 +214,8 @@ HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, E
         return outcome;
     }
     outcome.version = FileVersion(st);
-    // None of the other flags that F_SETFL could change was asked for.
-    ::fcntl(fd.get(), F_SETFL, 0);
+    // O_NONBLOCK stays: reads of a regular file ignore it, and should one ever answer EAGAIN the
+    // file is dropped like any other that fails to read.
     const bool goOn = job.partial != nullptr && job.partial->resume && job.partial->version == outcome.version;
     if (goOn ? EVP_MD_CTX_copy_ex(context, job.partial->resume.get()) != 1
              : EVP_DigestInit_ex(context, sha256, nullptr) != 1) {
