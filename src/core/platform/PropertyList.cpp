@@ -1,5 +1,7 @@
 #include "platform/PropertyList.h"
 
+#include "platform/FileReading.h"
+
 #include "platform/PathUtils.h"
 
 #include <plist/plist.h>
@@ -254,37 +256,11 @@ std::optional<PlistValue> parse(std::string_view bytes) {
 }
 
 std::optional<PlistValue> readFile(const std::string& path, std::size_t maxBytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const auto bytes = FileReading::readRegularFile(path, maxBytes + 1);
+    if (!bytes) {
         return std::nullopt;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > maxBytes) {
-        close(fd);
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        if (bytes.size() > maxBytes) { // the file grew after it was measured
-            close(fd);
-            return std::nullopt;
-        }
-    }
-    close(fd);
-    return parse(bytes);
+    return parse(*bytes);
 }
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace qnt {
 namespace {
 
@@ -112,6 +114,9 @@ TEST(PropertyListTest, ReadFileRefusesLargeAndMissingFiles) {
     EXPECT_FALSE(PropertyList::readFile(dir / "a.plist", xml.size() - 1));
     EXPECT_FALSE(PropertyList::readFile(dir / "missing.plist"));
     EXPECT_FALSE(PropertyList::readFile(dir.path())); // a folder is no file
+    // A named pipe in place of a property list must not wait for a writer that never comes.
+    ASSERT_EQ(mkfifo((dir / "pipe.plist").c_str(), 0600), 0);
+    EXPECT_FALSE(PropertyList::readFile(dir / "pipe.plist"));
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+#include "app/AppServices.h"
+
+#include "engine/FileSizeCalculator.h"
+#include "services/DeletionService.h"
+#include "services/LeftoverFinder.h"
+
+namespace qnt {
+
+AppServices AppServices::live() {
+    AppServices services;
+    services.scanTree = &DiskScanner::scan;
+    services.protectionReason = [](const std::string& path) { return DeletionService::protectionReason(path); };
+    services.deleteItems = [](const std::vector<std::string>& urls, DeletionMode mode,
+                              const std::optional<std::string>& terminateBundleID, bool allowAdmin) {
+        return DeletionService::deleteItems(urls, mode, terminateBundleID, allowAdmin);
+    };
+    services.measureSize = [](const std::string& path) { return FileSizeCalculator::measure(path).bytes; };
+    services.discoverApps = [] { return AppInventory::discover({}); };
+    services.findLeftovers = [](const InstalledApp& app) { return LeftoverFinder::find(app); };
+    services.systemDataContributors = [] { return SystemDataScanner::contributors(); };
+    services.localSnapshots = &SystemDataScanner::localSnapshots;
+    services.measureSystemData = [](std::vector<SystemDataContributor> items, const ScanCancellation& cancellation,
+                                    const SystemDataScanner::ProgressCallback& progress,
+                                    const SystemDataScanner::ItemCallback& onItem) {
+        return SystemDataScanner::measure(std::move(items), cancellation, progress, onItem);
+    };
+    services.startAccessingAuthorizedFolders = [] { (void)BookmarkStore::shared().startAccessingAll(); };
+    services.authorizedFolderCount = [] {
+        return static_cast<std::int64_t>(BookmarkStore::shared().directories().size());
+    };
+    services.addAuthorizedFolder = [](const std::string& path) { return BookmarkStore::shared().addDirectory(path); };
+    services.addUserChosenFolder = [] {
+        return BookmarkStore::shared().addUserChosenDirectory([](const BookmarkStore::FolderPanelRequest& request) {
+            return FolderPickers::defaultPicker()({request.prompt, request.message, request.startingFolder});
+        });
+    };
+    services.removeAuthorizedFolder = [](const BookmarkStore::AuthorizedDirectory& directory) {
+        BookmarkStore::shared().removeDirectory(directory);
+    };
+    // Looked up at each use, so a picker installed after the state was made still applies.
+    services.pickFolder = [](const FolderPickerRequest& request) { return FolderPickers::defaultPicker()(request); };
+    services.runningApplications = RunningApplications::system();
+    services.iconForFile = &AppIcons::iconForFile;
+    return services;
+}
+
+} // namespace qnt

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/AppIcons.h"
+#include "app/FolderPicker.h"
+#include "app/RunningApplications.h"
+#include "engine/DiskScanner.h"
+#include "engine/ScanCancellation.h"
+#include "engine/SystemDataScanner.h"
+#include "model/FileNode.h"
+#include "model/Leftover.h"
+#include "services/AppInventory.h"
+#include "services/BookmarkStore.h"
+#include "services/DeletionService.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qnt {
+
+// Every engine, service and platform facility the application state calls, as replaceable
+// functions. live() wires the real ones; tests swap single members for fakes. Background
+// members are called on a pool thread, the others on the main thread.
+struct AppServices {
+    // Tree scan (background).
+    std::function<FileNode::Ptr(const std::string& root, std::int64_t minFileSize, const ScanCancellation&,
+                                const DiskScanner::ProgressCallback&)>
+        scanTree;
+
+    // Deletion protection of a path: the translated reason, or nothing when it may be deleted.
+    std::function<std::optional<std::string>(const std::string& path)> protectionReason;
+
+    // Deletes each path in order, one outcome per path (background).
+    std::function<std::vector<DeletionOutcome>(const std::vector<std::string>& urls, DeletionMode mode,
+                                               const std::optional<std::string>& terminateBundleID, bool allowAdmin)>
+        deleteItems;
+    // Allocated bytes of a file or folder (background).
+    std::function<std::int64_t(const std::string& path)> measureSize;
+
+    // Installed applications, sorted, unmeasured (background).
+    std::function<std::vector<InstalledApp>()> discoverApps;
+    // One application's leftovers, sorted (background).
+    std::function<std::vector<LeftoverItem>(const InstalledApp&)> findLeftovers;
+
+    // System Data: the unmeasured locations and the snapshots (main thread), the measurement
+    // (background).
+    std::function<std::vector<SystemDataContributor>()> systemDataContributors;
+    std::function<std::vector<LocalSnapshot>()> localSnapshots;
+    std::function<std::vector<SystemDataContributor>(std::vector<SystemDataContributor>, const ScanCancellation&,
+                                                     const SystemDataScanner::ProgressCallback&,
+                                                     const SystemDataScanner::ItemCallback&)>
+        measureSystemData;
+
+    // The authorised-folder store.
+    std::function<void()> startAccessingAuthorizedFolders;
+    std::function<std::int64_t()> authorizedFolderCount;
+    // Remembers a folder; false when it was already stored or could not be remembered.
+    std::function<bool(const std::string& path)> addAuthorizedFolder;
+    // Lets the user pick a folder in the store's own panel and adds it; the chosen folder, or
+    // nothing when cancelled.
+    std::function<std::optional<std::string>()> addUserChosenFolder;
+    std::function<void(const BookmarkStore::AuthorizedDirectory&)> removeAuthorizedFolder;
+
+    // Platform hooks (main thread).
+    FolderPicker pickFolder;
+    RunningApplications runningApplications;
+    AppIconLookup iconForFile;
+
+    // How long a notice stays and when the running list is checked again after a quit request.
+    std::chrono::milliseconds toastDuration{2800};
+    std::chrono::milliseconds quitRecheckDelay{1200};
+
+    [[nodiscard]] static AppServices live();
+};
+
+} // namespace qnt
