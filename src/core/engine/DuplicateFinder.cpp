@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -58,6 +59,9 @@ namespace {
 using Digest = std::array<unsigned char, 32>;
 
 constexpr std::int64_t partialLimit = 65'536;
+// Files that share their first 64 KiB share their first 4 KiB: a file whose first 4 KiB no other
+// candidate has can be left alone in its first-stage bucket without reading the rest.
+constexpr std::int64_t fingerprintLimit = 4096;
 constexpr std::size_t chunkSize = 1'048'576;
 constexpr auto throttleInterval = std::chrono::milliseconds(150);
 
@@ -158,9 +162,10 @@ struct HashOutcome {
     FileVersion version;
     // The read met the end of the file before the limit: the digest covers the whole content.
     bool wholeFile = false;
-    // The digest state after the limit, kept so that the whole-file digest of an unchanged file
-    // can go on from there instead of reading its start again.
+    // The digest state after the limit, kept so that a longer digest of the unchanged file can go
+    // on from there instead of reading its start again; resumeOffset bytes went into it.
     Context resume;
+    off_t resumeOffset = 0;
 };
 
 class FileDescriptor {
@@ -209,19 +214,18 @@ HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, E
         return outcome;
     }
     outcome.version = FileVersion(st);
-    if (const int flags = ::fcntl(fd.get(), F_GETFL); flags >= 0) {
-        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-    }
-    const bool goOn = job.partial != nullptr && job.partial->resume && job.partial->version == outcome.version &&
-                      ::lseek(fd.get(), partialLimit, SEEK_SET) == partialLimit;
+    // O_NONBLOCK stays: reads of a regular file ignore it, and should one ever answer EAGAIN the
+    // file is dropped like any other that fails to read.
+    const bool goOn = job.partial != nullptr && job.partial->resume && job.partial->version == outcome.version;
     if (goOn ? EVP_MD_CTX_copy_ex(context, job.partial->resume.get()) != 1
              : EVP_DigestInit_ex(context, sha256, nullptr) != 1) {
         return outcome;
     }
-    if (job.limit < 0) {
-        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    off_t offset = goOn ? job.partial->resumeOffset : 0;
+    if (job.limit < 0 && st.st_size - offset > static_cast<off_t>(chunkSize)) {
+        ::posix_fadvise(fd.get(), offset, 0, POSIX_FADV_SEQUENTIAL);
     }
-    std::int64_t remaining = job.limit < 0 ? INT64_MAX : job.limit;
+    std::int64_t remaining = job.limit < 0 ? INT64_MAX : job.limit - offset;
     while (remaining > 0) {
         if (cancellation.isCancelled()) {
             return outcome;
@@ -229,7 +233,7 @@ HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, E
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, chunkSize));
         ssize_t got;
         do {
-            got = ::read(fd.get(), buffer.data(), want);
+            got = ::pread(fd.get(), buffer.data(), want, offset);
         } while (got < 0 && errno == EINTR);
         if (got < 0) {
             return outcome;
@@ -240,12 +244,14 @@ HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, E
         }
         EVP_DigestUpdate(context, buffer.data(), static_cast<std::size_t>(got));
         remaining -= got;
+        offset += got;
     }
     if (job.limit >= 0 && !outcome.wholeFile && settledBeforeReading(st)) {
         outcome.resume.reset(EVP_MD_CTX_new());
         if (outcome.resume && EVP_MD_CTX_copy_ex(outcome.resume.get(), context) != 1) {
             outcome.resume.reset();
         }
+        outcome.resumeOffset = offset;
     }
     Digest digest{};
     unsigned int length = 0;
@@ -262,8 +268,7 @@ HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, E
 class HashPool {
 public:
     HashPool(std::vector<HashJob> jobs, const ScanCancellation& cancellation)
-        : m_jobs(std::move(jobs)), m_outcomes(m_jobs.size()),
-          m_ready(std::make_unique<std::atomic<bool>[]>(m_jobs.size())), m_cancellation(cancellation) {
+        : m_jobs(std::move(jobs)), m_outcomes(m_jobs.size()), m_ready(m_jobs.size(), 0), m_cancellation(cancellation) {
         const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
         const auto workers = std::min<std::size_t>(std::min(hardware, 16u), m_jobs.size());
         m_sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
@@ -286,16 +291,22 @@ public:
     HashPool(const HashPool&) = delete;
     HashPool& operator=(const HashPool&) = delete;
 
-    // Blocks until job index is done. Jobs must be asked for in list order.
+    // Blocks until job index is done.
     HashOutcome& outcome(std::size_t index) {
-        if (m_threads.empty()) {
+        if (m_threads.empty() && !isReady(index)) {
             hashInline(index);
         }
-        m_ready[index].wait(false);
+        std::unique_lock lock(m_readyLock);
+        m_readyChanged.wait(lock, [&] { return m_ready[index] != 0; });
         return m_outcomes[index];
     }
 
 private:
+    bool isReady(std::size_t index) {
+        std::lock_guard lock(m_readyLock);
+        return m_ready[index] != 0;
+    }
+
     void work() {
         std::vector<unsigned char> buffer(chunkSize);
         Context context(EVP_MD_CTX_new());
@@ -320,13 +331,19 @@ private:
         if (!m_stop.load() && context != nullptr && m_sha256 != nullptr) {
             m_outcomes[index] = hashFile(m_jobs[index], m_cancellation, context, m_sha256, buffer);
         }
-        m_ready[index].store(true);
-        m_ready[index].notify_all();
+        {
+            std::lock_guard lock(m_readyLock);
+            m_ready[index] = 1;
+        }
+        m_readyChanged.notify_one();
     }
 
     std::vector<HashJob> m_jobs;
     std::vector<HashOutcome> m_outcomes;
-    std::unique_ptr<std::atomic<bool>[]> m_ready;
+    // Blocking, not spinning: the caller's thread would otherwise take a core from the workers.
+    std::mutex m_readyLock;
+    std::condition_variable m_readyChanged;
+    std::vector<char> m_ready;
     const ScanCancellation& m_cancellation;
     EVP_MD* m_sha256 = nullptr;
     std::atomic<std::size_t> m_next{0};
@@ -397,7 +414,8 @@ std::vector<Member> orderAndMergeSameFiles(std::vector<Member> members) {
         return a.first < b.first;
     });
     std::vector<Member> distinct;
-    for (const auto& [key, member] : keyed) {
+    for (const auto& pair : keyed) {
+        const Member& member = pair.second;
         const bool seen = std::any_of(distinct.begin(), distinct.end(), [&](const Member& kept) {
             return kept.outcome->version.device == member.outcome->version.device &&
                    kept.outcome->version.inode == member.outcome->version.inode;
@@ -456,25 +474,63 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
     reporter.startClock();
 
     // First stage: the first 64 KiB of every candidate.
-    std::vector<HashJob> partialJobs;
-    std::vector<std::ptrdiff_t> partialJobOf(candidates.size(), -1);
+    // A file shorter than 64 KiB is digested whole, so its first-stage digest can only equal that
+    // of a file of the same length: with no other candidate of its length it would end up alone
+    // in its bucket, and reading it would change nothing. A longer file is first fingerprinted by
+    // its first 4 KiB, and only the files whose fingerprint another one shares are read on.
+    // Either way the buckets, and so every count and report, come out as if each were read.
+    std::vector<bool> opened(candidates.size());
+    std::unordered_map<std::int64_t, int> shortLengths;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (!isUnderCloudDrive(candidates[i]->path)) {
-            partialJobOf[i] = static_cast<std::ptrdiff_t>(partialJobs.size());
-            partialJobs.push_back({candidates[i], partialLimit, nullptr});
+        opened[i] = !isUnderCloudDrive(candidates[i]->path);
+        if (opened[i] && candidates[i]->logicalSize < partialLimit) {
+            ++shortLengths[candidates[i]->logicalSize];
+        }
+    }
+    std::vector<HashJob> firstJobs;
+    std::vector<std::ptrdiff_t> firstJobOf(candidates.size(), -1);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const auto length = candidates[i]->logicalSize;
+        if (opened[i] && (length >= partialLimit || shortLengths[length] >= 2)) {
+            firstJobOf[i] = static_cast<std::ptrdiff_t>(firstJobs.size());
+            firstJobs.push_back({candidates[i], length >= partialLimit ? fingerprintLimit : partialLimit, nullptr});
+        }
+    }
+    HashPool firstPool(std::move(firstJobs), cancellation);
+    const auto isLong = [&](std::size_t i) { return candidates[i]->logicalSize >= partialLimit; };
+    std::unordered_map<Digest, int, DigestHash> fingerprints;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (firstJobOf[i] >= 0 && isLong(i)) {
+            if (const auto& digest = firstPool.outcome(static_cast<std::size_t>(firstJobOf[i])).digest) {
+                ++fingerprints[*digest];
+            }
+        }
+    }
+    std::vector<HashJob> headJobs;
+    std::vector<std::ptrdiff_t> headJobOf(candidates.size(), -1);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (firstJobOf[i] >= 0 && isLong(i)) {
+            const HashOutcome& fingerprint = firstPool.outcome(static_cast<std::size_t>(firstJobOf[i]));
+            if (fingerprint.digest && fingerprints[*fingerprint.digest] >= 2) {
+                headJobOf[i] = static_cast<std::ptrdiff_t>(headJobs.size());
+                headJobs.push_back({candidates[i], partialLimit, &fingerprint});
+            }
         }
     }
     DigestBuckets partial;
-    HashPool partialPool(std::move(partialJobs), cancellation);
+    HashPool headPool(std::move(headJobs), cancellation);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (cancellation.isCancelled()) {
             return {};
         }
-        if (partialJobOf[i] >= 0) {
-            const HashOutcome& outcome = partialPool.outcome(static_cast<std::size_t>(partialJobOf[i]));
-            if (outcome.digest) {
-                partial.add(*outcome.digest, {candidates[i], &outcome});
-            }
+        const HashOutcome* outcome = nullptr;
+        if (headJobOf[i] >= 0) {
+            outcome = &headPool.outcome(static_cast<std::size_t>(headJobOf[i]));
+        } else if (firstJobOf[i] >= 0 && !isLong(i)) {
+            outcome = &firstPool.outcome(static_cast<std::size_t>(firstJobOf[i]));
+        }
+        if (outcome != nullptr && outcome->digest) {
+            partial.add(*outcome->digest, {candidates[i], outcome});
         }
         ++processed;
         reporter.throttled({Phase::hashing, processed, total, 0, candidates[i]->path});
