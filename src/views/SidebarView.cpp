@@ -48,13 +48,15 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(granted ? Theme::positive() : Theme::warning());
         painter.drawEllipse(QRectF(c.left(), c.top() + tm.height() / 2 - 3, 6, 6));
-        painter.setFont(titleFont);
-        painter.setPen(Theme::label());
-        painter.drawText(QRectF(c.left() + 12, c.top(), c.width(), tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         qs(L10n::t("完全磁盘访问")));
         const QString status = granted ? qs(L10n::t("已开启")) : qs(L10n::t("未开启"));
         const QFontMetricsF sm(smallFont);
         const double chevronW = 10;
+        // Long translations of the title give way to the status text instead of running into it.
+        const double titleW = c.width() - 12 - chevronW - 6 - sm.horizontalAdvance(status) - 6;
+        painter.setFont(titleFont);
+        painter.setPen(Theme::label());
+        painter.drawText(QRectF(c.left() + 12, c.top(), titleW, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         tm.elidedText(qs(L10n::t("完全磁盘访问")), Qt::ElideRight, titleW));
         Symbols::paint(painter, QRectF(c.right() - chevronW, c.top(), chevronW, tm.height()), "chevron.right",
                        Theme::tertiary(), 8);
         painter.setFont(smallFont);
