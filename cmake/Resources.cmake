@@ -10,7 +10,8 @@ foreach(dir ${QNT_LPROJ_DIRS})
     add_custom_command(OUTPUT ${out}
         COMMAND ${CMAKE_COMMAND} -DOUT=${out} "-DIN=${fragments}" -P ${CMAKE_SOURCE_DIR}/cmake/JoinFiles.cmake
         DEPENDS ${fragments} ${CMAKE_SOURCE_DIR}/cmake/JoinFiles.cmake
-        COMMENT "Joining ${lproj} translation table")
+        COMMENT "Joining ${lproj} translation table"
+        VERBATIM)
     list(APPEND QNT_RESOURCE_OUTPUTS ${out})
 endforeach()
 

@@ -54,6 +54,10 @@ void writeFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string runUnprivileged(const std::function<std::string()>& body) {
+    return runAsUser(65534, body);
+}
+
+std::string runAsUser(uid_t uid, const std::function<std::string()>& body) {
     int fds[2];
     if (pipe(fds) != 0) {
         return "\x01"
@@ -63,7 +67,7 @@ std::string runUnprivileged(const std::function<std::string()>& body) {
     if (pid == 0) {
         close(fds[0]);
         if (getuid() == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0) {
+            if (setgid(uid) != 0 || setuid(uid) != 0) {
                 _exit(3);
             }
         }

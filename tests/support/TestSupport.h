@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <sys/types.h>
 
 namespace qnt::test {
 
@@ -30,5 +31,8 @@ void makeDirs(const std::string& path);
 // permission failures happen even when the suite runs as root. The child sends back what body
 // returns; the parent gets it. An empty optional-like result ("\x01failed") when the child died.
 [[nodiscard]] std::string runUnprivileged(const std::function<std::string()>& body);
+// The same with a chosen user and group id (for example one without a user-database entry);
+// the child runs under it only when the suite runs as root.
+[[nodiscard]] std::string runAsUser(uid_t uid, const std::function<std::string()>& body);
 
 } // namespace qnt::test

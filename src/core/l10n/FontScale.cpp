@@ -1,10 +1,18 @@
 #include "l10n/FontScale.h"
 
+#include "platform/UserDefaults.h"
+
 namespace qnt::FontScale {
+
 double factorFor(double stored) {
-    return stored > 10 ? stored / 100 : (stored > 0 ? stored : 1.15);
+    if (!(stored > 0)) {
+        return 1.15;
+    }
+    return stored > 10 ? stored / 100 : stored;
 }
+
 double factor() {
-    return 1.15;
+    return factorFor(UserDefaults::standard().doubleValue("fontScale"));
 }
+
 } // namespace qnt::FontScale

@@ -1,13 +1,57 @@
 #include "l10n/Formatters.h"
 
+#include "l10n/L10n.h"
+
+#include <cmath>
+
 namespace qnt {
+
 std::string formattedBytesShort(std::int64_t bytes) {
-    return std::to_string(bytes) + " B";
+    // The unit is chosen on the exact integer, so 999,999 bytes read "1000 KB".
+    if (bytes <= 999) {
+        return std::to_string(bytes) + " B";
+    }
+    const auto value = static_cast<double>(bytes);
+    if (bytes <= 999'999) {
+        return formatText("%.0f KB", {value / 1e3});
+    }
+    if (bytes <= 999'999'999) {
+        return formatText("%.1f MB", {value / 1e6});
+    }
+    if (bytes <= 999'999'999'999) {
+        return formatText("%.2f GB", {value / 1e9});
+    }
+    return formatText("%.2f TB", {value / 1e12});
 }
+
 std::string formattedCount(std::int64_t count) {
-    return std::to_string(count);
+    // Through the unsigned magnitude, so that the most negative value has one too.
+    const std::uint64_t magnitude =
+        count < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
+    const std::string digits = std::to_string(magnitude);
+    std::string result = count < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            result += ',';
+        }
+        result += digits[i];
+    }
+    return result;
 }
+
 std::string formattedDuration(double seconds) {
-    return std::to_string(seconds);
+    if (std::isnan(seconds)) {
+        seconds = 0; // callers never pass one; a NaN must not reach the integer conversion below
+    }
+    if (seconds < 1) {
+        return L10n::format("%.0f 毫秒", {seconds * 1000});
+    }
+    if (seconds < 60) {
+        return L10n::format("%.1f 秒", {seconds});
+    }
+    // Whole seconds, truncated; a value beyond 64 bits is held at the largest one.
+    const std::int64_t whole = seconds >= 9.2e18 ? INT64_MAX : static_cast<std::int64_t>(seconds);
+    return L10n::format("%@ 分 %@ 秒", {std::to_string(whole / 60), std::to_string(whole % 60)});
 }
+
 } // namespace qnt

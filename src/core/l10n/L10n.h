@@ -40,6 +40,8 @@ void setLanguage(AppLanguage language);
 [[nodiscard]] std::string effectiveCode();
 // The translation of key in the interface language; never fails (falls back to the key).
 [[nodiscard]] std::string t(std::string_view key);
+// The same for a given normalised code, whatever the interface language is.
+[[nodiscard]] std::string translate(std::string_view key, const std::string& code);
 // Whether some table of the fallback chain holds the key.
 [[nodiscard]] bool hasKey(std::string_view key);
 void syncAppleLanguages();

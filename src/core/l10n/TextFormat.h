@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace qnt {
 
@@ -18,5 +19,19 @@ using FormatArg = std::variant<std::string, double, std::int64_t>;
 // reads past the arguments, never crashes.
 [[nodiscard]] std::string formatText(std::string_view format, std::initializer_list<FormatArg> args,
                                      std::string_view localeCode = "en");
+
+// One placeholder of a format: the 0-based argument it takes and its kind ('@', 'f' or 'd').
+struct FormatPlaceholder {
+    int argument = 0;
+    char kind = '@';
+    auto operator<=>(const FormatPlaceholder&) const = default;
+};
+
+// The placeholders of a format, sorted by argument, so that a translation that reorders its
+// arguments with "%2$@ … %1$@" has the same placeholders as its key.
+[[nodiscard]] std::vector<FormatPlaceholder> placeholdersOf(std::string_view format);
+
+// The decimal separator of a locale code ("." for "en", "," for "de"); "." when unknown.
+[[nodiscard]] std::string decimalSeparator(std::string_view localeCode);
 
 } // namespace qnt

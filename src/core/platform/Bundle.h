@@ -8,7 +8,8 @@ namespace qnt::Bundle {
 // The resource folder: <directory of the executable>/../share/qntarnivale, the same layout in the
 // build tree and after installation.
 [[nodiscard]] std::string resourcesDirectory();
-// Tests point the lookups at another folder.
+// Tests point the lookups at another folder; an empty path goes back to the one beside the
+// executable.
 void setResourcesDirectory(std::string path);
 
 // Full path of "<name>.<type>" in the resource folder, when it exists.

@@ -1,32 +1,305 @@
 #include "platform/PropertyList.h"
 
+#include <plist/plist.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qnt {
 
 std::optional<bool> PlistValue::asBool() const {
+    if (const auto* b = std::get_if<bool>(&m_value)) {
+        return *b;
+    }
+    if (const auto* i = std::get_if<std::int64_t>(&m_value)) {
+        return *i != 0;
+    }
+    if (const auto* d = std::get_if<double>(&m_value)) {
+        return *d != 0;
+    }
     return std::nullopt;
 }
+
 std::optional<double> PlistValue::asDouble() const {
+    if (const auto* d = std::get_if<double>(&m_value)) {
+        return *d;
+    }
+    if (const auto* i = std::get_if<std::int64_t>(&m_value)) {
+        return static_cast<double>(*i);
+    }
+    if (const auto* b = std::get_if<bool>(&m_value)) {
+        return *b ? 1.0 : 0.0;
+    }
     return std::nullopt;
 }
+
 std::optional<std::int64_t> PlistValue::asInteger() const {
+    if (const auto* i = std::get_if<std::int64_t>(&m_value)) {
+        return *i;
+    }
+    if (const auto* d = std::get_if<double>(&m_value)) {
+        // Out-of-range or NaN reals have no integer value; converting them would be undefined.
+        if (!std::isfinite(*d) || *d >= 9.2233720368547758e18 || *d < -9.2233720368547758e18) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(*d);
+    }
+    if (const auto* b = std::get_if<bool>(&m_value)) {
+        return *b ? 1 : 0;
+    }
     return std::nullopt;
 }
-const PlistValue* PlistValue::find(const std::string&) const {
-    return nullptr;
+
+const PlistValue* PlistValue::find(const std::string& key) const {
+    const auto* dict = asDict();
+    if (dict == nullptr) {
+        return nullptr;
+    }
+    const auto it = dict->find(key);
+    return it == dict->end() ? nullptr : &it->second;
 }
 
 namespace PropertyList {
-std::optional<PlistValue> parse(std::string_view) {
-    return std::nullopt;
+
+namespace {
+
+// Seconds between 1970-01-01 and the property-list epoch 2001-01-01.
+constexpr double kEpochOffset = 978307200.0;
+// Deeper nesting than any real property list is refused, so that hostile files cannot exhaust
+// the stack through the recursive conversion below.
+constexpr int kMaxDepth = 256;
+
+struct PlistDeleter {
+    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+std::optional<PlistValue> fromNode(plist_t node, int depth) {
+    if (node == nullptr || depth > kMaxDepth) {
+        return std::nullopt;
+    }
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return PlistValue(b != 0);
+    }
+    case PLIST_UINT: {
+        // Binary and XML integers are signed 64-bit values; libplist keeps their bits unsigned.
+        uint64_t v = 0;
+        plist_get_uint_val(node, &v);
+        return PlistValue(static_cast<std::int64_t>(v));
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        return PlistValue(d);
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        uint64_t length = 0;
+        const char* s = plist_get_node_type(node) == PLIST_STRING ? plist_get_string_ptr(node, &length) : nullptr;
+        if (s != nullptr) {
+            return PlistValue(std::string(s, length));
+        }
+        char* owned = nullptr;
+        plist_get_key_val(node, &owned);
+        std::string text = owned != nullptr ? owned : "";
+        free(owned);
+        return PlistValue(std::move(text));
+    }
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char* bytes = plist_get_data_ptr(node, &length);
+        return PlistValue(PlistValue::Data{bytes != nullptr ? std::string(bytes, length) : std::string()});
+    }
+    case PLIST_DATE: {
+        int32_t sec = 0;
+        int32_t usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        return PlistValue(PlistValue::Date{kEpochOffset + sec + usec / 1e6});
+    }
+    case PLIST_UID: {
+        uint64_t v = 0;
+        plist_get_uid_val(node, &v);
+        return PlistValue(static_cast<std::int64_t>(v));
+    }
+    case PLIST_ARRAY: {
+        PlistValue::Array array;
+        const uint32_t n = plist_array_get_size(node);
+        array.reserve(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            auto item = fromNode(plist_array_get_item(node, i), depth + 1);
+            if (!item) {
+                return std::nullopt;
+            }
+            array.push_back(std::move(*item));
+        }
+        return PlistValue(std::move(array));
+    }
+    case PLIST_DICT: {
+        PlistValue::Dict dict;
+        plist_dict_iter iter = nullptr;
+        plist_dict_new_iter(node, &iter);
+        if (iter == nullptr) {
+            return PlistValue(std::move(dict));
+        }
+        std::optional<PlistValue> result;
+        while (true) {
+            char* key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, iter, &key, &value);
+            if (key == nullptr || value == nullptr) {
+                free(key);
+                result = PlistValue(std::move(dict));
+                break;
+            }
+            std::string name(key);
+            free(key);
+            auto item = fromNode(value, depth + 1);
+            if (!item) {
+                break;
+            }
+            dict.insert_or_assign(std::move(name), std::move(*item));
+        }
+        free(iter);
+        return result;
+    }
+    default:
+        return std::nullopt;
+    }
 }
-std::optional<PlistValue> readFile(const std::string&, std::size_t) {
-    return std::nullopt;
+
+plist_t toNode(const PlistValue& value, int depth) {
+    if (depth > kMaxDepth) {
+        return nullptr;
+    }
+    return std::visit(
+        [depth](const auto& v) -> plist_t {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return nullptr;
+            } else if constexpr (std::is_same_v<T, bool>) {
+                return plist_new_bool(v ? 1 : 0);
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                return plist_new_uint(static_cast<uint64_t>(v));
+            } else if constexpr (std::is_same_v<T, double>) {
+                return plist_new_real(v);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                return plist_new_string(v.c_str());
+            } else if constexpr (std::is_same_v<T, PlistValue::Data>) {
+                return plist_new_data(v.bytes.data(), v.bytes.size());
+            } else if constexpr (std::is_same_v<T, PlistValue::Date>) {
+                const double since2001 = v.secondsSince1970 - kEpochOffset;
+                const double whole = std::floor(since2001);
+                if (!std::isfinite(whole) || whole < std::numeric_limits<int32_t>::min() ||
+                    whole > std::numeric_limits<int32_t>::max()) {
+                    return nullptr;
+                }
+                return plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>((since2001 - whole) * 1e6));
+            } else if constexpr (std::is_same_v<T, PlistValue::Array>) {
+                plist_t array = plist_new_array();
+                for (const auto& item : v) {
+                    if (plist_t child = toNode(item, depth + 1)) {
+                        plist_array_append_item(array, child);
+                    }
+                }
+                return array;
+            } else {
+                plist_t dict = plist_new_dict();
+                for (const auto& [key, item] : v) {
+                    if (plist_t child = toNode(item, depth + 1)) {
+                        plist_dict_set_item(dict, key.c_str(), child);
+                    }
+                }
+                return dict;
+            }
+        },
+        value.storage());
 }
-std::string toXml(const PlistValue&) {
-    return {};
+
+} // namespace
+
+std::optional<PlistValue> parse(std::string_view bytes) {
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        bytes.remove_prefix(3); // libplist rejects XML that starts with a byte-order mark
+    }
+    if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) {
+        return std::nullopt;
+    }
+    plist_t root = nullptr;
+    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    PlistPtr owner(root);
+    if (root == nullptr) {
+        return std::nullopt;
+    }
+    return fromNode(root, 0);
 }
-std::string toBinary(const PlistValue&) {
-    return {};
+
+std::optional<PlistValue> readFile(const std::string& path, std::size_t maxBytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > maxBytes) {
+        close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > maxBytes) { // the file grew after it was measured
+            close(fd);
+            return std::nullopt;
+        }
+    }
+    close(fd);
+    return parse(bytes);
 }
+
+namespace {
+
+std::string serialize(const PlistValue& value, void (*write)(plist_t, char**, uint32_t*), void (*release)(char*)) {
+    PlistPtr root(toNode(value, 0));
+    if (!root) {
+        return {};
+    }
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    write(static_cast<plist_t>(root.get()), &bytes, &length);
+    std::string result = bytes != nullptr ? std::string(bytes, length) : std::string();
+    release(bytes);
+    return result;
+}
+
+} // namespace
+
+std::string toXml(const PlistValue& value) {
+    return serialize(value, plist_to_xml, plist_to_xml_free);
+}
+
+std::string toBinary(const PlistValue& value) {
+    return serialize(value, plist_to_bin, plist_to_bin_free);
+}
+
 } // namespace PropertyList
 } // namespace qnt

@@ -2,6 +2,7 @@
 
 #include "platform/PropertyList.h"
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ class UserDefaults {
 public:
     // The program's store: $XDG_CONFIG_HOME (default ~/.config) + "/QNTarnivale/defaults.plist".
     static UserDefaults& standard();
+    // Where standard() keeps its file, from the environment as it is now.
+    [[nodiscard]] static std::string standardFilePath();
 
     explicit UserDefaults(std::string filePath);
 
@@ -41,17 +44,24 @@ public:
     // Whether the file (not the registration) holds a value for the key.
     [[nodiscard]] bool hasStoredValue(const std::string& key) const;
 
+    // Stores the value and writes the file; a null value removes the key. A file that cannot be
+    // written leaves the value in memory for this run.
     void set(const std::string& key, PlistValue value);
     void remove(const std::string& key);
 
 private:
     void load();
-    void save() const;
+    void save(std::uint64_t generation, const std::string& path, const PlistValue::Dict& stored);
 
     mutable std::mutex m_mutex;
     std::string m_path;
     PlistValue::Dict m_stored;
     PlistValue::Dict m_registered;
+    std::uint64_t m_generation = 0;
+
+    // Writes happen outside m_mutex so that readers never wait for the disk; this one orders them.
+    std::mutex m_saveMutex;
+    std::uint64_t m_savedGeneration = 0;
 };
 
 } // namespace qnt

@@ -1,0 +1,32 @@
+#include "app/AppEnvironment.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace qnt::AppEnvironment {
+namespace {
+std::mutex argumentsLock;
+std::vector<std::string>& storedArguments() {
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+} // namespace
+
+void setArguments(std::vector<std::string> arguments) {
+    std::lock_guard lock(argumentsLock);
+    storedArguments() = std::move(arguments);
+}
+
+bool containsSnapshotFlag(const std::vector<std::string>& arguments) {
+    return std::find(arguments.begin(), arguments.end(), "--snapshot") != arguments.end();
+}
+
+bool isSnapshot() {
+    static const bool snapshot = [] {
+        std::lock_guard lock(argumentsLock);
+        return containsSnapshotFlag(storedArguments());
+    }();
+    return snapshot;
+}
+
+} // namespace qnt::AppEnvironment

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/AppIcons.h"
+#include "app/FolderPicker.h"
+#include "app/RunningApplications.h"
+#include "engine/DiskScanner.h"
+#include "engine/ScanCancellation.h"
+#include "model/FileNode.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace qnt {
+
+// Every engine, service and platform facility the application state calls, as replaceable
+// functions. live() wires the real ones; tests swap single members for fakes. Background
+// members are called on a pool thread, the others on the main thread.
+struct AppServices {
+    // Tree scan (background).
+    std::function<FileNode::Ptr(const std::string& root, std::int64_t minFileSize, const ScanCancellation&,
+                                const DiskScanner::ProgressCallback&)>
+        scanTree;
+
+    // Deletion protection of a path: the translated reason, or nothing when it may be deleted.
+    std::function<std::optional<std::string>(const std::string& path)> protectionReason;
+
+    // The authorised-folder store.
+    std::function<void()> startAccessingAuthorizedFolders;
+    std::function<std::int64_t()> authorizedFolderCount;
+    // Remembers a folder; false when it was already stored or could not be remembered.
+    std::function<bool(const std::string& path)> addAuthorizedFolder;
+
+    // Platform hooks (main thread).
+    FolderPicker pickFolder;
+    RunningApplications runningApplications;
+    AppIconLookup iconForFile;
+
+    // How long a notice stays and when the running list is checked again after a quit request.
+    std::chrono::milliseconds toastDuration{2800};
+    std::chrono::milliseconds quitRecheckDelay{1200};
+
+    [[nodiscard]] static AppServices live();
+};
+
+} // namespace qnt

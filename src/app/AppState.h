@@ -1,0 +1,242 @@
+#pragma once
+
+#include "app/AppSection.h"
+#include "app/AppServices.h"
+#include "app/ToastMessage.h"
+#include "engine/DiskScanner.h"
+#include "engine/ScanCancellation.h"
+#include "l10n/L10n.h"
+#include "model/FileNode.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace qnt {
+
+// The one store behind the windowed interface: the scanned tree and the navigation in it, the
+// busy flags, the notice and the alert text; it runs every long operation on the screens' behalf.
+//
+// Confined to the main thread. Every assignment to a published property emits willChange()
+// before the value changes, then the property's own signal and changed(); an equal value is
+// announced all the same. Background jobs hold the state only through a QPointer and hand
+// progress and results back through one queued path, so they arrive in order and are dropped
+// once the state is gone.
+class AppState final : public QObject {
+    Q_OBJECT
+
+public:
+    using Section = AppSection;
+
+    // A folder the overview offers for one-click authorisation. Identity is the path.
+    struct RecommendedDirectory {
+        std::string name;     // translation key of the row title
+        std::string path;     // absolute path
+        std::string subtitle; // translation key of the row description
+        std::string icon;     // symbol name
+        bool operator==(const RecommendedDirectory&) const = default;
+    };
+
+    // Walkers of the published tree on other threads (duplicate search, large-file list) hold this
+    // shared while they read children lists; the state holds it exclusively while it detaches a
+    // node, so a walk and a detach never touch one children list at the same time.
+    using TreeGuard = std::shared_mutex;
+
+    // The program's state, made on first use (after the application object, on the main thread)
+    // and kept until the process ends.
+    static AppState& shared();
+
+    // A state with the real engines and services; registers the defaults, migrates the font
+    // scale and opens the authorised folders. Tests and the off-screen renderer make their own.
+    explicit AppState(QObject* parent = nullptr);
+    explicit AppState(AppServices services, QObject* parent = nullptr);
+    ~AppState() override;
+
+    // --- Published properties -------------------------------------------------------------
+    // The screens set section, the three nodes, scanRootURL (the settings page's clear action),
+    // alertMessage, selectedAppID, selectedLeftoverIDs and authorizedDirectoryCount directly; the
+    // other properties change only through the operations below.
+    [[nodiscard]] Section section() const { return m_section; }
+    void setSection(Section value);
+    // Root of the current scan tree; null when none.
+    [[nodiscard]] const FileNode::Ptr& rootNode() const { return m_rootNode; }
+    void setRootNode(FileNode::Ptr value);
+    // The directory whose children the analysis page shows.
+    [[nodiscard]] const FileNode::Ptr& currentNode() const { return m_currentNode; }
+    void setCurrentNode(FileNode::Ptr value);
+    // The node the inspector describes.
+    [[nodiscard]] const FileNode::Ptr& selectedNode() const { return m_selectedNode; }
+    void setSelectedNode(FileNode::Ptr value);
+    // The folder of the most recently started tree scan.
+    [[nodiscard]] const std::optional<std::string>& scanRootURL() const { return m_scanRootURL; }
+    void setScanRootURL(std::optional<std::string> value);
+    [[nodiscard]] bool isScanning() const { return m_isScanning; }
+    [[nodiscard]] const ScanProgress& progress() const { return m_progress; }
+    // Seconds of the last successful tree scan.
+    [[nodiscard]] double lastScanDuration() const { return m_lastScanDuration; }
+    [[nodiscard]] std::int64_t lastScanErrors() const { return m_lastScanErrors; }
+    // The message of the last scan that ended without a tree and without being cancelled.
+    [[nodiscard]] const std::optional<std::string>& scanError() const { return m_scanError; }
+    [[nodiscard]] bool appsLoading() const { return m_appsLoading; }
+    [[nodiscard]] bool appsLoaded() const { return m_appsLoaded; }
+    // Bundle path of the application selected in the uninstall page.
+    [[nodiscard]] const std::optional<std::string>& selectedAppID() const { return m_selectedAppID; }
+    void setSelectedAppID(std::optional<std::string> value);
+    [[nodiscard]] bool leftoversLoading() const { return m_leftoversLoading; }
+    // Paths of the leftovers ticked for deletion.
+    [[nodiscard]] const std::set<std::string>& selectedLeftoverIDs() const { return m_selectedLeftoverIDs; }
+    void setSelectedLeftoverIDs(std::set<std::string> value);
+    [[nodiscard]] const std::set<std::string>& runningBundleIDs() const { return m_runningBundleIDs; }
+    [[nodiscard]] bool isDeleting() const { return m_isDeleting; }
+    [[nodiscard]] const std::optional<ToastMessage>& toast() const { return m_toast; }
+    // The text of the window's single alert; the screen clears it when the alert closes.
+    [[nodiscard]] const std::optional<std::string>& alertMessage() const { return m_alertMessage; }
+    void setAlertMessage(std::optional<std::string> value);
+    [[nodiscard]] AppLanguage language() const { return m_language; }
+    [[nodiscard]] const std::string& languageCode() const { return m_languageCode; }
+    [[nodiscard]] std::int64_t authorizedDirectoryCount() const { return m_authorizedDirectoryCount; }
+    void setAuthorizedDirectoryCount(std::int64_t value);
+    [[nodiscard]] bool systemDataScanning() const { return m_systemDataScanning; }
+
+    // --- Plain stored properties (no announcement) -------------------------------------------
+    // Token of the latest tree scan; the stop button cancels through it.
+    [[nodiscard]] const ScanCancellation::Ptr& scanCancellation() const { return m_scanCancellation; }
+    [[nodiscard]] std::int64_t scanGeneration() const { return m_scanGeneration; }
+    [[nodiscard]] std::int64_t leftoverGeneration() const { return m_leftoverGeneration; }
+    // Set only by the off-screen renderer: the screens then treat "/Applications" and the home
+    // folder as authorised without asking the store.
+    bool previewAuthorizationOverride = false;
+    [[nodiscard]] const std::shared_ptr<TreeGuard>& treeGuard() const { return m_treeGuard; }
+
+    // The seven recommended folders below the real home folder, recomputed on every read.
+    [[nodiscard]] static std::vector<RecommendedDirectory> recommendedDirectories();
+    [[nodiscard]] static std::vector<RecommendedDirectory> recommendedDirectories(const std::string& home);
+
+    // --- Tree scans, navigation and notices ----------------------------------------------------
+    // Asks for a folder (starting at the real home), remembers it as authorised and scans it.
+    void chooseFolderAndScan();
+    // Starts a scan of the folder unless one is running (then nothing changes at all).
+    void performScan(const std::string& path);
+    // Shows a notice for the notice duration; a newer notice replaces it at once.
+    void showToast(const std::string& text);
+    // Opens a directory that is not a package; selects the node in every case.
+    void enter(const FileNode::Ptr& node);
+    // Opens and selects a directory (packages included); does nothing for a file.
+    void goTo(const FileNode::Ptr& node);
+    // The translated reason why the node may not be deleted, or nothing when it may.
+    [[nodiscard]] std::optional<std::string> protectionReason(const FileNode::Ptr& node) const;
+
+    // The byte threshold below which a scan folds files into their folder, for a stored
+    // "minFileSizeMB" value: max(value, 0.1) MB; a value that is no finite number counts as the
+    // default 1 MB, and a threshold too large for 64 bits saturates.
+    [[nodiscard]] static std::int64_t minFileSizeThreshold(double megabytes);
+    // Rewrites a "fontScale" stored as a factor (0 < x < 10) as the nearest whole percent.
+    static void migrateFontScale();
+
+signals:
+    // Emitted before any published property changes, and for a change of the whole state.
+    void willChange();
+    // Emitted after any published property changed, and for a change of the whole state.
+    void changed();
+    void sectionChanged();
+    void rootNodeChanged();
+    void currentNodeChanged();
+    void selectedNodeChanged();
+    void scanRootURLChanged();
+    void isScanningChanged();
+    void progressChanged();
+    void lastScanDurationChanged();
+    void lastScanErrorsChanged();
+    void scanErrorChanged();
+    void appsLoadingChanged();
+    void appsLoadedChanged();
+    void selectedAppIDChanged();
+    void leftoversLoadingChanged();
+    void selectedLeftoverIDsChanged();
+    void runningBundleIDsChanged();
+    void isDeletingChanged();
+    void toastChanged();
+    void alertMessageChanged();
+    void languageChanged();
+    void languageCodeChanged();
+    void authorizedDirectoryCountChanged();
+    void systemDataScanningChanged();
+
+private:
+    // Setters of the properties that only the operations change.
+    void setIsScanning(bool value);
+    void setProgress(ScanProgress value);
+    void setLastScanDuration(double value);
+    void setLastScanErrors(std::int64_t value);
+    void setScanError(std::optional<std::string> value);
+    void setAppsLoading(bool value);
+    void setAppsLoaded(bool value);
+    void setLeftoversLoading(bool value);
+    void setRunningBundleIDs(std::set<std::string> value);
+    void setIsDeleting(bool value);
+    void setToast(std::optional<ToastMessage> value);
+    void publishLanguage(AppLanguage value);
+    void setLanguageCode(std::string value);
+    void setSystemDataScanning(bool value);
+
+    template <class T> void publish(T& field, T value, void (AppState::*signal)());
+    // Announces a change of the whole state (observers redraw everything they show).
+    void announceWholeStateChange();
+
+    // Runs work() on the background pool and hands its result to apply(state, result) on the main
+    // thread, unless the state is gone by then. A work() that throws hands over nothing (an empty
+    // optional), so apply can clear its busy flag on that path too.
+    template <class Work, class Apply> void runInBackground(Work work, Apply apply);
+    // The one queued path from a background thread to the state: fn(state) runs on the main
+    // thread in posting order, and not at all once the state is gone.
+    static void postToState(const QPointer<AppState>& state, std::function<void(AppState&)> fn);
+
+    void finishScan(std::int64_t generation, const ScanCancellation::Ptr& token, FileNode::Ptr tree, double seconds);
+
+    AppServices m_services;
+
+    Section m_section = Section::analysis;
+    FileNode::Ptr m_rootNode;
+    FileNode::Ptr m_currentNode;
+    FileNode::Ptr m_selectedNode;
+    std::optional<std::string> m_scanRootURL;
+    bool m_isScanning = false;
+    ScanProgress m_progress;
+    double m_lastScanDuration = 0;
+    std::int64_t m_lastScanErrors = 0;
+    std::optional<std::string> m_scanError;
+    bool m_appsLoading = false;
+    bool m_appsLoaded = false;
+    std::optional<std::string> m_selectedAppID;
+    bool m_leftoversLoading = false;
+    std::set<std::string> m_selectedLeftoverIDs;
+    std::set<std::string> m_runningBundleIDs;
+    bool m_isDeleting = false;
+    std::optional<ToastMessage> m_toast;
+    std::optional<std::string> m_alertMessage;
+    AppLanguage m_language = AppLanguage::en;
+    std::string m_languageCode;
+    std::int64_t m_authorizedDirectoryCount = 0;
+    bool m_systemDataScanning = false;
+
+    ScanCancellation::Ptr m_scanCancellation;
+    ScanCancellation::Ptr m_systemDataCancellation;
+    std::int64_t m_scanGeneration = 0;
+    std::int64_t m_leftoverGeneration = 0;
+    QTimer m_toastTimer;
+    QUuid m_toastExpiryID;
+    std::shared_ptr<TreeGuard> m_treeGuard = std::make_shared<TreeGuard>();
+};
+
+} // namespace qnt

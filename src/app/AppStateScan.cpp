@@ -1,0 +1,123 @@
+#include "app/AppState.h"
+
+#include "app/AppStateJobs.h"
+#include "l10n/Formatters.h"
+#include "platform/PathUtils.h"
+#include "platform/UserDefaults.h"
+#include "services/BookmarkStore.h"
+
+namespace qnt {
+
+void AppState::chooseFolderAndScan() {
+    FolderPickerRequest request{L10n::t("开始扫描"), L10n::t("选择要分析空间占用的目录"),
+                                BookmarkStore::realHomeDirectory()};
+    const auto folder = m_services.pickFolder(request);
+    if (!folder) {
+        return;
+    }
+    // A folder that is already stored or cannot be remembered is scanned all the same.
+    (void)m_services.addAuthorizedFolder(*folder);
+    setAuthorizedDirectoryCount(m_services.authorizedFolderCount());
+    performScan(*folder);
+}
+
+void AppState::performScan(const std::string& path) {
+    if (m_isScanning) {
+        return;
+    }
+    const std::int64_t generation = ++m_scanGeneration;
+    auto token = std::make_shared<ScanCancellation>();
+    m_scanCancellation = token;
+
+    setSection(Section::analysis);
+    setIsScanning(true);
+    setScanError(std::nullopt);
+    setLastScanErrors(0);
+    ScanProgress fresh;
+    fresh.startedAt = std::chrono::system_clock::now();
+    setProgress(std::move(fresh));
+    setScanRootURL(path);
+
+    const std::int64_t threshold = minFileSizeThreshold(UserDefaults::standard().doubleValue("minFileSizeMB"));
+    // A steady clock: a jump of the wall clock must not give a negative duration.
+    const auto started = std::chrono::steady_clock::now();
+    QPointer<AppState> self(this);
+    auto scan = m_services.scanTree;
+
+    runInBackground(
+        [self, scan, path, threshold, token, generation] {
+            // Reports go through the same queued path as the completion, from this same thread,
+            // so the final report is applied before the completion reads its error count.
+            DiskScanner::ProgressCallback onProgress = [self, generation](const ScanProgress& report) {
+                postToState(self, [report, generation](AppState& state) {
+                    if (state.m_scanGeneration == generation && state.m_isScanning) {
+                        state.setProgress(report);
+                    }
+                });
+            };
+            return scan(path, threshold, *token, onProgress);
+        },
+        [token, generation, started](AppState& state, std::optional<FileNode::Ptr> tree) {
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+            state.finishScan(generation, token, tree ? *tree : nullptr, elapsed.count());
+        });
+}
+
+void AppState::finishScan(std::int64_t generation, const ScanCancellation::Ptr& token, FileNode::Ptr tree,
+                          double seconds) {
+    if (m_scanGeneration != generation) {
+        return;
+    }
+    setIsScanning(false);
+    if (tree) {
+        setRootNode(tree);
+        setCurrentNode(tree);
+        setSelectedNode(tree->children.empty() ? tree : tree->children.front());
+        setLastScanDuration(seconds);
+        setLastScanErrors(m_progress.errors);
+        showToast(L10n::format("扫描完成：%@，%@ 个文件",
+                               {formattedBytesShort(tree->size), formattedCount(tree->fileCount)}));
+    } else if (token->isCancelled()) {
+        showToast(L10n::t("已取消扫描"));
+    } else {
+        setScanError(L10n::t("无法扫描所选目录，请检查路径或权限。"));
+    }
+}
+
+void AppState::showToast(const std::string& text) {
+    m_toastTimer.stop();
+    ToastMessage message{QUuid::createUuid(), text};
+    m_toastExpiryID = message.id;
+    setToast(std::move(message));
+    m_toastTimer.start(m_services.toastDuration);
+}
+
+void AppState::enter(const FileNode::Ptr& node) {
+    if (!node) {
+        return;
+    }
+    if (node->isDirectory && !node->isPackage) {
+        setCurrentNode(node);
+    }
+    setSelectedNode(node);
+}
+
+void AppState::goTo(const FileNode::Ptr& node) {
+    if (!node || !node->isDirectory) {
+        return;
+    }
+    setCurrentNode(node);
+    setSelectedNode(node);
+}
+
+std::optional<std::string> AppState::protectionReason(const FileNode::Ptr& node) const {
+    if (!node) {
+        return std::nullopt;
+    }
+    if (node == m_rootNode) {
+        return L10n::t("不能删除正在分析的根目录");
+    }
+    return m_services.protectionReason(node->path());
+}
+
+} // namespace qnt

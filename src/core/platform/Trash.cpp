@@ -1,0 +1,339 @@
+#include "platform/Trash.h"
+
+#include "platform/PathUtils.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qnt::Trash {
+namespace {
+
+constexpr std::string_view kInfoSuffix = ".trashinfo";
+constexpr int kMaxNameAttempts = 100000;
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    [[nodiscard]] int get() const { return m_fd; }
+    [[nodiscard]] bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+TrashResult failure(int error) {
+    TrashResult result;
+    result.error = error != 0 ? error : EIO;
+    return result;
+}
+
+// mkdir -p: folders that have to be made get mode 0700.
+int makeFolders(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    }
+    if (errno != ENOENT) {
+        return errno;
+    }
+    std::string parent = PathUtils::deletingLastComponent(path);
+    if (parent != path) {
+        if (int error = makeFolders(parent); error != 0) {
+            return error;
+        }
+    }
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        return errno;
+    }
+    return 0;
+}
+
+// The device of the folder, or of its nearest existing ancestor when it is not there yet.
+bool deviceOfNearest(std::string path, dev_t& device) {
+    struct stat st {};
+    for (;;) {
+        if (::stat(path.c_str(), &st) == 0) {
+            device = st.st_dev;
+            return true;
+        }
+        std::string parent = PathUtils::deletingLastComponent(path);
+        if (parent == path) {
+            return false;
+        }
+        path = parent;
+    }
+}
+
+// The mount point that holds the folder: the highest ancestor on the same device.
+std::string topDirectory(const std::string& realFolder, dev_t device) {
+    std::string current = realFolder;
+    while (current != "/") {
+        std::string parent = PathUtils::deletingLastComponent(current);
+        struct stat st {};
+        if (::stat(parent.c_str(), &st) != 0 || st.st_dev != device) {
+            return current;
+        }
+        current = parent;
+    }
+    return current;
+}
+
+// "$topdir/.Trash-$uid", made when missing. Refused when it is anything but our own folder:
+// a link planted there could send the item elsewhere.
+int prepareTopTrash(const std::string& trash) {
+    struct stat st {};
+    if (::lstat(trash.c_str(), &st) != 0) {
+        if (errno != ENOENT) {
+            return errno;
+        }
+        if (::mkdir(trash.c_str(), 0700) != 0 && errno != EEXIST) {
+            return errno;
+        }
+        if (::lstat(trash.c_str(), &st) != 0) {
+            return errno;
+        }
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+        return EPERM;
+    }
+    return 0;
+}
+
+std::string percentEncoded(std::string_view path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                     c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+std::string deletionDate() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+// Cuts a name to at most size bytes without splitting a UTF-8 sequence.
+std::string truncated(std::string_view name, std::size_t size) {
+    if (name.size() <= size) {
+        return std::string(name);
+    }
+    while (size > 0 && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80) {
+        --size;
+    }
+    return std::string(name.substr(0, size));
+}
+
+// The attempt-th name for an item: the name itself, then "stem.2.ext", "stem.3.ext", ... Short
+// enough that "<name>.trashinfo" still fits in one directory entry.
+std::string candidateName(const std::string& name, int attempt) {
+    constexpr std::size_t limit = NAME_MAX - kInfoSuffix.size();
+    if (attempt == 1) {
+        return truncated(name, limit);
+    }
+    auto dot = name.rfind('.');
+    if (dot == 0 || dot == std::string::npos) {
+        dot = name.size();
+    }
+    std::string counter = "." + std::to_string(attempt);
+    std::string extension = truncated(name.substr(dot), limit / 2);
+    return truncated(name.substr(0, dot), limit - counter.size() - extension.size()) + counter + extension;
+}
+
+bool writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Renames source to files/<name> without ever replacing what is there: 0, EEXIST when the name is
+// taken, or the errno of the failure.
+int moveWithoutReplacing(const std::string& source, int filesFd, const std::string& name, bool isFolder) {
+    if (::renameat2(AT_FDCWD, source.c_str(), filesFd, name.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return errno;
+    }
+    return detail::moveByLinkOrPlaceholder(source, filesFd, name, isFolder);
+}
+
+TrashResult moveInto(const std::string& trash, const std::string& source, const std::string& originalPath,
+                     bool isFolder) {
+    std::string files = trash + "/files";
+    std::string info = trash + "/info";
+    for (const auto& folder : {files, info}) {
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            return failure(errno);
+        }
+    }
+    Fd filesFd(::open(files.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd infoFd(::open(info.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!filesFd.valid() || !infoFd.valid()) {
+        return failure(errno);
+    }
+    std::string name = source.substr(source.rfind('/') + 1);
+    std::string content =
+        "[Trash Info]\nPath=" + percentEncoded(originalPath) + "\nDeletionDate=" + deletionDate() + "\n";
+    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+        std::string candidate = candidateName(name, attempt);
+        std::string infoName = candidate + std::string(kInfoSuffix);
+        int infoFile =
+            ::openat(infoFd.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (infoFile < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return failure(errno);
+        }
+        bool written = writeAll(infoFile, content);
+        int writeError = errno;
+        if (::close(infoFile) != 0 && written) {
+            written = false;
+            writeError = errno;
+        }
+        if (!written) {
+            ::unlinkat(infoFd.get(), infoName.c_str(), 0);
+            return failure(writeError);
+        }
+        int error = moveWithoutReplacing(source, filesFd.get(), candidate, isFolder);
+        if (error == 0) {
+            TrashResult result;
+            result.success = true;
+            result.trashedPath = files + "/" + candidate;
+            return result;
+        }
+        ::unlinkat(infoFd.get(), infoName.c_str(), 0);
+        if (error != EEXIST) {
+            return failure(error);
+        }
+    }
+    return failure(EEXIST);
+}
+
+} // namespace
+
+// File systems without RENAME_NOREPLACE get the same guarantee: a file gets a second hard link,
+// which fails on a taken name, before the old one goes; a folder is renamed over an empty
+// placeholder folder made just before, which only an empty folder of our own can be.
+int detail::moveByLinkOrPlaceholder(const std::string& source, int folderFd, const std::string& name, bool isFolder) {
+    if (isFolder) {
+        if (::mkdirat(folderFd, name.c_str(), 0700) != 0) {
+            return errno;
+        }
+        if (::renameat(AT_FDCWD, source.c_str(), folderFd, name.c_str()) != 0) {
+            int error = errno;
+            // Removes the placeholder only while it is still empty.
+            ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
+            return error;
+        }
+        return 0;
+    }
+    if (::linkat(AT_FDCWD, source.c_str(), folderFd, name.c_str(), 0) != 0) {
+        return errno;
+    }
+    if (::unlink(source.c_str()) != 0) {
+        int error = errno;
+        ::unlinkat(folderFd, name.c_str(), 0);
+        return error;
+    }
+    return 0;
+}
+
+std::string homeTrashDirectory(std::string_view realHome) {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') {
+        return PathUtils::appending(dataHome, "Trash");
+    }
+    return PathUtils::appending(std::string(realHome), ".local/share/Trash");
+}
+
+TrashResult moveToTrash(const std::string& path, const std::string& homeTrash) {
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos || homeTrash.empty() ||
+        homeTrash[0] != '/') {
+        return failure(EINVAL);
+    }
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (name.empty() || name == "." || name == "..") {
+        return failure(EINVAL);
+    }
+    struct stat item {};
+    if (::lstat(path.c_str(), &item) != 0) {
+        return failure(errno);
+    }
+    // The parent's real path: the mount point above it decides which Trash takes the item.
+    char* resolved = ::realpath(PathUtils::deletingLastComponent(path).c_str(), nullptr);
+    if (resolved == nullptr) {
+        return failure(errno);
+    }
+    std::string realParent = resolved;
+    std::free(resolved);
+    std::string source = PathUtils::appending(realParent, name);
+    struct stat parent {};
+    if (::stat(realParent.c_str(), &parent) != 0) {
+        return failure(errno);
+    }
+    if (parent.st_dev != item.st_dev) {
+        return failure(EBUSY); // a mount point cannot be moved away from its mount
+    }
+
+    dev_t homeDevice{};
+    if (deviceOfNearest(homeTrash, homeDevice) && homeDevice == item.st_dev) {
+        if (int error = makeFolders(homeTrash); error != 0) {
+            return failure(error);
+        }
+        return moveInto(homeTrash, source, path, S_ISDIR(item.st_mode));
+    }
+    std::string trash =
+        PathUtils::appending(topDirectory(realParent, item.st_dev), ".Trash-" + std::to_string(::getuid()));
+    if (int error = prepareTopTrash(trash); error != 0) {
+        return failure(error);
+    }
+    return moveInto(trash, source, path, S_ISDIR(item.st_mode));
+}
+
+std::string infoFileFor(std::string_view trashedPath) {
+    std::string path(trashedPath);
+    auto slash = path.rfind('/');
+    std::string name = path.substr(slash + 1);
+    std::string trash = PathUtils::deletingLastComponent(PathUtils::deletingLastComponent(path));
+    return PathUtils::appending(trash, "info/" + name + std::string(kInfoSuffix));
+}
+
+} // namespace qnt::Trash

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qnt {
+
+enum class DeletionMode {
+    trash,     // move to the Trash
+    permanent, // remove at once
+};
+
+// The result of deleting one requested item.
+struct DeletionOutcome {
+    std::string url;                       // the path exactly as it was requested
+    bool success = false;                  // whether the item counts as deleted
+    std::optional<std::string> trashedURL; // where the item lies in the Trash after an ordinary move
+    // On failure the localised reason; on success "项目已不存在" when the item was already gone.
+    std::optional<std::string> message;
+
+    [[nodiscard]] const std::string& id() const { return url; }
+};
+
+// What the deletion service reaches outside itself. A default-constructed value means the
+// production facilities; tests replace single members.
+struct DeletionEnvironment {
+    std::string home;      // the real home folder; empty: BookmarkStore::realHomeDirectory()
+    std::string trashRoot; // the home trash folder; empty: Trash::homeTrashDirectory(home)
+    // Runs an argument vector as the administrator; empty: AdminAuthorizer::run.
+    std::function<std::optional<std::string>(const std::vector<std::string>&)> runAsAdmin;
+    // The Finder fallback; empty: DeletionService::trashViaFinder.
+    std::function<bool(const std::string&)> trashViaFinder;
+};
+
+// The only code that removes files or folders.
+namespace DeletionService {
+
+// The localised reason why the item at path must not be deleted, or nothing when it may be.
+// Looks only at the path (standardised: "." and ".." resolved, repeated and trailing slashes
+// dropped), never at the item. Refuses: relative paths, "/", the real home folder and every
+// folder above it, the protected system locations themselves and everything below them (whole
+// path components are compared), and paths one level deep.
+[[nodiscard]] std::optional<std::string> protectionReason(const std::string& path);
+// The same rule against a given home folder.
+[[nodiscard]] std::optional<std::string> protectionReason(const std::string& path, const std::string& home);
+
+// Deletes each path in order and returns exactly one outcome per path, in the same order (a path
+// given twice is handled twice; the second finds it gone). Protected paths are never touched. A
+// path with nothing at it (a dangling symbolic link still counts as something) counts as deleted.
+// Trash mode moves items to the Trash; permanent mode removes them, a folder with everything in
+// it, never following a symbolic link. allowAdmin permits the Finder fallback in Trash mode and
+// the administrator removal in permanent mode. terminateBundleID names an application to ask to
+// quit first; no Linux process carries a bundle identifier, so there nothing is asked. Blocks
+// its thread (administrator prompt); never throws.
+[[nodiscard]] std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, DeletionMode mode,
+                                                       const std::optional<std::string>& terminateBundleID,
+                                                       bool allowAdmin);
+[[nodiscard]] std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, DeletionMode mode,
+                                                       const std::optional<std::string>& terminateBundleID,
+                                                       bool allowAdmin, const DeletionEnvironment& environment);
+
+// Whether Finder moved the item away (it ran successfully and nothing is left at path). There is
+// no Finder on Linux: always false there.
+[[nodiscard]] bool trashViaFinder(const std::string& path);
+
+// The localised text for a failed file operation (an errno value) on path.
+[[nodiscard]] std::string readableError(int error, const std::string& path);
+
+} // namespace DeletionService
+} // namespace qnt

@@ -1,0 +1,134 @@
+#include "engine/FileSizeCalculator.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qnt {
+namespace {
+
+using test::TempDir;
+using test::writeFile;
+
+std::int64_t allocated(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return static_cast<std::int64_t>(status.st_blocks) * 512;
+}
+
+// A file of the given length with only its last byte written: a hole before it.
+void writeSparse(const std::string& path, off_t length) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "x", 1, length - 1), 1);
+    ::close(fd);
+}
+
+std::int64_t duBytes(const std::string& path) {
+    const std::string command = "du -s --block-size=1 '" + path + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    std::array<char, 256> line{};
+    const bool read = pipe != nullptr && std::fgets(line.data(), line.size(), pipe) != nullptr;
+    if (pipe != nullptr) {
+        ::pclose(pipe);
+    }
+    EXPECT_TRUE(read);
+    return std::strtoll(line.data(), nullptr, 10);
+}
+
+std::string serialise(const FileSizeResult& r) {
+    std::ostringstream out;
+    out << r.bytes << ' ' << r.files << ' ' << r.dirs << ' ' << r.errors;
+    return out.str();
+}
+
+TEST(FileSizeCalculatorTest, MissingPathGivesZeros) {
+    TempDir dir;
+    EXPECT_EQ(FileSizeCalculator::measure(dir / "absent"), FileSizeResult{});
+    ::symlink((dir / "absent").c_str(), (dir / "dangling").c_str());
+    EXPECT_EQ(FileSizeCalculator::measure(dir / "dangling"), FileSizeResult{});
+}
+
+TEST(FileSizeCalculatorTest, SingleFileCountsItsBlocksNotItsLength) {
+    TempDir dir;
+    writeSparse(dir / "sparse.bin", 64 << 20);
+    const FileSizeResult result = FileSizeCalculator::measure(dir / "sparse.bin");
+    EXPECT_EQ(result, (FileSizeResult{allocated(dir / "sparse.bin"), 1, 0, 0}));
+    EXPECT_LT(result.bytes, 64 << 20);
+}
+
+TEST(FileSizeCalculatorTest, EmptyFolderCountsItsOwnEntry) {
+    TempDir dir;
+    test::makeDirs(dir / "empty");
+    EXPECT_EQ(FileSizeCalculator::measure(dir / "empty"), (FileSizeResult{allocated(dir / "empty"), 0, 1, 0}));
+}
+
+TEST(FileSizeCalculatorTest, HardLinksCountOnceAndEveryNameAsAFile) {
+    TempDir dir;
+    writeFile(dir / "tree/a.bin", std::string(100000, 'a'));
+    ASSERT_EQ(::link((dir / "tree/a.bin").c_str(), (dir / "tree/b.bin").c_str()), 0);
+    EXPECT_EQ(FileSizeCalculator::measure(dir / "tree"),
+              (FileSizeResult{allocated(dir / "tree") + allocated(dir / "tree/a.bin"), 2, 1, 0}));
+}
+
+TEST(FileSizeCalculatorTest, LinksAreNeverFollowed) {
+    TempDir dir;
+    writeFile(dir / "outside/big.bin", std::string(1 << 20, 'b'));
+    test::makeDirs(dir / "tree");
+    ASSERT_EQ(::symlink((dir / "outside/big.bin").c_str(), (dir / "tree/link").c_str()), 0);
+    EXPECT_EQ(FileSizeCalculator::measure(dir / "tree"), (FileSizeResult{allocated(dir / "tree"), 1, 1, 0}));
+
+    // A link to a folder is a folder when asked, but the walk reports only the link itself.
+    ASSERT_EQ(::symlink((dir / "outside").c_str(), (dir / "folder-link").c_str()), 0);
+    EXPECT_EQ(FileSizeCalculator::measure(dir / "folder-link"), (FileSizeResult{0, 1, 0, 0}));
+}
+
+TEST(FileSizeCalculatorTest, UnreadableFolderCountsOnlyAsAnError) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    writeFile(dir / "tree/readable.bin", std::string(5000, 'r'));
+    writeFile(dir / "tree/locked/hidden.bin", std::string(50000, 'h'));
+    ::chmod((dir / "tree").c_str(), 0755);
+    ASSERT_EQ(::chmod((dir / "tree/locked").c_str(), 0), 0);
+
+    const std::string tree = dir / "tree";
+    const std::string locked = dir / "tree/locked";
+    const FileSizeResult expected{allocated(tree) + allocated(dir / "tree/readable.bin"), 1, 1, 1};
+    EXPECT_EQ(test::runUnprivileged([&] { return serialise(FileSizeCalculator::measure(tree)); }), serialise(expected));
+    // The measured folder itself unreadable: nothing but the error.
+    EXPECT_EQ(test::runUnprivileged([&] { return serialise(FileSizeCalculator::measure(locked)); }),
+              serialise(FileSizeResult{0, 0, 0, 1}));
+}
+
+TEST(FileSizeCalculatorTest, AgreesWithDuOnHardLinksAndSparseFiles) {
+    TempDir dir;
+    const std::string root = dir / "tree";
+    writeFile(root + "/docs/report.txt", std::string(12345, 'r'));
+    writeFile(root + "/docs/deep/er/notes.md", std::string(700, 'n'));
+    writeFile(root + "/media/clip.bin", std::string(3 << 20, 'c'));
+    writeFile(root + "/empty.txt", "");
+    test::makeDirs(root + "/empty-folder");
+    writeSparse(root + "/media/disk.img", 256 << 20);
+    // Three names of one file, in different folders, and a link pair whose one name is outside.
+    ASSERT_EQ(::link((root + "/media/clip.bin").c_str(), (root + "/docs/clip-again.bin").c_str()), 0);
+    ASSERT_EQ(::link((root + "/media/clip.bin").c_str(), (root + "/docs/deep/clip-third.bin").c_str()), 0);
+    writeFile(dir / "outside.bin", std::string(40000, 'o'));
+    ASSERT_EQ(::link((dir / "outside.bin").c_str(), (root + "/shared.bin").c_str()), 0);
+
+    const FileSizeResult result = FileSizeCalculator::measure(root);
+    EXPECT_EQ(result.bytes, duBytes(root));
+    EXPECT_EQ(result.files, 8);
+    EXPECT_EQ(result.dirs, 6);
+    EXPECT_EQ(result.errors, 0);
+}
+
+} // namespace
+} // namespace qnt

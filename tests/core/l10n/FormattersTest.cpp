@@ -1,0 +1,79 @@
+#include "l10n/Formatters.h"
+
+#include "platform/UserDefaults.h"
+
+#include "FreshDefaults.h"
+
+#include <climits>
+#include <gtest/gtest.h>
+
+namespace qnt {
+namespace {
+
+TEST(FormattersTest, BytesInDecimalUnitsWithoutLocale) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0 B"},
+        {999, "999 B"},
+        {-5, "-5 B"},
+        {1000, "1 KB"},
+        {1600, "2 KB"},
+        {999'999, "1000 KB"}, // the unit is chosen before rounding
+        {1'000'000, "1.0 MB"},
+        {1'250'000, "1.2 MB"},
+        {1'234'567'890, "1.23 GB"},
+        {999'999'999'999, "1000.00 GB"},
+        {2'500'000'000'000, "2.50 TB"},
+        {INT64_MAX, "9223372.04 TB"},
+    };
+    test::FreshDefaults fresh;
+    UserDefaults::standard().set("appLanguage", "de"); // never localised: "." whatever the language
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(formattedBytesShort(bytes), text) << bytes;
+    }
+}
+
+TEST(FormattersTest, CountsGroupedWithCommas) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {1'234'567, "1,234,567"},
+        {-1'234, "-1,234"},
+        {-999, "-999"},
+        {INT64_MIN, "-9,223,372,036,854,775,808"},
+    };
+    for (const auto& [count, text] : cases) {
+        EXPECT_EQ(formattedCount(count), text) << count;
+    }
+}
+
+TEST(FormattersTest, DurationsFollowTheInterfaceLanguage) {
+    struct Case {
+        const char* language;
+        double seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"en", 0.25, "250 ms"},     {"en", 0.9996, "1000 ms"},    {"en", -0.5, "-500 ms"},
+        {"en", 59.96, "60.0 s"},    {"en", 1.15, "1.1 s"},        {"en", 60, "1 min 0 s"},
+        {"en", 125.7, "2 min 5 s"}, {"en", 3725.9, "62 min 5 s"}, {"de", 2.5, "2,5 s"},
+        {"fr", 12.25, "12,2 s"},    {"zh-Hans", 2.5, "2.5 秒"},   {"zh-Hans", 125.7, "2 分 5 秒"},
+        {"ja", 0.25, "250 ミリ秒"}, {"ko", 125.7, "2분 5초"},
+    };
+    test::FreshDefaults fresh;
+    for (const auto& c : cases) {
+        UserDefaults::standard().set("appLanguage", c.language);
+        EXPECT_EQ(formattedDuration(c.seconds), c.text) << c.language << " " << c.seconds;
+    }
+}
+
+TEST(FormattersTest, DurationsOfNonFiniteValuesStayReadable) {
+    test::FreshDefaults fresh;
+    UserDefaults::standard().set("appLanguage", "en");
+    EXPECT_EQ(formattedDuration(std::numeric_limits<double>::quiet_NaN()), "0 ms");
+    EXPECT_EQ(formattedDuration(1e300), "153722867280912930 min 7 s");
+    EXPECT_EQ(formattedDuration(std::numeric_limits<double>::infinity()), "153722867280912930 min 7 s");
+}
+
+} // namespace
+} // namespace qnt

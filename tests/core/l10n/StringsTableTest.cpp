@@ -1,0 +1,49 @@
+#include "l10n/StringsTable.h"
+
+#include <gtest/gtest.h>
+
+namespace qnt {
+namespace {
+
+TEST(StringsTableTest, ParsesEntriesCommentsAndEscapes) {
+    const std::string text = "\xEF\xBB\xBF/* header\n spanning lines */\n"
+                             "\"a\" = \"1\";\n"
+                             "// a line comment\n"
+                             "\"quote \\\"x\\\"\" = \"back\\\\slash\\nnew\\tline\";\n"
+                             "  \"spaced\"   =   \"v\"  ;  /* trailing */\n"
+                             "\"uni\" = \"\\U4E2D\\u6587\";\n"
+                             "\"two\" = \"x\"; \"on one line\" = \"y\";\n";
+    const auto entries = StringsTable::parseEntries(text);
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"a", "1"},           {"quote \"x\"", "back\\slash\nnew\tline"}, {"spaced", "v"}, {"uni", "中文"}, {"two", "x"},
+        {"on one line", "y"},
+    };
+    EXPECT_EQ(entries, expected);
+}
+
+TEST(StringsTableTest, MalformedEntriesAreSkippedNotFatal) {
+    const std::string text = "\"ok1\" = \"1\";\n"
+                             "\"no semicolon\" = \"x\"\n"
+                             "\n"
+                             "garbage line\n"
+                             "\"no value\" = ;\n"
+                             "\"ok2\" = \"2\";\n"
+                             "\"bad escape\" = \"\\U12\";\n"
+                             "\"unterminated\" = \"abc";
+    const auto table = StringsTable::parse(text);
+    EXPECT_EQ(table.at("ok1"), "1");
+    EXPECT_EQ(table.at("ok2"), "2");
+    EXPECT_EQ(table.at("bad escape"), "U12");
+    EXPECT_FALSE(table.contains("no value"));
+    EXPECT_FALSE(table.contains("unterminated"));
+    EXPECT_TRUE(StringsTable::parse("").empty());
+    EXPECT_TRUE(StringsTable::parse("/* never closed").empty());
+    EXPECT_TRUE(StringsTable::parse("\\").empty());
+}
+
+TEST(StringsTableTest, LaterDuplicateWins) {
+    EXPECT_EQ(StringsTable::parse("\"k\" = \"1\"; \"k\" = \"2\";").at("k"), "2");
+}
+
+} // namespace
+} // namespace qnt

@@ -1,0 +1,100 @@
+#include "platform/PropertyList.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace qnt {
+namespace {
+
+PlistValue sample() {
+    return PlistValue(PlistValue::Dict{
+        {"name", "Répertoire 中文"},
+        {"count", std::int64_t{-42}},
+        {"big", std::int64_t{1} << 40},
+        {"ratio", 1.15},
+        {"on", true},
+        {"blob", PlistValue::Data{std::string("\x00\xFF\x01", 3)}},
+        {"when", PlistValue::Date{1700000000.0}},
+        {"list", PlistValue::Array{"a", 1, PlistValue::Dict{{"deep", false}}}},
+        {"empty", PlistValue::Dict{}},
+    });
+}
+
+TEST(PropertyListTest, XmlAndBinaryRoundTrip) {
+    const PlistValue value = sample();
+    const std::string xml = PropertyList::toXml(value);
+    const std::string binary = PropertyList::toBinary(value);
+    ASSERT_NE(xml.find("<plist"), std::string::npos);
+    ASSERT_EQ(binary.substr(0, 6), "bplist");
+    EXPECT_EQ(PropertyList::parse(xml), value);
+    EXPECT_EQ(PropertyList::parse(binary), value);
+}
+
+TEST(PropertyListTest, ByteOrderMarkBeforeXmlIsSkipped) {
+    const std::string xml = "\xEF\xBB\xBF" + PropertyList::toXml(PlistValue(PlistValue::Dict{{"k", "v"}}));
+    auto parsed = PropertyList::parse(xml);
+    ASSERT_TRUE(parsed);
+    ASSERT_NE(parsed->find("k"), nullptr);
+    EXPECT_EQ(*parsed->find("k")->asString(), "v");
+}
+
+TEST(PropertyListTest, ReadsHandWrittenXml) {
+    const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+  <key>CFBundleIdentifier</key><string>com.example.tool</string>
+  <key>fontScale</key><integer>115</integer>
+  <key>Disabled</key><false/>
+</dict></plist>)";
+    auto parsed = PropertyList::parse(xml);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(*parsed->find("CFBundleIdentifier")->asString(), "com.example.tool");
+    EXPECT_EQ(parsed->find("fontScale")->asDouble(), 115.0); // an integer reads as a double too
+    EXPECT_EQ(parsed->find("Disabled")->asBool(), false);
+    EXPECT_EQ(parsed->find("missing"), nullptr);
+}
+
+TEST(PropertyListTest, MalformedInputGivesNothing) {
+    std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 0; i < 5000; ++i) {
+        deep += "<array>";
+    }
+    const std::string binary = PropertyList::toBinary(sample());
+    const std::string inputs[] = {
+        "",
+        "garbage",
+        "<plist><dict><key>a</key></plist>",
+        "{ a = b; }", // the old text format is not read
+        binary.substr(0, binary.size() / 2),
+        std::string("bplist00\xff\xff\xff\xff", 12),
+        deep,
+    };
+    for (const auto& input : inputs) {
+        EXPECT_FALSE(PropertyList::parse(input)) << testing::PrintToString(input.substr(0, 40));
+    }
+}
+
+TEST(PropertyListTest, TypedViewsConvertNumbersOnly) {
+    EXPECT_EQ(PlistValue(std::int64_t{3}).asDouble(), 3.0);
+    EXPECT_EQ(PlistValue(2.9).asInteger(), 2);
+    EXPECT_EQ(PlistValue(true).asInteger(), 1);
+    EXPECT_EQ(PlistValue(0.0).asBool(), false);
+    EXPECT_FALSE(PlistValue("1").asDouble());
+    EXPECT_FALSE(PlistValue(1e300).asInteger()); // out of range: no value rather than garbage
+    EXPECT_EQ(PlistValue("x").asArray(), nullptr);
+    EXPECT_EQ(PlistValue(1).find("x"), nullptr);
+}
+
+TEST(PropertyListTest, ReadFileRefusesLargeAndMissingFiles) {
+    test::TempDir dir;
+    const std::string xml = PropertyList::toXml(sample());
+    test::writeFile(dir / "a.plist", xml);
+    EXPECT_EQ(PropertyList::readFile(dir / "a.plist"), sample());
+    EXPECT_FALSE(PropertyList::readFile(dir / "a.plist", xml.size() - 1));
+    EXPECT_FALSE(PropertyList::readFile(dir / "missing.plist"));
+    EXPECT_FALSE(PropertyList::readFile(dir.path())); // a folder is no file
+}
+
+} // namespace
+} // namespace qnt
