@@ -6,12 +6,14 @@
 #include "engine/DiskScanner.h"
 #include "engine/ScanCancellation.h"
 #include "model/FileNode.h"
+#include "services/DeletionService.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qnt {
 
@@ -27,11 +29,21 @@ struct AppServices {
     // Deletion protection of a path: the translated reason, or nothing when it may be deleted.
     std::function<std::optional<std::string>(const std::string& path)> protectionReason;
 
+    // Deletes each path in order, one outcome per path (background).
+    std::function<std::vector<DeletionOutcome>(const std::vector<std::string>& urls, DeletionMode mode,
+                                               const std::optional<std::string>& terminateBundleID, bool allowAdmin)>
+        deleteItems;
+    // Allocated bytes of a file or folder (background).
+    std::function<std::int64_t(const std::string& path)> measureSize;
+
     // The authorised-folder store.
     std::function<void()> startAccessingAuthorizedFolders;
     std::function<std::int64_t()> authorizedFolderCount;
     // Remembers a folder; false when it was already stored or could not be remembered.
     std::function<bool(const std::string& path)> addAuthorizedFolder;
+    // Lets the user pick a folder in the store's own panel and adds it; the chosen folder, or
+    // nothing when cancelled.
+    std::function<std::optional<std::string>()> addUserChosenFolder;
 
     // Platform hooks (main thread).
     FolderPicker pickFolder;

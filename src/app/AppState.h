@@ -137,6 +137,37 @@ public:
     // The translated reason why the node may not be deleted, or nothing when it may.
     [[nodiscard]] std::optional<std::string> protectionReason(const FileNode::Ptr& node) const;
 
+    // --- Authorised folders, language, finding nodes ------------------------------------------
+    // The node of the current tree at an absolute path (empty components ignored); null when there
+    // is no tree or the path is not in it.
+    [[nodiscard]] FileNode::Ptr findNode(const std::string& path) const;
+    // Lets the user pick a folder in the store's panel; a chosen folder updates the count, redraws
+    // everything and shows "已授权：<name>" (also when it was already authorised).
+    void addAuthorizedDirectory();
+    // Proposes one folder in a panel opened at it; true when the chosen folder was newly added.
+    bool authorizeSpecificDirectory(const std::string& path);
+    // Pins the interface language (or follows the system again), republishes the language code
+    // and asks, in the new language, for a restart.
+    void setLanguage(AppLanguage language);
+
+    // --- Deletions ---------------------------------------------------------------------------
+    // Each returns at once and finishes on the main thread; while a deletion runs (isDeleting) any
+    // further request is ignored and its completion never called. "allowAdminDelete" is read
+    // when the background job deletes.
+    //
+    // Moves one node to the Trash (or removes it). A protected node is refused silently. On
+    // success the node is detached, the view moves to its parent when that parent still belongs
+    // to the tree in rootNode, and a notice gives the freed size; a failure goes to the alert.
+    void trashNode(const FileNode::Ptr& node, bool permanent);
+    // Deletes the file nodes that are not the scan root and not protected (directories are left
+    // out). Detaches the deleted ones; any failure gives the summary alert, else a notice. Calls
+    // the completion last, unless nothing was left to delete.
+    void deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent,
+                         std::function<void()> completion = {});
+    // Measures, then deletes the paths; summary alert or notice, the completion, then a fresh
+    // System Data measurement. Nothing happens for an empty list.
+    void deleteSystemDataItems(const std::vector<std::string>& paths, bool permanent, std::function<void()> completion);
+
     // The byte threshold below which a scan folds files into their folder, for a stored
     // "minFileSizeMB" value: max(value, 0.1) MB; a value that is no finite number counts as the
     // default 1 MB, and a threshold too large for 64 bits saturates.
@@ -193,6 +224,8 @@ private:
     template <class T> void publish(T& field, T value, void (AppState::*signal)());
     // Announces a change of the whole state (observers redraw everything they show).
     void announceWholeStateChange();
+    // After a folder was authorised: the new count, a redraw of everything and the notice.
+    void announceAuthorized(const std::string& folder);
 
     // Runs work() on the background pool and hands its result to apply(state, result) on the main
     // thread, unless the state is gone by then. A work() that throws hands over nothing (an empty
@@ -201,6 +234,20 @@ private:
     // The one queued path from a background thread to the state: fn(state) runs on the main
     // thread in posting order, and not at all once the state is gone.
     static void postToState(const QPointer<AppState>& state, std::function<void(AppState&)> fn);
+
+    // Detaches a deleted node under the tree guard.
+    void detachNode(const FileNode::Ptr& node);
+    // Whether the node lies in the tree held by rootNode.
+    [[nodiscard]] bool belongsToCurrentTree(const FileNode::Ptr& node) const;
+    struct DeletionRun {
+        std::vector<DeletionOutcome> outcomes; // one per path, in order
+        std::int64_t measuredBytes = 0;        // the paths' sizes before deleting, when asked for
+    };
+    // Sets isDeleting and deletes in the background (measuring the paths first when asked); on the
+    // main thread clears isDeleting and hands over one outcome per path (failed ones for whatever
+    // the service could not report).
+    void runDeletion(std::vector<std::string> urls, bool permanent, std::optional<std::string> terminateBundleID,
+                     bool measureFirst, std::function<void(AppState&, const DeletionRun&)> apply);
 
     void finishScan(std::int64_t generation, const ScanCancellation::Ptr& token, FileNode::Ptr tree, double seconds);
 

@@ -13,13 +13,9 @@ namespace qnt {
 namespace {
 
 // Each test gets an empty settings file of its own.
-class AppStateModel : public ::testing::Test {
-protected:
-    void SetUp() override { UserDefaults::standard().setFilePath(m_dir / "defaults.plist"); }
-    test::TempDir m_dir{"qnt-model-"};
-};
+class AppStateModel : public test::StateTest {};
 
-TEST_F(AppStateModel, DISABLED_FirstStartReadsRegisteredDefaultsWithoutWritingThem) {
+TEST_F(AppStateModel, FirstStartReadsRegisteredDefaultsWithoutWritingThem) {
     AppState state(test::fakeServices());
     auto& defaults = UserDefaults::standard();
     EXPECT_DOUBLE_EQ(defaults.doubleValue("minFileSizeMB"), 1.0);
@@ -31,13 +27,13 @@ TEST_F(AppStateModel, DISABLED_FirstStartReadsRegisteredDefaultsWithoutWritingTh
     EXPECT_FALSE(defaults.hasStoredValue("allowAdminDelete"));
 }
 
-TEST_F(AppStateModel, DISABLED_StoredValuesSurviveRegistration) {
+TEST_F(AppStateModel, StoredValuesSurviveRegistration) {
     UserDefaults::standard().set("allowAdminDelete", false);
     AppState state(test::fakeServices());
     EXPECT_FALSE(UserDefaults::standard().boolValue("allowAdminDelete"));
 }
 
-TEST_F(AppStateModel, DISABLED_FontScaleFactorBecomesNearestWholePercent) {
+TEST_F(AppStateModel, FontScaleFactorBecomesNearestWholePercent) {
     struct Case {
         PlistValue stored;
         std::int64_t expected;

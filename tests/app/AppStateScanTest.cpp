@@ -81,13 +81,9 @@ bool scanToEnd(AppState& state, const std::string& path) {
     return test::waitUntil([&] { return !state.isScanning(); });
 }
 
-class AppStateScan : public ::testing::Test {
-protected:
-    void SetUp() override { UserDefaults::standard().setFilePath(m_dir / "defaults.plist"); }
-    test::TempDir m_dir{"qnt-scan-"};
-};
+class AppStateScan : public test::StateTest {};
 
-TEST_F(AppStateScan, DISABLED_PublishesProgressThenTheTreeTheFirstChildAndTheNotice) {
+TEST_F(AppStateScan, PublishesProgressThenTheTreeTheFirstChildAndTheNotice) {
     FakeScanner scanner;
     scanner.result = makeTree();
     AppState state(scanner.services());
@@ -179,7 +175,7 @@ TEST_F(AppStateScan, EmptyFolderSelectsTheRootItself) {
     EXPECT_EQ(state.selectedNode(), scanner.result);
 }
 
-TEST_F(AppStateScan, DISABLED_StoredMinimumFileSizeSetsTheThreshold) {
+TEST_F(AppStateScan, StoredMinimumFileSizeSetsTheThreshold) {
     const struct {
         PlistValue stored;
         std::int64_t threshold;
@@ -206,7 +202,7 @@ TEST_F(AppStateScan, ResultsOfAGoneStateAreDropped) {
     EXPECT_EQ(scanner.calls, 1);
 }
 
-TEST_F(AppStateScan, DISABLED_RealScannerOnAFixtureTree) {
+TEST_F(AppStateScan, RealScannerOnAFixtureTree) {
     test::TempDir dir("qnt-scan-tree-");
     test::writeFile(dir / "big/one.bin", std::string(3'000'000, 'a'));
     test::writeFile(dir / "small.txt", "hello");
@@ -305,7 +301,7 @@ TEST_F(AppStateScan, NavigationOpensDirectoriesAndSelectsEverything) {
     EXPECT_EQ(state.selectedNode(), app);
 }
 
-TEST_F(AppStateScan, DISABLED_ProtectionReasonRefusesTheScanRootByIdentity) {
+TEST_F(AppStateScan, ProtectionReasonRefusesTheScanRootByIdentity) {
     FakeScanner scanner;
     scanner.result = makeTree();
     scanner.gate.open();

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "FreshDefaults.h"
 #include "app/AppServices.h"
+#include "l10n/L10n.h"
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -57,6 +61,16 @@ inline void spin(std::chrono::milliseconds duration) {
         QThread::msleep(1);
     }
 }
+
+// Base of the state tests: an empty settings file of its own and the interface pinned to
+// Simplified Chinese, so texts are checked against their keys.
+class StateTest : public ::testing::Test {
+protected:
+    StateTest() { L10n::setOverrideCode("zh-Hans"); }
+
+private:
+    FreshDefaults m_defaults;
+};
 
 // Services that touch nothing outside the test: no real scan, no bookmarks, no pickers, no
 // running applications. Each test replaces what it exercises.

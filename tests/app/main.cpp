@@ -24,6 +24,7 @@ AppServices fakeServices() {
     services.startAccessingAuthorizedFolders = [] {};
     services.authorizedFolderCount = [] { return std::int64_t{0}; };
     services.addAuthorizedFolder = [](const std::string&) { return false; };
+    services.addUserChosenFolder = []() -> std::optional<std::string> { return std::nullopt; };
     services.pickFolder = [](const FolderPickerRequest&) -> std::optional<std::string> { return std::nullopt; };
     services.runningApplications = RunningApplications::system();
     services.iconForFile = [](const std::string&) { return QIcon(); };

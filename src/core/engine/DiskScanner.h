@@ -26,6 +26,7 @@ struct ScanProgress {
 namespace DiskScanner {
 
 using ProgressCallback = std::function<void(const ScanProgress&)>;
+using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
 // Walks root into a finalised tree: one node per directory and per file whose allocated size
 // reaches minFileSize; smaller files, links and repeated hard links are folded into their folder.
@@ -35,8 +36,17 @@ using ProgressCallback = std::function<void(const ScanProgress&)>;
 [[nodiscard]] FileNode::Ptr scan(const std::string& root, std::int64_t minFileSize,
                                  const ScanCancellation& cancellation, const ProgressCallback& progress);
 
-// Directories never entered: the kernel and system locations of this platform.
+// Directories never entered (exact, case-sensitive full paths): the system locations of the
+// other platform's disks and this system's kernel file systems ("/proc", "/sys").
 [[nodiscard]] const std::set<std::string>& skippedPaths();
+
+namespace detail {
+// The same walk with the skip set and the clock of the report throttle given by the caller,
+// so that tests can drive both.
+[[nodiscard]] FileNode::Ptr scan(const std::string& root, std::int64_t minFileSize,
+                                 const ScanCancellation& cancellation, const ProgressCallback& progress,
+                                 const std::set<std::string>& skipped, const Clock& clock);
+} // namespace detail
 
 } // namespace DiskScanner
 } // namespace qnt

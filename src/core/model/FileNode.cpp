@@ -1,9 +1,49 @@
 #include "model/FileNode.h"
 
+#include "l10n/L10n.h"
+#include "platform/Collation.h"
+#include "platform/PathUtils.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <utility>
+
 namespace qnt {
+
+namespace {
+
+// Upper case of a path extension for the kind text; bytes that are not UTF-8 are only
+// ASCII-mapped so that they pass through unchanged.
+std::string upperExtension(const std::string& lowered) {
+    if (!PathUtils::isValidUtf8(lowered)) {
+        std::string out = lowered;
+        for (char& c : out) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        return out;
+    }
+    std::string out;
+    icu::UnicodeString::fromUTF8(lowered).toUpper(icu::Locale::getRoot()).toUTF8String(out);
+    return out;
+}
+
+bool sortsBefore(const FileNode::Ptr& a, const FileNode::Ptr& b) {
+    if (a->size != b->size) {
+        return a->size > b->size;
+    }
+    return Collation::localizedStandardCompare(a->name, b->name) < 0;
+}
+
+} // namespace
+
 FileNode::Ptr FileNode::makeDirectory(std::string name, bool isDirectory) {
     return std::make_shared<FileNode>(std::move(name), isDirectory);
 }
+
 FileNode::Ptr FileNode::makeFile(std::string fileName, std::int64_t size, std::int64_t logicalSize,
                                  std::optional<TimePoint> modifiedAt) {
     auto node = std::make_shared<FileNode>(std::move(fileName), false);
@@ -13,31 +53,186 @@ FileNode::Ptr FileNode::makeFile(std::string fileName, std::int64_t size, std::i
     node->fileCount = 1;
     return node;
 }
+
 FileNode::FileNode(std::string name_, bool isDirectory_) : name(std::move(name_)), isDirectory(isDirectory_) {}
-FileNode::~FileNode() = default;
+
+FileNode::~FileNode() {
+    // The default destructor would recurse once per level and overflow the stack on a deep
+    // chain. Children that nobody else holds are emptied here before they die, so each
+    // destruction below is shallow. A child someone still holds keeps its subtree.
+    std::vector<Ptr> pending = std::move(children);
+    while (!pending.empty()) {
+        Ptr node = std::move(pending.back());
+        pending.pop_back();
+        if (node && node.use_count() == 1 && !node->children.empty()) {
+            for (auto& child : node->children) {
+                pending.push_back(std::move(child));
+            }
+            node->children.clear();
+        }
+    }
+}
+
 const std::unordered_set<std::string>& FileNode::packageExtensions() {
-    static const std::unordered_set<std::string> set;
+    static const std::unordered_set<std::string> set{"app",          "photoslibrary",
+                                                     "fcpbundle",    "imovielibrary",
+                                                     "tvlibrary",    "musiclibrary",
+                                                     "logicx",       "band",
+                                                     "sparsebundle", "framework",
+                                                     "bundle",       "xcodeproj",
+                                                     "xcworkspace",  "playground",
+                                                     "rtfd",         "pages",
+                                                     "numbers",      "key",
+                                                     "sketch",       "fig",
+                                                     "pxm",          "lrcat",
+                                                     "aplibrary",    "migratedphotolibrary",
+                                                     "download",     "svn"};
     return set;
 }
+
 void FileNode::append(const Ptr& child) {
     child->parent = weak_from_this();
     children.push_back(child);
 }
-void FileNode::finalizeTree() {}
-void FileNode::removeFromParentAdjustingAncestors() {}
+
+void FileNode::finalizeTree() {
+    // Post-order with an explicit stack: a node is summed once all its children are.
+    struct Frame {
+        FileNode* node;
+        std::size_t next;
+    };
+    std::vector<Frame> stack{{this, 0}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        FileNode* node = frame.node;
+        if (!node->isDirectory) {
+            node->size = std::max<std::int64_t>(node->size, 0);
+            node->fileCount = std::max<std::int64_t>(node->fileCount, 1);
+            stack.pop_back();
+            continue;
+        }
+        if (frame.next < node->children.size()) {
+            FileNode* child = node->children[frame.next++].get();
+            stack.push_back({child, 0});
+            continue;
+        }
+        std::int64_t bytes = node->ownSize;
+        std::int64_t files = node->ownFileCount;
+        std::int64_t dirs = 0;
+        for (const auto& child : node->children) {
+            bytes += child->size;
+            files += child->fileCount;
+            if (child->isDirectory) {
+                dirs += child->dirCount + 1;
+            }
+        }
+        node->size = bytes;
+        node->fileCount = files;
+        node->dirCount = dirs;
+        if (node->children.size() >= 2) {
+            std::stable_sort(node->children.begin(), node->children.end(), sortsBefore);
+        }
+        stack.pop_back();
+    }
+}
+
+void FileNode::removeFromParentAdjustingAncestors() {
+    Ptr owner = parent.lock();
+    if (!owner) {
+        return;
+    }
+    auto& siblings = owner->children;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [this](const Ptr& c) { return c.get() == this; });
+    if (it == siblings.end()) {
+        return;
+    }
+    // Keep this node alive while it is taken out of the list, whoever else holds it.
+    Ptr self = *it;
+    siblings.erase(it);
+    const std::int64_t bytes = size;
+    const std::int64_t files = fileCount;
+    const std::int64_t dirs = isDirectory ? dirCount + 1 : 0;
+    for (Ptr ancestor = owner; ancestor; ancestor = ancestor->parent.lock()) {
+        ancestor->size = std::max<std::int64_t>(ancestor->size - bytes, 0);
+        ancestor->fileCount = std::max<std::int64_t>(ancestor->fileCount - files, 0);
+        ancestor->dirCount = std::max<std::int64_t>(ancestor->dirCount - dirs, 0);
+    }
+    parent.reset();
+}
+
 std::string FileNode::path() const {
-    return name;
+    std::vector<const FileNode*> chain{this};
+    std::shared_ptr<const FileNode> up = parent.lock();
+    std::vector<std::shared_ptr<const FileNode>> keepAlive;
+    while (up) {
+        chain.push_back(up.get());
+        keepAlive.push_back(up);
+        up = up->parent.lock();
+    }
+    std::string result = chain.back()->name;
+    for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) {
+        if (result != "/") {
+            result += '/';
+        }
+        result += (*it)->name;
+    }
+    return result;
 }
+
 std::string FileNode::displayName() const {
-    return name;
+    if (!parent.expired()) {
+        return name;
+    }
+    if (name == "/") {
+        return L10n::t("整块磁盘");
+    }
+    std::string last = PathUtils::lastComponent(name);
+    return last.empty() ? name : last;
 }
+
 std::string FileNode::kindLabel() const {
-    return {};
+    if (isDirectory) {
+        return isPackage ? L10n::t("应用/资源包") : L10n::t("文件夹");
+    }
+    std::string ext = PathUtils::toLower(PathUtils::extension(name));
+    if (ext.empty()) {
+        return L10n::t("单个文件");
+    }
+    return L10n::format("%@ 文件", {upperExtension(ext)});
 }
-std::vector<FileNode::Ptr> FileNode::collectFiles(std::int64_t) const {
-    return {};
+
+std::vector<FileNode::Ptr> FileNode::collectFiles(std::int64_t minSize) const {
+    std::vector<Ptr> result;
+    std::vector<const FileNode*> stack{this};
+    while (!stack.empty()) {
+        const FileNode* node = stack.back();
+        stack.pop_back();
+        if (!node->isDirectory && node->size >= minSize) {
+            // The node is owned by its parent or by the caller; a walk always starts at a
+            // node held through a shared pointer.
+            result.push_back(std::const_pointer_cast<FileNode>(node->shared_from_this()));
+        }
+        for (const auto& child : node->children) {
+            stack.push_back(child.get());
+        }
+    }
+    return result;
 }
+
 FileNode::Ptr FileNode::largestFile() const {
-    return nullptr;
+    const FileNode* best = nullptr;
+    std::vector<const FileNode*> stack{this};
+    while (!stack.empty()) {
+        const FileNode* node = stack.back();
+        stack.pop_back();
+        if (!node->isDirectory && (best == nullptr || node->size > best->size)) {
+            best = node;
+        }
+        for (const auto& child : node->children) {
+            stack.push_back(child.get());
+        }
+    }
+    return best ? std::const_pointer_cast<FileNode>(best->shared_from_this()) : nullptr;
 }
+
 } // namespace qnt

@@ -11,7 +11,10 @@
 namespace qnt {
 
 // One node of a scanned tree: a directory, or a file large enough to be shown on its own.
-// Identity is the object; the tree is owned top-down (strong children, weak parent).
+// Identity is the object; the tree is owned top-down (strong children, weak parent). Nodes live
+// in shared pointers (the walks hand out shared pointers to the nodes they find).
+// A tree has no lock of its own: its owner keeps walks on other threads (collectFiles,
+// largestFile, path) and detaches of the same tree from running at the same time.
 class FileNode : public std::enable_shared_from_this<FileNode> {
 public:
     using Ptr = std::shared_ptr<FileNode>;
@@ -26,6 +29,7 @@ public:
     FileNode(std::string name, bool isDirectory);
     FileNode(const FileNode&) = delete;
     FileNode& operator=(const FileNode&) = delete;
+    // Releases the subtree without recursion, so a tree of any depth can be dropped on any thread.
     ~FileNode();
 
     // For the root: the full standardised path of the scanned folder; else the last component.
@@ -51,14 +55,19 @@ public:
     // Makes this node the child's parent and appends it; no totals are touched.
     void append(const Ptr& child);
     // Totals bottom-up and children ordered by size (then Finder-like name order); idempotent.
+    // Works without recursion, whatever the depth of the tree.
     void finalizeTree();
     // Detaches this node from its parent and takes its totals off every ancestor (never below 0).
     // Does nothing when there is no parent or this node is not among its children.
     void removeFromParentAdjustingAncestors();
 
-    // Full path rebuilt from the parent chain; a detached node has only its name.
+    // Full path rebuilt from the parent chain on every call; a detached node has only its name
+    // (so callers that touch the file must check that the result is absolute).
     [[nodiscard]] std::string path() const;
+    // The name to show: the name for a child; for the root its last component, or the translated
+    // whole-disk text for "/".
     [[nodiscard]] std::string displayName() const;
+    // Translated kind: package, folder, single file, or "<EXT> file" from the name's extension.
     [[nodiscard]] std::string kindLabel() const;
     // Every file node of the subtree with size >= minSize, in explicit-stack order (last child first).
     [[nodiscard]] std::vector<Ptr> collectFiles(std::int64_t minSize) const;

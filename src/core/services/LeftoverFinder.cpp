@@ -1,0 +1,449 @@
+#include "services/LeftoverFinder.h"
+
+#include "engine/FileSizeCalculator.h"
+#include "platform/PathUtils.h"
+#include "services/BookmarkStore.h"
+#include "services/InventorySupport.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <deque>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace qnt::LeftoverFinder {
+namespace {
+
+namespace fs = InventorySupport;
+
+struct Template {
+    std::string_view folder; // the Library sub-folder the path must stay in
+    std::string_view prefix; // text before the name, relative to the Library folder
+    std::string_view suffix; // text after the name
+    LeftoverKind kind;
+};
+
+constexpr std::array<Template, 10> standardTemplates{{
+    {"Application Support", "Application Support/", "", LeftoverKind::appSupport},
+    {"Caches", "Caches/", "", LeftoverKind::caches},
+    {"Logs", "Logs/", "", LeftoverKind::logs},
+    {"Preferences", "Preferences/", ".plist", LeftoverKind::preferences},
+    {"Saved Application State", "Saved Application State/", ".savedState", LeftoverKind::savedState},
+    {"Containers", "Containers/", "", LeftoverKind::container},
+    {"WebKit", "WebKit/", "", LeftoverKind::webkit},
+    {"HTTPStorages", "HTTPStorages/", "", LeftoverKind::httpStorages},
+    {"Application Scripts", "Application Scripts/", "", LeftoverKind::applicationScripts},
+    {"Cookies", "Cookies/", ".binarycookies", LeftoverKind::other},
+}};
+
+const std::unordered_set<std::string> logFolderNames{"logs", "log", "crashpad", "crashreports", "diagnosticreports"};
+const std::unordered_set<std::string> cacheFolderNames{
+    "cache",       "caches",    "gpucache",      "code cache", "cachestorage", "service worker", "blob_storage",
+    "shadercache", "dawncache", "grshadercache", "cache2",     "tmp",          "temp",
+};
+
+constexpr std::size_t launchAgentReadLimit = 524288;
+constexpr int crashReportsPerFolder = 20;
+
+SafetyLevel riskOf(LeftoverKind kind) {
+    switch (kind) {
+    case LeftoverKind::appBundle:
+    case LeftoverKind::caches:
+    case LeftoverKind::savedState:
+    case LeftoverKind::logs:
+    case LeftoverKind::webkit:
+    case LeftoverKind::httpStorages:
+    case LeftoverKind::crashReports:
+    case LeftoverKind::receipt:
+        return SafetyLevel::safe;
+    case LeftoverKind::groupContainer:
+    case LeftoverKind::launchDaemon:
+    case LeftoverKind::privilegedHelper:
+        return SafetyLevel::dangerous;
+    default:
+        return SafetyLevel::caution;
+    }
+}
+
+int rankOf(LeftoverKind kind) {
+    switch (kind) {
+    case LeftoverKind::appBundle:
+        return 0;
+    case LeftoverKind::caches:
+        return 1;
+    case LeftoverKind::logs:
+        return 2;
+    case LeftoverKind::savedState:
+        return 3;
+    case LeftoverKind::webkit:
+        return 4;
+    case LeftoverKind::httpStorages:
+        return 5;
+    case LeftoverKind::crashReports:
+        return 6;
+    case LeftoverKind::appSupport:
+        return 7;
+    case LeftoverKind::preferences:
+        return 8;
+    case LeftoverKind::container:
+        return 9;
+    case LeftoverKind::applicationScripts:
+        return 10;
+    case LeftoverKind::launchAgent:
+        return 11;
+    case LeftoverKind::groupContainer:
+        return 12;
+    case LeftoverKind::launchDaemon:
+        return 13;
+    case LeftoverKind::privilegedHelper:
+        return 14;
+    case LeftoverKind::receipt:
+        return 15;
+    case LeftoverKind::other:
+        return 16;
+    }
+    return 16;
+}
+
+struct Candidate {
+    std::string url;
+    LeftoverKind kind;
+    std::string reason;
+    bool isDirectory = false;
+    std::optional<std::string> note;
+};
+
+// The state of one search; nothing survives the call.
+class Search {
+public:
+    Search(const InstalledApp& app, const std::string& home)
+        : m_app(app), m_lib(home + "/Library"), m_bundleIDLower(fs::lowercased(app.bundleID)),
+          m_bundlePathLower(fs::lowercased(app.url)), m_nameLower(fs::lowercased(app.name)) {}
+
+    std::vector<Candidate> run() {
+        addCandidate(m_app.url, LeftoverKind::appBundle, "应用安装位置");
+        collectNames();
+        searchStandardFolders();
+        searchByHostPreferences();
+        searchGroupContainers();
+        scanLaunchItems(lib("LaunchAgents"), LeftoverKind::launchAgent);
+        scanNested(lib("Application Support"), LeftoverKind::appSupport, 3, 1200);
+        scanNested(lib("Caches"), LeftoverKind::caches, 2, 600);
+        searchInsideAppSupport();
+        searchCrashReports(lib("Logs/DiagnosticReports"));
+        searchCrashReports(lib("Logs/DiagnosticReports/Retired"));
+        return std::move(m_candidates);
+    }
+
+private:
+    std::string lib(std::string_view relative) const { return m_lib + "/" + std::string(relative); }
+
+    void addCandidate(const std::string& url, LeftoverKind kind, const char* reason) {
+        const std::string path = PathUtils::standardize(url);
+        if (m_seenPaths.contains(path) || !fs::exists(path)) {
+            return;
+        }
+        struct stat st {};
+        const std::string identity = lstat(path.c_str(), &st) == 0
+                                         ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
+                                         : fs::lowercased(path);
+        if (!m_seenIdentities.insert(identity).second) {
+            return;
+        }
+        m_seenPaths.insert(path);
+        m_candidates.push_back({url, kind, reason, fs::isDirectoryItself(url), std::nullopt});
+    }
+
+    void appendName(const std::optional<std::string>& value) {
+        if (!value || fs::characterCount(*value) < 3) {
+            return;
+        }
+        const std::string lower = fs::lowercased(*value);
+        for (const auto& name : m_names) {
+            if (fs::lowercased(name) == lower) {
+                return;
+            }
+        }
+        m_names.push_back(*value);
+    }
+
+    void appendLastPiece(const std::string& text, std::string_view separators) {
+        const auto pieces = fs::split(text, separators);
+        if (pieces.empty()) {
+            return;
+        }
+        const std::string& last = pieces.back();
+        if (fs::characterCount(last) >= 4 && !AppInventory::genericTokens().contains(fs::lowercased(last))) {
+            appendName(last);
+        }
+    }
+
+    void collectNames() {
+        appendName(m_app.bundleID);
+        appendName(m_app.electronName);
+        appendName(m_app.name);
+        appendName(m_app.bundleName);
+        appendLastPiece(m_app.bundleID, ".");
+        appendLastPiece(m_app.name, " -");
+    }
+
+    void searchStandardFolders() {
+        for (const auto& name : m_names) {
+            // Names come from the bundle's own files: only a single path component may become
+            // part of a path, or "../../Documents" would offer ~/Documents as a cache.
+            const auto component = pathComponentName(name);
+            if (!component) {
+                continue;
+            }
+            for (const auto& tmpl : standardTemplates) {
+                const std::string url = m_lib + "/" + std::string(tmpl.prefix) + *component + std::string(tmpl.suffix);
+                const std::string folder = PathUtils::standardize(lib(tmpl.folder));
+                if (!PathUtils::standardize(url).starts_with(folder + "/")) {
+                    continue;
+                }
+                addCandidate(url, tmpl.kind, "标准路径匹配");
+            }
+        }
+    }
+
+    void searchByHostPreferences() {
+        if (m_bundleIDLower.empty()) {
+            return;
+        }
+        const std::string folder = lib("Preferences/ByHost");
+        for (const auto& name : fs::listNames(folder)) {
+            if (fs::lowercased(name).starts_with(m_bundleIDLower + ".")) {
+                addCandidate(folder + "/" + name, LeftoverKind::preferences, "按设备偏好设置匹配");
+            }
+        }
+    }
+
+    void searchGroupContainers() {
+        const std::string folder = lib("Group Containers");
+        for (const auto& name : fs::listNames(folder)) {
+            const std::string lower = fs::lowercased(name);
+            const bool matches = std::any_of(m_app.identifiers.begin(), m_app.identifiers.end(), [&](const auto& id) {
+                return fs::characterCount(id) >= 6 && (lower == id || lower.ends_with("." + id));
+            });
+            if (matches) {
+                addCandidate(folder + "/" + name, LeftoverKind::groupContainer, "Group Container 后缀匹配");
+            }
+        }
+    }
+
+    void scanLaunchItems(const std::string& folder, LeftoverKind kind) {
+        for (const auto& name : fs::listNames(folder)) {
+            if (fs::lowercased(PathUtils::extension(name)) != "plist") {
+                continue;
+            }
+            const std::string path = folder + "/" + name;
+            const std::string lower = fs::lowercased(name);
+            const bool byName = (!m_bundleIDLower.empty() && lower.starts_with(m_bundleIDLower)) ||
+                                std::any_of(m_app.strongIdentifiers.begin(), m_app.strongIdentifiers.end(),
+                                            [&](const auto& id) { return lower.starts_with(id); });
+            if (byName) {
+                addCandidate(path, kind, "启动项名称匹配");
+                continue;
+            }
+            const auto bytes = fs::readFile(path, launchAgentReadLimit);
+            if (!bytes) {
+                continue;
+            }
+            const std::string text = fs::lowercasedLossy(*bytes);
+            if (text.find(m_bundlePathLower) != std::string::npos ||
+                (!m_bundleIDLower.empty() && text.find(m_bundleIDLower) != std::string::npos)) {
+                addCandidate(path, kind, "启动项内容引用了该应用");
+            }
+        }
+    }
+
+    void scanNested(const std::string& root, LeftoverKind kind, int maxDepth, int budget) {
+        std::deque<std::pair<std::string, int>> queue{{root, 0}};
+        int listings = 0;
+        while (!queue.empty() && listings < budget) {
+            auto [folder, depth] = std::move(queue.front());
+            queue.pop_front();
+            ++listings;
+            for (const auto& name : fs::listNames(folder)) {
+                const std::string path = folder + "/" + name;
+                // A link is not entered: it could lead out of the Library folder or round in a loop.
+                if (!fs::isDirectoryItself(path)) {
+                    continue;
+                }
+                const std::string lower = fs::lowercased(name);
+                if (m_app.strongIdentifiers.contains(lower) || m_app.weakIdentifiers.contains(lower)) {
+                    addCandidate(path, kind, "嵌套目录名称匹配，请确认");
+                } else if (depth + 1 < maxDepth) {
+                    queue.emplace_back(path, depth + 1);
+                }
+            }
+        }
+    }
+
+    void searchInsideAppSupport() {
+        std::vector<std::string> dataFolders;
+        for (const auto& candidate : m_candidates) {
+            if (candidate.kind == LeftoverKind::appSupport) {
+                dataFolders.push_back(candidate.url);
+            }
+        }
+        for (const auto& folder : dataFolders) {
+            for (const auto& name : fs::listNames(folder)) {
+                const std::string lower = fs::lowercased(name);
+                if (logFolderNames.contains(lower)) {
+                    addCandidate(folder + "/" + name, LeftoverKind::logs, "应用数据内的日志");
+                } else if (cacheFolderNames.contains(lower)) {
+                    addCandidate(folder + "/" + name, LeftoverKind::caches, "应用数据内的缓存");
+                }
+            }
+        }
+    }
+
+    void searchCrashReports(const std::string& folder) {
+        int considered = 0;
+        for (const auto& name : fs::listNames(folder)) {
+            const std::string path = folder + "/" + name;
+            if (fs::isDirectoryItself(path)) {
+                continue;
+            }
+            const std::string lower = fs::lowercased(name);
+            const bool matches = lower.starts_with(m_nameLower + "_") || lower.starts_with(m_nameLower + "-") ||
+                                 lower.starts_with(m_nameLower + ".") ||
+                                 (!m_bundleIDLower.empty() && lower.starts_with(m_bundleIDLower));
+            if (!matches) {
+                continue;
+            }
+            addCandidate(path, LeftoverKind::crashReports, "崩溃报告匹配");
+            if (++considered == crashReportsPerFolder) {
+                break;
+            }
+        }
+    }
+
+    const InstalledApp& m_app;
+    const std::string m_lib;
+    const std::string m_bundleIDLower;
+    const std::string m_bundlePathLower;
+    const std::string m_nameLower;
+    std::vector<std::string> m_names;
+    std::vector<Candidate> m_candidates;
+    std::unordered_set<std::string> m_seenPaths;
+    std::unordered_set<std::string> m_seenIdentities;
+};
+
+std::vector<FileSizeResult> measureAll(const std::vector<Candidate>& candidates) {
+    std::vector<FileSizeResult> results(candidates.size());
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        for (std::size_t i = next++; i < candidates.size(); i = next++) {
+            results[i] = FileSizeCalculator::measure(candidates[i].url);
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(candidates.size(), std::max(1U, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (std::size_t i = 1; i < threads; ++i) {
+        pool.emplace_back(worker);
+    }
+    worker();
+    for (auto& thread : pool) {
+        thread.join();
+    }
+    return results;
+}
+
+} // namespace
+
+std::optional<std::string> pathComponentName(const std::string& name) {
+    std::string component = name;
+    if (component.starts_with("@")) {
+        const auto slash = component.find('/');
+        if (slash != std::string::npos && component.find('/', slash + 1) == std::string::npos) {
+            component = component.substr(slash + 1);
+        }
+    }
+    if (component.empty() || component == "." || component == ".." || component.find('/') != std::string::npos ||
+        component.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return component;
+}
+
+std::vector<LeftoverItem> find(const InstalledApp& app) {
+    return find(app, BookmarkStore::realHomeDirectory());
+}
+
+std::vector<LeftoverItem> find(const InstalledApp& app, const std::string& home) {
+    const std::vector<Candidate> candidates = Search(app, home).run();
+    const std::vector<FileSizeResult> results = measureAll(candidates);
+
+    std::unordered_map<std::string, std::size_t> indexByPath;
+    std::vector<std::size_t> nested;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        indexByPath.emplace(candidates[i].url, i);
+        if (candidates[i].kind == LeftoverKind::logs || candidates[i].kind == LeftoverKind::caches) {
+            nested.push_back(i);
+        }
+    }
+
+    std::vector<LeftoverItem> items;
+    items.reserve(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const Candidate& c = candidates[i];
+        std::int64_t bytes = results[i].bytes;
+        std::int64_t files = results[i].files;
+        std::string note = c.note ? *c.note : LeftoverKinds::note(c.kind);
+        if (c.kind == LeftoverKind::appSupport) {
+            std::int64_t nestedBytes = 0;
+            std::int64_t nestedFiles = 0;
+            bool any = false;
+            for (std::size_t j : nested) {
+                if (candidates[j].url.starts_with(c.url + "/")) {
+                    const auto& inner = results[indexByPath.at(candidates[j].url)];
+                    nestedBytes += inner.bytes;
+                    nestedFiles += inner.files;
+                    any = true;
+                }
+            }
+            if (any) {
+                const std::int64_t remainingFiles = files - nestedFiles;
+                bytes -= nestedBytes;
+                files = std::max<std::int64_t>(0, remainingFiles);
+                note = "已单列其中的日志/缓存";
+                if (bytes <= 0) {
+                    if (remainingFiles <= 0) {
+                        continue; // everything in it is listed on its own
+                    }
+                    bytes = 0;
+                }
+            }
+        }
+        items.push_back(LeftoverItem{c.url, c.kind, riskOf(c.kind), std::move(note), c.reason, c.isDirectory, false,
+                                     c.kind == LeftoverKind::appBundle && app.isSystem, bytes, files});
+    }
+
+    std::stable_sort(items.begin(), items.end(), [](const LeftoverItem& a, const LeftoverItem& b) {
+        const bool aBundle = a.kind == LeftoverKind::appBundle;
+        const bool bBundle = b.kind == LeftoverKind::appBundle;
+        if (aBundle != bBundle) {
+            return aBundle;
+        }
+        if (aBundle) {
+            return false;
+        }
+        if (a.risk != b.risk) {
+            return a.risk < b.risk;
+        }
+        if (rankOf(a.kind) != rankOf(b.kind)) {
+            return rankOf(a.kind) < rankOf(b.kind);
+        }
+        return a.size > b.size;
+    });
+    return items;
+}
+
+} // namespace qnt::LeftoverFinder

@@ -1,0 +1,376 @@
+#include "AppTestSupport.h"
+#include "TestSupport.h"
+#include "app/AppState.h"
+#include "l10n/Formatters.h"
+#include "platform/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+
+namespace qnt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One recorded call of the deletion service.
+struct DeleteCall {
+    std::vector<std::string> urls;
+    DeletionMode mode;
+    std::optional<std::string> terminateBundleID;
+    bool allowAdmin;
+};
+
+// A deletion service that records its calls, waits at an optional gate and answers from a script:
+// a path listed in `failures` fails with the given message (none: no message), anything else
+// succeeds. With `real`, the real service runs with its Trash inside the test's folder.
+struct FakeDeleter {
+    std::mutex mutex;
+    std::vector<DeleteCall> calls;
+    std::map<std::string, std::optional<std::string>> failures;
+    test::Gate* gate = nullptr;
+    bool throws = false;
+    std::string realTrash; // non-empty: run the real service with this Trash
+
+    void install(AppServices& services) {
+        services.deleteItems = [this](const std::vector<std::string>& urls, DeletionMode mode,
+                                      const std::optional<std::string>& bundleID, bool allowAdmin) {
+            {
+                std::lock_guard lock(mutex);
+                calls.push_back({urls, mode, bundleID, allowAdmin});
+            }
+            if (gate) {
+                gate->wait();
+            }
+            if (throws) {
+                throw std::runtime_error("service failed");
+            }
+            if (!realTrash.empty()) {
+                DeletionEnvironment environment;
+                environment.trashRoot = realTrash;
+                return DeletionService::deleteItems(urls, mode, bundleID, allowAdmin, environment);
+            }
+            std::vector<DeletionOutcome> outcomes;
+            for (const auto& url : urls) {
+                auto failure = failures.find(url);
+                if (failure == failures.end()) {
+                    outcomes.push_back({url, true, std::nullopt, std::nullopt});
+                } else {
+                    outcomes.push_back({url, false, std::nullopt, failure->second});
+                }
+            }
+            return outcomes;
+        };
+    }
+    std::size_t callCount() {
+        std::lock_guard lock(mutex);
+        return calls.size();
+    }
+};
+
+// A tree that mirrors real files: <dir>/sub/a.bin (40 KB), <dir>/sub/b.bin (8 KB), <dir>/c.txt,
+// <dir>/Tool.app (a package). Sizes are what the test says, not the disk's.
+struct FixtureTree {
+    test::TempDir dir{"qnt-delete-"};
+    FileNode::Ptr root, sub, a, b, c, app;
+
+    FixtureTree() {
+        test::writeFile(dir / "sub/a.bin", std::string(40'000, 'a'));
+        test::writeFile(dir / "sub/b.bin", std::string(8'000, 'b'));
+        test::writeFile(dir / "c.txt", "c");
+        test::writeFile(dir / "Tool.app/Contents/Info.plist", "x");
+        root = FileNode::makeDirectory(dir.path());
+        sub = FileNode::makeDirectory("sub");
+        a = FileNode::makeFile("a.bin", 40'960, 40'000, std::nullopt);
+        b = FileNode::makeFile("b.bin", 8'192, 8'000, std::nullopt);
+        c = FileNode::makeFile("c.txt", 4'096, 1, std::nullopt);
+        app = FileNode::makeDirectory("Tool.app");
+        app->isPackage = true;
+        sub->append(a);
+        sub->append(b);
+        root->append(sub);
+        root->append(c);
+        root->append(app);
+        root->finalizeTree();
+    }
+    void showIn(AppState& state) const {
+        state.setRootNode(root);
+        state.setCurrentNode(root);
+        state.setSelectedNode(a);
+    }
+};
+
+// A protection rule that refuses exactly one path.
+std::function<std::optional<std::string>(const std::string&)> protectOnly(const std::string& protectedPath) {
+    return [protectedPath](const std::string& path) -> std::optional<std::string> {
+        if (path == protectedPath) {
+            return std::string("系统保护路径，无法删除");
+        }
+        return std::nullopt;
+    };
+}
+
+class AppStateDeletion : public test::StateTest {
+protected:
+    void SetUp() override { m_deleter.install(m_services); }
+    bool waitForDeletion(AppState& state) {
+        return test::waitUntil([&] { return !state.isDeleting(); });
+    }
+    FakeDeleter m_deleter;
+    AppServices m_services = test::fakeServices();
+};
+
+TEST_F(AppStateDeletion, TrashNodeMovesTheFileToTheTrashAndAdjustsTheTree) {
+    FixtureTree tree;
+    test::TempDir trash("qnt-trash-");
+    m_deleter.realTrash = trash.path();
+    AppState state(m_services);
+    tree.showIn(state);
+    const std::int64_t rootBefore = tree.root->size;
+    const std::int64_t subBefore = tree.sub->size;
+
+    state.trashNode(tree.a, false);
+    EXPECT_TRUE(state.isDeleting());
+    ASSERT_TRUE(waitForDeletion(state));
+
+    EXPECT_FALSE(fs::exists(tree.dir / "sub/a.bin"));
+    EXPECT_TRUE(fs::exists(trash.path() + "/files/a.bin"));
+    EXPECT_EQ(tree.sub->size, subBefore - 40'960);
+    EXPECT_EQ(tree.root->size, rootBefore - 40'960);
+    EXPECT_EQ(tree.sub->fileCount, 1);
+    EXPECT_EQ(tree.sub->children.size(), 1u);
+    EXPECT_EQ(state.currentNode(), tree.sub);
+    EXPECT_EQ(state.selectedNode(), tree.sub);
+    ASSERT_TRUE(state.toast().has_value());
+    EXPECT_EQ(state.toast()->text, "已移到废纸篓：约 " + formattedBytesShort(40'960) + "，清空废纸篓后释放");
+    EXPECT_FALSE(state.alertMessage().has_value());
+    ASSERT_EQ(m_deleter.calls.size(), 1u);
+    EXPECT_EQ(m_deleter.calls[0].mode, DeletionMode::trash);
+    EXPECT_FALSE(m_deleter.calls[0].terminateBundleID.has_value());
+}
+
+TEST_F(AppStateDeletion, ProtectedNodesAreRefusedSilently) {
+    FixtureTree tree;
+    m_services.protectionReason = protectOnly(tree.c->path());
+    AppState state(m_services);
+    tree.showIn(state);
+    for (const auto& node : {tree.root, tree.c}) {
+        state.trashNode(node, false);
+        EXPECT_FALSE(state.isDeleting());
+    }
+    EXPECT_EQ(m_deleter.callCount(), 0u);
+    EXPECT_FALSE(state.alertMessage().has_value());
+    EXPECT_FALSE(state.toast().has_value());
+}
+
+TEST_F(AppStateDeletion, NodeOfAReplacedTreeIsDetachedButTheViewStays) {
+    FixtureTree tree;
+    test::Gate gate;
+    m_deleter.gate = &gate;
+    AppState state(m_services);
+    tree.showIn(state);
+    state.trashNode(tree.a, true);
+    ASSERT_TRUE(state.isDeleting());
+
+    // A rescan (or the settings page's clear) replaces the tree while the deletion runs.
+    FixtureTree other;
+    other.showIn(state);
+    gate.open();
+    ASSERT_TRUE(waitForDeletion(state));
+
+    EXPECT_TRUE(tree.a->parent.expired());
+    EXPECT_EQ(tree.sub->children.size(), 1u);
+    EXPECT_EQ(state.rootNode(), other.root);
+    EXPECT_EQ(state.currentNode(), other.root);
+    EXPECT_EQ(state.selectedNode(), other.a);
+    ASSERT_TRUE(state.toast().has_value());
+    EXPECT_EQ(state.toast()->text, "已永久删除：约 " + formattedBytesShort(40'960));
+}
+
+TEST_F(AppStateDeletion, FailedNodeDeletionGoesToTheAlert) {
+    const struct {
+        std::optional<std::string> message;
+        bool throws;
+        std::string alert;
+    } cases[] = {
+        {std::string("权限不足"), false, "权限不足"},
+        {std::nullopt, false, "删除失败"},
+        {std::nullopt, true, "删除失败"},
+    };
+    for (const auto& c : cases) {
+        FixtureTree tree;
+        m_deleter.failures = {{tree.a->path(), c.message}};
+        m_deleter.throws = c.throws;
+        AppState state(m_services);
+        tree.showIn(state);
+        state.trashNode(tree.a, false);
+        ASSERT_TRUE(waitForDeletion(state));
+        EXPECT_EQ(state.alertMessage(), std::optional<std::string>(c.alert));
+        EXPECT_EQ(tree.a->parent.lock(), tree.sub);
+        EXPECT_EQ(state.selectedNode(), tree.a);
+        EXPECT_FALSE(state.toast().has_value());
+    }
+}
+
+TEST_F(AppStateDeletion, RequestsWhileDeletingAreIgnored) {
+    FixtureTree tree;
+    test::Gate gate;
+    m_deleter.gate = &gate;
+    AppState state(m_services);
+    tree.showIn(state);
+    state.trashNode(tree.a, false);
+    int completions = 0;
+    state.trashNode(tree.b, false);
+    state.deleteFileNodes({tree.b}, false, [&] { ++completions; });
+    state.deleteSystemDataItems({tree.dir / "c.txt"}, false, [&] { ++completions; });
+    gate.open();
+    ASSERT_TRUE(waitForDeletion(state));
+    test::spin(std::chrono::milliseconds(20));
+    EXPECT_EQ(m_deleter.callCount(), 1u);
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(tree.b->parent.lock(), tree.sub);
+}
+
+TEST_F(AppStateDeletion, FileNodesWithNothingToDeleteDoNothing) {
+    FixtureTree tree;
+    m_services.protectionReason = protectOnly(tree.c->path());
+    AppState state(m_services);
+    tree.showIn(state);
+    int completions = 0;
+    state.deleteFileNodes({tree.sub, tree.app, tree.c, tree.root}, false, [&] { ++completions; });
+    state.deleteFileNodes({}, false, [&] { ++completions; });
+    state.deleteSystemDataItems({}, false, [&] { ++completions; });
+    EXPECT_FALSE(state.isDeleting());
+    test::spin(std::chrono::milliseconds(20));
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(m_deleter.callCount(), 0u);
+    EXPECT_FALSE(state.alertMessage().has_value());
+    EXPECT_FALSE(state.toast().has_value());
+}
+
+TEST_F(AppStateDeletion, DeletedSelectedFileMovesTheSelectionToItsFolder) {
+    FixtureTree tree;
+    test::TempDir trash("qnt-trash-");
+    m_deleter.realTrash = trash.path();
+    AppState state(m_services);
+    tree.showIn(state);
+    const std::int64_t rootBefore = tree.root->size;
+    int completions = 0;
+    // The same node twice and a folder: the folder is left out, the file deleted and counted once.
+    state.deleteFileNodes({tree.a, tree.sub, tree.a, tree.c}, false, [&] { ++completions; });
+    ASSERT_TRUE(waitForDeletion(state));
+    EXPECT_EQ(completions, 1);
+    ASSERT_EQ(m_deleter.calls.size(), 1u);
+    EXPECT_EQ(m_deleter.calls[0].urls, (std::vector<std::string>{tree.dir / "sub/a.bin", tree.dir / "c.txt"}));
+    EXPECT_EQ(state.selectedNode(), tree.sub);
+    EXPECT_EQ(tree.root->size, rootBefore - 40'960 - 4'096);
+    EXPECT_EQ(tree.root->fileCount, 1);
+    EXPECT_FALSE(fs::exists(tree.dir / "c.txt"));
+    ASSERT_TRUE(state.toast().has_value());
+    EXPECT_EQ(state.toast()->text, "已移到废纸篓：约 " + formattedBytesShort(40'960 + 4'096) + "，清空废纸篓后释放");
+}
+
+TEST_F(AppStateDeletion, FileWithAnInvalidUtf8NameIsDeletedAndDetached) {
+    test::TempDir dir("qnt-delete-bytes-");
+    const std::string name = "bad\xff\xfe name.bin";
+    test::writeFile(dir / name, "data");
+    auto root = FileNode::makeDirectory(dir.path());
+    auto file = FileNode::makeFile(name, 4'096, 4, std::nullopt);
+    root->append(file);
+    root->finalizeTree();
+    test::TempDir trash("qnt-trash-");
+    m_deleter.realTrash = trash.path();
+    AppState state(m_services);
+    state.setRootNode(root);
+    state.setCurrentNode(root);
+    state.deleteFileNodes({file}, true);
+    ASSERT_TRUE(waitForDeletion(state));
+    EXPECT_FALSE(fs::exists(dir / name));
+    EXPECT_TRUE(root->children.empty());
+    EXPECT_FALSE(state.alertMessage().has_value());
+}
+
+TEST_F(AppStateDeletion, SummaryAlertListsAtMostFourFailures) {
+    test::TempDir dir("qnt-delete-many-");
+    auto root = FileNode::makeDirectory(dir.path());
+    std::vector<FileNode::Ptr> files;
+    for (int i = 0; i < 7; ++i) {
+        auto f = FileNode::makeFile("f" + std::to_string(i), 1'000, 1'000, std::nullopt);
+        root->append(f);
+        files.push_back(f);
+    }
+    root->finalizeTree();
+    // f0 succeeds; f1..f6 fail, f3 without a message.
+    for (int i = 1; i < 7; ++i) {
+        m_deleter.failures[files[i]->path()] =
+            i == 3 ? std::nullopt : std::optional<std::string>("错误" + std::to_string(i));
+    }
+    AppState state(m_services);
+    state.setRootNode(root);
+    state.setCurrentNode(root);
+    bool completed = false;
+    state.deleteFileNodes(files, false, [&] { completed = true; });
+    ASSERT_TRUE(waitForDeletion(state));
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(
+        state.alertMessage(),
+        std::optional<std::string>("成功 1 项，失败 6 项。\n\n• f1：错误1\n• f2：错误2\n• f3：删除失败\n• f4：错误4"));
+    EXPECT_FALSE(state.toast().has_value());
+    EXPECT_EQ(root->children.size(), 6u); // the success is applied all the same
+}
+
+TEST_F(AppStateDeletion, SystemDataItemsAreMeasuredBeforeDeleting) {
+    std::vector<std::string> measured;
+    m_services.measureSize = [&](const std::string& path) {
+        measured.push_back(path);
+        return std::int64_t{1'500'000};
+    };
+    AppState state(m_services);
+    int completions = 0;
+    state.deleteSystemDataItems({"/x/Caches/one", "/x/Caches/two"}, false, [&] { ++completions; });
+    ASSERT_TRUE(waitForDeletion(state));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(measured, (std::vector<std::string>{"/x/Caches/one", "/x/Caches/two"}));
+    ASSERT_TRUE(state.toast().has_value());
+    EXPECT_EQ(state.toast()->text, "已移到废纸篓：约 " + formattedBytesShort(3'000'000));
+
+    m_deleter.failures = {{"/private/var/x", std::string("系统保护路径，无法删除")}};
+    state.deleteSystemDataItems({"/private/var/x", "/x/Caches/one"}, true, [&] { ++completions; });
+    ASSERT_TRUE(waitForDeletion(state));
+    EXPECT_EQ(completions, 2);
+    EXPECT_EQ(m_deleter.calls.back().mode, DeletionMode::permanent);
+    EXPECT_EQ(state.alertMessage(),
+              std::optional<std::string>("成功 1 项，失败 1 项。\n\n• x：系统保护路径，无法删除"));
+}
+
+TEST_F(AppStateDeletion, GoneStateNeverCallsTheCompletion) {
+    FixtureTree tree;
+    test::Gate gate;
+    m_deleter.gate = &gate;
+    auto* state = new AppState(m_services);
+    tree.showIn(*state);
+    bool completed = false;
+    state->deleteFileNodes({tree.a}, false, [&] { completed = true; });
+    delete state;
+    gate.open();
+    test::spin(std::chrono::milliseconds(100));
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(tree.a->parent.lock(), tree.sub);
+    EXPECT_FALSE(m_deleter.calls.at(0).allowAdmin); // the state was gone when the job read it
+}
+
+TEST_F(AppStateDeletion, AdministratorFallbackFollowsTheSetting) {
+    for (bool allowed : {true, false}) {
+        UserDefaults::standard().set("allowAdminDelete", allowed);
+        FixtureTree tree;
+        AppState state(m_services);
+        tree.showIn(state);
+        state.trashNode(tree.a, true);
+        ASSERT_TRUE(waitForDeletion(state));
+        EXPECT_EQ(m_deleter.calls.back().allowAdmin, allowed);
+    }
+}
+
+} // namespace
+} // namespace qnt

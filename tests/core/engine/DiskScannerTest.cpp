@@ -1,0 +1,451 @@
+#include "engine/DiskScanner.h"
+
+#include "TestSupport.h"
+#include "platform/PathUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qnt {
+namespace {
+
+using test::TempDir;
+using test::writeFile;
+
+struct stat lstatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+std::int64_t alloc(const std::string& path) {
+    return static_cast<std::int64_t>(lstatOf(path).st_blocks) * 512;
+}
+std::int64_t logical(const std::string& path) {
+    return static_cast<std::int64_t>(lstatOf(path).st_size);
+}
+
+std::string bytes(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) {
+        s[i] = static_cast<char>('a' + i % 23);
+    }
+    return s;
+}
+
+// What the scan made of one node, as it travels back from the unprivileged child.
+struct Facts {
+    bool isDirectory = false;
+    std::int64_t size = 0, logicalSize = 0, fileCount = 0, dirCount = 0, ownSize = 0, ownFileCount = 0,
+                 smallFileBytes = 0, smallFileCount = 0, children = 0, mtimeNs = 0;
+    bool isUnreadable = false, isPackage = false;
+};
+
+struct ScanOutcome {
+    bool hasTree = false;
+    std::map<std::string, Facts> nodes; // by full path
+    std::vector<ScanProgress> reports;
+};
+
+std::string serialize(const FileNode::Ptr& root, const std::vector<ScanProgress>& reports) {
+    std::ostringstream out;
+    out << (root ? 1 : 0) << ' ' << reports.size() << '\n';
+    for (const auto& r : reports) {
+        out << r.files << ' ' << r.dirs << ' ' << r.bytes << ' ' << r.errors << ' ' << r.finishedAt.has_value() << ' '
+            << r.currentPath << '\n';
+    }
+    std::vector<FileNode::Ptr> stack;
+    if (root) {
+        stack.push_back(root);
+    }
+    while (!stack.empty()) {
+        auto n = stack.back();
+        stack.pop_back();
+        long long mtime =
+            n->modifiedAt
+                ? std::chrono::duration_cast<std::chrono::nanoseconds>(n->modifiedAt->time_since_epoch()).count()
+                : 0;
+        out << n->isDirectory << ' ' << n->size << ' ' << n->logicalSize << ' ' << n->fileCount << ' ' << n->dirCount
+            << ' ' << n->ownSize << ' ' << n->ownFileCount << ' ' << n->smallFileBytes << ' ' << n->smallFileCount
+            << ' ' << n->children.size() << ' ' << mtime << ' ' << n->isUnreadable << ' ' << n->isPackage << ' '
+            << n->path() << '\n';
+        for (const auto& c : n->children) {
+            stack.push_back(c);
+        }
+    }
+    return out.str();
+}
+
+ScanOutcome deserialize(const std::string& text) {
+    ScanOutcome o;
+    std::istringstream in(text);
+    std::size_t reportCount = 0;
+    int hasTree = 0;
+    in >> hasTree >> reportCount;
+    o.hasTree = hasTree != 0;
+    for (std::size_t i = 0; i < reportCount; ++i) {
+        ScanProgress p;
+        bool finished = false;
+        in >> p.files >> p.dirs >> p.bytes >> p.errors >> finished;
+        in.get();
+        std::getline(in, p.currentPath);
+        if (finished) {
+            p.finishedAt = std::chrono::system_clock::now();
+        }
+        o.reports.push_back(p);
+    }
+    Facts f;
+    while (in >> f.isDirectory >> f.size >> f.logicalSize >> f.fileCount >> f.dirCount >> f.ownSize >> f.ownFileCount >>
+           f.smallFileBytes >> f.smallFileCount >> f.children >> f.mtimeNs >> f.isUnreadable >> f.isPackage) {
+        in.get();
+        std::string path;
+        std::getline(in, path);
+        o.nodes[path] = f;
+    }
+    return o;
+}
+
+// Scans root as an unprivileged user, so that a folder with mode 000 is unreadable even when the
+// suite runs as root.
+ScanOutcome scanUnprivileged(const std::string& root, std::int64_t minFileSize) {
+    std::string text = test::runUnprivileged([&] {
+        ScanCancellation token;
+        std::vector<ScanProgress> reports;
+        auto tree = DiskScanner::scan(root, minFileSize, token, [&](const ScanProgress& p) { reports.push_back(p); });
+        return serialize(tree, reports);
+    });
+    EXPECT_NE(text.rfind('\x01', 0), 0u) << "the unprivileged scan did not finish";
+    return deserialize(text);
+}
+
+TEST(DiskScannerTest, RealTreeTotalsOfRootAndEveryFolder) {
+    TempDir tmp;
+    const std::string t = tmp.path();
+    ASSERT_EQ(::chmod(t.c_str(), 0755), 0);
+
+    writeFile(tmp / "exact.bin", bytes(300 * 1024));
+    const std::int64_t threshold = alloc(tmp / "exact.bin");
+    writeFile(tmp / "below.bin", bytes(300 * 1024 - 4096));
+    ASSERT_LT(alloc(tmp / "below.bin"), threshold);
+    writeFile(tmp / "small.txt", bytes(100));
+    writeFile(tmp / "big.bin", bytes(1024 * 1024));
+    const std::string badName = "bad\xff\xfe.bin";
+    writeFile(tmp / badName, bytes(400 * 1024));
+    ASSERT_EQ(::symlink((tmp / "big.bin").c_str(), (tmp / "link-to-big").c_str()), 0);
+    ASSERT_EQ(::symlink("/nonexistent/qnt-target", (tmp / "dangling").c_str()), 0);
+    {
+        int fd = ::open((tmp / "sparse.img").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "x", 1, 0), 1);
+        ASSERT_EQ(::ftruncate(fd, 64 << 20), 0);
+        ::close(fd);
+    }
+    writeFile(tmp / "hard/orig.bin", bytes(500 * 1024));
+    ASSERT_EQ(::link((tmp / "hard/orig.bin").c_str(), (tmp / "hard/alias1").c_str()), 0);
+    ASSERT_EQ(::link((tmp / "hard/orig.bin").c_str(), (tmp / "hard/alias2").c_str()), 0);
+    writeFile(tmp / "locked/inner.bin", bytes(600 * 1024));
+    ASSERT_EQ(::chmod((tmp / "locked").c_str(), 0), 0);
+    test::makeDirs(tmp / "Tool.APP");
+    ASSERT_LT(alloc(tmp / "sparse.img"), threshold);
+
+    ScanOutcome o = scanUnprivileged(t, threshold);
+    ASSERT_TRUE(o.hasTree);
+
+    // The one report is the final one (far fewer than 1024 entries).
+    ASSERT_EQ(o.reports.size(), 1u);
+    const ScanProgress& last = o.reports[0];
+
+    const std::int64_t folded = alloc(tmp / "small.txt") + alloc(tmp / "sparse.img") + alloc(tmp / "below.bin");
+    const std::int64_t hardSize = alloc(tmp / "hard") + alloc(tmp / "hard/orig.bin");
+    const std::int64_t rootSize = alloc(t) + folded + alloc(tmp / "big.bin") + alloc(tmp / "exact.bin") +
+                                  alloc(tmp / badName) + hardSize + alloc(tmp / "locked") + alloc(tmp / "Tool.APP");
+
+    const Facts& root = o.nodes[t];
+    EXPECT_TRUE(root.isDirectory);
+    EXPECT_EQ(root.size, rootSize);
+    EXPECT_EQ(root.ownSize, alloc(t) + folded);
+    EXPECT_EQ(root.smallFileBytes, folded);
+    // small.txt, sparse.img, below.bin and the two links are folded; links bring no bytes.
+    EXPECT_EQ(root.ownFileCount, 5);
+    EXPECT_EQ(root.smallFileCount, 5);
+    EXPECT_EQ(root.fileCount, 5 + 3 + 3);
+    EXPECT_EQ(root.dirCount, 3);
+    EXPECT_EQ(root.children, 6);
+    EXPECT_EQ(root.logicalSize, logical(t) + logical(tmp / "small.txt") + (64 << 20) + logical(tmp / "below.bin"));
+    EXPECT_FALSE(root.isUnreadable);
+
+    const Facts& hard = o.nodes[tmp / "hard"];
+    EXPECT_EQ(hard.size, hardSize);
+    EXPECT_EQ(hard.fileCount, 3);
+    EXPECT_EQ(hard.ownFileCount, 2);
+    EXPECT_EQ(hard.smallFileCount, 2);
+    EXPECT_EQ(hard.smallFileBytes, 0);
+    EXPECT_EQ(hard.ownSize, alloc(tmp / "hard"));
+    EXPECT_EQ(hard.children, 1);
+
+    const Facts& locked = o.nodes[tmp / "locked"];
+    EXPECT_TRUE(locked.isUnreadable);
+    EXPECT_EQ(locked.children, 0);
+    EXPECT_EQ(locked.size, alloc(tmp / "locked"));
+    EXPECT_EQ(locked.fileCount, 0);
+
+    const Facts& tool = o.nodes[tmp / "Tool.APP"];
+    EXPECT_EQ(tool.size, alloc(tmp / "Tool.APP"));
+    if (PathUtils::extension("x.app") == "app") {
+        EXPECT_TRUE(tool.isPackage);
+    }
+
+    // Nodes: the threshold file and everything above; nothing below it, no link.
+    for (const std::string name : {"exact.bin", "big.bin", badName.c_str()}) {
+        ASSERT_TRUE(o.nodes.contains(tmp / name)) << name;
+        EXPECT_EQ(o.nodes[tmp / name].size, alloc(tmp / name)) << name;
+        EXPECT_EQ(o.nodes[tmp / name].logicalSize, logical(tmp / name)) << name;
+        EXPECT_EQ(o.nodes[tmp / name].fileCount, 1) << name;
+    }
+    const struct stat big = lstatOf(tmp / "big.bin");
+    EXPECT_EQ(o.nodes[tmp / "big.bin"].mtimeNs,
+              static_cast<std::int64_t>(big.st_mtim.tv_sec) * 1000000000 + big.st_mtim.tv_nsec);
+    for (const std::string name : {"below.bin", "small.txt", "sparse.img", "link-to-big", "dangling"}) {
+        EXPECT_FALSE(o.nodes.contains(tmp / name)) << name;
+    }
+    EXPECT_EQ(o.nodes.size(), 1u + 3 + 3 + 1); // root, three folders, three files, one link name in hard/
+
+    EXPECT_EQ(last.files, root.fileCount);
+    EXPECT_EQ(last.bytes, root.size);
+    EXPECT_EQ(last.dirs, 4);
+    EXPECT_EQ(last.errors, 1);
+    EXPECT_TRUE(last.finishedAt.has_value());
+    EXPECT_EQ(last.currentPath, t);
+}
+
+// Folders another user may not list or not enter: one node each, counted once, never a second.
+TEST(DiskScannerTest, FoldersWithoutPermissionAsAnotherUser) {
+    struct Row {
+        mode_t mode;
+        bool unreadable;
+        std::int64_t errors; // the folder itself, or each of its two entries that cannot be examined
+    };
+    for (const Row row : {Row{0000, true, 1}, Row{0311, true, 1}, Row{0644, false, 2}}) {
+        SCOPED_TRACE(row.mode);
+        TempDir tmp;
+        ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+        writeFile(tmp / "shut/a.bin", bytes(8192));
+        test::makeDirs(tmp / "shut/sub");
+        ASSERT_EQ(::chmod((tmp / "shut").c_str(), row.mode), 0);
+        ScanOutcome o = scanUnprivileged(tmp.path(), 1);
+        ASSERT_TRUE(o.hasTree);
+        ASSERT_EQ(o.nodes.size(), 2u);
+        const Facts& shut = o.nodes[tmp / "shut"];
+        EXPECT_EQ(shut.isUnreadable, row.unreadable);
+        EXPECT_EQ(shut.children, 0);
+        EXPECT_EQ(shut.fileCount, 0);
+        EXPECT_EQ(shut.size, alloc(tmp / "shut"));
+        EXPECT_EQ(o.nodes[tmp.path()].size, alloc(tmp.path()) + alloc(tmp / "shut"));
+        ASSERT_EQ(o.reports.size(), 1u);
+        EXPECT_EQ(o.reports[0].dirs, 2);
+        EXPECT_EQ(o.reports[0].errors, row.errors);
+    }
+}
+
+TEST(DiskScannerTest, RootsThatGiveNoTreeAndNoReport) {
+    TempDir tmp;
+    writeFile(tmp / "file.txt", "x");
+    test::makeDirs(tmp / "folder/inner");
+    ASSERT_EQ(::symlink((tmp / "folder").c_str(), (tmp / "link-to-folder").c_str()), 0);
+    struct Row {
+        std::string root;
+        std::set<std::string> skipped;
+    };
+    const std::vector<Row> rows{
+        {tmp / "missing", {}},
+        {tmp / "file.txt", {}},
+        {tmp / "link-to-folder", {}},       // the link is reported, never followed
+        {tmp / "folder", {tmp / "folder"}}, // the root itself is skipped
+        {"", {}},
+    };
+    for (const auto& row : rows) {
+        ScanCancellation token;
+        int reports = 0;
+        auto tree = DiskScanner::detail::scan(
+            row.root, 0, token, [&](const ScanProgress&) { ++reports; }, row.skipped,
+            [] { return std::chrono::steady_clock::now(); });
+        EXPECT_EQ(tree, nullptr) << row.root;
+        EXPECT_EQ(reports, 0) << row.root;
+    }
+}
+
+TEST(DiskScannerTest, SkipSetMatchesWholePathsOnly) {
+    TempDir tmp;
+    writeFile(tmp / "Volumes/disk/a.bin", bytes(5000));
+    writeFile(tmp / "VolumesX/b.bin", bytes(5000));
+    writeFile(tmp / "keep/Volumes/c.bin", bytes(5000));
+    ScanCancellation token;
+    ScanProgress last;
+    auto tree = DiskScanner::detail::scan(
+        tmp.path(), 1, token, [&](const ScanProgress& p) { last = p; }, {tmp / "Volumes"},
+        [] { return std::chrono::steady_clock::now(); });
+    ASSERT_NE(tree, nullptr);
+    std::vector<std::string> files;
+    for (const auto& f : tree->collectFiles(0)) {
+        files.push_back(f->path());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{tmp / "VolumesX/b.bin", tmp / "keep/Volumes/c.bin"}));
+    EXPECT_EQ(last.dirs, 4); // root, VolumesX, keep, keep/Volumes
+    EXPECT_EQ(tree->dirCount, 3);
+    EXPECT_EQ(last.files, 2);
+
+    const auto& platform = DiskScanner::skippedPaths();
+    for (const char* p : {"/proc", "/sys", "/dev", "/Volumes", "/System/Volumes", "/private/var/vm", "/.Spotlight-V100",
+                          "/.fseventsd", "/.Trashes", "/Library/Developer/CoreSimulator/Volumes"}) {
+        EXPECT_TRUE(platform.contains(p)) << p;
+    }
+}
+
+// The disk root gives child names without a doubled slash.
+TEST(DiskScannerTest, DiskRootNamesItsChildrenPlainly) {
+    std::set<std::string> skipped;
+    DIR* d = ::opendir("/");
+    ASSERT_NE(d, nullptr);
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name != "." && name != ".." && name != "etc") {
+            skipped.insert("/" + name);
+        }
+    }
+    ::closedir(d);
+    ScanCancellation token;
+    auto tree = DiskScanner::detail::scan(
+        "/", 1 << 30, token, [](const ScanProgress&) {}, skipped, [] { return std::chrono::steady_clock::now(); });
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->name, "/");
+    ASSERT_EQ(tree->children.size(), 1u);
+    EXPECT_EQ(tree->children[0]->name, "etc");
+    EXPECT_EQ(tree->children[0]->path(), "/etc");
+}
+
+// Deep folders are still found whole, past the depth where the walk stops holding folders open.
+TEST(DiskScannerTest, DeepChainIsWalkedToTheBottom) {
+    TempDir tmp;
+    std::string relative;
+    for (int i = 0; i < 300; ++i) {
+        relative += (i ? "/d" : "d") + std::to_string(i % 10);
+    }
+    writeFile(tmp / (relative + "/bottom.bin"), bytes(20000));
+    writeFile(tmp / (relative + "/tiny"), "x");
+    ScanCancellation token;
+    auto tree = DiskScanner::scan(tmp.path(), 8192, token, [](const ScanProgress&) {});
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->dirCount, 300);
+    EXPECT_EQ(tree->fileCount, 2);
+    auto files = tree->collectFiles(0);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0]->path(), tmp / (relative + "/bottom.bin"));
+}
+
+// A folder with `count` small files: 1 + count + 1 entries (the folder's post-order visit counts).
+class ThrottleTest : public ::testing::Test {
+protected:
+    TempDir tmp;
+    void makeFiles(int count) {
+        for (int i = 0; i < count; ++i) {
+            writeFile(tmp / ("f" + std::to_string(i)), "x");
+        }
+    }
+    struct Run {
+        FileNode::Ptr tree;
+        std::vector<ScanProgress> reports;
+        int clockReads = 0;
+    };
+    // The clock moves on by `step` at every reading.
+    Run scan(std::chrono::milliseconds step, ScanCancellation& token, bool cancelInReport = false) {
+        Run run;
+        auto now = std::chrono::steady_clock::time_point{};
+        run.tree = DiskScanner::detail::scan(
+            tmp.path(), 1 << 20, token,
+            [&](const ScanProgress& p) {
+                run.reports.push_back(p);
+                if (cancelInReport) {
+                    token.cancel();
+                }
+            },
+            {},
+            [&] {
+                ++run.clockReads;
+                now += step;
+                return now;
+            });
+        return run;
+    }
+};
+
+TEST_F(ThrottleTest, ReportsAtMostEveryInterval) {
+    makeFiles(5000); // 5002 entries: the clock is read at the start and at entries 1024 ... 4096
+    ScanCancellation token;
+    struct Row {
+        int stepMs;
+        std::size_t intermediate;
+    };
+    for (const Row row : {Row{100, 2}, Row{180, 4}, Row{10, 0}}) {
+        Run run = scan(std::chrono::milliseconds(row.stepMs), token);
+        SCOPED_TRACE(row.stepMs);
+        ASSERT_NE(run.tree, nullptr);
+        EXPECT_EQ(run.clockReads, 5);
+        ASSERT_EQ(run.reports.size(), row.intermediate + 1);
+        for (std::size_t i = 0; i < row.intermediate; ++i) {
+            EXPECT_FALSE(run.reports[i].finishedAt.has_value());
+            EXPECT_EQ(run.reports[i].currentPath, tmp.path());
+            EXPECT_LE(run.reports[i].files, 5000);
+            if (i > 0) {
+                EXPECT_GE(run.reports[i].files, run.reports[i - 1].files + 1024);
+            }
+        }
+        const ScanProgress& last = run.reports.back();
+        EXPECT_TRUE(last.finishedAt.has_value());
+        EXPECT_EQ(last.files, 5000);
+        EXPECT_EQ(last.bytes, run.tree->size);
+        EXPECT_EQ(last.dirs, 1);
+    }
+}
+
+TEST_F(ThrottleTest, SmallWalkNeverReportsEarlyNorSeesCancellation) {
+    makeFiles(1021); // 1023 entries
+    ScanCancellation token;
+    token.cancel();
+    Run run = scan(std::chrono::seconds(10), token);
+    ASSERT_NE(run.tree, nullptr);
+    EXPECT_EQ(run.clockReads, 1);
+    ASSERT_EQ(run.reports.size(), 1u);
+    EXPECT_EQ(run.reports[0].files, 1021);
+}
+
+TEST_F(ThrottleTest, CancellationDropsTheTreeWithoutFinalReport) {
+    makeFiles(1100);
+    {
+        ScanCancellation token;
+        token.cancel();
+        Run run = scan(std::chrono::seconds(1), token);
+        EXPECT_EQ(run.tree, nullptr);
+        EXPECT_TRUE(run.reports.empty());
+    }
+    makeFiles(3000);
+    {
+        ScanCancellation token;
+        Run run = scan(std::chrono::seconds(1), token, /*cancelInReport=*/true);
+        EXPECT_EQ(run.tree, nullptr);
+        ASSERT_EQ(run.reports.size(), 1u); // the report that cancelled, and nothing after it
+        EXPECT_FALSE(run.reports[0].finishedAt.has_value());
+    }
+}
+
+} // namespace
+} // namespace qnt

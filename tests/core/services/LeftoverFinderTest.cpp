@@ -1,0 +1,267 @@
+#include "services/LeftoverFinder.h"
+
+#include "TestSupport.h"
+#include "engine/FileSizeCalculator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qnt {
+namespace {
+
+using test::TempDir;
+
+std::string bytes(std::size_t count) {
+    return std::string(count, 'x');
+}
+
+// An application Foo ("x.y.foo") as discovery would describe it.
+InstalledApp fooApp(const std::string& bundle) {
+    InstalledApp app;
+    app.url = bundle;
+    app.bundleID = "x.y.foo";
+    app.name = "Foo";
+    app.bundleName = "Foo";
+    app.identifiers = {"x.y.foo", "foo"};
+    app.strongIdentifiers = {"x.y.foo", "foo"};
+    return app;
+}
+
+struct Row {
+    std::string relative; // to the home folder, or to the temporary root for the bundle
+    LeftoverKind kind;
+    SafetyLevel risk;
+    std::string reason;
+};
+
+class LeftoverFinderTest : public ::testing::Test {
+protected:
+    std::string home() const { return m_root / "home"; }
+    std::string lib(const std::string& relative) const { return home() + "/Library/" + relative; }
+
+    std::vector<Row> rows(const std::vector<LeftoverItem>& items) const {
+        std::vector<Row> result;
+        for (const auto& item : items) {
+            const std::string relative = item.url.starts_with(home() + "/") ? item.url.substr(home().size() + 1)
+                                                                            : item.url.substr(m_root.path().size() + 1);
+            result.push_back({relative, item.kind, item.risk, item.matchReason});
+        }
+        return result;
+    }
+
+    TempDir m_root;
+};
+
+bool operator==(const Row& a, const Row& b) {
+    return a.relative == b.relative && a.kind == b.kind && a.risk == b.risk && a.reason == b.reason;
+}
+
+std::ostream& operator<<(std::ostream& out, const Row& row) {
+    return out << row.relative << " [" << LeftoverKinds::rawValue(row.kind) << ", " << SafetyLevels::rawValue(row.risk)
+               << ", " << row.reason << "]";
+}
+
+TEST_F(LeftoverFinderTest, FindsEveryLeftoverWithKindRiskReasonSizeAndOrder) {
+    const std::string bundle = m_root / "Applications/Foo.app";
+    test::writeFile(bundle + "/Contents/MacOS/Foo", bytes(200000));
+    // Data folder with its own logs and caches, listed separately.
+    test::writeFile(lib("Application Support/Foo/data.db"), bytes(20000));
+    test::writeFile(lib("Application Support/Foo/Logs/run.log"), bytes(9000));
+    test::writeFile(lib("Application Support/Foo/Cache/blob"), bytes(30000));
+    test::writeFile(lib("Application Support/x.y.foo/settings.json"), bytes(100));
+    test::writeFile(lib("Application Support/Vendor/foo/state"), bytes(50000)); // nested, depth 2
+    test::writeFile(lib("Application Support/a/b/c/foo/x"), bytes(10));         // depth 4: not found
+    test::writeFile(lib("Application Support/Unrelated/file"), bytes(10));
+    test::writeFile(lib("Caches/x.y.foo/blob"), bytes(100000));
+    test::writeFile(lib("Caches/Vendor/foo/blob"), bytes(1));      // depth 2: found
+    test::writeFile(lib("Caches/Vendor/Deep/foo/blob"), bytes(1)); // depth 3: not found
+    test::writeFile(lib("Logs/Foo/app.log"), bytes(1));
+    test::writeFile(lib("Preferences/x.y.foo.plist"), bytes(100));
+    test::writeFile(lib("Preferences/ByHost/x.y.foo.0000-1111.plist"), bytes(100));
+    // Another name for the preferences file: the same file is listed once.
+    ASSERT_EQ(link(lib("Preferences/x.y.foo.plist").c_str(), lib("Preferences/ByHost/x.y.foo.hardlink.plist").c_str()),
+              0);
+    test::writeFile(lib("Preferences/ByHost/x.y.foobar.plist"), bytes(100));
+    test::writeFile(lib("Saved Application State/x.y.foo.savedState/window.data"), bytes(100));
+    test::makeDirs(lib("Containers/x.y.foo/Data"));
+    test::makeDirs(lib("Group Containers/TEAMID.x.y.foo"));
+    test::makeDirs(lib("Group Containers/foo"));
+    test::makeDirs(lib("WebKit/x.y.foo"));
+    test::makeDirs(lib("HTTPStorages/x.y.foo"));
+    test::makeDirs(lib("Application Scripts/x.y.foo"));
+    test::writeFile(lib("Cookies/x.y.foo.binarycookies"), bytes(100));
+    test::writeFile(lib("LaunchAgents/x.y.foo.agent.plist"), "<plist/>");
+    test::writeFile(lib("LaunchAgents/other.plist"),
+                    "<string>" + bundle + "/Contents/MacOS/Foo</string>" + bytes(6000));
+    test::writeFile(lib("LaunchAgents/big.plist"), "<string>x.y.foo</string>" + bytes(600000));
+    test::writeFile(lib("LaunchAgents/unrelated.plist"), "<string>com.other</string>");
+    ASSERT_EQ(mkfifo(lib("LaunchAgents/pipe.plist").c_str(), 0600), 0); // never waited for
+    test::writeFile(lib("Logs/DiagnosticReports/Foo_2024-01-01.ips"), bytes(10000));
+    test::writeFile(lib("Logs/DiagnosticReports/foo-crash.ips"), bytes(1));
+    test::writeFile(lib("Logs/DiagnosticReports/Foobar_1.ips"), bytes(1));
+    test::makeDirs(lib("Logs/DiagnosticReports/Foo_folder.ips"));
+
+    InstalledApp app = fooApp(bundle);
+    app.isSystem = true;
+    const auto items = LeftoverFinder::find(app, home());
+
+    const auto safe = SafetyLevel::safe;
+    const auto caution = SafetyLevel::caution;
+    const std::vector<Row> expected{
+        {"Applications/Foo.app", LeftoverKind::appBundle, safe, "应用安装位置"},
+        {"Library/Caches/x.y.foo", LeftoverKind::caches, safe, "标准路径匹配"},
+        {"Library/Application Support/Foo/Cache", LeftoverKind::caches, safe, "应用数据内的缓存"},
+        {"Library/Caches/Vendor/foo", LeftoverKind::caches, safe, "嵌套目录名称匹配，请确认"},
+        {"Library/Application Support/Foo/Logs", LeftoverKind::logs, safe, "应用数据内的日志"},
+        {"Library/Logs/Foo", LeftoverKind::logs, safe, "标准路径匹配"},
+        {"Library/Saved Application State/x.y.foo.savedState", LeftoverKind::savedState, safe, "标准路径匹配"},
+        {"Library/WebKit/x.y.foo", LeftoverKind::webkit, safe, "标准路径匹配"},
+        {"Library/HTTPStorages/x.y.foo", LeftoverKind::httpStorages, safe, "标准路径匹配"},
+        {"Library/Logs/DiagnosticReports/Foo_2024-01-01.ips", LeftoverKind::crashReports, safe, "崩溃报告匹配"},
+        {"Library/Logs/DiagnosticReports/foo-crash.ips", LeftoverKind::crashReports, safe, "崩溃报告匹配"},
+        {"Library/Application Support/Vendor/foo", LeftoverKind::appSupport, caution, "嵌套目录名称匹配，请确认"},
+        {"Library/Application Support/Foo", LeftoverKind::appSupport, caution, "标准路径匹配"},
+        {"Library/Application Support/x.y.foo", LeftoverKind::appSupport, caution, "标准路径匹配"},
+        {"Library/Preferences/x.y.foo.plist", LeftoverKind::preferences, caution, "标准路径匹配"},
+        {"Library/Preferences/ByHost/x.y.foo.0000-1111.plist", LeftoverKind::preferences, caution,
+         "按设备偏好设置匹配"},
+        {"Library/Containers/x.y.foo", LeftoverKind::container, caution, "标准路径匹配"},
+        {"Library/Application Scripts/x.y.foo", LeftoverKind::applicationScripts, caution, "标准路径匹配"},
+        {"Library/LaunchAgents/other.plist", LeftoverKind::launchAgent, caution, "启动项内容引用了该应用"},
+        {"Library/LaunchAgents/x.y.foo.agent.plist", LeftoverKind::launchAgent, caution, "启动项名称匹配"},
+        {"Library/Cookies/x.y.foo.binarycookies", LeftoverKind::other, caution, "标准路径匹配"},
+        {"Library/Group Containers/TEAMID.x.y.foo", LeftoverKind::groupContainer, SafetyLevel::dangerous,
+         "Group Container 后缀匹配"},
+    };
+    EXPECT_EQ(rows(items), expected);
+
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.url);
+        const FileSizeResult measured = FileSizeCalculator::measure(item.url);
+        EXPECT_FALSE(item.requiresAdmin);
+        EXPECT_EQ(item.isSystemApp, item.kind == LeftoverKind::appBundle);
+        EXPECT_EQ(item.isDirectory,
+                  item.url.ends_with(".ips") || item.url.ends_with("plist") || item.url.ends_with("binarycookies")
+                      ? false
+                      : true);
+        if (item.url == lib("Application Support/Foo")) {
+            // The data folder counts only what is not listed on its own.
+            const auto logs = FileSizeCalculator::measure(lib("Application Support/Foo/Logs"));
+            const auto cache = FileSizeCalculator::measure(lib("Application Support/Foo/Cache"));
+            EXPECT_EQ(item.size, measured.bytes - logs.bytes - cache.bytes);
+            EXPECT_EQ(item.fileCount, 1);
+            EXPECT_EQ(item.note, "已单列其中的日志/缓存");
+        } else {
+            EXPECT_EQ(item.size, measured.bytes);
+            EXPECT_EQ(item.fileCount, measured.files);
+            EXPECT_EQ(item.note, LeftoverKinds::note(item.kind));
+        }
+    }
+    EXPECT_GE(items[1].size, 100000);
+    EXPECT_EQ(items[0].fileCount, 1);
+}
+
+TEST_F(LeftoverFinderTest, ADataFolderHoldingOnlyLogsAndCachesKeepsOnlyItsOwnEntry) {
+    test::writeFile(lib("Application Support/Foo/logs/a.log"), bytes(5000));
+    test::writeFile(lib("Application Support/Foo/GPUCache/data_0"), bytes(5000));
+    const auto items = LeftoverFinder::find(fooApp(m_root / "gone/Foo.app"), home());
+    // The bundle is gone: no bundle item, the rest is still listed.
+    std::vector<Row> expected{
+        {"Library/Application Support/Foo/GPUCache", LeftoverKind::caches, SafetyLevel::safe, "应用数据内的缓存"},
+        {"Library/Application Support/Foo/logs", LeftoverKind::logs, SafetyLevel::safe, "应用数据内的日志"},
+        {"Library/Application Support/Foo", LeftoverKind::appSupport, SafetyLevel::caution, "标准路径匹配"},
+    };
+    // What remains of the data folder is its own entry: on a file system where a folder takes
+    // blocks of its own (ext4) it stays with no files; where it takes none it goes.
+    struct stat st {};
+    ASSERT_EQ(lstat(lib("Application Support/Foo").c_str(), &st), 0);
+    if (st.st_blocks == 0) {
+        expected.pop_back();
+    }
+    ASSERT_EQ(rows(items), expected);
+    if (st.st_blocks != 0) {
+        EXPECT_EQ(items[2].size, st.st_blocks * 512);
+        EXPECT_EQ(items[2].fileCount, 0);
+        EXPECT_EQ(items[2].note, "已单列其中的日志/缓存");
+    }
+}
+
+TEST_F(LeftoverFinderTest, NamesThatAreNotOnePathComponentBuildNoPath) {
+    test::writeFile(home() + "/Documents/thesis.tex", bytes(100));
+    test::writeFile(home() + "/Library/Documents/x", bytes(100));
+    test::writeFile(home() + "/Library/Caches/app/blob", bytes(100));
+    test::makeDirs(lib("Application Support"));
+    test::makeDirs(lib("Logs"));
+    test::makeDirs(lib("Preferences"));
+
+    InstalledApp app;
+    app.url = m_root / "Evil.app";
+    app.name = "Evil";
+    app.bundleID = "../../../..";
+    app.bundleName = "../../Documents";
+    app.electronName = "@scope/app";
+    const auto items = LeftoverFinder::find(app, home());
+    const std::vector<Row> expected{
+        {"Library/Caches/app", LeftoverKind::caches, SafetyLevel::safe, "标准路径匹配"},
+    };
+    EXPECT_EQ(rows(items), expected);
+}
+
+TEST_F(LeftoverFinderTest, PathComponentNames) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> table{
+        {"Foo", "Foo"},
+        {"x.y.foo", "x.y.foo"},
+        {"...", "..."},
+        {"@scope/app", "app"},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"..", std::nullopt},
+        {"../../Documents", std::nullopt},
+        {"a/b", std::nullopt},
+        {"@scope/..", std::nullopt},
+        {"@a/b/c", std::nullopt},
+        {"@scope/", std::nullopt},
+        {std::string("Foo\0/..", 7), std::nullopt},
+    };
+    for (const auto& [name, expected] : table) {
+        EXPECT_EQ(LeftoverFinder::pathComponentName(name), expected) << name;
+    }
+}
+
+TEST_F(LeftoverFinderTest, AtMostTwentyCrashReportsPerFolder) {
+    for (int i = 0; i < 30; ++i) {
+        test::writeFile(lib("Logs/DiagnosticReports/Foo_" + std::to_string(i) + ".ips"), "x");
+        test::writeFile(lib("Logs/DiagnosticReports/Retired/Foo-" + std::to_string(i) + ".ips"), "x");
+    }
+    const auto items = LeftoverFinder::find(fooApp(m_root / "Foo.app"), home());
+    EXPECT_EQ(items.size(), 40U);
+    EXPECT_TRUE(std::all_of(items.begin(), items.end(),
+                            [](const auto& item) { return item.kind == LeftoverKind::crashReports; }));
+}
+
+TEST_F(LeftoverFinderTest, TheNestedSearchStopsAfterItsListingBudget) {
+    // 650 folders one level down in Caches, each holding a match: the root listing plus 599
+    // more fit in its budget of 600 listings.
+    for (int i = 0; i < 650; ++i) {
+        test::makeDirs(lib("Caches/d" + std::to_string(i) + "/foo"));
+    }
+    const auto items = LeftoverFinder::find(fooApp(m_root / "Foo.app"), home());
+    EXPECT_EQ(items.size(), 599U);
+    EXPECT_TRUE(std::all_of(items.begin(), items.end(), [](const auto& item) {
+        return item.kind == LeftoverKind::caches && item.matchReason == "嵌套目录名称匹配，请确认";
+    }));
+}
+
+TEST_F(LeftoverFinderTest, LinksAreNotFollowedOutOfTheLibrary) {
+    test::writeFile(home() + "/Documents/foo/precious", bytes(100));
+    test::makeDirs(lib("Caches"));
+    ASSERT_EQ(symlink((home() + "/Documents").c_str(), lib("Caches/Vendor").c_str()), 0);
+    const auto items = LeftoverFinder::find(fooApp(m_root / "Foo.app"), home());
+    EXPECT_TRUE(items.empty());
+}
+
+} // namespace
+} // namespace qnt
