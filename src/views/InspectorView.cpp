@@ -21,6 +21,7 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -191,13 +192,6 @@ ImpactLook impactLook(SafetyLevel safety) {
     return {"lock.fill", Theme::neutral()};
 }
 
-// The application list the inspector looks owners up in. The shared state does not publish the
-// installed applications yet, so no owner is found until it does.
-const std::vector<InstalledApp>& publishedApps(const AppState&) {
-    static const std::vector<InstalledApp> none;
-    return none;
-}
-
 } // namespace
 
 InspectorView::InspectorView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
@@ -293,7 +287,7 @@ void InspectorView::rebuild() {
 }
 
 QWidget* InspectorView::content(const FileNode::Ptr& node) {
-    const InstalledApp* owner = ownerOf(*node, m_state.appsLoaded(), publishedApps(m_state));
+    const InstalledApp* owner = ownerOf(*node, m_state.appsLoaded(), m_state.apps());
     const std::string path = node->path();
     const DirectoryInfo info = DirectoryKnowledge::localized(
         DirectoryKnowledge::describe(path, node->name, node->isDirectory,
@@ -426,11 +420,10 @@ QWidget* InspectorView::ownerRow(const InstalledApp& owner, QWidget* parent) {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(9, 9, 9, 9);
     row->setSpacing(9);
-    if (const std::optional<QImage> icon = AppIconCache::icon(owner.url)) {
+    if (const QIcon icon = m_state.appIcon(owner.url); !icon.isNull()) {
         auto* image = new QLabel(box);
         image->setFixedSize(24, 24);
-        image->setScaledContents(true);
-        image->setPixmap(QPixmap::fromImage(*icon));
+        image->setPixmap(icon.pixmap(QSize(24, 24), devicePixelRatioF()));
         row->addWidget(image);
     } else {
         row->addWidget(new AppMark(24, box));
@@ -450,9 +443,12 @@ QWidget* InspectorView::ownerRow(const InstalledApp& owner, QWidget* parent) {
     show->setCursor(Qt::PointingHandCursor);
     show->setStyleSheet(QString("QToolButton { border: none; color: %1; }").arg(Theme::accent().name()));
     const std::string bundlePath = owner.url;
-    connect(show, &QToolButton::clicked, this, [this, bundlePath] {
-        m_state.setSelectedAppID(bundlePath);
-        m_state.setSection(AppState::Section::apps);
+    // Leaving the section replaces this page: the action holds the state, not the view.
+    AppState* state = &m_state;
+    connect(show, &QToolButton::clicked, this, [state, bundlePath, owner] {
+        state->setSelectedAppID(bundlePath);
+        state->setSection(AppState::Section::apps);
+        state->selectApp(owner);
     });
     row->addWidget(show);
     return box;
