@@ -36,6 +36,30 @@ QPoint centreOf(const TreemapRect& r) {
     return QPoint(int(r.x + r.width / 2), int(r.y + r.height / 2));
 }
 
+// Points the home Trash into a test folder (through XDG_DATA_HOME) for the object's lifetime, so
+// no test ever fills the real user's Trash.
+class ScopedDataHome {
+public:
+    explicit ScopedDataHome(const std::string& path) {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) {
+            m_saved = old;
+        }
+        setenv("XDG_DATA_HOME", path.c_str(), 1);
+    }
+    ~ScopedDataHome() {
+        if (m_saved) {
+            setenv("XDG_DATA_HOME", m_saved->c_str(), 1);
+        } else {
+            unsetenv("XDG_DATA_HOME");
+        }
+    }
+    ScopedDataHome(const ScopedDataHome&) = delete;
+    ScopedDataHome& operator=(const ScopedDataHome&) = delete;
+
+private:
+    std::optional<std::string> m_saved;
+};
+
 // Texts are checked in the source language; each test starts from the default settings.
 class AnalysisTest : public ::testing::Test {
 protected:
@@ -212,6 +236,13 @@ TEST_F(AnalysisTest, InspectorDescribesTheSelectionOrTheFolder) {
     state.setSelectedNode(report);
     EXPECT_EQ(inspector.statTitles(), (QStringList{q("占用"), q("文件"), q("类型")}));
 
+    // A node cut off from its tree has only its bare name: it must never be taken for a file
+    // of that name somewhere else.
+    state.setSelectedNode(FileNode::makeFile("movie.mov", 9'000'000, 9'000'000, std::nullopt));
+    ASSERT_NE(inspector.reasonLabel(), nullptr);
+    EXPECT_EQ(inspector.reasonLabel()->text(), q("不是绝对路径"));
+    EXPECT_EQ(inspector.trashButton(), nullptr);
+
     UserDefaults::standard().set("enablePermanentDelete", PlistValue(true));
     state.setSelectedNode(docs);
     ASSERT_NE(inspector.permanentButton(), nullptr);
@@ -339,6 +370,12 @@ TEST_F(AnalysisTest, ScanEnterSelectAndMoveToTrash) {
     }
     ASSERT_NE(confirm, nullptr);
     confirm->click();
+    // The result comes back through the event loop: until then the deletion shows as running.
+    ASSERT_TRUE(state.isDeleting());
+    EXPECT_NE(page.inspector()->spinner(), nullptr);
+    ASSERT_NE(page.inspector()->trashButton(), nullptr);
+    EXPECT_FALSE(page.inspector()->trashButton()->isEnabled());
+    EXPECT_TRUE(page.inspector()->finderButton()->isEnabled());
 
     QTRY_VERIFY_WITH_TIMEOUT(media->children.size() == 1u, 10000);
     EXPECT_FALSE(std::filesystem::exists(scanned + "/media/clip.bin"));
@@ -352,12 +389,7 @@ TEST_F(AnalysisTest, ScanEnterSelectAndMoveToTrash) {
     EXPECT_EQ(page.header()->countsLabel()->text(), q("1 项 · ") + qs(formattedBytesShort(media->size)));
     EXPECT_EQ(page.treemap()->tiles().size(), 1u);
     EXPECT_FALSE(state.alertMessage().has_value());
-
-    if (savedDataHome) {
-        setenv("XDG_DATA_HOME", savedDataHome->c_str(), 1);
-    } else {
-        unsetenv("XDG_DATA_HOME");
-    }
+    EXPECT_EQ(page.inspector()->spinner(), nullptr);
 }
 
 // A development aid: with QNT_SAVE_RENDERS naming a folder, scans QNT_RENDER_FOLDER (default
