@@ -242,6 +242,7 @@ InspectorView::Signature InspectorView::signature() const {
         s.size = n->size;
         s.fileCount = n->fileCount;
         s.dirCount = n->dirCount;
+        s.attached = !n->parent.expired();
     }
     s.isDeleting = m_state.isDeleting();
     s.permanentEnabled = UserDefaults::standard().boolValue("enablePermanentDelete");

@@ -62,6 +62,7 @@ private:
         std::int64_t size = 0;
         std::int64_t fileCount = 0;
         std::int64_t dirCount = 0;
+        bool attached = false; // a node detached elsewhere loses its path and its delete buttons
         bool isDeleting = false;
         bool permanentEnabled = false;
         bool appsLoaded = false;

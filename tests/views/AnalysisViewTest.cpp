@@ -235,6 +235,13 @@ TEST_F(AnalysisTest, InspectorDescribesTheSelectionOrTheFolder) {
 
     state.setSelectedNode(report);
     EXPECT_EQ(inspector.statTitles(), (QStringList{q("占用"), q("文件"), q("类型")}));
+    ASSERT_NE(inspector.trashButton(), nullptr);
+
+    // Deleted through another page while selected here: the next redraw withdraws the buttons.
+    report->removeFromParentAdjustingAncestors();
+    state.setCurrentNode(root);
+    EXPECT_EQ(inspector.trashButton(), nullptr);
+    ASSERT_NE(inspector.reasonLabel(), nullptr);
 
     // A node cut off from its tree has only its bare name: it must never be taken for a file
     // of that name somewhere else.
