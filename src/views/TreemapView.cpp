@@ -276,7 +276,7 @@ void TreemapView::drawTitleBar(QPainter& painter) const {
     QString limitText;
     double limitWidth = 0;
     const QFont limitFont = AppFont::make(9.5);
-    if (m_node->children.size() > kTileLimit) {
+    if (showsLimitNote()) {
         limitText = qs(L10n::t("显示最大的 56 项"));
         limitWidth = QFontMetricsF(limitFont).horizontalAdvance(limitText) + 8;
         painter.setFont(limitFont);

@@ -35,6 +35,8 @@ public:
     [[nodiscard]] const TreemapTile* tileAt(QPointF point) const;
     [[nodiscard]] const FileNode* hoveredNode() const;
     [[nodiscard]] EmptyHint* emptyHint() const { return m_empty; }
+    // Whether the title bar says only the largest 56 are shown: more than 56 children of any size.
+    [[nodiscard]] bool showsLimitNote() const { return m_node && m_node->children.size() > kTileLimit; }
 
     // A label shortened to an estimated width: characters at or above the CJK radicals count the
     // full font size, others 0.58 of it; an ellipsis follows a shortened text.

@@ -159,6 +159,32 @@ TEST_F(AnalysisTest, TreemapLaysOutTheDirectoryAndAnswersClicks) {
     EXPECT_EQ(view.tiles().size(), 1u);
 }
 
+TEST_F(AnalysisTest, TreemapShowsAtMostTheLargest56) {
+    auto dir = FileNode::makeDirectory("/data");
+    for (int i = 0; i < 56; ++i) {
+        dir->append(FileNode::makeFile("f" + std::to_string(i), 1'000'000 + i, 1'000'000, std::nullopt));
+    }
+    dir->finalizeTree();
+    TreemapView view;
+    view.resize(1400, 1000);
+    view.setInputs(dir, nullptr);
+    EXPECT_FALSE(view.showsLimitNote()) << "exactly 56 children";
+    EXPECT_EQ(view.tiles().size(), 56u);
+
+    // A 57th child without size still counts for the note, though it never gets a tile.
+    dir->append(FileNode::makeFile("zero", 0, 0, std::nullopt));
+    view.setInputs(dir, nullptr);
+    EXPECT_TRUE(view.showsLimitNote());
+    EXPECT_EQ(view.tiles().size(), 56u);
+    dir->append(FileNode::makeFile("big", 50'000'000, 50'000'000, std::nullopt));
+    dir->size += 50'000'000;
+    view.setInputs(dir, nullptr);
+    EXPECT_EQ(view.tiles().size(), 56u) << "the first 56 of positive size in the given order";
+    for (const auto& tile : view.tiles()) {
+        EXPECT_NE(tile.node->name, "big") << "appended after 56 others of positive size";
+    }
+}
+
 TEST_F(AnalysisTest, ChildrenModelSortsSharesAndSummarises) {
     auto dir = FileNode::makeDirectory("/data");
     for (const char* name : {"file10", "File2", "b", "a"}) {
