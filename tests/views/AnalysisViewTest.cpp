@@ -12,6 +12,7 @@
 #include "views/TreemapView.h"
 
 #include "QtPrinters.h"
+#include "RenderAid.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -445,7 +446,7 @@ TEST(AnalysisRenders, SavesThePageAfterARealScan) {
         QTRY_VERIFY_WITH_TIMEOUT(!state.isScanning(), 300000);
         ASSERT_TRUE(state.rootNode());
         QTest::qWait(50);
-        root.grab().save(QString::fromUtf8(out) + "/analysis-" + code + ".png");
+        maybeSaveRender(root, (std::string("analysis-") + code).c_str());
     }
     L10n::setOverrideCode(std::nullopt);
 }
