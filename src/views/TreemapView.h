@@ -1,0 +1,76 @@
+#pragma once
+
+#include "model/FileNode.h"
+#include "model/TreemapLayout.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace qnt {
+
+class EmptyHint;
+
+// The treemap pane: the children of one directory as category-coloured tiles (the 56 largest),
+// with its title bar, hint line and a painted hover tooltip. One click selects a tile (or the
+// directory itself over empty space); a double click on a tile enters it. It owns only its tiles
+// and the hovered identity; the owner decides what is shown and what select and enter do.
+class TreemapView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::size_t kTileLimit = 56;
+
+    explicit TreemapView(QWidget* parent = nullptr);
+
+    // The directory shown and the node drawn as selected (by identity). Lays the tiles out again
+    // when the directory, its size or its number of children changed.
+    void setInputs(FileNode::Ptr node, FileNode::Ptr selected);
+    std::function<void(const FileNode::Ptr&)> onSelect;
+    std::function<void(const FileNode::Ptr&)> onEnter;
+
+    [[nodiscard]] const std::vector<TreemapTile>& tiles() const { return m_tiles; }
+    [[nodiscard]] const FileNode::Ptr& node() const { return m_node; }
+    // The tile under a point of the view (the last one drawn wins), or nullptr.
+    [[nodiscard]] const TreemapTile* tileAt(QPointF point) const;
+    [[nodiscard]] const FileNode* hoveredNode() const;
+    [[nodiscard]] EmptyHint* emptyHint() const { return m_empty; }
+    // Whether the title bar says only the largest 56 are shown: more than 56 children of any size.
+    [[nodiscard]] bool showsLimitNote() const { return m_node && m_node->children.size() > kTileLimit; }
+
+    // A label shortened to an estimated width: characters at or above the CJK radicals count the
+    // full font size, others 0.58 of it; an ellipsis follows a shortened text.
+    [[nodiscard]] static QString truncated(const QString& text, double width, double fontSize);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void relayout();
+    void updateEmptyHint();
+    void drawTile(QPainter& painter, const TreemapTile& tile, std::size_t index) const;
+    void drawTitleBar(QPainter& painter) const;
+    void drawHintLine(QPainter& painter) const;
+    void drawTooltip(QPainter& painter) const;
+    void setHovered(const void* id);
+
+    FileNode::Ptr m_node;
+    FileNode::Ptr m_selected;
+    std::vector<TreemapTile> m_tiles;
+    // Compared only, never dereferenced: the node may be gone.
+    const void* m_hoveredID = nullptr;
+    // What the current tiles were laid out for.
+    const FileNode* m_laidOutNode = nullptr;
+    std::size_t m_laidOutCount = 0;
+    std::int64_t m_laidOutSize = -1;
+    QSize m_laidOutViewSize;
+    EmptyHint* m_empty = nullptr;
+    bool m_emptyUnreadable = false;
+};
+
+} // namespace qnt
