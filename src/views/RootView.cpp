@@ -3,7 +3,6 @@
 #include "views/AnalysisView.h"
 #include "views/EmptyHint.h"
 #include "views/OverviewView.h"
-
 #include "views/SidebarView.h"
 #include "views/Text.h"
 #include "views/Theme.h"
@@ -47,7 +46,8 @@ RootView::RootView(AppState& state, QWidget* parent) : QWidget(parent), m_state(
 QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget* parent) {
     using S = AppState::Section;
     switch (section) {
-
+    case S::overview:
+        return new OverviewView(state, parent);
     case S::analysis:
         return new AnalysisView(state, parent);
     default:

@@ -3,6 +3,7 @@
 #include "engine/PermissionChecker.h"
 #include "views/AnalysisView.h"
 #include "views/EmptyHint.h"
+#include "views/OverviewView.h"
 #include "views/QuickActionCard.h"
 #include "views/ScanOverlayView.h"
 #include "views/SidebarView.h"
@@ -33,6 +34,8 @@ protected:
 
 TEST_F(RootViewTest, EverySectionGetsANewPage) {
     ASSERT_NE(qobject_cast<AnalysisView*>(root.page()), nullptr) << "the window opens on the analysis page";
+    state.setSection(AppState::Section::overview);
+    EXPECT_NE(qobject_cast<OverviewView*>(root.page()), nullptr);
     maybeSaveRender(root, "root-welcome");
     for (AppState::Section section : AppSections::allCases()) {
         QWidget* before = root.page();
