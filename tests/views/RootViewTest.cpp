@@ -36,6 +36,7 @@ TEST_F(RootViewTest, EverySectionGetsANewPage) {
     ASSERT_NE(qobject_cast<AnalysisView*>(root.page()), nullptr) << "the window opens on the analysis page";
     state.setSection(AppState::Section::overview);
     EXPECT_NE(qobject_cast<OverviewView*>(root.page()), nullptr);
+    state.setSection(AppState::Section::analysis);
     maybeSaveRender(root, "root-welcome");
     for (AppState::Section section : AppSections::allCases()) {
         QWidget* before = root.page();
