@@ -306,6 +306,7 @@ void AnalysisView::refresh() {
         }
         m_welcome = new WelcomeView(m_state, this);
         layout->addWidget(m_welcome);
+        m_welcome->show();
     } else if (hasTree && !m_tree) {
         if (m_welcome) {
             layout->removeWidget(m_welcome);
@@ -315,6 +316,7 @@ void AnalysisView::refresh() {
         }
         m_tree = buildExplorer();
         layout->addWidget(m_tree);
+        m_tree->show();
     }
     if (m_tree) {
         m_banner->setVisible(m_state.lastScanErrors() >= 1);

@@ -242,6 +242,9 @@ void OverviewView::rebuild() {
     column->addLayout(secondRow);
     column->addStretch(1);
     m_column->addWidget(m_content);
+    // A child added to a page already on screen is shown by the layout only on a later turn of the
+    // event loop; a capture taken before that would miss the page.
+    m_content->show();
 }
 
 QWidget* OverviewView::header(QWidget* parent) {

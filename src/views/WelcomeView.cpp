@@ -113,6 +113,9 @@ WelcomeView::WelcomeView(AppState& state, QWidget* parent) : QWidget(parent), m_
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
     subtitle->setFixedWidth(540);
+    // The layout asks a wrapping label for its height before the width is known; give it the
+    // height its text needs at its fixed width.
+    subtitle->setMinimumHeight(subtitle->heightForWidth(540));
     titles->addWidget(subtitle, 0, Qt::AlignHCenter);
     header->addLayout(titles);
     column->addLayout(header);
