@@ -177,9 +177,9 @@ public:
 
     FileNode::Ptr root;
     ScanProgress progress;
-    std::string m_lastDirectoryPath;
 
 private:
+    std::string m_lastDirectoryPath;
     std::int64_t m_minFileSize;
     const ScanCancellation& m_cancellation;
     const ProgressCallback& m_report;

@@ -161,21 +161,25 @@ void FileNode::removeFromParentAdjustingAncestors() {
 }
 
 std::string FileNode::path() const {
-    std::vector<const FileNode*> chain{this};
-    std::shared_ptr<const FileNode> up = parent.lock();
-    std::vector<std::shared_ptr<const FileNode>> keepAlive;
-    while (up) {
-        chain.push_back(up.get());
-        keepAlive.push_back(up);
-        up = up->parent.lock();
+    // The ancestors are held while the path is built, so none can vanish half-way.
+    std::vector<std::shared_ptr<const FileNode>> ancestors;
+    for (auto up = parent.lock(); up; up = up->parent.lock()) {
+        ancestors.push_back(up);
     }
-    std::string result = chain.back()->name;
-    for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) {
+    if (ancestors.empty()) {
+        return name;
+    }
+    std::string result = ancestors.back()->name;
+    auto append = [&result](const std::string& component) {
         if (result != "/") {
             result += '/';
         }
-        result += (*it)->name;
+        result += component;
+    };
+    for (auto it = ancestors.rbegin() + 1; it != ancestors.rend(); ++it) {
+        append((*it)->name);
     }
+    append(name);
     return result;
 }
 

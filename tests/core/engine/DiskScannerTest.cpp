@@ -1,7 +1,6 @@
 #include "engine/DiskScanner.h"
 
 #include "TestSupport.h"
-#include "platform/PathUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -200,9 +199,8 @@ TEST(DiskScannerTest, RealTreeTotalsOfRootAndEveryFolder) {
 
     const Facts& tool = o.nodes[tmp / "Tool.APP"];
     EXPECT_EQ(tool.size, alloc(tmp / "Tool.APP"));
-    if (PathUtils::extension("x.app") == "app") {
-        EXPECT_TRUE(tool.isPackage);
-    }
+    EXPECT_TRUE(tool.isPackage);
+    EXPECT_FALSE(o.nodes[tmp / "hard"].isPackage);
 
     // Nodes: the threshold file and everything above; nothing below it, no link.
     for (const std::string name : {"exact.bin", "big.bin", badName.c_str()}) {
@@ -309,6 +307,16 @@ TEST(DiskScannerTest, SkipSetMatchesWholePathsOnly) {
                           "/.fseventsd", "/.Trashes", "/Library/Developer/CoreSimulator/Volumes"}) {
         EXPECT_TRUE(platform.contains(p)) << p;
     }
+}
+
+TEST(DiskScannerTest, RootIsNamedByItsStandardPath) {
+    TempDir tmp;
+    writeFile(tmp / "folder/a.txt", "x");
+    ScanCancellation token;
+    auto tree = DiskScanner::scan(tmp / "folder/../folder/./", 1, token, [](const ScanProgress&) {});
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->name, tmp / "folder");
+    EXPECT_EQ(tree->children.at(0)->path(), tmp / "folder/a.txt");
 }
 
 // The disk root gives child names without a doubled slash.

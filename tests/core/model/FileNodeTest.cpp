@@ -1,8 +1,7 @@
 #include "model/FileNode.h"
 
-#include "l10n/L10n.h"
-#include "platform/Collation.h"
-#include "platform/PathUtils.h"
+#include "FreshDefaults.h"
+#include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +31,6 @@ std::vector<std::string> names(const std::vector<Ptr>& nodes) {
         out.push_back(n->name);
     }
     return out;
-}
-
-// Finder-like collation and the path helpers come from the platform layer.
-bool platformLayerReady() {
-    return Collation::localizedStandardCompare("a2", "a10") < 0 && PathUtils::extension("a.pdf") == "pdf";
 }
 
 // /home/u  (own 4096, 2 folded files)
@@ -99,9 +93,6 @@ TEST(FileNodeTest, FinalizeIsIdempotentAndClampsFileNodes) {
 }
 
 TEST(FileNodeTest, EqualSizesSortByFinderNameAndStayStable) {
-    if (!platformLayerReady()) {
-        GTEST_SKIP() << "Finder-like collation not available yet";
-    }
     auto root = dir("/r");
     for (const char* n : {"a10", "B", "a2", "small", "a"}) {
         root->append(file(n, std::string(n) == "small" ? 1 : 50));
@@ -174,34 +165,41 @@ TEST(FileNodeTest, PathsAndDisplayNames) {
     disk->append(etc);
     EXPECT_EQ(etc->path(), "/etc");
     EXPECT_EQ(etc->displayName(), "etc");
-    EXPECT_EQ(disk->displayName(), L10n::t("整块磁盘"));
+    EXPECT_EQ(s.root->displayName(), "u");
+    EXPECT_EQ(dir("/home/u/")->displayName(), "u");
     s.txt->removeFromParentAdjustingAncestors();
     EXPECT_EQ(s.txt->path(), "c.txt");
-    if (platformLayerReady()) {
-        EXPECT_EQ(s.root->displayName(), "u");
+
+    test::FreshDefaults fresh;
+    for (const auto& [language, text] :
+         {std::pair{"en", "Entire Disk"}, {"zh-Hans", "整块磁盘"}, {"de", "Gesamtes Laufwerk"}}) {
+        UserDefaults::standard().set("appLanguage", language);
+        EXPECT_EQ(disk->displayName(), text) << language;
     }
 }
 
 TEST(FileNodeTest, KindLabels) {
-    if (!platformLayerReady()) {
-        GTEST_SKIP() << "path helpers not available yet";
-    }
     auto package = dir("Mail.app");
     package->isPackage = true;
     struct Row {
         Ptr node;
+        const char* language;
         std::string expected;
     };
     const std::vector<Row> rows{
-        {package, L10n::t("应用/资源包")},
-        {dir("Photos"), L10n::t("文件夹")},
-        {file("Makefile", 1), L10n::t("单个文件")},
-        {file(".profile", 1), L10n::t("单个文件")},
-        {file("report.Pdf", 1), L10n::format("%@ 文件", {std::string("PDF")})},
-        {file("archive.tar.gz", 1), L10n::format("%@ 文件", {std::string("GZ")})},
+        {package, "en", "App/Package"},
+        {dir("Photos.app"), "en", "Folder"}, // only the scanner decides what is a package
+        {file("Makefile", 1), "en", "File"},
+        {file(".profile", 1), "en", "File"},
+        {file("report.Pdf", 1), "en", "PDF File"},
+        {file("archive.tar.gz", 1), "de", "GZ-Datei"},
+        {file("photo.jpeg", 1), "zh-Hans", "JPEG 文件"},
+        {file("notes.\xff\xfe", 1), "en", "\xff\xfe File"},
     };
+    test::FreshDefaults fresh;
     for (const auto& row : rows) {
-        EXPECT_EQ(row.node->kindLabel(), row.expected) << row.node->name;
+        UserDefaults::standard().set("appLanguage", row.language);
+        EXPECT_EQ(row.node->kindLabel(), row.expected) << row.node->name << " " << row.language;
     }
 }
 
