@@ -8,7 +8,7 @@
 namespace qnt {
 
 // The file icon of an application bundle (or any path), fetched on the main thread.
-using AppIconProvider = std::function<QIcon(const std::string& path)>;
+using AppIconLookup = std::function<QIcon(const std::string& path)>;
 
 namespace AppIcons {
 // The platform's icon for the path: the icon theme's icon for its file type.

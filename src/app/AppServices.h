@@ -48,7 +48,7 @@ struct AppServices {
     // Platform hooks (main thread).
     FolderPicker pickFolder;
     RunningApplications runningApplications;
-    AppIconProvider iconForFile;
+    AppIconLookup iconForFile;
 
     // How long a notice stays and when the running list is checked again after a quit request.
     std::chrono::milliseconds toastDuration{2800};

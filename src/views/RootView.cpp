@@ -1,0 +1,133 @@
+#include "views/RootView.h"
+
+#include "views/AnalysisView.h"
+#include "views/EmptyHint.h"
+
+#include "views/SidebarView.h"
+#include "views/Text.h"
+#include "views/Theme.h"
+#include "views/ToastView.h"
+#include "views/Widgets.h"
+
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace qnt {
+
+RootView::RootView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Theme::background());
+    setPalette(pal);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebar = new SidebarView(m_state, this);
+    row->addWidget(m_sidebar);
+    row->addWidget(Widgets::divider(Qt::Vertical, this));
+    m_detail = new QWidget(this);
+    m_detailLayout = new QHBoxLayout(m_detail);
+    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_detail, 1);
+
+    m_toast = new ToastView({}, this);
+    m_toast->hide();
+
+    connect(&m_state, &AppState::sectionChanged, this, &RootView::showSection);
+    connect(&m_state, &AppState::alertMessageChanged, this, &RootView::syncAlert);
+    connect(&m_state, &AppState::toastChanged, this, &RootView::syncToast);
+    showSection();
+    syncAlert();
+    syncToast();
+}
+
+QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget* parent) {
+    using S = AppState::Section;
+    switch (section) {
+
+    case S::analysis:
+        return new AnalysisView(state, parent);
+    default:
+        break;
+    }
+    // Pages that are not built yet say which page this is.
+    return new EmptyHint(AppSections::icon(section), AppSections::title(section), std::nullopt, parent);
+}
+
+void RootView::showSection() {
+    if (m_page && m_pageSection == m_state.section()) {
+        return;
+    }
+    if (m_page) {
+        m_detailLayout->removeWidget(m_page);
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_pageSection = m_state.section();
+    m_page = makePage(m_pageSection, m_state, m_detail);
+    m_detailLayout->addWidget(m_page);
+    m_page->show();
+    m_toast->raise();
+}
+
+void RootView::syncAlert() {
+    const auto& message = m_state.alertMessage();
+    if (!message) {
+        if (m_alert) {
+            m_alert->close();
+        }
+        return;
+    }
+    if (!m_alert) {
+        auto* box = new QMessageBox(this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->setWindowTitle(qs(L10n::t("提示")));
+        box->setText(qs(L10n::t("提示")));
+        box->addButton(qs(L10n::t("好")), QMessageBox::RejectRole);
+        connect(box, &QMessageBox::finished, this, [this] {
+            if (m_state.alertMessage()) {
+                m_state.setAlertMessage(std::nullopt);
+            }
+        });
+        m_alert = box;
+        m_alert->setInformativeText(qs(*message));
+        m_alert->open();
+    } else {
+        m_alert->setInformativeText(qs(*message));
+    }
+}
+
+void RootView::syncToast() {
+    const auto& toast = m_state.toast();
+    if (!toast) {
+        m_toast->hide();
+        return;
+    }
+    m_toast->setText(qs(toast->text));
+    placeToast();
+    m_toast->show();
+    m_toast->raise();
+}
+
+void RootView::placeToast() {
+    const QSize hint = m_toast->sizeHint();
+    m_toast->setGeometry((width() - hint.width()) / 2, height() - hint.height(), hint.width(), hint.height());
+}
+
+void RootView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeToast();
+}
+
+void RootView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        // PENDING: m_state.refreshRunningApps();
+    }
+}
+
+} // namespace qnt

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/AppState.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+class QHBoxLayout;
+
+namespace qnt {
+
+class SidebarView;
+class ToastView;
+
+// The main window's content: the sidebar, a divider and the page of the state's section, built
+// anew on every change of section (a page's own state starts over), with the window's one alert
+// and its notice laid over everything.
+class RootView : public QWidget {
+    Q_OBJECT
+public:
+    explicit RootView(AppState& state, QWidget* parent = nullptr);
+
+    [[nodiscard]] QWidget* page() const { return m_page; }
+    [[nodiscard]] SidebarView* sidebar() const { return m_sidebar; }
+    [[nodiscard]] QMessageBox* alert() const { return m_alert; }
+    [[nodiscard]] ToastView* toastView() const { return m_toast; }
+
+    // The page widget for a section (the factory behind the root's detail area).
+    [[nodiscard]] static QWidget* makePage(AppState::Section section, AppState& state, QWidget* parent);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showSection();
+    void syncAlert();
+    void syncToast();
+    void placeToast();
+
+    AppState& m_state;
+    SidebarView* m_sidebar = nullptr;
+    QWidget* m_detail = nullptr;
+    QHBoxLayout* m_detailLayout = nullptr;
+    QWidget* m_page = nullptr;
+    AppState::Section m_pageSection{};
+    QPointer<QMessageBox> m_alert;
+    ToastView* m_toast = nullptr;
+    bool m_shownOnce = false;
+};
+
+} // namespace qnt

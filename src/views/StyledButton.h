@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+
+#include <variant>
+
+namespace qnt {
+
+// The filled look of a page's main action, tinted (accent, danger or a risk colour).
+struct PrimaryButtonStyle {
+    QColor tint;
+    bool compact = false;
+};
+
+// The quiet look of the other actions.
+struct SecondaryButtonStyle {
+    bool compact = false;
+};
+
+using ButtonStyle = std::variant<PrimaryButtonStyle, SecondaryButtonStyle>;
+
+// A text button drawn entirely by one of the two styles, without the platform's chrome. Never a
+// default button: Return does not press it.
+class StyledButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    StyledButton(const QString& text, ButtonStyle style, QWidget* parent = nullptr);
+
+    void setButtonStyle(ButtonStyle style);
+    [[nodiscard]] const ButtonStyle& buttonStyle() const { return m_style; }
+    // An optional symbol drawn before the text.
+    void setSymbol(std::string symbolName);
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    [[nodiscard]] bool compact() const;
+    [[nodiscard]] QFont labelFont() const;
+    ButtonStyle m_style;
+    std::string m_symbol;
+};
+
+} // namespace qnt

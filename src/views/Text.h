@@ -1,0 +1,23 @@
+#pragma once
+
+#include "l10n/L10n.h"
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace qnt {
+
+// Text at the edge: core strings (UTF-8, or a path's raw bytes) become QString only to be shown.
+// Invalid bytes show as replacement characters; a displayed text never goes back into a path.
+[[nodiscard]] inline QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The translation of a source text held in a variable, ready to draw (literal keys go through
+// L10n::t directly, where the table check finds them).
+[[nodiscard]] inline QString translated(std::string_view key) {
+    return qs(L10n::t(key));
+}
+
+} // namespace qnt

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace qnt {
+
+// The transient notice: a check mark and the (already translated) text on a translucent
+// capsule with a soft shadow, 22 points above the bottom of its area.
+class ToastView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ToastView(QString text, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    [[nodiscard]] QString text() const { return m_text; }
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    [[nodiscard]] QRectF capsuleRect() const;
+    QString m_text;
+};
+
+} // namespace qnt

@@ -1,0 +1,109 @@
+#include "views/RootView.h"
+#include "app/AppState.h"
+#include "engine/PermissionChecker.h"
+#include "views/AnalysisView.h"
+#include "views/EmptyHint.h"
+#include "views/QuickActionCard.h"
+#include "views/ScanOverlayView.h"
+#include "views/SidebarView.h"
+#include "views/ToastView.h"
+#include "views/WelcomeView.h"
+
+#include "QtPrinters.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+
+namespace qnt {
+namespace {
+
+// Saves what a user would see when QNT_SAVE_RENDERS names a folder (a development aid).
+void maybeSave(QWidget& widget, const char* name) {
+    const QByteArray dir = qgetenv("QNT_SAVE_RENDERS");
+    if (!dir.isEmpty()) {
+        widget.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+    }
+}
+
+class RootViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root.resize(1340, 840);
+        root.show();
+    }
+    AppState state;
+    RootView root{state};
+};
+
+TEST_F(RootViewTest, EverySectionGetsANewPage) {
+    ASSERT_NE(qobject_cast<AnalysisView*>(root.page()), nullptr) << "the window opens on the analysis page";
+    maybeSave(root, "root-welcome");
+    for (AppState::Section section : AppSections::allCases()) {
+        QWidget* before = root.page();
+        root.sidebar()->sidebarRow(section)->click();
+        EXPECT_EQ(state.section(), section);
+        if (before && section != AppState::Section::analysis) {
+            EXPECT_NE(root.page(), before);
+        }
+        EXPECT_TRUE(root.sidebar()->sidebarRow(section)->isSelected());
+    }
+    state.setSection(AppState::Section::analysis);
+    QWidget* first = root.page();
+    state.setSection(AppState::Section::about);
+    state.setSection(AppState::Section::analysis);
+    EXPECT_NE(root.page(), first) << "coming back builds the page anew";
+}
+
+TEST_F(RootViewTest, AlertFollowsTheStateBothWays) {
+    state.setAlertMessage(std::string("删除失败"));
+    ASSERT_TRUE(root.alert());
+    EXPECT_TRUE(root.alert()->isVisible());
+    EXPECT_EQ(root.alert()->informativeText(), QString::fromUtf8("删除失败"));
+    state.setAlertMessage(std::nullopt);
+    QTRY_VERIFY(!root.alert() || !root.alert()->isVisible());
+
+    state.setAlertMessage(std::string("x"));
+    ASSERT_TRUE(root.alert());
+    root.alert()->buttons().front()->click();
+    QTRY_VERIFY(!state.alertMessage().has_value());
+}
+
+TEST_F(RootViewTest, ToastShowsTheNewestNotice) {
+    state.showToast("一");
+    state.showToast("二");
+    EXPECT_TRUE(root.toastView()->isVisible());
+    EXPECT_EQ(root.toastView()->text(), QString::fromUtf8("二"));
+    maybeSave(root, "root-toast");
+}
+
+TEST_F(RootViewTest, ScanShowsTheOverlayUntilItEnds) {
+    test::TempDir dir("qnt-welcome-");
+    test::writeFile(dir / "a/big.bin", std::string(2'000'000, 'x'));
+    auto* analysis = qobject_cast<AnalysisView*>(root.page());
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_NE(analysis->welcome(), nullptr);
+    EXPECT_FALSE(analysis->overlay()->isVisible());
+    state.performScan(dir.path());
+    EXPECT_TRUE(state.isScanning());
+    EXPECT_TRUE(analysis->overlay()->isVisible());
+    maybeSave(root, "root-overlay");
+    QTRY_VERIFY_WITH_TIMEOUT(!state.isScanning(), 10000);
+    EXPECT_FALSE(analysis->overlay()->isVisible());
+}
+
+TEST_F(RootViewTest, CancelButtonCancelsTheRunningScan) {
+    auto* analysis = qobject_cast<AnalysisView*>(root.page());
+    ASSERT_NE(analysis, nullptr);
+    state.performScan("/usr");
+    ASSERT_TRUE(state.isScanning());
+    analysis->overlay()->cancelButton()->click();
+    EXPECT_TRUE(state.scanCancellation()->isCancelled());
+    QTRY_VERIFY_WITH_TIMEOUT(!state.isScanning(), 20000);
+    EXPECT_FALSE(analysis->overlay()->isVisible());
+}
+
+} // namespace
+} // namespace qnt
