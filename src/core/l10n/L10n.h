@@ -24,7 +24,9 @@ namespace AppLanguages {
 } // namespace AppLanguages
 
 // Translation of the Simplified-Chinese source texts (and a few symbolic keys) into the
-// interface language, from the Localizable tables of the resource folder. Thread-safe.
+// interface language, from the Localizable tables of the resource folder
+// (<resources>/<code>.lproj/Localizable.strings). Each table is read once; a missing language
+// folder is remembered as missing too. Thread-safe.
 namespace L10n {
 
 inline constexpr std::string_view missingSentinel = "__TARNIVALE_MISSING__";
@@ -49,7 +51,7 @@ void syncAppleLanguages();
 // t(key) filled with the arguments and the locale of effectiveCode().
 [[nodiscard]] std::string format(std::string_view key, std::initializer_list<FormatArg> args);
 
-// Forgets the loaded tables (tests that swap the resource folder).
+// Forgets the loaded tables. Pointing Bundle at another resource folder does so as well.
 void resetCache();
 
 } // namespace L10n

@@ -24,5 +24,7 @@ namespace qnt::PathUtils {
 [[nodiscard]] bool isSameOrBelow(std::string_view path, std::string_view ancestor);
 [[nodiscard]] std::string toLower(std::string_view text); // ASCII only
 [[nodiscard]] bool isValidUtf8(std::string_view text);
+// The text with every byte that starts no well-formed UTF-8 sequence replaced by U+FFFD.
+[[nodiscard]] std::string toValidUtf8(std::string_view text);
 
 } // namespace qnt::PathUtils

@@ -10,8 +10,9 @@ namespace qnt::PreferredLanguages {
 // else the environment.
 [[nodiscard]] std::vector<std::string> current();
 
-// From LANGUAGE (colon-separated), else LC_ALL, else LC_MESSAGES, else LANG; ".codeset" and
-// "@modifier" are stripped, "C" and "POSIX" mean no language. The lookup is injectable for tests.
+// From LANGUAGE (colon-separated), else the first of LC_ALL, LC_MESSAGES and LANG that is set
+// and not empty; ".codeset" and "@modifier" are stripped, "_" becomes "-", and "C" and "POSIX"
+// mean no language. The lookup is injectable for tests.
 [[nodiscard]] std::vector<std::string> fromEnvironment(const std::function<const char*(const char*)>& getenv);
 
 } // namespace qnt::PreferredLanguages

@@ -1,5 +1,9 @@
 #include "platform/PropertyList.h"
 
+#include "platform/FileReading.h"
+
+#include "platform/PathUtils.h"
+
 #include <plist/plist.h>
 
 #include <cerrno>
@@ -75,6 +79,13 @@ constexpr double kEpochOffset = 978307200.0;
 // the stack through the recursive conversion below.
 constexpr int kMaxDepth = 256;
 
+// Property-list strings are Unicode text. A stray byte that is not UTF-8 (a damaged file, or a
+// string handed to the writer) becomes U+FFFD, so that one bad value neither makes a whole file
+// unreadable nor produces a file that cannot be read back.
+std::string unicode(std::string text) {
+    return PathUtils::isValidUtf8(text) ? std::move(text) : PathUtils::toValidUtf8(text);
+}
+
 struct PlistDeleter {
     void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
 };
@@ -105,14 +116,16 @@ std::optional<PlistValue> fromNode(plist_t node, int depth) {
     case PLIST_KEY: {
         uint64_t length = 0;
         const char* s = plist_get_node_type(node) == PLIST_STRING ? plist_get_string_ptr(node, &length) : nullptr;
+        std::string text;
         if (s != nullptr) {
-            return PlistValue(std::string(s, length));
+            text.assign(s, length);
+        } else {
+            char* owned = nullptr;
+            plist_get_key_val(node, &owned);
+            text = owned != nullptr ? owned : "";
+            free(owned);
         }
-        char* owned = nullptr;
-        plist_get_key_val(node, &owned);
-        std::string text = owned != nullptr ? owned : "";
-        free(owned);
-        return PlistValue(std::move(text));
+        return PlistValue(unicode(std::move(text)));
     }
     case PLIST_DATA: {
         uint64_t length = 0;
@@ -160,7 +173,7 @@ std::optional<PlistValue> fromNode(plist_t node, int depth) {
                 result = PlistValue(std::move(dict));
                 break;
             }
-            std::string name(key);
+            std::string name = unicode(key);
             free(key);
             auto item = fromNode(value, depth + 1);
             if (!item) {
@@ -192,7 +205,7 @@ plist_t toNode(const PlistValue& value, int depth) {
             } else if constexpr (std::is_same_v<T, double>) {
                 return plist_new_real(v);
             } else if constexpr (std::is_same_v<T, std::string>) {
-                return plist_new_string(v.c_str());
+                return plist_new_string(unicode(v).c_str());
             } else if constexpr (std::is_same_v<T, PlistValue::Data>) {
                 return plist_new_data(v.bytes.data(), v.bytes.size());
             } else if constexpr (std::is_same_v<T, PlistValue::Date>) {
@@ -215,7 +228,7 @@ plist_t toNode(const PlistValue& value, int depth) {
                 plist_t dict = plist_new_dict();
                 for (const auto& [key, item] : v) {
                     if (plist_t child = toNode(item, depth + 1)) {
-                        plist_dict_set_item(dict, key.c_str(), child);
+                        plist_dict_set_item(dict, unicode(key).c_str(), child);
                     }
                 }
                 return dict;
@@ -243,37 +256,11 @@ std::optional<PlistValue> parse(std::string_view bytes) {
 }
 
 std::optional<PlistValue> readFile(const std::string& path, std::size_t maxBytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const auto bytes = FileReading::readRegularFile(path, maxBytes + 1);
+    if (!bytes) {
         return std::nullopt;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > maxBytes) {
-        close(fd);
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        if (bytes.size() > maxBytes) { // the file grew after it was measured
-            close(fd);
-            return std::nullopt;
-        }
-    }
-    close(fd);
-    return parse(bytes);
+    return parse(*bytes);
 }
 
 namespace {

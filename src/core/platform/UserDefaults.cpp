@@ -72,7 +72,10 @@ std::string UserDefaults::standardFilePath() {
         } else if (auto entry = UserDatabase::homeDirectory(UserDatabase::loginName())) {
             home = *entry;
         }
-        base = PathUtils::appending(home.empty() ? "/tmp" : home, ".config");
+        if (!PathUtils::isAbsolute(home)) {
+            return {}; // no home folder: settings live in memory for this run only
+        }
+        base = PathUtils::appending(home, ".config");
     }
     return PathUtils::appending(base, "QNTarnivale/defaults.plist");
 }

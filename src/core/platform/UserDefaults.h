@@ -17,7 +17,8 @@ class UserDefaults {
 public:
     // The program's store: $XDG_CONFIG_HOME (default ~/.config) + "/QNTarnivale/defaults.plist".
     static UserDefaults& standard();
-    // Where standard() keeps its file, from the environment as it is now.
+    // Where standard() keeps its file, from the environment as it is now; empty when there is no
+    // home folder at all, and then nothing is written.
     [[nodiscard]] static std::string standardFilePath();
 
     explicit UserDefaults(std::string filePath);

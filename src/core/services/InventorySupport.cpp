@@ -1,5 +1,6 @@
 #include "services/InventorySupport.h"
 
+#include "platform/FileReading.h"
 #include "platform/PathUtils.h"
 
 #include <cerrno>
@@ -47,40 +48,7 @@ bool isDirectoryItself(const std::string& path) {
 }
 
 std::optional<std::string> readFile(const std::string& path, std::size_t limit) {
-    // O_NONBLOCK: a bundle may hold a named pipe under a metadata file's name; opening it
-    // for reading would otherwise wait for a writer for ever. Regular files ignore the flag.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) >= limit) {
-        close(fd);
-        return std::nullopt;
-    }
-    // The file may grow between fstat and read: never take in more than the limit.
-    std::string bytes(limit, '\0');
-    std::size_t total = 0;
-    while (total < limit) {
-        const ssize_t got = read(fd, bytes.data() + total, limit - total);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        total += static_cast<std::size_t>(got);
-    }
-    close(fd);
-    if (total >= limit) {
-        return std::nullopt;
-    }
-    bytes.resize(total);
-    return bytes;
+    return FileReading::readRegularFile(path, limit);
 }
 
 std::string lowercasedLossy(std::string_view bytes) {

@@ -99,7 +99,11 @@ TEST(PathUtilsTest, Utf8Validation) {
     };
     for (const auto& [text, valid] : cases) {
         EXPECT_EQ(PathUtils::isValidUtf8(text), valid) << testing::PrintToString(text);
+        const std::string repaired = PathUtils::toValidUtf8(text);
+        EXPECT_TRUE(PathUtils::isValidUtf8(repaired));
+        EXPECT_EQ(repaired == text, valid);
     }
+    EXPECT_EQ(PathUtils::toValidUtf8("a\xFF\xE4\xB8"), "a\uFFFD\uFFFD\uFFFD");
 }
 
 } // namespace

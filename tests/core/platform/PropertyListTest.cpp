@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace qnt {
 namespace {
 
@@ -75,6 +77,24 @@ TEST(PropertyListTest, MalformedInputGivesNothing) {
     }
 }
 
+TEST(PropertyListTest, BytesThatAreNotUtf8BecomeReplacementCharacters) {
+    // One damaged string must not cost the rest of the file, and what is written reads back.
+    const std::string xml = "<plist version=\"1.0\"><dict><key>k\xFF</key><string>bad \xAE byte</string>"
+                            "<key>good</key><string>ok</string></dict></plist>";
+    auto parsed = PropertyList::parse(xml);
+    ASSERT_TRUE(parsed);
+    ASSERT_NE(parsed->find("k\uFFFD"), nullptr);
+    EXPECT_EQ(*parsed->find("k\uFFFD")->asString(), "bad \uFFFD byte");
+    EXPECT_EQ(*parsed->find("good")->asString(), "ok");
+
+    const PlistValue written(PlistValue::Dict{{"path", "/tmp/\xE9t\xE9"}});
+    for (const auto& bytes : {PropertyList::toXml(written), PropertyList::toBinary(written)}) {
+        auto back = PropertyList::parse(bytes);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back->find("path")->asString(), "/tmp/\uFFFDt\uFFFD");
+    }
+}
+
 TEST(PropertyListTest, TypedViewsConvertNumbersOnly) {
     EXPECT_EQ(PlistValue(std::int64_t{3}).asDouble(), 3.0);
     EXPECT_EQ(PlistValue(2.9).asInteger(), 2);
@@ -94,6 +114,9 @@ TEST(PropertyListTest, ReadFileRefusesLargeAndMissingFiles) {
     EXPECT_FALSE(PropertyList::readFile(dir / "a.plist", xml.size() - 1));
     EXPECT_FALSE(PropertyList::readFile(dir / "missing.plist"));
     EXPECT_FALSE(PropertyList::readFile(dir.path())); // a folder is no file
+    // A named pipe in place of a property list must not wait for a writer that never comes.
+    ASSERT_EQ(mkfifo((dir / "pipe.plist").c_str(), 0600), 0);
+    EXPECT_FALSE(PropertyList::readFile(dir / "pipe.plist"));
 }
 
 } // namespace

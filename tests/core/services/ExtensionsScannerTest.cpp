@@ -210,11 +210,12 @@ TEST(ExtensionsScannerSystemExtensions, CategoryAndBundleColumnShapes) {
     std::vector<SystemExtensionInfo> list = ExtensionsScanner::parseSystemExtensionsList(
         "---  Net --- Stuff  (note (nested))\n*\t*\tT\t a.b ( 1.0 ) \tName\t[s]\n"
         "--- plain\n*\t*\tT\tc.d (x)y\tOther\n*\t*\tT\t()\tEmpty\n",
-        {});
+        {makeApp("/Applications/NoID.app", "", "NoID")});
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].name, "Empty");
     EXPECT_EQ(list[0].bundleID, "");
     EXPECT_EQ(list[0].version, "");
+    EXPECT_FALSE(list[0].appName.has_value()); // an empty bundle ID claims no application
     EXPECT_EQ(list[1].name, "Name");
     EXPECT_EQ(list[1].category, "Net  Stuff");
     EXPECT_EQ(list[1].bundleID, "a.b");
