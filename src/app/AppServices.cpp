@@ -2,6 +2,7 @@
 
 #include "engine/FileSizeCalculator.h"
 #include "services/DeletionService.h"
+#include "services/LeftoverFinder.h"
 
 namespace qnt {
 
@@ -14,10 +15,28 @@ AppServices AppServices::live() {
         return DeletionService::deleteItems(urls, mode, terminateBundleID, allowAdmin);
     };
     services.measureSize = [](const std::string& path) { return FileSizeCalculator::measure(path).bytes; };
-    services.startAccessingAuthorizedFolders = [] {};
-    services.authorizedFolderCount = [] { return std::int64_t{0}; };
-    services.addAuthorizedFolder = [](const std::string&) { return false; };
-    services.addUserChosenFolder = []() -> std::optional<std::string> { return std::nullopt; };
+    services.discoverApps = [] { return AppInventory::discover({}); };
+    services.findLeftovers = [](const InstalledApp& app) { return LeftoverFinder::find(app); };
+    services.systemDataContributors = [] { return SystemDataScanner::contributors(); };
+    services.localSnapshots = &SystemDataScanner::localSnapshots;
+    services.measureSystemData = [](std::vector<SystemDataContributor> items, const ScanCancellation& cancellation,
+                                    const SystemDataScanner::ProgressCallback& progress,
+                                    const SystemDataScanner::ItemCallback& onItem) {
+        return SystemDataScanner::measure(std::move(items), cancellation, progress, onItem);
+    };
+    services.startAccessingAuthorizedFolders = [] { (void)BookmarkStore::shared().startAccessingAll(); };
+    services.authorizedFolderCount = [] {
+        return static_cast<std::int64_t>(BookmarkStore::shared().directories().size());
+    };
+    services.addAuthorizedFolder = [](const std::string& path) { return BookmarkStore::shared().addDirectory(path); };
+    services.addUserChosenFolder = [] {
+        return BookmarkStore::shared().addUserChosenDirectory([](const BookmarkStore::FolderPanelRequest& request) {
+            return FolderPickers::defaultPicker()({request.prompt, request.message, request.startingFolder});
+        });
+    };
+    services.removeAuthorizedFolder = [](const BookmarkStore::AuthorizedDirectory& directory) {
+        BookmarkStore::shared().removeDirectory(directory);
+    };
     // Looked up at each use, so a picker installed after the state was made still applies.
     services.pickFolder = [](const FolderPickerRequest& request) { return FolderPickers::defaultPicker()(request); };
     services.runningApplications = RunningApplications::system();

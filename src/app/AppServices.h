@@ -5,7 +5,11 @@
 #include "app/RunningApplications.h"
 #include "engine/DiskScanner.h"
 #include "engine/ScanCancellation.h"
+#include "engine/SystemDataScanner.h"
 #include "model/FileNode.h"
+#include "model/Leftover.h"
+#include "services/AppInventory.h"
+#include "services/BookmarkStore.h"
 #include "services/DeletionService.h"
 
 #include <chrono>
@@ -36,6 +40,20 @@ struct AppServices {
     // Allocated bytes of a file or folder (background).
     std::function<std::int64_t(const std::string& path)> measureSize;
 
+    // Installed applications, sorted, unmeasured (background).
+    std::function<std::vector<InstalledApp>()> discoverApps;
+    // One application's leftovers, sorted (background).
+    std::function<std::vector<LeftoverItem>(const InstalledApp&)> findLeftovers;
+
+    // System Data: the unmeasured locations and the snapshots (main thread), the measurement
+    // (background).
+    std::function<std::vector<SystemDataContributor>()> systemDataContributors;
+    std::function<std::vector<LocalSnapshot>()> localSnapshots;
+    std::function<std::vector<SystemDataContributor>(std::vector<SystemDataContributor>, const ScanCancellation&,
+                                                     const SystemDataScanner::ProgressCallback&,
+                                                     const SystemDataScanner::ItemCallback&)>
+        measureSystemData;
+
     // The authorised-folder store.
     std::function<void()> startAccessingAuthorizedFolders;
     std::function<std::int64_t()> authorizedFolderCount;
@@ -44,6 +62,7 @@ struct AppServices {
     // Lets the user pick a folder in the store's own panel and adds it; the chosen folder, or
     // nothing when cancelled.
     std::function<std::optional<std::string>()> addUserChosenFolder;
+    std::function<void(const BookmarkStore::AuthorizedDirectory&)> removeAuthorizedFolder;
 
     // Platform hooks (main thread).
     FolderPicker pickFolder;

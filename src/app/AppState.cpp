@@ -182,4 +182,20 @@ void AppState::setSystemDataScanning(bool value) {
     publish(m_systemDataScanning, value, &AppState::systemDataScanningChanged);
 }
 
+void AppState::setApps(std::vector<InstalledApp> value) {
+    publish(m_apps, std::move(value), &AppState::appsChanged);
+}
+void AppState::setLeftovers(std::vector<LeftoverItem> value) {
+    publish(m_leftovers, std::move(value), &AppState::leftoversChanged);
+}
+void AppState::setSystemDataContributors(std::vector<SystemDataContributor> value) {
+    publish(m_systemDataContributors, std::move(value), &AppState::systemDataContributorsChanged);
+}
+void AppState::setSystemDataSnapshots(std::vector<LocalSnapshot> value) {
+    publish(m_systemDataSnapshots, std::move(value), &AppState::systemDataSnapshotsChanged);
+}
+void AppState::setSystemDataProgress(SystemDataProgress value) {
+    publish(m_systemDataProgress, std::move(value), &AppState::systemDataProgressChanged);
+}
+
 } // namespace qnt

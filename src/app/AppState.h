@@ -4,6 +4,7 @@
 #include "app/AppServices.h"
 #include "app/ToastMessage.h"
 #include "engine/DiskScanner.h"
+#include "engine/DuplicateFinder.h"
 #include "engine/ScanCancellation.h"
 #include "l10n/L10n.h"
 #include "model/FileNode.h"
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -26,7 +28,8 @@
 namespace qnt {
 
 // The one store behind the windowed interface: the scanned tree and the navigation in it, the
-// busy flags, the notice and the alert text; it runs every long operation on the screens' behalf.
+// installed applications and the selected one's leftovers, the System Data results, the busy
+// flags, the notice and the alert text. It runs every long operation on the screens' behalf.
 //
 // Confined to the main thread. Every assignment to a published property emits willChange()
 // before the value changes, then the property's own signal and changed(); an equal value is
@@ -49,9 +52,10 @@ public:
     };
 
     // Walkers of the published tree on other threads (duplicate search, large-file list) hold this
-    // shared while they read children lists; the state holds it exclusively while it detaches a
-    // node, so a walk and a detach never touch one children list at the same time.
-    using TreeGuard = std::shared_mutex;
+    // shared while they read children lists (the duplicate finder takes it itself when handed
+    // treeGuard().get()); the state holds it exclusively while it detaches a node, so a walk and a
+    // detach never touch one children list at the same time.
+    using TreeGuard = DuplicateFinder::TreeGuard;
 
     // The program's state, made on first use (after the application object, on the main thread)
     // and kept until the process ends.
@@ -88,11 +92,15 @@ public:
     [[nodiscard]] std::int64_t lastScanErrors() const { return m_lastScanErrors; }
     // The message of the last scan that ended without a tree and without being cancelled.
     [[nodiscard]] const std::optional<std::string>& scanError() const { return m_scanError; }
+    // The installed applications with sizes (icons: appIcon()).
+    [[nodiscard]] const std::vector<InstalledApp>& apps() const { return m_apps; }
     [[nodiscard]] bool appsLoading() const { return m_appsLoading; }
     [[nodiscard]] bool appsLoaded() const { return m_appsLoaded; }
     // Bundle path of the application selected in the uninstall page.
     [[nodiscard]] const std::optional<std::string>& selectedAppID() const { return m_selectedAppID; }
     void setSelectedAppID(std::optional<std::string> value);
+    // The selected application's leftovers.
+    [[nodiscard]] const std::vector<LeftoverItem>& leftovers() const { return m_leftovers; }
     [[nodiscard]] bool leftoversLoading() const { return m_leftoversLoading; }
     // Paths of the leftovers ticked for deletion.
     [[nodiscard]] const std::set<std::string>& selectedLeftoverIDs() const { return m_selectedLeftoverIDs; }
@@ -107,11 +115,19 @@ public:
     [[nodiscard]] const std::string& languageCode() const { return m_languageCode; }
     [[nodiscard]] std::int64_t authorizedDirectoryCount() const { return m_authorizedDirectoryCount; }
     void setAuthorizedDirectoryCount(std::int64_t value);
+    // The System Data locations, measured or not yet.
+    [[nodiscard]] const std::vector<SystemDataContributor>& systemDataContributors() const {
+        return m_systemDataContributors;
+    }
+    [[nodiscard]] const std::vector<LocalSnapshot>& systemDataSnapshots() const { return m_systemDataSnapshots; }
     [[nodiscard]] bool systemDataScanning() const { return m_systemDataScanning; }
+    [[nodiscard]] const SystemDataProgress& systemDataProgress() const { return m_systemDataProgress; }
 
     // --- Plain stored properties (no announcement) -------------------------------------------
     // Token of the latest tree scan; the stop button cancels through it.
     [[nodiscard]] const ScanCancellation::Ptr& scanCancellation() const { return m_scanCancellation; }
+    // Token of the latest System Data measurement.
+    [[nodiscard]] const ScanCancellation::Ptr& systemDataCancellation() const { return m_systemDataCancellation; }
     [[nodiscard]] std::int64_t scanGeneration() const { return m_scanGeneration; }
     [[nodiscard]] std::int64_t leftoverGeneration() const { return m_leftoverGeneration; }
     // Set only by the off-screen renderer: the screens then treat "/Applications" and the home
@@ -137,6 +153,40 @@ public:
     // The translated reason why the node may not be deleted, or nothing when it may.
     [[nodiscard]] std::optional<std::string> protectionReason(const FileNode::Ptr& node) const;
 
+    // --- Applications and leftovers ------------------------------------------------------------
+    // Builds the application list with sizes in the background, unless it is loading, or loaded
+    // and not forced. The old list stays until the new one replaces it.
+    void loadApps(bool force);
+    // The application icon fetched when the list was published; a null icon when none.
+    [[nodiscard]] QIcon appIcon(const std::string& bundlePath) const;
+    // Republishes the running applications' bundle identifiers (announced even when unchanged).
+    void refreshRunningApps();
+    // The first application whose bundle path equals selectedAppID.
+    [[nodiscard]] std::optional<InstalledApp> selectedApp() const;
+    // Selects an application (or none) and starts its leftover search; only the newest search of
+    // the still-selected application is applied.
+    void selectApp(const std::optional<InstalledApp>& app);
+    // Whether the application runs now; never for an empty bundle identifier.
+    [[nodiscard]] bool isAppRunning(const InstalledApp& app) const;
+    // Politely asks every running instance to quit, shows a notice and re-reads the running list
+    // a moment later. Nothing at all for an empty bundle identifier.
+    void quitApp(const InstalledApp& app);
+    // The selected leftovers in list order, and their total size.
+    [[nodiscard]] std::vector<LeftoverItem> selectedLeftoverItems() const;
+    [[nodiscard]] std::int64_t selectedLeftoverBytes() const;
+    void toggleLeftover(const LeftoverItem& item);
+    // Safe items that need no administrator and belong to no system application.
+    void selectDefaultLeftovers();
+    void selectAllLeftovers();
+    void selectOnlyAppBundle();
+    // Every safe item, administrator and system items included.
+    void selectAllSafeLeftovers();
+
+    // --- System Data -----------------------------------------------------------------------------
+    // Measures the System Data locations unless a measurement runs or, without force, results
+    // exist. The list is published unmeasured first and fills in location by location.
+    void scanSystemData(bool force);
+
     // --- Authorised folders, language, finding nodes ------------------------------------------
     // The node of the current tree at an absolute path (empty components ignored); null when there
     // is no tree or the path is not in it.
@@ -146,6 +196,8 @@ public:
     void addAuthorizedDirectory();
     // Proposes one folder in a panel opened at it; true when the chosen folder was newly added.
     bool authorizeSpecificDirectory(const std::string& path);
+    // Forgets an authorised folder; updates the count and redraws everything.
+    void removeAuthorizedDirectory(const BookmarkStore::AuthorizedDirectory& directory);
     // Pins the interface language (or follows the system again), republishes the language code
     // and asks, in the new language, for a restart.
     void setLanguage(AppLanguage language);
@@ -164,6 +216,10 @@ public:
     // the completion last, unless nothing was left to delete.
     void deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent,
                          std::function<void()> completion = {});
+    // Uninstalls or cleans up: deletes the selected leftovers of the application. With the bundle
+    // selected, a running application is refused (unless "autoQuitApps") and asked to quit by the
+    // service first. Removes what was deleted from the lists; a notice, or the summary alert.
+    void deleteSelectedLeftovers(const InstalledApp& app, bool permanent);
     // Measures, then deletes the paths; summary alert or notice, the completion, then a fresh
     // System Data measurement. Nothing happens for an empty list.
     void deleteSystemDataItems(const std::vector<std::string>& paths, bool permanent, std::function<void()> completion);
@@ -203,6 +259,11 @@ signals:
     void languageCodeChanged();
     void authorizedDirectoryCountChanged();
     void systemDataScanningChanged();
+    void appsChanged();
+    void leftoversChanged();
+    void systemDataContributorsChanged();
+    void systemDataSnapshotsChanged();
+    void systemDataProgressChanged();
 
 private:
     // Setters of the properties that only the operations change.
@@ -220,6 +281,15 @@ private:
     void publishLanguage(AppLanguage value);
     void setLanguageCode(std::string value);
     void setSystemDataScanning(bool value);
+    void setApps(std::vector<InstalledApp> value);
+    void setLeftovers(std::vector<LeftoverItem> value);
+    void setSystemDataContributors(std::vector<SystemDataContributor> value);
+    void setSystemDataSnapshots(std::vector<LocalSnapshot> value);
+    void setSystemDataProgress(SystemDataProgress value);
+    // Replaces the leftover selection with the paths of the leftovers that pass the test.
+    void selectLeftoversWhere(const std::function<bool(const LeftoverItem&)>& test);
+    // Takes the applications with this bundle path out of the list; clears the selection with it.
+    void removeDeletedApp(const std::string& bundlePath);
 
     template <class T> void publish(T& field, T value, void (AppState::*signal)());
     // Announces a change of the whole state (observers redraw everything they show).
@@ -263,9 +333,11 @@ private:
     double m_lastScanDuration = 0;
     std::int64_t m_lastScanErrors = 0;
     std::optional<std::string> m_scanError;
+    std::vector<InstalledApp> m_apps;
     bool m_appsLoading = false;
     bool m_appsLoaded = false;
     std::optional<std::string> m_selectedAppID;
+    std::vector<LeftoverItem> m_leftovers;
     bool m_leftoversLoading = false;
     std::set<std::string> m_selectedLeftoverIDs;
     std::set<std::string> m_runningBundleIDs;
@@ -275,7 +347,11 @@ private:
     AppLanguage m_language = AppLanguage::en;
     std::string m_languageCode;
     std::int64_t m_authorizedDirectoryCount = 0;
+    std::vector<SystemDataContributor> m_systemDataContributors;
+    std::vector<LocalSnapshot> m_systemDataSnapshots;
     bool m_systemDataScanning = false;
+    SystemDataProgress m_systemDataProgress;
+    std::map<std::string, QIcon> m_appIcons;
 
     ScanCancellation::Ptr m_scanCancellation;
     ScanCancellation::Ptr m_systemDataCancellation;

@@ -71,7 +71,7 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
     const FileNode::Ptr parent = node->parent.lock();
     const std::int64_t size = node->size;
     runDeletion({url}, permanent, std::nullopt, false,
-                [node, parent, size, permanent](AppState& state, const DeletionRun& run) {
+                [node, parent, size, permanent, url](AppState& state, const DeletionRun& run) {
                     const DeletionOutcome& outcome = run.outcomes.front();
                     if (!outcome.success) {
                         state.setAlertMessage(outcome.message ? *outcome.message : L10n::t("删除失败"));
@@ -83,6 +83,9 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
                     if (state.belongsToCurrentTree(parent)) {
                         state.setCurrentNode(parent);
                         state.setSelectedNode(parent);
+                    }
+                    if (node->isPackage && PathUtils::toLower(node->name).ends_with(".app")) {
+                        state.removeDeletedApp(url);
                     }
                     state.showToast(
                         permanent ? permanentNotice(size)
@@ -164,7 +167,71 @@ void AppState::deleteSystemDataItems(const std::vector<std::string>& paths, bool
         if (completion) {
             completion();
         }
+        state.scanSystemData(true);
     });
+}
+
+void AppState::deleteSelectedLeftovers(const InstalledApp& app, bool permanent) {
+    if (m_isDeleting) {
+        return;
+    }
+    const auto items = selectedLeftoverItems();
+    if (items.empty()) {
+        return;
+    }
+    std::vector<std::string> urls;
+    std::int64_t total = 0;
+    bool includesBundle = false;
+    for (const auto& item : items) {
+        urls.push_back(item.url);
+        total += item.size;
+        includesBundle = includesBundle || item.kind == LeftoverKind::appBundle;
+    }
+    if (includesBundle && isAppRunning(app) && !UserDefaults::standard().boolValue("autoQuitApps")) {
+        setAlertMessage(L10n::format("「%@」正在运行。请先退出应用再卸载。", {app.name}));
+        return;
+    }
+    // With the bundle selected the service is always told which application to quit (it waits
+    // a moment before the first item); without it a running application is left alone.
+    std::optional<std::string> terminate = includesBundle ? std::optional<std::string>(app.bundleID) : std::nullopt;
+    runDeletion(
+        std::move(urls), permanent, std::move(terminate), false,
+        [app, total, permanent, includesBundle](AppState& state, const DeletionRun& run) {
+            std::set<std::string> removed;
+            for (const auto& outcome : run.outcomes) {
+                if (outcome.success) {
+                    removed.insert(pathKey(outcome.url));
+                }
+            }
+            auto leftovers = state.m_leftovers;
+            std::erase_if(leftovers, [&](const LeftoverItem& item) { return removed.count(pathKey(item.url)) > 0; });
+            state.setLeftovers(std::move(leftovers));
+            auto ids = state.m_selectedLeftoverIDs;
+            std::erase_if(ids, [&](const std::string& id) { return removed.count(pathKey(id)) > 0; });
+            state.setSelectedLeftoverIDs(std::move(ids));
+            if (includesBundle && removed.count(pathKey(app.url))) {
+                auto apps = state.m_apps;
+                std::erase_if(apps, [&](const InstalledApp& a) { return pathKey(a.url) == pathKey(app.url); });
+                state.setApps(std::move(apps));
+                state.setSelectedAppID(std::nullopt);
+                state.setLeftovers({});
+                state.setSelectedLeftoverIDs({});
+            }
+            state.refreshRunningApps();
+            const std::int64_t failures = failureCount(run.outcomes);
+            if (failures == 0) {
+                state.showToast(permanent ? permanentNotice(total)
+                                          : L10n::format("已移到废纸篓：约 %@。清空废纸篓后释放空间。",
+                                                         {formattedBytesShort(total)}));
+                return;
+            }
+            const auto successes = static_cast<std::int64_t>(run.outcomes.size()) - failures;
+            const std::string rest =
+                failures > 4 ? L10n::format("\n…另有 %@ 项失败", {std::to_string(failures - 4)}) : std::string();
+            state.setAlertMessage(
+                L10n::format("成功 %@ 项，失败 %@ 项。\n\n%@%@", {std::to_string(successes), std::to_string(failures),
+                                                                  DeletionSummary::failureLines(run.outcomes), rest}));
+        });
 }
 
 } // namespace qnt

@@ -75,6 +75,12 @@ bool AppState::authorizeSpecificDirectory(const std::string& path) {
     return true;
 }
 
+void AppState::removeAuthorizedDirectory(const BookmarkStore::AuthorizedDirectory& directory) {
+    m_services.removeAuthorizedFolder(directory);
+    setAuthorizedDirectoryCount(m_services.authorizedFolderCount());
+    announceWholeStateChange();
+}
+
 void AppState::setLanguage(AppLanguage language) {
     L10n::setLanguage(language);
     publishLanguage(language);

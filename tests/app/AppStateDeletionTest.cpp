@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <shared_mutex>
+#include <thread>
 
 namespace qnt {
 namespace {
@@ -358,6 +361,27 @@ TEST_F(AppStateDeletion, GoneStateNeverCallsTheCompletion) {
     EXPECT_FALSE(completed);
     EXPECT_EQ(tree.a->parent.lock(), tree.sub);
     EXPECT_FALSE(m_deleter.calls.at(0).allowAdmin); // the state was gone when the job read it
+}
+
+TEST_F(AppStateDeletion, DetachWaitsForAWalkOfTheTree) {
+    FixtureTree tree;
+    AppState state(m_services);
+    tree.showIn(state);
+    std::atomic<bool> walking{false};
+    std::atomic<bool> sawWholeTree{false};
+    std::thread walker([&, guard = state.treeGuard()] {
+        std::shared_lock lock(*guard);
+        walking = true;
+        // Long enough for the deletion to come back and try to detach meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        sawWholeTree = tree.root->collectFiles(0).size() == 3;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return walking.load(); }));
+    state.deleteFileNodes({tree.a}, false);
+    ASSERT_TRUE(waitForDeletion(state));
+    walker.join();
+    EXPECT_TRUE(sawWholeTree);
+    EXPECT_TRUE(tree.a->parent.expired());
 }
 
 TEST_F(AppStateDeletion, AdministratorFallbackFollowsTheSetting) {

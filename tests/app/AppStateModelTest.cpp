@@ -3,6 +3,7 @@
 #include "app/AppEnvironment.h"
 #include "app/AppState.h"
 #include "platform/UserDefaults.h"
+#include "services/BookmarkStore.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,17 @@ TEST_F(AppStateModel, InitialValues) {
     EXPECT_FALSE(state.previewAuthorizationOverride);
 }
 
+TEST_F(AppStateModel, LanguageStartsFromTheLanguageInForce) {
+    L10n::setOverrideCode("ja");
+    AppState pinned(test::fakeServices());
+    EXPECT_EQ(pinned.language(), AppLanguage::ja);
+    EXPECT_EQ(pinned.languageCode(), "ja");
+    L10n::setOverrideCode("zh-Hant");
+    AppState traditional(test::fakeServices());
+    EXPECT_EQ(traditional.language(), AppLanguage::zhHant);
+    EXPECT_EQ(traditional.languageCode(), "zh-Hant");
+}
+
 TEST_F(AppStateModel, EveryAssignmentIsAnnouncedBeforeItTakesEffect) {
     AppState state(test::fakeServices());
     std::vector<std::string> seen;
@@ -147,6 +159,42 @@ TEST(AppStateStatics, MinFileSizeThreshold) {
     for (const auto& c : cases) {
         EXPECT_EQ(AppState::minFileSizeThreshold(c.megabytes), c.bytes) << c.megabytes;
     }
+}
+
+} // namespace
+} // namespace qnt
+
+namespace qnt {
+namespace {
+
+class AppStateLive : public test::StateTest {
+protected:
+    void TearDown() override { FolderPickers::setDefault({}); }
+};
+
+// The real store, scanner and picker hook wired together: the chosen folder is remembered in the
+// (temporary) settings and scanned for real.
+TEST_F(AppStateLive, ChosenFolderIsAuthorisedAndScanned) {
+    test::TempDir dir("qnt-live-");
+    test::writeFile(dir / "data/big.bin", std::string(2'000'000, 'x'));
+    std::vector<FolderPickerRequest> requests;
+    FolderPickers::setDefault([&](const FolderPickerRequest& request) -> std::optional<std::string> {
+        requests.push_back(request);
+        return dir.path();
+    });
+    AppState state;
+    const std::int64_t before = state.authorizedDirectoryCount();
+    EXPECT_EQ(before, static_cast<std::int64_t>(BookmarkStore::shared().directories().size()));
+
+    state.chooseFolderAndScan();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(state.authorizedDirectoryCount(), before + 1);
+    EXPECT_TRUE(BookmarkStore::shared().isPathAuthorized(dir.path()));
+    ASSERT_TRUE(test::waitUntil([&] { return !state.isScanning(); }));
+    ASSERT_TRUE(state.rootNode());
+    EXPECT_EQ(state.rootNode()->path(), dir.path());
+    EXPECT_EQ(state.selectedNode()->name, "data");
+    BookmarkStore::shared().removeDirectory({dir.path(), {}});
 }
 
 } // namespace

@@ -25,6 +25,23 @@ AppServices fakeServices() {
     services.authorizedFolderCount = [] { return std::int64_t{0}; };
     services.addAuthorizedFolder = [](const std::string&) { return false; };
     services.addUserChosenFolder = []() -> std::optional<std::string> { return std::nullopt; };
+    services.removeAuthorizedFolder = [](const BookmarkStore::AuthorizedDirectory&) {};
+    services.discoverApps = [] { return std::vector<InstalledApp>{}; };
+    services.findLeftovers = [](const InstalledApp&) { return std::vector<LeftoverItem>{}; };
+    services.systemDataContributors = [] { return std::vector<SystemDataContributor>{}; };
+    services.localSnapshots = [] { return std::vector<LocalSnapshot>{}; };
+    services.measureSystemData = [](std::vector<SystemDataContributor> items, const ScanCancellation&,
+                                    const SystemDataScanner::ProgressCallback&,
+                                    const SystemDataScanner::ItemCallback&) { return items; };
+    services.measureSize = [](const std::string&) { return std::int64_t{0}; };
+    services.deleteItems = [](const std::vector<std::string>& urls, DeletionMode, const std::optional<std::string>&,
+                              bool) {
+        std::vector<DeletionOutcome> outcomes;
+        for (const auto& url : urls) {
+            outcomes.push_back({url, false, std::nullopt, std::string("not in this test")});
+        }
+        return outcomes;
+    };
     services.pickFolder = [](const FolderPickerRequest&) -> std::optional<std::string> { return std::nullopt; };
     services.runningApplications = RunningApplications::system();
     services.iconForFile = [](const std::string&) { return QIcon(); };
