@@ -4,7 +4,8 @@
 // the other tools walk the folder themselves.
 //
 // Corpus: $BENCH_DATA or /tmp/bench-data, made by make-corpus.sh when its dups/ is missing.
-// Runs: $BENCH_RUNS (default 3); the median wall time of each tool is reported.
+// Runs: $BENCH_RUNS (default 5), the tools taking turns; the median run of each tool is reported,
+// and the ratio of the best runs too (the least disturbed by other work on the machine).
 
 #include "engine/DiskScanner.h"
 #include "engine/DuplicateFinder.h"
@@ -31,11 +32,13 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 struct Outcome {
-    double seconds = 0;     // whole process, wall clock
-    double findSeconds = 0; // ours only: the finder without the tree walk
-    long peakKiB = 0;       // ru_maxrss of the child
-    double cpuSeconds = 0;  // user + system time of the child
-    long groups = -1;       // duplicate groups the tool reported
+    double seconds = 0;        // whole process, wall clock
+    double findSeconds = 0;    // ours only: the finder without the tree walk
+    long peakKiB = 0;          // ru_maxrss of the child
+    long treePeakKiB = 0;      // ours only: ru_maxrss once the tree was built, before the finder ran
+    double cpuSeconds = 0;     // user + system time of the child
+    double findCpuSeconds = 0; // ours only: the finder's share of it
+    long groups = -1;          // duplicate groups the tool reported
     bool ok = false;
 };
 
@@ -144,6 +147,13 @@ std::int64_t warm(const std::string& root) {
     return bytes;
 }
 
+double cpuSeconds() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Runs body in a child; body writes a line of results into the pipe.
 Outcome inChild(const std::function<void(int)>& body, const std::function<void(Outcome&, const std::string&)>& parse) {
     Outcome outcome;
@@ -181,15 +191,22 @@ Outcome runOurs(const std::string& root) {
     return inChild(
         [&](int out) {
             auto node = tree(root);
+            struct rusage afterTree {};
+            ::getrusage(RUSAGE_SELF, &afterTree);
             ScanCancellation token;
+            const double cpuBefore = cpuSeconds();
             const auto started = Clock::now();
             const auto groups = DuplicateFinder::find(node, 1, token, [](const DuplicateProgress&) {});
             const double find = std::chrono::duration<double>(Clock::now() - started).count();
-            const std::string line = std::to_string(find) + " " + std::to_string(groups.size()) + "\n";
+            const std::string line = std::to_string(find) + " " + std::to_string(groups.size()) + " " +
+                                     std::to_string(cpuSeconds() - cpuBefore) + " " +
+                                     std::to_string(afterTree.ru_maxrss) + "\n";
             [[maybe_unused]] auto written = ::write(out, line.data(), line.size());
             ::_exit(node ? 0 : 1);
         },
-        [](Outcome& o, const std::string& text) { std::sscanf(text.c_str(), "%lf %ld", &o.findSeconds, &o.groups); });
+        [](Outcome& o, const std::string& text) {
+            std::sscanf(text.c_str(), "%lf %ld %lf %ld", &o.findSeconds, &o.groups, &o.findCpuSeconds, &o.treePeakKiB);
+        });
 }
 
 // jdupes and fdupes print each group as lines of paths followed by an empty line.
@@ -219,6 +236,14 @@ Outcome runTool(const std::string& tool, const std::string& root) {
             }
             o.groups = groups;
         });
+}
+
+double best(const std::vector<Outcome>& runs) {
+    double seconds = runs.front().seconds;
+    for (const auto& run : runs) {
+        seconds = std::min(seconds, run.seconds);
+    }
+    return seconds;
 }
 
 Outcome median(std::vector<Outcome> runs) {
@@ -258,7 +283,7 @@ int main() {
             return 1;
         }
     }
-    const int runs = std::max(1, std::atoi(std::getenv("BENCH_RUNS") ? std::getenv("BENCH_RUNS") : "3"));
+    const int runs = std::max(1, std::atoi(std::getenv("BENCH_RUNS") ? std::getenv("BENCH_RUNS") : "5"));
 
     const std::int64_t bytes = warm(root);
     const std::string manifest = data + "/dups.manifest";
@@ -275,18 +300,19 @@ int main() {
     }
     const Outcome ours = median(all["ours"]);
     std::printf("%-8s %9s %9s %8s %10s %8s\n", "tool", "wall s", "ratio", "cpu s", "peak MiB", "groups");
-    std::printf("%-8s %9.3f %9s %8.3f %10.1f %8ld   (finder alone %.3f s, tree %.3f s)\n", "ours", ours.seconds, "1.00",
-                ours.cpuSeconds, static_cast<double>(ours.peakKiB) / 1024.0, ours.groups, ours.findSeconds,
-                ours.seconds - ours.findSeconds);
+    std::printf("%-8s %9.3f %9s %8.3f %10.1f %8ld   (finder alone %.3f s wall, %.3f s cpu; tree %.3f s, %.1f MiB)\n",
+                "ours", ours.seconds, "1.00", ours.cpuSeconds, static_cast<double>(ours.peakKiB) / 1024.0, ours.groups,
+                ours.findSeconds, ours.findCpuSeconds, ours.seconds - ours.findSeconds,
+                static_cast<double>(ours.treePeakKiB) / 1024.0);
     for (const char* tool : {"jdupes", "fdupes"}) {
         const Outcome o = median(all[tool]);
         if (!o.ok) {
             std::printf("%-8s did not run\n", tool);
             continue;
         }
-        std::printf("%-8s %9.3f %8.2fx %8.3f %10.1f %8ld   (%s takes %.2f times our wall time)\n", tool, o.seconds,
-                    o.seconds / ours.seconds, o.cpuSeconds, static_cast<double>(o.peakKiB) / 1024.0, o.groups, tool,
-                    o.seconds / ours.seconds);
+        std::printf("%-8s %9.3f %8.2fx %8.3f %10.1f %8ld   (%s takes %.2f times our wall time; best runs %.2f)\n", tool,
+                    o.seconds, o.seconds / ours.seconds, o.cpuSeconds, static_cast<double>(o.peakKiB) / 1024.0,
+                    o.groups, tool, o.seconds / ours.seconds, best(all[tool]) / best(all["ours"]));
     }
     return ours.ok ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -209,17 +210,16 @@ HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, E
         return outcome;
     }
     outcome.version = FileVersion(st);
-    if (const int flags = ::fcntl(fd.get(), F_GETFL); flags >= 0) {
-        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-    }
-    const bool goOn = job.partial != nullptr && job.partial->resume && job.partial->version == outcome.version &&
-                      ::lseek(fd.get(), partialLimit, SEEK_SET) == partialLimit;
+    // None of the other flags that F_SETFL could change was asked for.
+    ::fcntl(fd.get(), F_SETFL, 0);
+    const bool goOn = job.partial != nullptr && job.partial->resume && job.partial->version == outcome.version;
     if (goOn ? EVP_MD_CTX_copy_ex(context, job.partial->resume.get()) != 1
              : EVP_DigestInit_ex(context, sha256, nullptr) != 1) {
         return outcome;
     }
-    if (job.limit < 0) {
-        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    off_t offset = goOn ? partialLimit : 0;
+    if (job.limit < 0 && st.st_size - offset > static_cast<off_t>(chunkSize)) {
+        ::posix_fadvise(fd.get(), offset, 0, POSIX_FADV_SEQUENTIAL);
     }
     std::int64_t remaining = job.limit < 0 ? INT64_MAX : job.limit;
     while (remaining > 0) {
@@ -229,7 +229,7 @@ HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, E
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, chunkSize));
         ssize_t got;
         do {
-            got = ::read(fd.get(), buffer.data(), want);
+            got = ::pread(fd.get(), buffer.data(), want, offset);
         } while (got < 0 && errno == EINTR);
         if (got < 0) {
             return outcome;
@@ -240,6 +240,7 @@ HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, E
         }
         EVP_DigestUpdate(context, buffer.data(), static_cast<std::size_t>(got));
         remaining -= got;
+        offset += got;
     }
     if (job.limit >= 0 && !outcome.wholeFile && settledBeforeReading(st)) {
         outcome.resume.reset(EVP_MD_CTX_new());
@@ -262,8 +263,7 @@ HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, E
 class HashPool {
 public:
     HashPool(std::vector<HashJob> jobs, const ScanCancellation& cancellation)
-        : m_jobs(std::move(jobs)), m_outcomes(m_jobs.size()),
-          m_ready(std::make_unique<std::atomic<bool>[]>(m_jobs.size())), m_cancellation(cancellation) {
+        : m_jobs(std::move(jobs)), m_outcomes(m_jobs.size()), m_ready(m_jobs.size(), 0), m_cancellation(cancellation) {
         const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
         const auto workers = std::min<std::size_t>(std::min(hardware, 16u), m_jobs.size());
         m_sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
@@ -291,7 +291,8 @@ public:
         if (m_threads.empty()) {
             hashInline(index);
         }
-        m_ready[index].wait(false);
+        std::unique_lock lock(m_readyLock);
+        m_readyChanged.wait(lock, [&] { return m_ready[index] != 0; });
         return m_outcomes[index];
     }
 
@@ -320,13 +321,19 @@ private:
         if (!m_stop.load() && context != nullptr && m_sha256 != nullptr) {
             m_outcomes[index] = hashFile(m_jobs[index], m_cancellation, context, m_sha256, buffer);
         }
-        m_ready[index].store(true);
-        m_ready[index].notify_all();
+        {
+            std::lock_guard lock(m_readyLock);
+            m_ready[index] = 1;
+        }
+        m_readyChanged.notify_one();
     }
 
     std::vector<HashJob> m_jobs;
     std::vector<HashOutcome> m_outcomes;
-    std::unique_ptr<std::atomic<bool>[]> m_ready;
+    // Blocking, not spinning: the caller's thread would otherwise take a core from the workers.
+    std::mutex m_readyLock;
+    std::condition_variable m_readyChanged;
+    std::vector<char> m_ready;
     const ScanCancellation& m_cancellation;
     EVP_MD* m_sha256 = nullptr;
     std::atomic<std::size_t> m_next{0};
@@ -456,10 +463,22 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
     reporter.startClock();
 
     // First stage: the first 64 KiB of every candidate.
+    // A file shorter than 64 KiB is digested whole, so its first-stage digest can only equal that
+    // of a file of the same length: with no other candidate of its length it would end up alone
+    // in its bucket, and reading it would change nothing.
+    std::vector<bool> opened(candidates.size());
+    std::unordered_map<std::int64_t, int> shortLengths;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        opened[i] = !isUnderCloudDrive(candidates[i]->path);
+        if (opened[i] && candidates[i]->logicalSize < partialLimit) {
+            ++shortLengths[candidates[i]->logicalSize];
+        }
+    }
     std::vector<HashJob> partialJobs;
     std::vector<std::ptrdiff_t> partialJobOf(candidates.size(), -1);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (!isUnderCloudDrive(candidates[i]->path)) {
+        const auto length = candidates[i]->logicalSize;
+        if (opened[i] && (length >= partialLimit || shortLengths[length] >= 2)) {
             partialJobOf[i] = static_cast<std::ptrdiff_t>(partialJobs.size());
             partialJobs.push_back({candidates[i], partialLimit, nullptr});
         }
