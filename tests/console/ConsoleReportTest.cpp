@@ -4,6 +4,7 @@
 #include "app/console/ConsoleSupport.h"
 #include "app/console/FeatureTest.h"
 #include "app/console/SelfTest.h"
+#include "l10n/Formatters.h"
 #include "model/FileNode.h"
 
 #include "TestSupport.h"
@@ -103,6 +104,34 @@ TEST(SelfTestOptionsTest, FirstAbsolutePathAndFirstAppName) {
     for (const Case& c : cases) {
         EXPECT_EQ(SelfTest::parseOptions(c.arguments), c.expected) << ::testing::PrintToString(c.arguments);
     }
+}
+
+TEST(SelfTestProgressTest, AtMostOneLinePerEightTenthsOfASecond) {
+    auto clock = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    std::ostringstream out;
+    SelfTest::ProgressPrinter printer(out, [&] { return clock; });
+    ScanProgress progress;
+    progress.startedAt = std::chrono::system_clock::time_point{} + std::chrono::hours(1);
+    progress.finishedAt = progress.startedAt + std::chrono::milliseconds(2500);
+    progress.files = 12345;
+    progress.dirs = 67;
+    progress.bytes = 1'500'000;
+
+    const std::vector<std::pair<int, bool>> steps{
+        {800, false}, {1, true}, // exactly 0.8 s after the start is not enough
+        {400, false}, {401, true}, {5000, true},
+    };
+    std::size_t lines = 0;
+    for (const auto& [advance, printed] : steps) {
+        clock += std::chrono::milliseconds(advance);
+        printer(progress);
+        const std::string text = out.str();
+        const auto count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        EXPECT_EQ(count, lines + (printed ? 1 : 0)) << "after " << advance << " ms";
+        lines = count;
+    }
+    EXPECT_EQ(out.str().substr(0, out.str().find('\n')),
+              "  " + formattedDuration(2.5) + "  文件 12,345  目录 67  1.5 MB");
 }
 
 TEST(SelfTestDuTest, KibibytesOfTheFirstPiece) {

@@ -3,6 +3,7 @@
 #include "platform/PathUtils.h"
 #include "platform/Trash.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>

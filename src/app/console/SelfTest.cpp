@@ -64,28 +64,6 @@ const char* mark(bool ok) {
     return ok ? "✅" : "❌";
 }
 
-// Prints at most one progress line per 0.8 s of the scan.
-class ProgressPrinter {
-public:
-    explicit ProgressPrinter(std::ostream& out) : m_out(out), m_lastPrint(Clock::now()) {}
-
-    void operator()(const ScanProgress& progress) {
-        const auto now = Clock::now();
-        if (now - m_lastPrint <= std::chrono::milliseconds(800)) {
-            return;
-        }
-        m_lastPrint = now;
-        const auto end = progress.finishedAt.value_or(std::chrono::system_clock::now());
-        const double elapsed = std::chrono::duration<double>(end - progress.startedAt).count();
-        m_out << "  " << formattedDuration(elapsed) << "  文件 " << formattedCount(progress.files) << "  目录 "
-              << formattedCount(progress.dirs) << "  " << formattedBytesShort(progress.bytes) << std::endl;
-    }
-
-private:
-    std::ostream& m_out;
-    Clock::time_point m_lastPrint;
-};
-
 void printTotals(const FileNode& root, double seconds, std::ostream& out) {
     out << "\n扫描完成: " << formattedDuration(seconds) << '\n';
     out << "总占用: " << ConsoleSupport::byteCount(root.size) << "  (" << root.size << " bytes)\n";
@@ -259,6 +237,21 @@ void printTrashRoundTrip(std::ostream& out) {
 
 namespace SelfTest {
 
+ProgressPrinter::ProgressPrinter(std::ostream& out, Now now)
+    : m_out(out), m_now(std::move(now)), m_lastPrint(m_now()) {}
+
+void ProgressPrinter::operator()(const ScanProgress& progress) {
+    const auto now = m_now();
+    if (now - m_lastPrint <= std::chrono::milliseconds(800)) {
+        return;
+    }
+    m_lastPrint = now;
+    const auto end = progress.finishedAt.value_or(std::chrono::system_clock::now());
+    const double elapsed = std::chrono::duration<double>(end - progress.startedAt).count();
+    m_out << "  " << formattedDuration(elapsed) << "  文件 " << formattedCount(progress.files) << "  目录 "
+          << formattedCount(progress.dirs) << "  " << formattedBytesShort(progress.bytes) << std::endl;
+}
+
 Options parseOptions(const std::vector<std::string>& arguments) {
     Options options;
     bool haveTarget = false;
@@ -359,7 +352,7 @@ int runSelfTest(const std::vector<std::string>& arguments, std::ostream& out) {
     out << "完全磁盘访问: " << (PermissionChecker::hasFullDiskAccess() ? "是" : "否（部分目录会被跳过）") << std::endl;
 
     const ScanCancellation cancellation;
-    ProgressPrinter printer(out);
+    SelfTest::ProgressPrinter printer(out);
     const auto start = Clock::now();
     const FileNode::Ptr root = DiskScanner::scan(options.target, 1'000'000, cancellation,
                                                  [&printer](const ScanProgress& progress) { printer(progress); });

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/DiskScanner.h"
 #include "model/FileNode.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -28,6 +31,20 @@ struct Options {
     bool operator==(const Options&) const = default;
 };
 [[nodiscard]] Options parseOptions(const std::vector<std::string>& arguments);
+
+// The scan's progress callback: one line per report that comes more than 0.8 s after the last
+// line (the first no earlier than 0.8 s after the printer was made), nothing for the others.
+class ProgressPrinter {
+public:
+    using Now = std::function<std::chrono::steady_clock::time_point()>;
+    explicit ProgressPrinter(std::ostream& out, Now now = std::chrono::steady_clock::now);
+    void operator()(const ScanProgress& progress);
+
+private:
+    std::ostream& m_out;
+    Now m_now;
+    std::chrono::steady_clock::time_point m_lastPrint;
+};
 
 // Bytes that "/usr/bin/du -sk path" reports; nothing when it cannot run or prints no number.
 [[nodiscard]] std::optional<std::int64_t> directorySizeWithDU(const std::string& path);
