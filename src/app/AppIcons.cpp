@@ -7,7 +7,8 @@
 namespace qnt::AppIcons {
 
 QIcon iconForFile(const std::string& path) {
-    static const QAbstractFileIconProvider provider;
+    // Made per call: cheap, and nothing of it outlives the application object.
+    const QAbstractFileIconProvider provider;
     return provider.icon(QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))));
 }
 

@@ -2,6 +2,7 @@
 
 #include "views/AnalysisView.h"
 #include "views/EmptyHint.h"
+#include "views/OverviewView.h"
 
 #include "views/SidebarView.h"
 #include "views/Text.h"
@@ -126,7 +127,7 @@ void RootView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
-        // PENDING: m_state.refreshRunningApps();
+        m_state.refreshRunningApps();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "views/SidebarView.h"
 
 #include "engine/PermissionChecker.h"
+#include "services/AppInventory.h"
 #include "views/AppMark.h"
 #include "views/Painting.h"
 #include "views/Platform.h"
@@ -14,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qnt {
 
@@ -207,6 +210,11 @@ void SidebarView::refresh() {
     for (auto& [section, row] : m_rows) {
         row->setSelected(section == m_state.section());
     }
+    // The applications row counts the listed applications that are not system ones, recounted on
+    // every change; nothing is shown until a list exists.
+    const auto& apps = m_state.apps();
+    const auto userApps = std::count_if(apps.begin(), apps.end(), [](const InstalledApp& a) { return !a.isSystem; });
+    m_rows[AppState::Section::apps]->setCount(apps.empty() ? QString() : QString::number(userApps));
     m_fdaCard->update();
 }
 

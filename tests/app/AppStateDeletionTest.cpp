@@ -360,7 +360,24 @@ TEST_F(AppStateDeletion, GoneStateNeverCallsTheCompletion) {
     test::spin(std::chrono::milliseconds(100));
     EXPECT_FALSE(completed);
     EXPECT_EQ(tree.a->parent.lock(), tree.sub);
-    EXPECT_FALSE(m_deleter.calls.at(0).allowAdmin); // the state was gone when the job read it
+}
+
+TEST_F(AppStateDeletion, GoneStateAllowsNoAdministratorFallback) {
+    // System Data items are measured before the setting is read: the state goes meanwhile.
+    test::Gate measuring;
+    m_services.measureSize = [&](const std::string&) {
+        measuring.wait();
+        return std::int64_t{1};
+    };
+    auto* state = new AppState(m_services);
+    bool completed = false;
+    state->deleteSystemDataItems({"/x/Caches/one"}, false, [&] { completed = true; });
+    delete state;
+    measuring.open();
+    ASSERT_TRUE(test::waitUntil([&] { return m_deleter.callCount() == 1; }));
+    test::spin(std::chrono::milliseconds(50));
+    EXPECT_FALSE(m_deleter.calls[0].allowAdmin);
+    EXPECT_FALSE(completed);
 }
 
 TEST_F(AppStateDeletion, DetachWaitsForAWalkOfTheTree) {

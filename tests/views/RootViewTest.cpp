@@ -10,6 +10,7 @@
 #include "views/WelcomeView.h"
 
 #include "QtPrinters.h"
+#include "RenderAid.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,6 @@
 
 namespace qnt {
 namespace {
-
-// Saves what a user would see when QNT_SAVE_RENDERS names a folder (a development aid).
-void maybeSave(QWidget& widget, const char* name) {
-    const QByteArray dir = qgetenv("QNT_SAVE_RENDERS");
-    if (!dir.isEmpty()) {
-        widget.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
-    }
-}
 
 class RootViewTest : public ::testing::Test {
 protected:
@@ -40,7 +33,7 @@ protected:
 
 TEST_F(RootViewTest, EverySectionGetsANewPage) {
     ASSERT_NE(qobject_cast<AnalysisView*>(root.page()), nullptr) << "the window opens on the analysis page";
-    maybeSave(root, "root-welcome");
+    maybeSaveRender(root, "root-welcome");
     for (AppState::Section section : AppSections::allCases()) {
         QWidget* before = root.page();
         root.sidebar()->sidebarRow(section)->click();
@@ -76,7 +69,7 @@ TEST_F(RootViewTest, ToastShowsTheNewestNotice) {
     state.showToast("二");
     EXPECT_TRUE(root.toastView()->isVisible());
     EXPECT_EQ(root.toastView()->text(), QString::fromUtf8("二"));
-    maybeSave(root, "root-toast");
+    maybeSaveRender(root, "root-toast");
 }
 
 TEST_F(RootViewTest, ScanShowsTheOverlayUntilItEnds) {
@@ -89,7 +82,7 @@ TEST_F(RootViewTest, ScanShowsTheOverlayUntilItEnds) {
     state.performScan(dir.path());
     EXPECT_TRUE(state.isScanning());
     EXPECT_TRUE(analysis->overlay()->isVisible());
-    maybeSave(root, "root-overlay");
+    maybeSaveRender(root, "root-overlay");
     QTRY_VERIFY_WITH_TIMEOUT(!state.isScanning(), 10000);
     EXPECT_FALSE(analysis->overlay()->isVisible());
 }
