@@ -59,6 +59,9 @@ namespace {
 using Digest = std::array<unsigned char, 32>;
 
 constexpr std::int64_t partialLimit = 65'536;
+// Files that share their first 64 KiB share their first 4 KiB: a file whose first 4 KiB no other
+// candidate has can be left alone in its first-stage bucket without reading the rest.
+constexpr std::int64_t fingerprintLimit = 4096;
 constexpr std::size_t chunkSize = 1'048'576;
 constexpr auto throttleInterval = std::chrono::milliseconds(150);
 
@@ -159,9 +162,10 @@ struct HashOutcome {
     FileVersion version;
     // The read met the end of the file before the limit: the digest covers the whole content.
     bool wholeFile = false;
-    // The digest state after the limit, kept so that the whole-file digest of an unchanged file
-    // can go on from there instead of reading its start again.
+    // The digest state after the limit, kept so that a longer digest of the unchanged file can go
+    // on from there instead of reading its start again; resumeOffset bytes went into it.
     Context resume;
+    off_t resumeOffset = 0;
 };
 
 class FileDescriptor {
@@ -210,18 +214,18 @@ HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, E
         return outcome;
     }
     outcome.version = FileVersion(st);
-    // None of the other flags that F_SETFL could change was asked for.
-    ::fcntl(fd.get(), F_SETFL, 0);
+    // O_NONBLOCK stays: reads of a regular file ignore it, and should one ever answer EAGAIN the
+    // file is dropped like any other that fails to read.
     const bool goOn = job.partial != nullptr && job.partial->resume && job.partial->version == outcome.version;
     if (goOn ? EVP_MD_CTX_copy_ex(context, job.partial->resume.get()) != 1
              : EVP_DigestInit_ex(context, sha256, nullptr) != 1) {
         return outcome;
     }
-    off_t offset = goOn ? partialLimit : 0;
+    off_t offset = goOn ? job.partial->resumeOffset : 0;
     if (job.limit < 0 && st.st_size - offset > static_cast<off_t>(chunkSize)) {
         ::posix_fadvise(fd.get(), offset, 0, POSIX_FADV_SEQUENTIAL);
     }
-    std::int64_t remaining = job.limit < 0 ? INT64_MAX : job.limit;
+    std::int64_t remaining = job.limit < 0 ? INT64_MAX : job.limit - offset;
     while (remaining > 0) {
         if (cancellation.isCancelled()) {
             return outcome;
@@ -247,6 +251,7 @@ HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, E
         if (outcome.resume && EVP_MD_CTX_copy_ex(outcome.resume.get(), context) != 1) {
             outcome.resume.reset();
         }
+        outcome.resumeOffset = offset;
     }
     Digest digest{};
     unsigned int length = 0;
@@ -286,9 +291,9 @@ public:
     HashPool(const HashPool&) = delete;
     HashPool& operator=(const HashPool&) = delete;
 
-    // Blocks until job index is done. Jobs must be asked for in list order.
+    // Blocks until job index is done.
     HashOutcome& outcome(std::size_t index) {
-        if (m_threads.empty()) {
+        if (m_threads.empty() && !isReady(index)) {
             hashInline(index);
         }
         std::unique_lock lock(m_readyLock);
@@ -297,6 +302,11 @@ public:
     }
 
 private:
+    bool isReady(std::size_t index) {
+        std::lock_guard lock(m_readyLock);
+        return m_ready[index] != 0;
+    }
+
     void work() {
         std::vector<unsigned char> buffer(chunkSize);
         Context context(EVP_MD_CTX_new());
@@ -404,7 +414,8 @@ std::vector<Member> orderAndMergeSameFiles(std::vector<Member> members) {
         return a.first < b.first;
     });
     std::vector<Member> distinct;
-    for (const auto& [key, member] : keyed) {
+    for (const auto& pair : keyed) {
+        const Member& member = pair.second;
         const bool seen = std::any_of(distinct.begin(), distinct.end(), [&](const Member& kept) {
             return kept.outcome->version.device == member.outcome->version.device &&
                    kept.outcome->version.inode == member.outcome->version.inode;
@@ -465,7 +476,9 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
     // First stage: the first 64 KiB of every candidate.
     // A file shorter than 64 KiB is digested whole, so its first-stage digest can only equal that
     // of a file of the same length: with no other candidate of its length it would end up alone
-    // in its bucket, and reading it would change nothing.
+    // in its bucket, and reading it would change nothing. A longer file is first fingerprinted by
+    // its first 4 KiB, and only the files whose fingerprint another one shares are read on.
+    // Either way the buckets, and so every count and report, come out as if each were read.
     std::vector<bool> opened(candidates.size());
     std::unordered_map<std::int64_t, int> shortLengths;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -474,26 +487,50 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
             ++shortLengths[candidates[i]->logicalSize];
         }
     }
-    std::vector<HashJob> partialJobs;
-    std::vector<std::ptrdiff_t> partialJobOf(candidates.size(), -1);
+    std::vector<HashJob> firstJobs;
+    std::vector<std::ptrdiff_t> firstJobOf(candidates.size(), -1);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const auto length = candidates[i]->logicalSize;
         if (opened[i] && (length >= partialLimit || shortLengths[length] >= 2)) {
-            partialJobOf[i] = static_cast<std::ptrdiff_t>(partialJobs.size());
-            partialJobs.push_back({candidates[i], partialLimit, nullptr});
+            firstJobOf[i] = static_cast<std::ptrdiff_t>(firstJobs.size());
+            firstJobs.push_back({candidates[i], length >= partialLimit ? fingerprintLimit : partialLimit, nullptr});
+        }
+    }
+    HashPool firstPool(std::move(firstJobs), cancellation);
+    const auto isLong = [&](std::size_t i) { return candidates[i]->logicalSize >= partialLimit; };
+    std::unordered_map<Digest, int, DigestHash> fingerprints;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (firstJobOf[i] >= 0 && isLong(i)) {
+            if (const auto& digest = firstPool.outcome(static_cast<std::size_t>(firstJobOf[i])).digest) {
+                ++fingerprints[*digest];
+            }
+        }
+    }
+    std::vector<HashJob> headJobs;
+    std::vector<std::ptrdiff_t> headJobOf(candidates.size(), -1);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (firstJobOf[i] >= 0 && isLong(i)) {
+            const HashOutcome& fingerprint = firstPool.outcome(static_cast<std::size_t>(firstJobOf[i]));
+            if (fingerprint.digest && fingerprints[*fingerprint.digest] >= 2) {
+                headJobOf[i] = static_cast<std::ptrdiff_t>(headJobs.size());
+                headJobs.push_back({candidates[i], partialLimit, &fingerprint});
+            }
         }
     }
     DigestBuckets partial;
-    HashPool partialPool(std::move(partialJobs), cancellation);
+    HashPool headPool(std::move(headJobs), cancellation);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (cancellation.isCancelled()) {
             return {};
         }
-        if (partialJobOf[i] >= 0) {
-            const HashOutcome& outcome = partialPool.outcome(static_cast<std::size_t>(partialJobOf[i]));
-            if (outcome.digest) {
-                partial.add(*outcome.digest, {candidates[i], &outcome});
-            }
+        const HashOutcome* outcome = nullptr;
+        if (headJobOf[i] >= 0) {
+            outcome = &headPool.outcome(static_cast<std::size_t>(headJobOf[i]));
+        } else if (firstJobOf[i] >= 0 && !isLong(i)) {
+            outcome = &firstPool.outcome(static_cast<std::size_t>(firstJobOf[i]));
+        }
+        if (outcome != nullptr && outcome->digest) {
+            partial.add(*outcome->digest, {candidates[i], outcome});
         }
         ++processed;
         reporter.throttled({Phase::hashing, processed, total, 0, candidates[i]->path});

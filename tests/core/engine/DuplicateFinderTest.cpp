@@ -166,6 +166,11 @@ TEST(DuplicateFinder, FindsTrueDuplicatesOfAMixedTreeInWasteOrder) {
     const std::string shared64k = content(65'536, 7);
     test::writeFile(dir / "head/a", content(200'000, 1));
     test::writeFile(dir / "head/b", content(200'000, 2)); // same size, different first 64 KiB
+    const std::string first4k = content(4096, 16);
+    test::writeFile(dir / "head4k/a", first4k + content(145'904, 17));
+    test::writeFile(dir / "head4k/b", first4k + content(145'904, 18)); // only the first 4 KiB alike
+    test::writeFile(dir / "short/a", content(1000, 19));
+    test::writeFile(dir / "short/b", content(1000, 19) + "x"); // same blocks, not the same length
     test::writeFile(dir / "tail/a", shared64k + content(134'464, 3));
     test::writeFile(dir / "tail/b", shared64k + content(134'464, 4)); // same first 64 KiB
     const std::string triple = content(300'000, 5);
@@ -221,17 +226,17 @@ TEST(DuplicateFinder, FindsTrueDuplicatesOfAMixedTreeInWasteOrder) {
     EXPECT_EQ(pathsOf(g3), (std::vector<std::string>{dir / "empty/e1", dir / "empty/e2"}));
     EXPECT_EQ(g3.wastedBytes(), 0);
 
-    // 17 files; all but "lonely" have a size-mate. The first 64 KiB match for tail (2), triple
+    // 21 files; all but "lonely" have a size-mate. The first 64 KiB match for tail (2), triple
     // (3), pair (2), empty (2), links (2) and links2 (3): D = 14.
     const auto b = run.boundaries();
     ASSERT_EQ(b.size(), 4u);
-    expectReport(b[0], Phase::collecting, 0, 17, 0);
-    expectReport(b[1], Phase::hashing, 1, 17, 0);
-    expectReport(b[2], Phase::hashing, 17, 31, 0);
+    expectReport(b[0], Phase::collecting, 0, 21, 0);
+    expectReport(b[1], Phase::hashing, 1, 21, 0);
+    expectReport(b[2], Phase::hashing, 21, 35, 0);
     const std::int64_t fullyHashed = 2 * allocated(dir / "tail/a") + 3 * allocated(dir / "triple/x") +
                                      2 * allocated(dir / "pair/older") + 2 * allocated(dir / "links/orig") +
                                      3 * allocated(dir / "links2/orig");
-    expectReport(b[3], Phase::done, 17, 31, fullyHashed);
+    expectReport(b[3], Phase::done, 21, 35, fullyHashed);
     if (elapsed < std::chrono::milliseconds(150)) {
         EXPECT_EQ(b.size(), run.reports.size()) << "no throttled report within the first 0.15 s";
     }
