@@ -1,0 +1,135 @@
+#include "app/console/ConsoleSupport.h"
+
+#include "platform/PathUtils.h"
+#include "platform/Trash.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace qnt::ConsoleSupport {
+
+std::string byteCount(std::int64_t bytes) {
+    if (bytes < 1000) {
+        return std::to_string(std::max<std::int64_t>(bytes, 0)) + " B";
+    }
+    struct Unit {
+        const char* name;
+        double divisor;
+        int decimals;
+    };
+    static constexpr std::array<Unit, 5> units{{
+        {"KB", 1e3, 0},
+        {"MB", 1e6, 1},
+        {"GB", 1e9, 2},
+        {"TB", 1e12, 2},
+        {"PB", 1e15, 2},
+    }};
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const Unit& unit = units[i];
+        const double scale = std::pow(10.0, unit.decimals);
+        const auto scaled = static_cast<std::int64_t>(std::llround(static_cast<double>(bytes) / unit.divisor * scale));
+        const auto whole = static_cast<std::int64_t>(scale);
+        // A value that rounds up to 1,000 of this unit is shown in the next one.
+        if (scaled >= 1000 * whole && i + 1 < units.size()) {
+            continue;
+        }
+        std::string text = std::to_string(scaled / whole);
+        if (unit.decimals > 0) {
+            std::string fraction = std::to_string(scaled % whole);
+            fraction.insert(0, static_cast<std::size_t>(unit.decimals) - fraction.size(), '0');
+            while (!fraction.empty() && fraction.back() == '0') {
+                fraction.pop_back();
+            }
+            if (!fraction.empty()) {
+                text += "." + fraction;
+            }
+        }
+        return text + " " + unit.name;
+    }
+    return {};
+}
+
+std::string fitted(std::string_view text, std::size_t width) {
+    std::string out;
+    std::size_t units = 0;
+    std::size_t i = 0;
+    while (i < text.size() && units < width) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 0;
+        if (length == 0 || i + length > text.size() || !PathUtils::isValidUtf8(text.substr(i, length))) {
+            length = 1; // a stray byte stands for one unit
+        }
+        const std::size_t need = length == 4 ? 2 : 1;
+        if (units + need > width) {
+            break;
+        }
+        out.append(text.substr(i, length));
+        units += need;
+        i += length;
+    }
+    out.append(width - units, ' ');
+    return out;
+}
+
+std::string newUuid() {
+    static thread_local std::mt19937_64 engine{std::random_device{}()};
+    std::array<unsigned char, 16> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); i += 8) {
+        const std::uint64_t value = engine();
+        for (std::size_t j = 0; j < 8; ++j) {
+            bytes[i + j] = static_cast<unsigned char>(value >> (8 * j));
+        }
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            text += '-';
+        }
+        text += hex[bytes[i] >> 4];
+        text += hex[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+std::string temporaryPath(std::string_view name) {
+    std::error_code error;
+    std::string folder = std::filesystem::temp_directory_path(error).string();
+    if (error || folder.empty()) {
+        folder = "/tmp";
+    }
+    return PathUtils::appending(folder, name);
+}
+
+bool writeBytes(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+bool writeFilled(const std::string& path, std::size_t size, unsigned char value) {
+    return writeBytes(path, std::string(size, static_cast<char>(value)));
+}
+
+void putBackFromTrash(const std::optional<std::string>& trashedPath, const std::string& original) {
+    if (!trashedPath) {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::rename(*trashedPath, original, error);
+    if (!error) {
+        std::filesystem::remove(Trash::infoFileFor(*trashedPath), error);
+    }
+}
+
+} // namespace qnt::ConsoleSupport

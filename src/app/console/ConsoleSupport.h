@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Small text and file helpers shared by the console self-test and feature test.
+namespace qnt::ConsoleSupport {
+
+// A byte count in the file style of the console reports: decimal units (1 KB = 1,000 bytes),
+// "B" below 1,000 bytes, whole kilobytes, megabytes with one decimal and larger units with two,
+// trailing zero decimals dropped, "." always: "0 B", "999 B", "2 KB", "2 MB", "1.5 MB", "1.23 GB".
+// Negative counts are shown as 0 B.
+[[nodiscard]] std::string byteCount(std::int64_t bytes);
+
+// text made exactly width UTF-16 code units long: cut at the end or filled with spaces on the
+// right. A character outside the basic plane that would be split is left out (and replaced by a
+// space); a byte that is not UTF-8 counts as one unit and is kept as it is.
+[[nodiscard]] std::string fitted(std::string_view text, std::size_t width);
+
+// A new random (version 4) UUID in its standard upper-case form, 36 characters.
+[[nodiscard]] std::string newUuid();
+
+// The platform's temporary folder ($TMPDIR, else "/tmp") joined with name by one "/".
+[[nodiscard]] std::string temporaryPath(std::string_view name);
+
+// Writes bytes to path (created or truncated); false when that fails.
+bool writeBytes(const std::string& path, std::string_view bytes);
+// Writes size bytes of value to path (created or truncated); false when that fails.
+bool writeFilled(const std::string& path, std::size_t size, unsigned char value);
+
+// Puts an item that a test moved to the Trash back at original and drops its Trash record, so
+// that the test leaves nothing in the Trash. Does nothing without a Trash location; errors are
+// ignored (the item then stays in the Trash with its record).
+void putBackFromTrash(const std::optional<std::string>& trashedPath, const std::string& original);
+
+} // namespace qnt::ConsoleSupport

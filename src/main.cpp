@@ -1,0 +1,17 @@
+// The program entry: a console mode chosen by the command line runs to its end and ends the
+// process; otherwise the windowed application starts.
+#include "app/console/ConsoleMain.h"
+#include "views/QNTarnivaleApp.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    if (const auto status = qnt::ConsoleMain::run(arguments, std::cout)) {
+        std::cout.flush();
+        return *status;
+    }
+    return qnt::QNTarnivaleApp::exec(argc, argv);
+}

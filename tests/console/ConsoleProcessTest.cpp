@@ -1,0 +1,192 @@
+// Every console mode run as a whole process of the built program, in a sandbox where the home
+// folder, the settings, the Trash and the temporary folder are the test's own.
+#include "ProgramRun.h"
+#include "platform/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+namespace qnt {
+namespace {
+
+using test::entriesOf;
+using test::ProgramSandbox;
+
+const std::string kFixtures = QNT_FIXTURES_DIR;
+
+void expectLines(const test::ProgramResult& result, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(result.hasLine(line)) << "missing: " << line << "\n" << result.output;
+    }
+}
+
+// The self-test and feature test leave none of their files behind.
+void expectNoTestFilesLeft(const ProgramSandbox& sandbox) {
+    EXPECT_EQ(entriesOf(sandbox.temporary()), std::vector<std::string>{});
+    EXPECT_EQ(entriesOf(sandbox.trash() + "/files"), std::vector<std::string>{});
+    EXPECT_EQ(entriesOf(sandbox.trash() + "/info"), std::vector<std::string>{});
+}
+
+TEST(ConsoleProcessTest, SelfTestOnAFixtureFolder) {
+    ProgramSandbox sandbox;
+    const std::string target = kFixtures + "/console/tree";
+    const auto result = sandbox.run({"--selftest", target, "app=NoSuchApplication"});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    expectLines(result, {
+                            "== QNTarnivale 扫描引擎自检 ==",
+                            "目标: " + target,
+                            "完全磁盘访问: 是",
+                            "顶层子项:",
+                            "  ✅ 与 du 统计基本一致",
+                            "树结构自检: ✅ 通过",
+                            "== 目录知识库抽查 ==",
+                            "== App 清单 ==",
+                            "未找到用于残留测试的 App: NoSuchApplication",
+                            "== 目录树调整测试 ==",
+                            "  体积调整: ✅  目录计数: ✅  文件计数: ✅  已脱离子树: ✅",
+                            "  ✅ 目录已移到废纸篓",
+                            "== 删除回环测试 ==",
+                        });
+    // Two folders at the top; the small top-level file is folded into the root.
+    EXPECT_EQ(result.countLinesStartingWith("  - "), 2u) << result.output;
+    EXPECT_TRUE(result.lineStartingWith("总占用: ").has_value());
+    EXPECT_TRUE(result.lineStartingWith("文件数: 4  目录数: ").has_value()) << result.output;
+    EXPECT_TRUE(result.lineStartingWith("  子树 sub: 2 文件 / 2 目录 / ").has_value()) << result.output;
+    const auto trashed = result.lineStartingWith("  ✅ 临时文件已移到废纸篓: ");
+    ASSERT_TRUE(trashed.has_value()) << result.output;
+    EXPECT_NE(trashed->find(sandbox.trash() + "/files/tarnivale-selftest-"), std::string::npos) << *trashed;
+    const auto system = result.lineStartingWith("  保护规则抽查 /System: ");
+    ASSERT_TRUE(system.has_value());
+    EXPECT_EQ(system->find("未保护（异常）"), std::string::npos) << *system;
+    EXPECT_TRUE(result.lineStartingWith("  保护规则抽查 ~/Documents: ").has_value());
+    expectNoTestFilesLeft(sandbox);
+}
+
+TEST(ConsoleProcessTest, SelfTestOnAMissingFolderFails) {
+    ProgramSandbox sandbox;
+    const auto result = sandbox.run({"--selftest", sandbox.home() + "/does-not-exist"});
+    EXPECT_EQ(result.exitStatus, 1);
+    ASSERT_FALSE(result.lines.empty());
+    EXPECT_EQ(result.lines.back(), "扫描失败");
+    EXPECT_EQ(result.lines.size(), 4u) << result.output; // header, target, access, failure
+}
+
+TEST(ConsoleProcessTest, FeatureTest) {
+    ProgramSandbox sandbox;
+    const auto result = sandbox.run({"--featuretest"});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0);
+    expectLines(result, {
+                            "== QNTarnivale 新功能自检 ==",
+                            "重复文件组: 1",
+                            "  每组文件: 3 个，每个 2 MB，可释放 4 MB",
+                            "  结果: ✅",
+                            "BTM 解析: 2 项；首项=Example Login，enabled=true",
+                            "永久删除: ✅",
+                        });
+    for (const std::string prefix : {"系统扩展: ", "第三方 kext: ", "后台项目: ", "本地快照: "}) {
+        EXPECT_TRUE(result.lineStartingWith(prefix).has_value()) << prefix << "\n" << result.output;
+    }
+    expectNoTestFilesLeft(sandbox);
+}
+
+TEST(ConsoleProcessTest, DumpParserOnAFixture) {
+    ProgramSandbox sandbox;
+    const auto result = sandbox.run({"--btmparse", kFixtures + "/console/btm-25-records.txt"});
+    EXPECT_EQ(result.exitStatus, 0);
+    ASSERT_EQ(result.lines.size(), 11u) << result.output;
+    EXPECT_EQ(result.lines[0], "BTM parsed: 25");
+    EXPECT_EQ(result.lines[1], " - Item 01 | Maker 01 | legacy daemon | enabled=true | com.example.item01");
+    EXPECT_EQ(result.lines[3], " - Item 03 | Maker 03 | legacy daemon | enabled=false | com.example.item03");
+    EXPECT_EQ(result.lines[10], " - Item 10 | Maker 10 | legacy daemon | enabled=true | com.example.item10");
+}
+
+TEST(ConsoleProcessTest, UnreadableDumpFallsThroughToTheNextMode) {
+    ProgramSandbox sandbox;
+    for (const std::string& dump : {kFixtures + "/console/missing.txt", kFixtures + "/console/btm-not-utf8.txt"}) {
+        const auto result = sandbox.run({"--btmparse", dump, "--featuretest"});
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_FALSE(result.lineStartingWith("BTM parsed").has_value()) << result.output;
+        EXPECT_TRUE(result.hasLine("== QNTarnivale 新功能自检 ==")) << result.output;
+    }
+}
+
+TEST(ConsoleProcessTest, UnreadableDumpAloneStartsTheWindow) {
+    // The window runs until it is closed: it must still be running at the deadline, having
+    // printed no parser output. The offscreen platform keeps it off any screen.
+    ProgramSandbox sandbox;
+    sandbox.setEnv("QT_QPA_PLATFORM", "offscreen");
+    const auto result = sandbox.run({"--btmparse", kFixtures + "/console/missing.txt"}, 4);
+    EXPECT_TRUE(result.timedOut) << "exit " << result.exitStatus << "\n" << result.output;
+    EXPECT_FALSE(result.lineStartingWith("BTM parsed").has_value()) << result.output;
+}
+
+TEST(ConsoleProcessTest, LanguageReport) {
+    ProgramSandbox sandbox;
+    sandbox.setEnv("LANGUAGE", "fr");
+    const auto result = sandbox.run({"--l10n"});
+    EXPECT_EQ(result.exitStatus, 0);
+    ASSERT_EQ(result.lines.size(), 5u) << result.output;
+    EXPECT_EQ(result.lines[0], "code=fr");
+    EXPECT_EQ(result.lines[1], "space=Analyse de l’espace");
+    EXPECT_TRUE(result.lines[2].starts_with("known=true value=")) << result.lines[2];
+    EXPECT_NE(result.lines[2], "known=true value=knowledge.applications.summary");
+    ASSERT_TRUE(result.lines[3].starts_with("raw=")) << result.lines[3];
+    ASSERT_TRUE(result.lines[4].starts_with("loc=")) << result.lines[4];
+    EXPECT_NE(result.lines[3].substr(4), result.lines[4].substr(4)); // shown in French, not the source text
+
+    ProgramSandbox plain; // no language in the environment: English
+    const auto english = plain.run({"--l10n"});
+    ASSERT_FALSE(english.lines.empty());
+    EXPECT_EQ(english.lines[0], "code=en");
+}
+
+TEST(ConsoleProcessTest, LanguageCycleEndsFollowingTheSystem) {
+    ProgramSandbox sandbox;
+    {
+        // A language pinned before the run, as the settings page stores it.
+        UserDefaults pinned(sandbox.defaultsFile());
+        pinned.set("appLanguage", PlistValue(std::string("ja")));
+        pinned.set("AppleLanguages", PlistValue(PlistValue::Array{PlistValue(std::string("ja"))}));
+        pinned.set("fontScale", PlistValue(std::int64_t{115}));
+    }
+    const auto result = sandbox.run({"--l10ntest"});
+    EXPECT_EQ(result.exitStatus, 0);
+    const std::vector<std::string> expected{
+        "en: brand=QNTarnivale | btm=Read BTM (Admin) | status=Low on Space",
+        "zh-Hans: brand=QNTarnivale | btm=读取 BTM（管理员） | status=空间紧张",
+        "zh-Hant: brand=QNTarnivale | btm=讀取 BTM（管理員） | status=空間緊張",
+        "es: brand=QNTarnivale | btm=Leer BTM (administrador) | status=Poco espacio",
+        "de: brand=QNTarnivale | btm=BTM lesen (Administrator) | status=Wenig Speicherplatz",
+        "fr: brand=QNTarnivale | btm=Lire BTM (administrateur) | status=Espace limité",
+        "ja: brand=QNTarnivale | btm=BTM を読み込む（管理者） | status=空き容量が少ない",
+        "ko: brand=QNTarnivale | btm=BTM 읽기(관리자) | status=공간 부족",
+    };
+    EXPECT_EQ(result.lines, expected) << result.output;
+
+    const UserDefaults after(sandbox.defaultsFile());
+    EXPECT_FALSE(after.hasStoredValue("appLanguage"));
+    EXPECT_FALSE(after.hasStoredValue("AppleLanguages"));
+    EXPECT_FALSE(after.hasStoredValue("AppleLocale"));
+    EXPECT_EQ(after.integer("fontScale"), 115); // other settings are left alone
+}
+
+TEST(ConsoleProcessTest, RenderNeverClaimsSuccessWithoutARenderer) {
+    ProgramSandbox sandbox;
+    const std::string output = sandbox.home() + "/shot.png";
+    const auto result = sandbox.run({"--render", output, "--section", "apps", "--no-scan"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.lines, std::vector<std::string>{"render failed"});
+    EXPECT_EQ(entriesOf(sandbox.home()), std::vector<std::string>{});
+}
+
+TEST(ConsoleProcessTest, SelfTestWinsOverRender) {
+    ProgramSandbox sandbox;
+    const auto result = sandbox.run({"--render", "--selftest", sandbox.home() + "/missing"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(result.hasLine("扫描失败")) << result.output;
+    EXPECT_FALSE(result.hasLine("render failed"));
+}
+
+} // namespace
+} // namespace qnt

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qnt::test {
+
+struct ProgramResult {
+    int exitStatus = -1;   // -1 when the program did not exit normally
+    bool timedOut = false; // still running at the deadline (then killed)
+    std::string output;    // standard output
+    std::vector<std::string> lines;
+
+    [[nodiscard]] bool hasLine(const std::string& line) const;
+    // The first line starting with prefix; nothing when there is none.
+    [[nodiscard]] std::optional<std::string> lineStartingWith(const std::string& prefix) const;
+    [[nodiscard]] std::size_t countLinesStartingWith(const std::string& prefix) const;
+};
+
+// A sandbox for one run of the program: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME (so the Trash) and
+// TMPDIR all point into one temporary folder; the language variables are cleared.
+class ProgramSandbox {
+public:
+    ProgramSandbox();
+
+    [[nodiscard]] std::string home() const { return m_root / "home"; }
+    [[nodiscard]] std::string configHome() const { return m_root / "config"; }
+    [[nodiscard]] std::string dataHome() const { return m_root / "data"; }
+    [[nodiscard]] std::string temporary() const { return m_root / "tmp"; }
+    [[nodiscard]] std::string trash() const { return dataHome() + "/Trash"; }
+    [[nodiscard]] std::string defaultsFile() const { return configHome() + "/QNTarnivale/defaults.plist"; }
+
+    // Sets (or, with nothing, removes) one variable of the program's environment.
+    void setEnv(const std::string& name, std::optional<std::string> value) { m_env[name] = std::move(value); }
+
+    // Runs the program with arguments (element 0 is added); kills it at the deadline.
+    [[nodiscard]] ProgramResult run(const std::vector<std::string>& arguments, double timeoutSeconds = 120) const;
+
+private:
+    TempDir m_root{"qnt-console-"};
+    std::map<std::string, std::optional<std::string>> m_env;
+};
+
+// The names in a folder (empty when it does not exist).
+[[nodiscard]] std::vector<std::string> entriesOf(const std::string& folder);
+
+} // namespace qnt::test
