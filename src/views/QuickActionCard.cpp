@@ -25,12 +25,18 @@ QuickActionCard::QuickActionCard(std::string icon, std::string title, std::strin
       m_detail(std::move(detail)), m_colour(std::move(colour)) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setMinimumHeight(int(kMinHeight));
+    setMinimumHeight(sizeHint().height());
     setAccessibleName(translated(m_title));
 }
 
 QSize QuickActionCard::sizeHint() const {
-    return {240, int(kMinHeight)};
+    // At least 128 tall, more when the content needs it (two subtitle lines at most); 8 more
+    // points leave room for the lift and the shadow.
+    const double content =
+        38 + 12 + QFontMetricsF(AppFont::make(13.5, AppFont::Weight::semibold)).height() + 3 +
+        QFontMetricsF(AppFont::make(10.5)).height() * 2 + 3 +
+        QFontMetricsF(AppFont::make(9.5, AppFont::Weight::regular, AppFont::Design::monospaced)).height();
+    return {240, int(std::ceil(std::max(kMinHeight, content + 2 * kPad))) + 8};
 }
 
 void QuickActionCard::setHovering(bool hovering) {
