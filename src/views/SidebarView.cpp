@@ -5,6 +5,7 @@
 #include "views/AppMark.h"
 #include "views/Painting.h"
 #include "views/Platform.h"
+#include "views/RoundedBox.h"
 #include "views/Symbols.h"
 #include "views/Text.h"
 #include "views/Theme.h"
@@ -79,20 +80,6 @@ private:
         const QFontMetricsF sm(AppFont::make(9.5));
         const QRectF bounds = sm.boundingRect(QRectF(0, 0, width - 20, 1000), Qt::TextWordWrap, hint);
         return 10 + tm.height() + 6 + bounds.height() + 10;
-    }
-};
-
-// The frame around the card at the bottom of the column.
-class CardFrame : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        Painting::fillRounded(painter, r, 9, Theme::withOpacity(Theme::panel(), 0.7));
-        Painting::strokeInside(painter, r, 9, Theme::withOpacity(Theme::separator(), 0.45), 0.7);
     }
 };
 
@@ -186,7 +173,9 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
     }
     column->addStretch(1);
 
-    auto* frame = new CardFrame(this);
+    // The card sits in a frame of the same look.
+    auto* frame = new RoundedBox(9, Theme::withOpacity(Theme::panel(), 0.7),
+                                 Theme::withOpacity(Theme::separator(), 0.45), 0.7, this);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(10, 10, 10, 10);
     auto* card = new FdaCard(frame);

@@ -6,6 +6,7 @@
 #include "views/Painting.h"
 #include "views/Platform.h"
 #include "views/QuickActionCard.h"
+#include "views/RoundedBox.h"
 #include "views/StyledButton.h"
 #include "views/Symbols.h"
 #include "views/Text.h"
@@ -23,31 +24,6 @@
 namespace qnt {
 
 namespace {
-
-// The warning note about full disk access: a tinted rounded box.
-class NoteBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        Painting::fillRounded(painter, r, 11, Theme::withOpacity(Theme::warning(), 0.08));
-        Painting::strokeInside(painter, r, 11, Theme::withOpacity(Theme::warning(), 0.25), 0.8);
-    }
-};
-
-// A link-style text button with a symbol.
-QAbstractButton* linkButton(const QString& text, std::string_view symbolName, QWidget* parent) {
-    auto* button = new QPushButton(Symbols::ligature(symbolName).isEmpty() ? text : text, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(AppFont::make(11.5));
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; color: %1; padding: 2px; }").arg(Theme::accent().name()));
-    return button;
-}
 
 QWidget* feature(std::string_view icon, const char* title, const char* detail, QWidget* parent) {
     auto* w = new QWidget(parent);
@@ -166,7 +142,8 @@ WelcomeView::WelcomeView(AppState& state, QWidget* parent) : QWidget(parent), m_
     column->addLayout(features);
 
     // Full disk access note
-    auto* note = new NoteBox(columnHost);
+    auto* note = new RoundedBox(11, Theme::withOpacity(Theme::warning(), 0.08),
+                                Theme::withOpacity(Theme::warning(), 0.25), 0.8, columnHost);
     note->setMaximumWidth(700);
     auto* noteColumn = new QVBoxLayout(note);
     noteColumn->setContentsMargins(16, 16, 16, 16);

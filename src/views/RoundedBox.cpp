@@ -1,0 +1,19 @@
+#include "views/RoundedBox.h"
+
+#include "views/Painting.h"
+
+#include <QPainter>
+
+namespace qnt {
+
+RoundedBox::RoundedBox(double radius, QColor fill, QColor stroke, double lineWidth, QWidget* parent)
+    : QWidget(parent), m_radius(radius), m_fill(std::move(fill)), m_stroke(std::move(stroke)), m_lineWidth(lineWidth) {}
+
+void RoundedBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    Painting::fillRounded(painter, r, m_radius, m_fill);
+    Painting::strokeInside(painter, r, m_radius, m_stroke, m_lineWidth);
+}
+
+} // namespace qnt
