@@ -176,8 +176,14 @@ PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentD
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->viewport()->setAutoFillBackground(false);
     list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    const int listHeight = std::min(300 - heading->sizeHint().height(), int(itemsCopy.size()) * kRowHeight);
+    const int listHeight =
+        std::min(300 - heading->sizeHint().height(), int(itemsCopy.size()) * kRowHeight + 2 * list->frameWidth() + 2);
     list->setFixedHeight(std::max(0, listHeight));
+    // Rows that all fit need no scroll bar; beyond the 300-point cap the list scrolls.
+    const int available = 300 - heading->sizeHint().height();
+    if (int(itemsCopy.size()) * kRowHeight <= available) {
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     listColumn->addWidget(list);
     listColumn->addStretch(1);
     column->addWidget(listArea, 1);

@@ -60,6 +60,9 @@ void StyledButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1.5);
     const bool pressed = isDown();
+    if (!isEnabled()) {
+        painter.setOpacity(0.45);
+    }
     QColor textColour;
     if (const auto* primary = std::get_if<PrimaryButtonStyle>(&m_style)) {
         Painting::shadow(painter, r, 8, Theme::withOpacity(primary->tint, 0.25), 4, 0, 1);
@@ -69,9 +72,6 @@ void StyledButton::paintEvent(QPaintEvent*) {
         Painting::fillRounded(painter, r, 8, Theme::withOpacity(Theme::label(), pressed ? 0.12 : 0.07));
         Painting::strokeInside(painter, r, 8, Theme::withOpacity(Theme::separator(), 0.6), 0.7);
         textColour = Theme::label();
-    }
-    if (!isEnabled()) {
-        painter.setOpacity(0.45);
     }
     const QFont font = labelFont();
     const QFontMetricsF metrics(font);

@@ -3,6 +3,7 @@
 #include "views/StyledButton.h"
 
 #include "QtPrinters.h"
+#include "RenderAid.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ TEST(PermanentDeleteSheetTest, ReturnNeverConfirmsAndTheButtonDoesOnce) {
     sheet.show();
     QLineEdit* field = sheet.confirmationField();
     EXPECT_FALSE(sheet.confirmButton()->isEnabled());
+    maybeSaveRender(sheet, "sheet");
     QTest::keyClicks(field, "delete");
     EXPECT_TRUE(sheet.confirmButton()->isEnabled());
     QTest::keyClick(field, Qt::Key_Return);
