@@ -293,9 +293,7 @@ void AnalysisView::refresh() {
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     if (!hasTree && !m_welcome) {
         if (m_tree) {
-            layout->removeWidget(m_tree);
-            m_tree->hide();
-            m_tree->deleteLater();
+            Widgets::discard(layout, m_tree);
             m_tree = nullptr;
             m_header = nullptr;
             m_banner = nullptr;
@@ -305,18 +303,14 @@ void AnalysisView::refresh() {
             m_splitter = nullptr;
         }
         m_welcome = new WelcomeView(m_state, this);
-        layout->addWidget(m_welcome);
-        m_welcome->show();
+        Widgets::place(layout, m_welcome);
     } else if (hasTree && !m_tree) {
         if (m_welcome) {
-            layout->removeWidget(m_welcome);
-            m_welcome->hide();
-            m_welcome->deleteLater();
+            Widgets::discard(layout, m_welcome);
             m_welcome = nullptr;
         }
         m_tree = buildExplorer();
-        layout->addWidget(m_tree);
-        m_tree->show();
+        Widgets::place(layout, m_tree);
     }
     if (m_tree) {
         m_banner->setVisible(m_state.lastScanErrors() >= 1);

@@ -272,11 +272,7 @@ void InspectorView::rebuild() {
     m_emptyHint = nullptr;
     m_spinner = nullptr;
     m_statTitles.clear();
-    if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    Widgets::discard(m_layout, m_content);
     const FileNode::Ptr n = node();
     if (!n) {
         m_content = new EmptyHint("sidebar.squares.right", "选择一个项目", std::string("查看它的用途和删除影响"), this);
@@ -284,7 +280,7 @@ void InspectorView::rebuild() {
     } else {
         m_content = content(n);
     }
-    m_layout->addWidget(m_content);
+    Widgets::place(m_layout, m_content);
 }
 
 QWidget* InspectorView::content(const FileNode::Ptr& node) {

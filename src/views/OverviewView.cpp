@@ -217,11 +217,7 @@ OverviewView::OverviewView(AppState& state, QWidget* parent) : QWidget(parent), 
 }
 
 void OverviewView::rebuild() {
-    if (m_content) {
-        m_column->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    Widgets::discard(m_column, m_content);
     m_content = new QWidget(this);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -241,10 +237,7 @@ void OverviewView::rebuild() {
     secondRow->addWidget(tipsCard(m_content), 1, Qt::AlignTop);
     column->addLayout(secondRow);
     column->addStretch(1);
-    m_column->addWidget(m_content);
-    // A child added to a page already on screen is shown by the layout only on a later turn of the
-    // event loop; a capture taken before that would miss the page.
-    m_content->show();
+    Widgets::place(m_column, m_content);
 }
 
 QWidget* OverviewView::header(QWidget* parent) {

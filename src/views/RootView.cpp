@@ -61,15 +61,10 @@ void RootView::showSection() {
     if (m_page && m_pageSection == m_state.section()) {
         return;
     }
-    if (m_page) {
-        m_detailLayout->removeWidget(m_page);
-        m_page->hide();
-        m_page->deleteLater();
-    }
+    Widgets::discard(m_detailLayout, m_page);
     m_pageSection = m_state.section();
     m_page = makePage(m_pageSection, m_state, m_detail);
-    m_detailLayout->addWidget(m_page);
-    m_page->show();
+    Widgets::place(m_detailLayout, m_page);
     m_toast->raise();
 }
 

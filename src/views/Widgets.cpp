@@ -4,6 +4,7 @@
 #include "views/Symbols.h"
 #include "views/Theme.h"
 
+#include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QPainter>
@@ -40,6 +41,20 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
     p.setColor(QPalette::WindowText, Theme::separator());
     line->setPalette(p);
     return line;
+}
+
+void discard(QLayout* layout, QWidget* widget) {
+    if (!widget) {
+        return;
+    }
+    layout->removeWidget(widget);
+    widget->hide();
+    widget->deleteLater();
+}
+
+void place(QBoxLayout* layout, QWidget* widget) {
+    layout->addWidget(widget);
+    widget->show();
 }
 
 } // namespace qnt::Widgets

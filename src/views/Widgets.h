@@ -8,7 +8,9 @@
 
 #include <string_view>
 
+class QBoxLayout;
 class QFrame;
+class QLayout;
 
 // Small building blocks the pages share: styled labels, hairline dividers, the busy spinner.
 namespace qnt::Widgets {
@@ -19,6 +21,13 @@ namespace qnt::Widgets {
 [[nodiscard]] QLabel* symbol(std::string_view name, double size, const QColor& colour, QWidget* parent = nullptr);
 void setColour(QLabel* label, const QColor& colour);
 [[nodiscard]] QFrame* divider(Qt::Orientation orientation, QWidget* parent = nullptr);
+// Takes a widget that is being replaced out of its layout and deletes it once control returns to
+// the event loop (a click handler inside it may still be running); nothing for null.
+void discard(QLayout* layout, QWidget* widget);
+// Adds a widget to a layout and shows it at once: a child added to a widget already on screen is
+// otherwise shown only on a later turn of the event loop, and a capture taken before that would
+// miss it.
+void place(QBoxLayout* layout, QWidget* widget);
 
 } // namespace qnt::Widgets
 
