@@ -19,6 +19,13 @@ bool isDark() {
     return palette().color(QPalette::Window).lightnessF() < 0.5;
 }
 
+// The palette's text colour at a fixed alpha: the hairline and the quieter label colours.
+QColor textAt(float alpha) {
+    QColor c = palette().color(QPalette::WindowText);
+    c.setAlphaF(alpha);
+    return c;
+}
+
 } // namespace
 
 QColor accent() {
@@ -59,19 +66,13 @@ QColor sidebar() {
     return isDark() ? window.lighter(112) : window.darker(104);
 }
 QColor separator() {
-    QColor c = palette().color(QPalette::WindowText);
-    c.setAlphaF(isDark() ? 0.25F : 0.18F);
-    return c;
+    return textAt(isDark() ? 0.25F : 0.18F);
 }
 QColor secondary() {
-    QColor c = palette().color(QPalette::WindowText);
-    c.setAlphaF(0.55F);
-    return c;
+    return textAt(0.55F);
 }
 QColor tertiary() {
-    QColor c = palette().color(QPalette::WindowText);
-    c.setAlphaF(0.33F);
-    return c;
+    return textAt(0.33F);
 }
 QColor label() {
     return palette().color(QPalette::WindowText);
