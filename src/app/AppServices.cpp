@@ -4,6 +4,8 @@
 #include "services/DeletionService.h"
 #include "services/LeftoverFinder.h"
 
+#include <utility>
+
 namespace qnt {
 
 AppServices AppServices::live() {

@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include <cstdint>
 #include <vector>
 
 class QLabel;

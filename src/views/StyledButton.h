@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QColor>
 
+#include <string>
 #include <variant>
 
 namespace qnt {

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <string>
+
 namespace qnt::AppFont {
 
 namespace {

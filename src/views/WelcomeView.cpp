@@ -21,6 +21,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <string_view>
+
 namespace qnt {
 
 namespace {

@@ -9,7 +9,9 @@
 #include <QFrame>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qnt::Widgets {
 

@@ -3,6 +3,7 @@
 #include "services/BTMScanner.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace qnt::BtmParseMode {
 

@@ -6,6 +6,10 @@
 #include <optional>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
+#include <unicode/ucol.h>
+
+#include <cstdint>
+#include <utility>
 
 namespace qnt::Collation {
 

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 namespace qnt::AdminAuthorizer {
 namespace {
 
