@@ -23,8 +23,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace qnt {
 namespace {

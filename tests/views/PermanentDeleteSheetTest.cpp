@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <vector>
+
 namespace qnt {
 namespace {
 

@@ -19,6 +19,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <optional>
+#include <string>
+
 namespace qnt {
 namespace {
 

@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 namespace qnt {
 namespace {
 
