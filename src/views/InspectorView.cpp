@@ -3,15 +3,18 @@
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
 #include "platform/UserDefaults.h"
-#include "views/AnalysisSupport.h"
 #include "views/AppMark.h"
 #include "views/CategoryChip.h"
+#include "views/ElidedLabel.h"
 #include "views/EmptyHint.h"
 #include "views/FileIconView.h"
+#include "views/FilledCapsule.h"
 #include "views/Painting.h"
+#include "views/PathActions.h"
 #include "views/PermanentDeleteSheet.h"
 #include "views/Platform.h"
 #include "views/RiskBadge.h"
+#include "views/Spinner.h"
 #include "views/StyledButton.h"
 #include "views/Symbols.h"
 #include "views/Text.h"
@@ -454,10 +457,7 @@ QWidget* InspectorView::ownerRow(const InstalledApp& owner, QWidget* parent) {
 QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const DirectoryInfo& info,
                                   const std::optional<std::string>& reason, SafetyLevel actionSafety, QWidget* parent) {
     auto* bar = new QWidget(parent);
-    bar->setAutoFillBackground(true);
-    QPalette p = bar->palette();
-    p.setColor(QPalette::Window, Theme::panel());
-    bar->setPalette(p);
+    Widgets::fillBackground(bar, Theme::panel());
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 9, 12, 9);
     row->setSpacing(8);

@@ -6,6 +6,7 @@
 #include "views/OverviewView.h"
 #include "views/QuickActionCard.h"
 #include "views/ScanOverlayView.h"
+#include "views/SidebarRow.h"
 #include "views/SidebarView.h"
 #include "views/ToastView.h"
 #include "views/WelcomeView.h"

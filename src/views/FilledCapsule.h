@@ -8,11 +8,6 @@
 
 namespace qnt {
 
-class AppState;
-
-// Puts a path on the clipboard and shows the notice "路径已复制".
-void copyPathWithNotice(AppState& state, const std::string& path);
-
 // A small text (optionally after a symbol) on a capsule of its own fill colour: the count badge
 // of the children list and the protected badge of the inspector.
 class FilledCapsule : public QWidget {

@@ -1,8 +1,6 @@
-#include "views/AnalysisSupport.h"
+#include "views/FilledCapsule.h"
 
-#include "app/AppState.h"
 #include "views/Painting.h"
-#include "views/Platform.h"
 #include "views/Symbols.h"
 #include "views/Typography.h"
 
@@ -12,11 +10,6 @@
 #include <cmath>
 
 namespace qnt {
-
-void copyPathWithNotice(AppState& state, const std::string& path) {
-    Platform::copyToClipboard(path);
-    state.showToast(L10n::t("路径已复制"));
-}
 
 FilledCapsule::FilledCapsule(QString text, QFont font, QColor textColour, QColor fill, QSizeF padding, QWidget* parent)
     : QWidget(parent), m_text(std::move(text)), m_font(std::move(font)), m_textColour(textColour), m_fill(fill),
