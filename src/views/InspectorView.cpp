@@ -4,16 +4,17 @@
 #include "l10n/Formatters.h"
 #include "platform/UserDefaults.h"
 #include "views/AppMark.h"
+#include "views/CapsuleLabel.h"
 #include "views/CategoryChip.h"
 #include "views/ElidedLabel.h"
 #include "views/EmptyHint.h"
 #include "views/FileIconView.h"
-#include "views/FilledCapsule.h"
 #include "views/Painting.h"
 #include "views/PathActions.h"
 #include "views/PermanentDeleteSheet.h"
 #include "views/Platform.h"
 #include "views/RiskBadge.h"
+#include "views/RoundedBox.h"
 #include "views/Spinner.h"
 #include "views/StyledButton.h"
 #include "views/Symbols.h"
@@ -37,23 +38,6 @@
 namespace qnt {
 
 namespace {
-
-// A widget that paints a rounded rectangle of one colour behind its children.
-class RoundedBox : public QWidget {
-public:
-    RoundedBox(double radius, QColor fill, QWidget* parent) : QWidget(parent), m_radius(radius), m_fill(fill) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Painting::fillRounded(painter, rect(), m_radius, m_fill);
-    }
-
-private:
-    double m_radius;
-    QColor m_fill;
-};
 
 // An explanation card: a tinted rounded box with a bar along its leading edge.
 class CardBox : public RoundedBox {
@@ -322,9 +306,8 @@ QWidget* InspectorView::content(const FileNode::Ptr& node) {
     chips->addWidget(new CategoryChip(info.category, inner));
     chips->addWidget(new RiskBadge(info.safety, true, inner));
     if (reason) {
-        auto* badge =
-            new FilledCapsule(qs(L10n::t("受保护")), AppFont::make(9.5, AppFont::Weight::medium), Theme::secondary(),
-                              Theme::withOpacity(Theme::label(), 0.06), QSizeF(6, 2.5), inner);
+        auto* badge = new CapsuleLabel(qs(L10n::t("受保护")), AppFont::make(9.5, AppFont::Weight::medium),
+                                       {Theme::secondary(), Theme::withOpacity(Theme::label(), 0.06)}, inner);
         badge->setSymbol("lock.fill", 8);
         chips->addWidget(badge);
         m_protectedBadge = badge;
@@ -436,12 +419,7 @@ QWidget* InspectorView::ownerRow(const InstalledApp& owner, QWidget* parent) {
                                     AppFont::make(9, AppFont::Weight::regular, AppFont::Design::monospaced),
                                     Theme::tertiary(), box));
     row->addLayout(text, 1);
-    auto* show = new QToolButton(box);
-    show->setText(qs(L10n::t("查看")));
-    show->setFont(AppFont::make(10));
-    show->setAutoRaise(true);
-    show->setCursor(Qt::PointingHandCursor);
-    show->setStyleSheet(QString("QToolButton { border: none; color: %1; }").arg(Theme::accent().name()));
+    QToolButton* show = Widgets::textButton(qs(L10n::t("查看")), AppFont::make(10), Theme::accent(), box);
     const std::string bundlePath = owner.url;
     // Leaving the section replaces this page: the action holds the state, not the view.
     AppState* state = &m_state;
@@ -490,12 +468,8 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const DirectoryInfo
     row->addWidget(m_trashButton);
 
     if (UserDefaults::standard().boolValue("enablePermanentDelete")) {
-        auto* more = new QToolButton(bar);
-        more->setText(Symbols::ligature("ellipsis.circle"));
-        more->setFont(Symbols::font(13));
-        more->setAutoRaise(true);
-        more->setStyleSheet(
-            QString("QToolButton { border: none; color: %1; }").arg(Theme::tertiary().name(QColor::HexArgb)));
+        QToolButton* more =
+            Widgets::textButton(Symbols::ligature("ellipsis.circle"), Symbols::font(13), Theme::tertiary(), bar);
         more->setToolTip(qs(L10n::t("永久删除…")));
         more->setEnabled(!deleting);
         connect(more, &QToolButton::clicked, this, [this, node] { confirmPermanent(node); });

@@ -22,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -186,22 +185,7 @@ double OverviewView::barFillWidth(std::int64_t childSize, std::int64_t rootSize,
 }
 
 OverviewView::OverviewView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* canvas = new QWidget(scroll);
-    scroll->setWidget(canvas);
-    auto* centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(24, 24, 24, 24);
-    centring->addStretch(1);
-    auto* host = new QWidget(canvas);
-    host->setMaximumWidth(1040);
-    centring->addWidget(host, 100);
-    centring->addStretch(1);
-    m_column = new QVBoxLayout(host);
+    m_column = new QVBoxLayout(Widgets::centredScrollingColumn(this, 1040, QMargins(24, 24, 24, 24)));
     m_column->setContentsMargins(0, 0, 0, 0);
 
     // Progress arrives up to five times a second: rebuilding is coalesced into one per turn of the

@@ -25,12 +25,7 @@ PermissionWarningBanner::PermissionWarningBanner(AppState& state, QWidget* paren
     row->addWidget(Widgets::label(qs(L10n::t("在设置中添加授权目录后可获得更完整的结果")), AppFont::make(10),
                                   Theme::tertiary(), this));
     row->addStretch(1);
-    auto* add = new QToolButton(this);
-    add->setText(qs(L10n::t("添加授权目录")));
-    add->setFont(AppFont::make(10));
-    add->setAutoRaise(true);
-    add->setCursor(Qt::PointingHandCursor);
-    add->setStyleSheet(QString("QToolButton { border: none; color: %1; }").arg(Theme::accent().name()));
+    QToolButton* add = Widgets::textButton(qs(L10n::t("添加授权目录")), AppFont::make(10), Theme::accent(), this);
     AppState* s = &state;
     connect(add, &QToolButton::clicked, this, [s] { s->addAuthorizedDirectory(); });
     row->addWidget(add);

@@ -5,6 +5,8 @@
 
 #include <QBoxLayout>
 #include <QFrame>
+#include <QScrollArea>
+#include <QToolButton>
 
 namespace qnt::Widgets {
 
@@ -28,6 +30,16 @@ void setColour(QLabel* label, const QColor& colour) {
     label->setPalette(p);
 }
 
+QToolButton* textButton(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setFont(font);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QString("QToolButton { border: none; color: %1; }").arg(colour.name(QColor::HexArgb)));
+    return button;
+}
+
 QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
@@ -43,6 +55,25 @@ void fillBackground(QWidget* widget, const QColor& colour) {
     QPalette p = widget->palette();
     p.setColor(QPalette::Window, colour);
     widget->setPalette(p);
+}
+
+QWidget* centredScrollingColumn(QWidget* page, int maxWidth, const QMargins& margins) {
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* canvas = new QWidget(scroll);
+    scroll->setWidget(canvas);
+    auto* centring = new QHBoxLayout(canvas);
+    centring->setContentsMargins(margins);
+    centring->addStretch(1);
+    auto* host = new QWidget(canvas);
+    host->setMaximumWidth(maxWidth);
+    centring->addWidget(host, 100);
+    centring->addStretch(1);
+    return host;
 }
 
 void discard(QLayout* layout, QWidget* widget) {

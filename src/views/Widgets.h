@@ -10,6 +10,8 @@
 class QBoxLayout;
 class QFrame;
 class QLayout;
+class QMargins;
+class QToolButton;
 
 // Small building blocks the pages share: styled labels, hairline dividers, filled backgrounds and
 // the helpers that replace a page's content.
@@ -20,9 +22,16 @@ namespace qnt::Widgets {
 // A label showing a symbol of the icon font.
 [[nodiscard]] QLabel* symbol(std::string_view name, double size, const QColor& colour, QWidget* parent = nullptr);
 void setColour(QLabel* label, const QColor& colour);
+// A borderless text button, like a link: the text in the given font and colour, no chrome.
+[[nodiscard]] QToolButton* textButton(const QString& text, const QFont& font, const QColor& colour,
+                                      QWidget* parent = nullptr);
 [[nodiscard]] QFrame* divider(Qt::Orientation orientation, QWidget* parent = nullptr);
 // Paints the widget's whole area in one colour behind its children.
 void fillBackground(QWidget* widget, const QColor& colour);
+// Lays the page out as one column in a frameless vertical scroll area: the column is at most
+// maxWidth wide and centred within the margins. Returns the column's host, which the caller
+// gives its layout.
+[[nodiscard]] QWidget* centredScrollingColumn(QWidget* page, int maxWidth, const QMargins& margins);
 // Takes a widget that is being replaced out of its layout and deletes it once control returns to
 // the event loop (a click handler inside it may still be running); nothing for null.
 void discard(QLayout* layout, QWidget* widget);
