@@ -202,6 +202,23 @@ public:
     // and asks, in the new language, for a restart.
     void setLanguage(AppLanguage language);
 
+    // Access and settings as the pages see them, read afresh on every call (nothing is cached).
+    [[nodiscard]] bool hasFullDiskAccess() const;
+    // Whether an authorised folder covers the path.
+    [[nodiscard]] bool isPathAuthorized(const std::string& path) const;
+    // The one-click authorisation: walks the recommended folders in order and offers each one not
+    // yet covered in a chooser of its own (a home subfolder counts as covered by the home folder,
+    // or by the off-screen renderer's override); cancelled choosers do not end the walk. Then
+    // loads the application list unless it is loaded.
+    void authorizeRecommendedDirectories();
+    // The user default "enablePermanentDelete".
+    [[nodiscard]] bool permanentDeleteEnabled() const;
+    // The listed application a node belongs to: none until the list is loaded, and never the
+    // node's own bundle.
+    [[nodiscard]] const InstalledApp* owningApp(const FileNode& node) const;
+    // The user's home folder from the user database (not $HOME).
+    [[nodiscard]] static std::string realHomeDirectory();
+
     // Deletions.
     // Each returns at once and finishes on the main thread; while a deletion runs (isDeleting) any
     // further request is ignored and its completion never called. "allowAdminDelete" is read

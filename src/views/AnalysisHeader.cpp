@@ -2,7 +2,6 @@
 
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
-#include "services/BookmarkStore.h"
 #include "views/IconButton.h"
 #include "views/Platform.h"
 #include "views/Symbols.h"
@@ -113,7 +112,7 @@ AnalysisHeader::AnalysisHeader(AppState& state, QWidget* parent) : QWidget(paren
 
 QString AnalysisHeader::label(const FileNode& node) {
     const std::string path = node.path();
-    if (path == BookmarkStore::realHomeDirectory()) {
+    if (path == AppState::realHomeDirectory()) {
         return qs(L10n::t("个人文件夹"));
     }
     if (path == "/") {

@@ -2,7 +2,6 @@
 
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
-#include "platform/UserDefaults.h"
 #include "views/AppMark.h"
 #include "views/CapsuleLabel.h"
 #include "views/CategoryChip.h"
@@ -193,16 +192,6 @@ FileNode::Ptr InspectorView::node() const {
     return m_state.selectedNode() ? m_state.selectedNode() : m_state.currentNode();
 }
 
-const InstalledApp* InspectorView::ownerOf(const FileNode& node, bool appsLoaded,
-                                           const std::vector<InstalledApp>& apps) {
-    if (!appsLoaded) {
-        return nullptr;
-    }
-    const std::string path = node.path();
-    const InstalledApp* owner = AppInventory::owner(path, apps);
-    return owner && owner->url == path ? nullptr : owner;
-}
-
 QString InspectorView::deleteMessage(const FileNode& node, const DirectoryInfo& info) {
     QStringList paragraphs{qs(node.path()), qs(L10n::format("%@ · %@ 个文件", {formattedBytesShort(node.size),
                                                                                formattedCount(node.fileCount)}))};
@@ -232,7 +221,7 @@ InspectorView::Signature InspectorView::signature() const {
         s.attached = !n->parent.expired();
     }
     s.isDeleting = m_state.isDeleting();
-    s.permanentEnabled = UserDefaults::standard().boolValue("enablePermanentDelete");
+    s.permanentEnabled = m_state.permanentDeleteEnabled();
     s.appsLoaded = m_state.appsLoaded();
     s.language = m_state.languageCode();
     return s;
@@ -271,7 +260,7 @@ void InspectorView::rebuild() {
 }
 
 QWidget* InspectorView::content(const FileNode::Ptr& node) {
-    const InstalledApp* owner = ownerOf(*node, m_state.appsLoaded(), m_state.apps());
+    const InstalledApp* owner = m_state.owningApp(*node);
     const std::string path = node->path();
     const DirectoryInfo info = DirectoryKnowledge::localized(
         DirectoryKnowledge::describe(path, node->name, node->isDirectory,
@@ -467,7 +456,7 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const DirectoryInfo
     connect(m_trashButton, &QAbstractButton::clicked, this, [this, node, message] { confirmTrash(node, message); });
     row->addWidget(m_trashButton);
 
-    if (UserDefaults::standard().boolValue("enablePermanentDelete")) {
+    if (m_state.permanentDeleteEnabled()) {
         QToolButton* more =
             Widgets::textButton(Symbols::ligature("ellipsis.circle"), Symbols::font(13), Theme::tertiary(), bar);
         more->setToolTip(qs(L10n::t("永久删除…")));

@@ -1,10 +1,7 @@
 #include "views/OverviewView.h"
 
-#include "engine/PermissionChecker.h"
 #include "l10n/Formatters.h"
 #include "model/DirectoryKnowledge.h"
-#include "services/AppInventory.h"
-#include "services/BookmarkStore.h"
 #include "views/DonutChart.h"
 #include "views/ElidedLabel.h"
 #include "views/FileIconView.h"
@@ -249,7 +246,7 @@ QWidget* OverviewView::volumeCard(QWidget* parent) {
     auto* row = new QHBoxLayout();
     row->setSpacing(18);
     card->contentLayout()->addLayout(row);
-    const bool granted = PermissionChecker::hasFullDiskAccess();
+    const bool granted = m_state.hasFullDiskAccess();
     row->addWidget(new AccessRing(granted, card));
 
     auto* column = new QVBoxLayout();
@@ -424,7 +421,7 @@ QWidget* OverviewView::appsCard(QWidget* parent) {
             m_state.loadApps(false);
         });
         column->addWidget(open, 0, Qt::AlignLeft);
-    } else if (m_state.previewAuthorizationOverride || BookmarkStore::shared().isPathAuthorized("/Applications")) {
+    } else if (m_state.previewAuthorizationOverride || m_state.isPathAuthorized("/Applications")) {
         column->addWidget(
             Widgets::label(qs(L10n::t("正在读取应用清单…")), AppFont::make(10.5), Theme::secondary(), card));
     } else {
@@ -436,7 +433,7 @@ QWidget* OverviewView::appsCard(QWidget* parent) {
         buttons->setSpacing(8);
         auto* oneClick = primary("一键授权", "folder.badge.plus", card);
         oneClick->setObjectName(QStringLiteral("oneClickAuthorize"));
-        connect(oneClick, &QAbstractButton::clicked, this, &OverviewView::authorizeRecommended);
+        connect(oneClick, &QAbstractButton::clicked, this, [this] { m_state.authorizeRecommendedDirectories(); });
         auto* onlyApps = new QPushButton(qs(L10n::t("仅 /Applications")), card);
         onlyApps->setFlat(true);
         onlyApps->setFont(AppFont::make(10.5));
@@ -452,27 +449,6 @@ QWidget* OverviewView::appsCard(QWidget* parent) {
     }
     column->addStretch(1);
     return card;
-}
-
-void OverviewView::authorizeRecommended() {
-    const std::string home = BookmarkStore::realHomeDirectory();
-    const auto& store = BookmarkStore::shared();
-    for (const auto& entry : AppState::recommendedDirectories()) {
-        const std::string& p = entry.path;
-        // Each test is made just before its turn: a folder confirmed earlier in the walk can
-        // cover the ones after it.
-        if (store.isPathAuthorized(p)) {
-            continue;
-        }
-        if (p != "/Applications" && p.size() > home.size() + 1 && p.compare(0, home.size(), home) == 0 &&
-            p[home.size()] == '/') {
-            if (m_state.previewAuthorizationOverride || store.isPathAuthorized(home)) {
-                continue;
-            }
-        }
-        (void)m_state.authorizeSpecificDirectory(p);
-    }
-    m_state.loadApps(false);
 }
 
 QWidget* OverviewView::tipsCard(QWidget* parent) {

@@ -1,6 +1,5 @@
 #include "views/SidebarView.h"
 
-#include "engine/PermissionChecker.h"
 #include "services/AppInventory.h"
 #include "views/AppMark.h"
 #include "views/Painting.h"
@@ -27,7 +26,7 @@ namespace {
 // The full disk access card: status dot, title, state and a hint; opens the privacy settings.
 class FdaCard : public QAbstractButton {
 public:
-    explicit FdaCard(QWidget* parent) : QAbstractButton(parent) {
+    FdaCard(const AppState& state, QWidget* parent) : QAbstractButton(parent), m_state(state) {
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -42,7 +41,7 @@ protected:
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         Painting::fillRounded(painter, r, 9, Theme::withOpacity(Theme::panel(), 0.7));
         Painting::strokeInside(painter, r, 9, Theme::withOpacity(Theme::separator(), 0.45), 0.7);
-        const bool granted = PermissionChecker::hasFullDiskAccess();
+        const bool granted = m_state.hasFullDiskAccess();
         const QRectF c = r.adjusted(10, 10, -10, -10);
         const QFont titleFont = AppFont::make(10.5, AppFont::Weight::medium);
         const QFont smallFont = AppFont::make(9.5);
@@ -74,7 +73,7 @@ protected:
 
 private:
     double contentHeight(double width) const {
-        const bool granted = PermissionChecker::hasFullDiskAccess();
+        const bool granted = m_state.hasFullDiskAccess();
         const QString hint =
             granted ? qs(L10n::t("已获得完整磁盘访问权限")) : qs(L10n::t("点击开启，以获得完整扫描和清理能力"));
         const QFontMetricsF tm(AppFont::make(10.5, AppFont::Weight::medium));
@@ -82,6 +81,7 @@ private:
         const QRectF bounds = sm.boundingRect(QRectF(0, 0, width - 20, 1000), Qt::TextWordWrap, hint);
         return 10 + tm.height() + 6 + bounds.height() + 10;
     }
+    const AppState& m_state;
 };
 
 } // namespace
@@ -136,7 +136,7 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
                                  Theme::withOpacity(Theme::separator(), 0.45), 0.7, this);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(10, 10, 10, 10);
-    auto* card = new FdaCard(frame);
+    auto* card = new FdaCard(m_state, frame);
     connect(card, &QAbstractButton::clicked, this,
             [] { Platform::openUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"); });
     m_fdaCard = card;

@@ -1,7 +1,5 @@
 #include "views/WelcomeView.h"
 
-#include "engine/PermissionChecker.h"
-#include "services/BookmarkStore.h"
 #include "views/AppMark.h"
 #include "views/Painting.h"
 #include "views/Platform.h"
@@ -103,7 +101,7 @@ WelcomeView::WelcomeView(AppState& state, QWidget* parent) : QWidget(parent), m_
         m_cards.push_back(card);
     }
     connect(m_cards[0], &QAbstractButton::clicked, this,
-            [this] { m_state.performScan(BookmarkStore::realHomeDirectory()); });
+            [this] { m_state.performScan(AppState::realHomeDirectory()); });
     connect(m_cards[1], &QAbstractButton::clicked, this, [this] { m_state.performScan("/Applications"); });
     connect(m_cards[2], &QAbstractButton::clicked, this, [this] { m_state.performScan("/"); });
     quick->addLayout(cards);
@@ -159,7 +157,7 @@ WelcomeView::WelcomeView(AppState& state, QWidget* parent) : QWidget(parent), m_
 }
 
 void WelcomeView::refresh() {
-    m_fdaNote->setVisible(!PermissionChecker::hasFullDiskAccess());
+    m_fdaNote->setVisible(!m_state.hasFullDiskAccess());
 }
 
 } // namespace qnt
