@@ -43,16 +43,31 @@ inline std::string corpusScript() {
     return {};
 }
 
-// Runs the corpus script into the data folder; skipVerification sets VERIFY=0 (no hash check of
-// the duplicate groups). True when it finished well; else what it printed goes to standard error.
-inline bool makeCorpus(const std::string& script, const std::string& data, bool skipVerification) {
+// Makes sure data holds the corpus, judged by `marker` (a path inside it): when the marker is
+// missing, the script is run into data (skipVerification sets VERIFY=0, no hash check of the
+// duplicate groups). True when the marker is there afterwards; else the reason is printed, with
+// program in front.
+inline bool ensureCorpus(const std::string& data, const std::string& marker, bool skipVerification,
+                         const char* program) {
+    if (::access(marker.c_str(), F_OK) == 0) {
+        return true;
+    }
+    const std::string script = corpusScript();
+    if (script.empty()) {
+        std::printf("%s: no corpus at %s and make-corpus.sh not found beside the repository (set "
+                    "QNT_CORPUS_SCRIPT)\n",
+                    program, data.c_str());
+        return false;
+    }
+    std::printf("%s: generating the corpus with %s in %s\n", program, script.c_str(), data.c_str());
+    std::fflush(stdout);
     std::vector<std::string> argv{"bash", "--", script, data};
     if (skipVerification) {
         argv.insert(argv.begin(), {"env", "VERIFY=0"});
     }
     const ProcessResult result = Process::run(argv);
-    if (!result.launched || result.exitStatus != 0) {
-        std::fprintf(stderr, "%s", result.output.c_str());
+    if (!result.launched || result.exitStatus != 0 || ::access(marker.c_str(), F_OK) != 0) {
+        std::printf("%s: corpus generation failed\n%s", program, result.output.c_str());
         return false;
     }
     return true;

@@ -43,11 +43,6 @@ struct Outcome {
     bool ok = false;
 };
 
-bool isDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The same node rules as the tree scanner with no size floor: a node per regular file with
 // allocated bytes, each further name of a multiply-linked file folded away.
 FileNode::Ptr walk(const std::string& root) {
@@ -249,20 +244,8 @@ std::string manifestValue(const std::string& file, const std::string& key) {
 int main() {
     const std::string data = bench::dataFolder();
     const std::string root = data + "/dups";
-    if (!isDirectory(root)) {
-        const std::string script = bench::corpusScript();
-        if (script.empty()) {
-            std::printf("bench_duplicates: no corpus at %s and make-corpus.sh not found beside the repository "
-                        "(set QNT_CORPUS_SCRIPT)\n",
-                        root.c_str());
-            return 1;
-        }
-        std::printf("generating the corpus with %s into %s\n", script.c_str(), data.c_str());
-        std::fflush(stdout);
-        if (!bench::makeCorpus(script, data, true) || !isDirectory(root)) {
-            std::printf("bench_duplicates: corpus generation failed\n");
-            return 1;
-        }
+    if (!bench::ensureCorpus(data, root, true, "bench_duplicates")) {
+        return 1;
     }
     const int runs = std::max(1, std::atoi(std::getenv("BENCH_RUNS") ? std::getenv("BENCH_RUNS") : "5"));
 

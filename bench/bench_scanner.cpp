@@ -31,11 +31,6 @@ struct Run {
     bool ok = false;
 };
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 // Runs argv as a fresh process (standard output to /dev/null unless keepOutput) and returns its
 // wall time and peak memory.
 Run runProcess(const std::vector<std::string>& argv, bool keepOutput = false) {
@@ -106,20 +101,8 @@ int main(int argc, char** argv) {
     }
     const std::string data = qnt::bench::dataFolder();
     const std::string tree = data + "/wide";
-    if (!exists(data + "/wide.manifest")) {
-        const std::string script = qnt::bench::corpusScript();
-        if (script.empty()) {
-            std::printf("bench_scanner: no corpus at %s and make-corpus.sh not found beside the repository "
-                        "(set QNT_CORPUS_SCRIPT)\n",
-                        data.c_str());
-            return 1;
-        }
-        std::printf("bench_scanner: generating the corpus with %s in %s\n", script.c_str(), data.c_str());
-        std::fflush(stdout);
-        if (!qnt::bench::makeCorpus(script, data, false) || !exists(data + "/wide.manifest")) {
-            std::printf("bench_scanner: corpus generation failed\n");
-            return 1;
-        }
+    if (!qnt::bench::ensureCorpus(data, data + "/wide.manifest", false, "bench_scanner")) {
+        return 1;
     }
 
     int reps = 7;
