@@ -4,14 +4,15 @@
 #include "views/ExtensionsView.h"
 #include "views/IconButton.h"
 #include "views/InventoryRow.h"
-#include "views/LinkButton.h"
 #include "views/Platform.h"
+#include "views/Spinner.h"
 #include "views/Text.h"
 #include "views/Theme.h"
 #include "views/Typography.h"
 #include "views/Widgets.h"
 
 #include <QHBoxLayout>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -108,8 +109,8 @@ void BTMCard::refresh() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* read = new LinkButton(items.empty() ? qs(L10n::t("读取 BTM（管理员）")) : qs(L10n::t("刷新 BTM")),
-                                AppFont::make(10, Weight::medium), content);
+    auto* read = Widgets::textButton(items.empty() ? qs(L10n::t("读取 BTM（管理员）")) : qs(L10n::t("刷新 BTM")),
+                                     AppFont::make(10, Weight::medium), Theme::accent(), content);
     read->setObjectName(QStringLiteral("read"));
     read->setEnabled(!m_page.btmLoading());
     connect(read, &QAbstractButton::clicked, this, [this] { m_page.loadBTM(); });
@@ -160,8 +161,8 @@ QWidget* BTMCard::btmRow(const BTMItem& item, QWidget* parent) {
         const QColor colour = *item.enabled ? Theme::positive() : Theme::tertiary();
         const QColor fill = *item.enabled ? Theme::positive() : Theme::neutral();
         title.pieces.push_back(Piece::capsule(*item.enabled ? qs(L10n::t("已启用")) : qs(L10n::t("未启用")),
-                                              AppFont::make(8.5, Weight::semibold), colour,
-                                              Theme::withOpacity(fill, 0.1), QMarginsF(5, 1.5, 5, 1.5)));
+                                              AppFont::make(8.5, Weight::semibold),
+                                              ExtensionsView::stateCapsule(colour, fill)));
     }
     std::vector<RowText::Line> lines{title};
     if (!item.developer.empty() || !item.type.empty()) {

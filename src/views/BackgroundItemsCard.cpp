@@ -5,6 +5,7 @@
 #include "views/IconButton.h"
 #include "views/InventoryRow.h"
 #include "views/Platform.h"
+#include "views/Spinner.h"
 #include "views/Text.h"
 #include "views/Theme.h"
 #include "views/Typography.h"
@@ -102,8 +103,7 @@ void BackgroundItemsCard::refresh() {
 
 QWidget* BackgroundItemsCard::backgroundItemRow(const BackgroundItem& item, QWidget* parent) {
     RowText::Line title{{Piece::plain(qs(item.label), AppFont::make(10, Weight::medium), Theme::label()),
-                         Piece::capsule(translated(item.kind), AppFont::make(8), Theme::tertiary(),
-                                        Theme::withOpacity(Theme::label(), 0.06), QMarginsF(4, 1, 4, 1))},
+                         Piece::capsule(translated(item.kind), AppFont::make(8), ExtensionsView::quietCapsule())},
                         0};
     if (item.requiresAdmin) {
         title.pieces.push_back(Piece::symbolOf(QStringLiteral("lock.fill"), 7, Theme::tertiary()));

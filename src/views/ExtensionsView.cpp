@@ -4,11 +4,11 @@
 #include "views/BTMCard.h"
 #include "views/BackgroundItemsCard.h"
 #include "views/KernelExtensionsCard.h"
-#include "views/LinkButton.h"
 #include "views/LoginItemsCard.h"
 #include "views/Platform.h"
 #include "views/RoundedBox.h"
 #include "views/RowText.h"
+#include "views/Spinner.h"
 #include "views/StyledButton.h"
 #include "views/SystemExtensionGuideSheet.h"
 #include "views/SystemExtensionsCard.h"
@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,7 +37,7 @@ using AppFont::Design;
 using AppFont::Weight;
 
 QWidget* summaryChip(const QString& value, const char* title, const QColor& colour, QWidget* parent) {
-    auto* chip = new RoundedBox(7, Theme::withOpacity(colour, 0.08), Qt::transparent, 0, parent);
+    auto* chip = new RoundedBox(7, Theme::withOpacity(colour, 0.08), parent);
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 5, 8, 5);
     row->setSpacing(6);
@@ -46,8 +47,6 @@ QWidget* summaryChip(const QString& value, const char* title, const QColor& colo
 }
 
 } // namespace
-
-// ---- PendingCleanup ----------------------------------------------------------------------------
 
 std::string ExtensionsView::PendingCleanup::id() const {
     if (const auto* background = std::get_if<BackgroundItem>(&item)) {
@@ -63,13 +62,8 @@ std::string ExtensionsView::PendingCleanup::title() const {
     return L10n::format("清理 %@ 的关联文件？", {std::get<BTMItem>(item).name});
 }
 
-// ---- Page --------------------------------------------------------------------------------------
-
 ExtensionsView::ExtensionsView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::background());
-    setPalette(pal);
+    Widgets::fillBackground(this, Theme::background());
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -80,20 +74,10 @@ ExtensionsView::ExtensionsView(AppState& state, QWidget* parent) : QWidget(paren
     page->addWidget(m_header);
     page->addWidget(Widgets::divider(Qt::Horizontal, this));
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    page->addWidget(m_scroll, 1);
-    auto* canvas = new QWidget(m_scroll);
-    m_scroll->setWidget(canvas);
-    auto* centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(20, 20, 20, 20);
-    centring->addStretch(1);
-    auto* host = new QWidget(canvas);
-    host->setMaximumWidth(1060);
-    centring->addWidget(host, 100);
-    centring->addStretch(1);
+    auto* body = new QWidget(this);
+    page->addWidget(body, 1);
+    QWidget* host = Widgets::centredScrollingColumn(body, 1060, QMargins(20, 20, 20, 20));
+    m_scroll = body->findChild<QScrollArea*>();
     auto* column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -137,13 +121,15 @@ void ExtensionsView::rebuildHeader() {
     row->addLayout(titles);
     row->addStretch(1);
     // Plain digits, also above a thousand: the chips are counts, not amounts.
-    row->addWidget(
-        summaryChip(QString::number(m_result.systemExtensions.size()), "系统扩展", Theme::accent(), content));
-    row->addWidget(
-        summaryChip(QString::number(m_result.kernelExtensions.size()), "第三方 kext", Theme::warning(), content));
-    row->addWidget(summaryChip(QString::number(nonAppleBackgroundCount()), "后台项目", Theme::teal(), content));
+    // Plain digits, also above a thousand: the chips are counts, not amounts.
+    const auto chip = [row, content](std::size_t value, const char* title, const QColor& colour) {
+        row->addWidget(summaryChip(QString::number(value), title, colour, content), 0, Qt::AlignVCenter);
+    };
+    chip(m_result.systemExtensions.size(), "系统扩展", Theme::accent());
+    chip(m_result.kernelExtensions.size(), "第三方 kext", Theme::warning());
+    chip(std::size_t(nonAppleBackgroundCount()), "后台项目", Theme::teal());
     if (m_isScanning) {
-        row->addWidget(new Spinner(14, content));
+        row->addWidget(new Spinner(14, content), 0, Qt::AlignVCenter);
     }
     auto* rescan = new StyledButton(qs(L10n::t("重新扫描")), SecondaryButtonStyle{true}, content);
     rescan->setObjectName(QStringLiteral("rescan"));
@@ -157,7 +143,7 @@ void ExtensionsView::rebuildHeader() {
 }
 
 QWidget* ExtensionsView::readOnlyBanner(QWidget* parent) {
-    auto* banner = new RoundedBox(9, Theme::withOpacity(Theme::warning(), 0.07), Qt::transparent, 0, parent);
+    auto* banner = new RoundedBox(9, Theme::withOpacity(Theme::warning(), 0.07), parent);
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(8);
@@ -166,7 +152,7 @@ QWidget* ExtensionsView::readOnlyBanner(QWidget* parent) {
     const QString notice = qs(L10n::t("此页只读。系统扩展、登录项和内核扩展由 macOS 管理；为了避免破坏系统，QNTarnivale 不直接删除或停用它们。"));
     // clang-format on
     row->addWidget(note(notice, AppFont::make(10), Theme::secondary(), {}, banner), 1);
-    auto* link = new LinkButton(qs(L10n::t("打开登录项与扩展设置")), AppFont::make(10), banner);
+    auto* link = Widgets::textButton(qs(L10n::t("打开登录项与扩展设置")), AppFont::make(10), Theme::accent(), banner);
     connect(link, &QAbstractButton::clicked, this, [] { openLoginItemsSettings(); });
     row->addWidget(link);
     return banner;
@@ -269,12 +255,8 @@ QWidget* ExtensionsView::cardHeader(const char* icon, const char* title, std::in
     row->setSpacing(7);
     row->addWidget(Widgets::symbol(icon, 11, Theme::accent(), w));
     row->addWidget(Widgets::label(translated(title), AppFont::make(12, Weight::semibold), Theme::label(), w));
-    auto* countCapsule =
-        new RowText({{{RowText::Piece::capsule(QString::number(count), AppFont::make(9), Theme::tertiary(),
-                                               Theme::withOpacity(Theme::label(), 0.06), QMarginsF(4, 1, 4, 1))}}},
-                    0, 0, w);
+    auto* countCapsule = new CapsuleLabel(QString::number(count), AppFont::make(9), quietCapsule(), w);
     countCapsule->setObjectName(QStringLiteral("count"));
-    countCapsule->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(countCapsule);
     row->addStretch(1);
     if (trailing) {
@@ -282,6 +264,14 @@ QWidget* ExtensionsView::cardHeader(const char* icon, const char* title, std::in
         row->addWidget(trailing);
     }
     return w;
+}
+
+CapsuleLabel::Look ExtensionsView::quietCapsule() {
+    return {Theme::tertiary(), Theme::withOpacity(Theme::label(), 0.06), {4, 1}};
+}
+
+CapsuleLabel::Look ExtensionsView::stateCapsule(const QColor& text, const QColor& fill) {
+    return {text, Theme::withOpacity(fill, 0.1), {5, 1.5}};
 }
 
 QLabel* ExtensionsView::note(const QString& text, const QFont& font, const QColor& colour, const QMargins& margins,

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "services/BTMScanner.h"
 #include "services/ExtensionsScanner.h"
+#include "views/CapsuleLabel.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -60,7 +61,7 @@ public:
     explicit ExtensionsView(AppState& state, QWidget* parent = nullptr);
     ~ExtensionsView() override;
 
-    // --- The page's state ----------------------------------------------------------------------
+    // The page's state.
     [[nodiscard]] AppState& state() const { return m_state; }
     [[nodiscard]] const ExtensionScanResult& result() const { return m_result; }
     // An inventory read is in flight (the page's own flag, not the tree scan's).
@@ -81,7 +82,7 @@ public:
     [[nodiscard]] bool btmLoading() const { return m_btmLoading; }
     [[nodiscard]] const std::optional<std::string>& btmError() const { return m_btmError; }
 
-    // --- Derived lists, computed on every read ----------------------------------------------------
+    // Derived lists, computed on every read.
     // The background items shown: all while showApple, else the non-Apple ones; in result order.
     [[nodiscard]] std::vector<BackgroundItem> backgroundItems() const;
     // The non-Apple background items, whatever showApple says.
@@ -89,7 +90,7 @@ public:
     // The kernel extensions shown: all while showUnloadedKexts, else the loaded ones.
     [[nodiscard]] std::vector<KernelExtensionInfo> visibleKernelExtensions() const;
 
-    // --- Operations --------------------------------------------------------------------------------
+    // Operations.
     // Starts an inventory read; only the latest read's result is applied, and isScanning stays
     // set until it lands.
     void scan();
@@ -101,17 +102,20 @@ public:
     void openAppCleanup(const std::optional<std::string>& path);
     static void openLoginItemsSettings();
 
-    // --- Shared pieces of the cards -----------------------------------------------------------------
+    // Shared pieces of the cards.
     // A card's title row: symbol, translated title, count capsule, then the trailing widget.
     [[nodiscard]] static QWidget* cardHeader(const char* icon, const char* title, std::int64_t count, QWidget* trailing,
                                              QWidget* parent);
+    // The quiet capsule of counts and kinds, and the state badge of a row in its colour.
+    [[nodiscard]] static CapsuleLabel::Look quietCapsule();
+    [[nodiscard]] static CapsuleLabel::Look stateCapsule(const QColor& text, const QColor& fill);
     // A wrapping text with room around it: the notes between and below a card's rows.
     [[nodiscard]] static QLabel* note(const QString& text, const QFont& font, const QColor& colour,
                                       const QMargins& margins, QWidget* parent);
     // A card's placeholder: the translated title with a check mark over the message as given.
     [[nodiscard]] static QWidget* emptyRow(const char* title, const QString& message, QWidget* parent);
 
-    // --- Parts, for tests -------------------------------------------------------------------------
+    // Parts, for tests.
     [[nodiscard]] QWidget* header() const { return m_header; }
     [[nodiscard]] QScrollArea* scrollArea() const { return m_scroll; }
     [[nodiscard]] SystemExtensionsCard* systemExtensionsCard() const { return m_systemExtensionsCard; }

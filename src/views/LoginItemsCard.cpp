@@ -1,13 +1,13 @@
 #include "views/LoginItemsCard.h"
 
 #include "views/ExtensionsView.h"
-#include "views/LinkButton.h"
 #include "views/Text.h"
 #include "views/Theme.h"
 #include "views/Typography.h"
 #include "views/Widgets.h"
 
 #include <QHBoxLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qnt {
@@ -25,7 +25,7 @@ LoginItemsCard::LoginItemsCard(QWidget* parent) : InventoryCard(parent) {
     header->addWidget(Widgets::label(qs(L10n::t("SMAppService / 登录项")),
                                      AppFont::make(12.5, AppFont::Weight::semibold), Theme::label(), content));
     header->addStretch(1);
-    auto* settings = new LinkButton(qs(L10n::t("打开系统设置")), AppFont::make(10), content);
+    auto* settings = Widgets::textButton(qs(L10n::t("打开系统设置")), AppFont::make(10), Theme::accent(), content);
     settings->setObjectName(QStringLiteral("settings"));
     connect(settings, &QAbstractButton::clicked, this, [] { ExtensionsView::openLoginItemsSettings(); });
     header->addWidget(settings);

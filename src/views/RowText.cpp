@@ -1,6 +1,5 @@
 #include "views/RowText.h"
 
-#include "views/Painting.h"
 #include "views/Symbols.h"
 
 #include <QFontMetricsF>
@@ -21,7 +20,7 @@ double naturalWidth(const RowText::Piece& piece, const QString& text) {
     case RowText::Piece::Kind::symbol:
         return QFontMetricsF(Symbols::font(piece.symbolSize)).height();
     case RowText::Piece::Kind::capsule:
-        return QFontMetricsF(piece.font).horizontalAdvance(text) + piece.padding.left() + piece.padding.right();
+        return CapsuleLabel::sizeFor(text, piece.font, piece.look).width();
     case RowText::Piece::Kind::text:
         break;
     }
@@ -33,7 +32,7 @@ double pieceHeight(const RowText::Piece& piece) {
     case RowText::Piece::Kind::symbol:
         return QFontMetricsF(Symbols::font(piece.symbolSize)).height();
     case RowText::Piece::Kind::capsule:
-        return QFontMetricsF(piece.font).height() + piece.padding.top() + piece.padding.bottom();
+        return CapsuleLabel::sizeFor(piece.text, piece.font, piece.look).height();
     case RowText::Piece::Kind::text:
         break;
     }
@@ -45,8 +44,7 @@ QString fitted(const RowText::Piece& piece, double width) {
     if (piece.kind == RowText::Piece::Kind::symbol) {
         return piece.text;
     }
-    const double room =
-        piece.kind == RowText::Piece::Kind::capsule ? width - piece.padding.left() - piece.padding.right() : width;
+    const double room = piece.kind == RowText::Piece::Kind::capsule ? width - 2 * piece.look.padding.width() : width;
     return QFontMetricsF(piece.font).elidedText(piece.text, Qt::ElideMiddle, std::max(0.0, room));
 }
 
@@ -60,11 +58,10 @@ RowText::Piece RowText::Piece::plain(QString text, QFont font, QColor colour) {
     return piece;
 }
 
-RowText::Piece RowText::Piece::capsule(QString text, QFont font, QColor colour, QColor fill, QMarginsF padding) {
-    Piece piece = plain(std::move(text), std::move(font), std::move(colour));
+RowText::Piece RowText::Piece::capsule(QString text, QFont font, CapsuleLabel::Look look) {
+    Piece piece = plain(std::move(text), std::move(font), look.textColour);
     piece.kind = Kind::capsule;
-    piece.fill = std::move(fill);
-    piece.padding = padding;
+    piece.look = std::move(look);
     return piece;
 }
 
@@ -161,11 +158,7 @@ void RowText::paintEvent(QPaintEvent*) {
                 Symbols::paint(painter, r, piece.text.toStdString(), piece.colour, piece.symbolSize);
                 break;
             case Piece::Kind::capsule:
-                Painting::fillCapsule(painter, r, piece.fill);
-                painter.setFont(piece.font);
-                painter.setPen(piece.colour);
-                painter.drawText(r.marginsRemoved(piece.padding), Qt::AlignCenter | Qt::TextSingleLine,
-                                 placed[i].shown);
+                CapsuleLabel::paint(painter, r, placed[i].shown, piece.font, piece.look);
                 break;
             case Piece::Kind::text:
                 painter.setFont(piece.font);

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "views/CapsuleLabel.h"
+
 #include <QColor>
 #include <QFont>
-#include <QMarginsF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -21,15 +22,14 @@ public:
         enum class Kind { text, capsule, symbol };
         Kind kind = Kind::text;
         QString text; // shown as is (never rich text); the symbol name for a symbol
-        QFont font;   // for a symbol: only its size counts
+        QFont font;
         QColor colour;
-        QColor fill;       // capsule: the capsule's fill
-        QMarginsF padding; // capsule: room around the text
-        QString toolTip;   // plain text shown while the pointer rests on the piece
+        CapsuleLabel::Look look; // capsule only
+        QString toolTip;         // plain text shown while the pointer rests on the piece
         double symbolSize = 0;
 
         [[nodiscard]] static Piece plain(QString text, QFont font, QColor colour);
-        [[nodiscard]] static Piece capsule(QString text, QFont font, QColor colour, QColor fill, QMarginsF padding);
+        [[nodiscard]] static Piece capsule(QString text, QFont font, CapsuleLabel::Look look);
         [[nodiscard]] static Piece symbolOf(QString name, double size, QColor colour);
     };
     struct Line {

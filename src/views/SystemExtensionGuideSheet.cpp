@@ -1,6 +1,7 @@
 #include "views/SystemExtensionGuideSheet.h"
 
 #include "platform/ShellQuote.h"
+#include "views/ElidedLabel.h"
 #include "views/ExtensionsView.h"
 #include "views/Painting.h"
 #include "views/Platform.h"
@@ -32,7 +33,7 @@ constexpr std::string_view kCommandPrefix = "sudo systemextensionsctl uninstall 
 
 // A tinted box around a symbol and a wrapping text: the warning and the pending notice.
 QWidget* noteBox(const char* symbol, const QString& text, QWidget* parent) {
-    auto* box = new RoundedBox(8, Theme::withOpacity(Theme::warning(), 0.08), Qt::transparent, 0, parent);
+    auto* box = new RoundedBox(8, Theme::withOpacity(Theme::warning(), 0.08), parent);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 9, 10, 9);
     row->setSpacing(8);
@@ -160,10 +161,7 @@ SystemExtensionGuideSheet::SystemExtensionGuideSheet(SystemExtensionInfo item, Q
     setWindowModality(Qt::WindowModal);
     setFixedSize(660, 620);
     setWindowTitle(qs(L10n::t("系统扩展卸载引导")));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::background());
-    setPalette(pal);
+    Widgets::fillBackground(this, Theme::background());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -5,13 +5,13 @@
 #include "views/ExtensionsView.h"
 #include "views/IconButton.h"
 #include "views/InventoryRow.h"
-#include "views/LinkButton.h"
 #include "views/Platform.h"
 #include "views/Text.h"
 #include "views/Theme.h"
 #include "views/Typography.h"
 #include "views/Widgets.h"
 
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qnt {
@@ -69,7 +69,7 @@ void SystemExtensionsCard::refresh() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* settings = new LinkButton(qs(L10n::t("系统设置")), AppFont::make(10), content);
+    auto* settings = Widgets::textButton(qs(L10n::t("系统设置")), AppFont::make(10), Theme::accent(), content);
     connect(settings, &QAbstractButton::clicked, this, [] { ExtensionsView::openLoginItemsSettings(); });
     column->addWidget(ExtensionsView::cardHeader("puzzlepiece.extension.fill", "系统扩展", std::int64_t(items.size()),
                                                  settings, content));
@@ -87,8 +87,8 @@ void SystemExtensionsCard::refresh() {
 QWidget* SystemExtensionsCard::systemExtensionRow(const SystemExtensionInfo& item, QWidget* parent) {
     const StateBadge badge = stateBadge(item);
     RowText::Line title{{Piece::plain(qs(item.name), AppFont::make(11, Weight::medium), Theme::label()),
-                         Piece::capsule(translated(badge.label), AppFont::make(8.5, Weight::semibold), badge.colour,
-                                        Theme::withOpacity(badge.colour, 0.1), QMarginsF(5, 1.5, 5, 1.5))},
+                         Piece::capsule(translated(badge.label), AppFont::make(8.5, Weight::semibold),
+                                        ExtensionsView::stateCapsule(badge.colour, badge.colour))},
                         0};
     const QFont note = AppFont::make(8.5, Weight::medium);
     if (item.isPendingUninstall()) {
@@ -116,7 +116,8 @@ QWidget* SystemExtensionsCard::systemExtensionRow(const SystemExtensionInfo& ite
     auto* row =
         new InventoryRow({"puzzlepiece.extension.fill", 12, Theme::accent(), Theme::withOpacity(Theme::accent(), 0.1)},
                          std::move(lines), 2, 8, parent);
-    auto* guide = new LinkButton(qs(L10n::t("卸载引导")), AppFont::make(9.5, Weight::medium), row);
+    auto* guide =
+        Widgets::textButton(qs(L10n::t("卸载引导")), AppFont::make(9.5, Weight::medium), Theme::accent(), row);
     guide->setObjectName(QStringLiteral("guide"));
     connect(guide, &QAbstractButton::clicked, this, [this, item] { m_page.setGuideItem(item); });
     row->addTrailing(guide);

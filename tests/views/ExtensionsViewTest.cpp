@@ -2,11 +2,12 @@
 #include "app/AppState.h"
 #include "views/BTMCard.h"
 #include "views/BackgroundItemsCard.h"
+#include "views/CapsuleLabel.h"
 #include "views/IconButton.h"
 #include "views/InventoryRow.h"
 #include "views/KernelExtensionsCard.h"
-#include "views/LinkButton.h"
 #include "views/LoginItemsCard.h"
+#include "views/RootView.h"
 #include "views/RowText.h"
 #include "views/StyledButton.h"
 #include "views/SystemExtensionGuideSheet.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -84,8 +86,8 @@ QStringList texts(InventoryRow* row) {
 }
 
 QString countOf(QWidget* card) {
-    auto* count = shown<RowText>(card, "count");
-    return count ? count->lineTexts().join(QString()) : QString();
+    auto* count = shown<CapsuleLabel>(card, "count");
+    return count ? count->text() : QString();
 }
 
 bool showsLabel(QWidget* root, const QString& text) {
@@ -187,7 +189,7 @@ TEST_F(ExtensionsViewTest, CardsShowTheInventoryOfTheCapturedOutputs) {
 
     // BTM before any read.
     EXPECT_EQ(countOf(page.btmCard()), "0");
-    EXPECT_EQ(shown<LinkButton>(page.btmCard(), "read")->text(), "读取 BTM（管理员）");
+    EXPECT_EQ(shown<QAbstractButton>(page.btmCard(), "read")->text(), "读取 BTM（管理员）");
     EXPECT_NE(shown<QWidget>(page.btmCard(), "emptyRow"), nullptr);
 }
 
@@ -326,11 +328,11 @@ TEST_F(ExtensionsViewTest, BTMCardShowsTheDeclinedMessageThenTheRecordsOfADump) 
     showAndScan(page);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.appsLoaded(); }));
     BTMCard* card = page.btmCard();
-    auto* read = shown<LinkButton>(card, "read");
+    auto* read = shown<QAbstractButton>(card, "read");
     read->click();
     EXPECT_TRUE(page.btmLoading());
     EXPECT_NE(shown<QWidget>(card, "waiting"), nullptr);
-    EXPECT_FALSE(shown<LinkButton>(card, "read")->isEnabled());
+    EXPECT_FALSE(shown<QAbstractButton>(card, "read")->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.btmLoading(); }));
     auto* error = shown<QLabel>(card, "error");
     ASSERT_NE(error, nullptr);
@@ -338,11 +340,11 @@ TEST_F(ExtensionsViewTest, BTMCardShowsTheDeclinedMessageThenTheRecordsOfADump) 
     maybeSaveRender(page, "extensions-btm-declined");
 
     adminOutput = test::fixtureText("sfltool/dumpbtm-two-users.txt");
-    shown<LinkButton>(card, "read")->click();
+    shown<QAbstractButton>(card, "read")->click();
     EXPECT_EQ(shown<QLabel>(card, "error"), nullptr) << "a new read clears the message";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.btmLoading(); }));
     EXPECT_EQ(countOf(card), "5");
-    EXPECT_EQ(shown<LinkButton>(card, "read")->text(), "刷新 BTM");
+    EXPECT_EQ(shown<QAbstractButton>(card, "read")->text(), "刷新 BTM");
     std::vector<InventoryRow*> rows = rowsOf(card);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(texts(rows[0]),
@@ -357,11 +359,11 @@ TEST_F(ExtensionsViewTest, BTMCardShowsTheDeclinedMessageThenTheRecordsOfADump) 
     // A failed read after a successful one: the count and the label keep the records, the body
     // shows the message.
     adminOutput = std::string("   ");
-    shown<LinkButton>(card, "read")->click();
+    shown<QAbstractButton>(card, "read")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.btmLoading(); }));
     EXPECT_EQ(page.btmItems().size(), 5u);
     EXPECT_EQ(countOf(card), "5");
-    EXPECT_EQ(shown<LinkButton>(card, "read")->text(), "刷新 BTM");
+    EXPECT_EQ(shown<QAbstractButton>(card, "read")->text(), "刷新 BTM");
     EXPECT_TRUE(rowsOf(card).empty());
     EXPECT_EQ(shown<QLabel>(card, "error")->text(), "BTM 数据库没有返回内容。请确认已授权管理员权限。");
 }
@@ -445,7 +447,7 @@ TEST_F(ExtensionsViewTest, CleanupDialogOnlyOpensTheSettingsAndTouchesNoFile) {
     EXPECT_EQ(settings.opened.size(), 1);
 
     // The settings links of the page reach the same pane.
-    shown<LinkButton>(page.loginItemsCard(), "settings")->click();
+    shown<QAbstractButton>(page.loginItemsCard(), "settings")->click();
     EXPECT_EQ(settings.opened.size(), 2);
 }
 
@@ -454,7 +456,7 @@ TEST_F(ExtensionsViewTest, GuideOpensForARowCopiesItsCommandAndClosesOnReturn) {
     ExtensionsView page(state);
     showAndScan(page);
     InventoryRow* vpn = rowsOf(page.systemExtensionsCard()).at(1);
-    shown<LinkButton>(vpn, "guide")->click();
+    shown<QAbstractButton>(vpn, "guide")->click();
     SystemExtensionGuideSheet* sheet = page.guideSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
@@ -475,15 +477,13 @@ TEST_F(ExtensionsViewTest, GuideOpensForARowCopiesItsCommandAndClosesOnReturn) {
 
     // Opened again, for an extension without an owner: the copy label starts afresh and there is
     // nothing to reveal.
-    shown<LinkButton>(rowsOf(page.systemExtensionsCard()).at(0), "guide")->click();
+    shown<QAbstractButton>(rowsOf(page.systemExtensionsCard()).at(0), "guide")->click();
     ASSERT_NE(page.guideSheet(), nullptr);
     EXPECT_EQ(page.guideSheet()->copyButton()->text(), "复制卸载命令");
     EXPECT_FALSE(page.guideSheet()->revealButton()->isEnabled());
     page.guideSheet()->doneButton()->click();
     QTRY_VERIFY(!page.guideItem().has_value());
 }
-
-// ---- the rows' ways onward ----------------------------------------------------------------------
 
 InstalledApp app(std::string url, std::string bundleID, std::string name) {
     InstalledApp a;
@@ -538,6 +538,66 @@ TEST(BTMRowWayTest, FirstCaseThatAppliesDecides) {
     for (const Case& c : cases) {
         EXPECT_EQ(BTMCard::way(c.item, apps), c.way) << c.what;
     }
+}
+
+// Pictures of the page filled from the captured outputs, in the window and whole, with the records
+// of the captured dump and the guide of a pending extension, for people to look at.
+TEST(ExtensionsRenders, SavesTheFilledPageAndTheGuide) {
+    const QByteArray out = qgetenv("QNT_SAVE_RENDERS");
+    if (out.isEmpty()) {
+        GTEST_SKIP() << "QNT_SAVE_RENDERS not set";
+    }
+    test::ExtensionsMachine machine;
+    AppServices services = machine.services();
+    services.readBTMRecords = [] {
+        const std::string dump = test::fixtureText("sfltool/dumpbtm-two-users.txt");
+        return BTMScanner::scanWithAdministrator("/bin/sh", [dump](const std::vector<std::string>&) { return dump; });
+    };
+    for (const std::string code : {"zh-Hans", "en"}) {
+        L10n::setOverrideCode(code);
+        AppState state(services);
+        state.setSection(AppState::Section::extensions);
+        RootView root(state);
+        root.resize(1340, 840);
+        root.show();
+        auto* page = qobject_cast<ExtensionsView*>(root.page());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->hasScanned() && state.appsLoaded(); }, 10000));
+        page->loadBTM();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->btmLoading(); }, 10000));
+        QTest::qWait(50);
+        maybeSaveRender(root, ("extensions-window-" + code).c_str());
+        page->scrollToBTM();
+        QTest::qWait(50);
+        maybeSaveRender(root, ("extensions-window-btm-" + code).c_str());
+
+        ExtensionsView whole(state);
+        whole.resize(1120, 2050);
+        whole.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return whole.hasScanned(); }, 10000));
+        whole.setShowUnloadedKexts(true);
+        whole.loadBTM();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !whole.btmLoading(); }, 10000));
+        QTest::qWait(50);
+        maybeSaveRender(whole, ("extensions-page-" + code).c_str());
+
+        whole.setGuideItem(whole.result().systemExtensions.back()); // the pending one, with an owner
+        ASSERT_NE(whole.guideSheet(), nullptr);
+        QTest::qWait(50);
+        maybeSaveRender(*whole.guideSheet(), ("extensions-guide-" + code).c_str());
+        whole.guideSheet()->copyButton()->click();
+        maybeSaveRender(*whole.guideSheet(), ("extensions-guide-copied-" + code).c_str());
+
+        SystemExtensionInfo hostile = whole.result().systemExtensions.front();
+        hostile.name = "<b>Evil</b> \u202e Dext";
+        hostile.teamID = "TEAM$(id)";
+        hostile.bundleID = "com.x; rm -rf ~ `reboot`";
+        whole.setGuideItem(hostile);
+        QTest::qWait(50);
+        maybeSaveRender(*whole.guideSheet(), ("extensions-guide-hostile-" + code).c_str());
+        whole.setGuideItem(std::nullopt);
+    }
+    L10n::setOverrideCode(std::nullopt);
 }
 
 } // namespace
