@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QThreadPool>
 
@@ -211,6 +212,14 @@ TEST_F(ExtensionsViewTest, TogglesChangeTheListsButNotTheHeaderCounts) {
     EXPECT_EQ(texts(kexts[0]).back(), "HighPoint RAID / 存储控制器驱动") << "the identifier decides, in any case";
     EXPECT_EQ(texts(kexts[1]).back(), "SoftRAID RAID 阵列驱动");
     EXPECT_EQ(chips(page), (QStringList{"5", "5", "5"}));
+
+    // The screenshot staging puts the records' card at the top of the view (a short window, so
+    // that the cards below it leave room to scroll that far).
+    page.resize(1100, 320);
+    QTest::qWait(20);
+    page.scrollToBTM();
+    const int top = page.btmCard()->mapTo(page.scrollArea()->viewport(), QPoint(0, 0)).y();
+    EXPECT_EQ(top, 0);
 }
 
 TEST_F(ExtensionsViewTest, OnlyUnloadedKextsGiveTheSentenceInsteadOfRows) {
@@ -270,6 +279,11 @@ TEST_F(ExtensionsViewTest, AnOlderReadThatLandsLateIsDropped) {
     };
     page.scan();
     ASSERT_TRUE(started(1));
+    // Before anything landed: the loading row where the jobs will be, empty rows elsewhere.
+    EXPECT_NE(shown<QWidget>(page.backgroundItemsCard(), "loading"), nullptr);
+    EXPECT_TRUE(showsLabel(page.systemExtensionsCard(), "没有发现第三方系统扩展。"));
+    EXPECT_EQ(countOf(page.systemExtensionsCard()), "0");
+    EXPECT_EQ(chips(page), (QStringList{"0", "0", "0"}));
     page.scan();
     ASSERT_TRUE(started(2));
     EXPECT_EQ(page.generation(), 2);
