@@ -17,7 +17,7 @@ constexpr double kInset = 2;
 constexpr double kRadius = 6;
 
 QFont segmentFont() {
-    return AppFont::make(11.5, AppFont::Weight::medium);
+    return AppFont::make(11, AppFont::Weight::medium);
 }
 } // namespace
 

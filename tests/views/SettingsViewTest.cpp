@@ -227,6 +227,21 @@ TEST_F(SettingsViewTest, LanguageMenuHasNineEntriesAndRebuildsTheWindowInTheChoi
     L10n::setLanguage(AppLanguage::system);
 }
 
+TEST_F(SettingsViewTest, AFontSizeSegmentRebuildsTheWindowAtTheNewSize) {
+    AppState state(world.services());
+    auto* window = new MainWindow(state);
+    window->show();
+    state.setSection(AppState::Section::settings);
+    RootView* before = window->rootView();
+    clickSegment(find<SegmentedControl>(*before->page(), "fontScale"), 2);
+    QTRY_VERIFY(window->rootView() != before);
+    EXPECT_TRUE(window->identity().endsWith("-130"));
+    auto* page = qobject_cast<SettingsView*>(window->rootView()->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(find<SegmentedControl>(*page, "fontScale")->selectedIndex(), 2);
+    delete window;
+}
+
 TEST_F(SettingsViewTest, AddingAndRemovingAFolderChangesTheCountAndTheList) {
     AppState state(world.services());
     SettingsView page(state);
