@@ -2,7 +2,6 @@
 
 #include "platform/Bundle.h"
 #include "views/AppMark.h"
-#include "views/PageFrame.h"
 #include "views/Platform.h"
 #include "views/SettingsCard.h"
 #include "views/Symbols.h"

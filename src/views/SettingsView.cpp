@@ -1,7 +1,7 @@
 #include "views/SettingsView.h"
 
+#include "views/ElidedLabel.h"
 #include "views/LoginItemService.h"
-#include "views/PageFrame.h"
 #include "views/Platform.h"
 #include "views/SegmentedControl.h"
 #include "views/SettingsCard.h"
@@ -379,7 +379,7 @@ void SettingsView::sync() {
     for (const auto& bound : m_segments) {
         bound.control->setSelectedIndex(SegmentedControl::indexOf(bound.values, m_state.numberSetting(bound.key)));
     }
-    m_permanentWarning->setVisible(m_state.boolSetting("enablePermanentDelete"));
+    m_permanentWarning->setVisible(m_state.permanentDeleteEnabled());
     m_updateSwitch->setOn(m_state.automaticallyChecksForUpdates());
     const auto& languages = AppLanguages::allCases();
     const auto shown = std::find(languages.begin(), languages.end(), m_state.language());

@@ -1,6 +1,5 @@
 #include "views/SponsorView.h"
 
-#include "views/PageFrame.h"
 #include "views/RoundedBox.h"
 #include "views/SponsorQRCodeCard.h"
 #include "views/Text.h"

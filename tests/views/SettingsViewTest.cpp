@@ -2,6 +2,7 @@
 #include "app/AppState.h"
 #include "platform/UserDefaults.h"
 #include "views/AnalysisView.h"
+#include "views/ElidedLabel.h"
 #include "views/MainWindow.h"
 #include "views/RootView.h"
 #include "views/SegmentedControl.h"
