@@ -5,9 +5,11 @@
 #include "views/Typography.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qnt {
@@ -86,6 +88,20 @@ void SegmentedControl::mouseReleaseEvent(QMouseEvent* event) {
     }
     setSelectedIndex(pressed);
     emit activated(pressed);
+}
+
+void SegmentedControl::keyPressEvent(QKeyEvent* event) {
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (step == 0 || count() == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // With nothing selected the first arrow picks the segment at that end.
+    const int target = m_selected < 0 ? (step > 0 ? 0 : count() - 1) : std::clamp(m_selected + step, 0, count() - 1);
+    if (target != m_selected) {
+        setSelectedIndex(target);
+        emit activated(target);
+    }
 }
 
 void SegmentedControl::paintEvent(QPaintEvent*) {

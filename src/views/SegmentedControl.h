@@ -37,6 +37,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The arrow keys pick the segment beside the selected one.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     [[nodiscard]] int segmentAt(const QPointF& point) const;

@@ -183,6 +183,13 @@ TEST_F(SettingsViewTest, AnUnlistedStoredValueSelectsNoSegmentAndStaysStored) {
     clickSegment(minSize, 2);
     EXPECT_DOUBLE_EQ(storedSettings().doubleValue("minFileSizeMB"), 4.0);
     EXPECT_EQ(storedSettings().integer("fontScale"), 120);
+
+    // From the keyboard: the first arrow picks the segment at its end.
+    QTest::keyClick(fontScale, Qt::Key_Left);
+    EXPECT_EQ(fontScale->selectedIndex(), 3);
+    EXPECT_EQ(storedSettings().integer("fontScale"), 140);
+    QTest::keyClick(fontScale, Qt::Key_Left);
+    EXPECT_EQ(storedSettings().integer("fontScale"), 130);
 }
 
 TEST_F(SettingsViewTest, LanguageMenuHasNineEntriesAndRebuildsTheWindowInTheChoice) {
