@@ -14,6 +14,7 @@
 #include "views/Text.h"
 #include "views/TreemapView.h"
 
+#include "ModelCheck.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 #include "TestSupport.h"
@@ -219,6 +220,7 @@ TEST_F(AnalysisTest, ChildrenModelSortsSharesAndSummarises) {
     EXPECT_DOUBLE_EQ(ChildrenModel::share(child, tiny.get()), 1.0) << "capped at the whole";
 
     ChildrenModel model;
+    const ModelCheck check(&model);
     model.reset(dir, ChildrenModel::SortMode::size);
     EXPECT_EQ(model.rowCount(), 5) << "every child, also those of size 0, and no summary row";
     dir->smallFileCount = 3;
@@ -369,6 +371,7 @@ TEST_F(AnalysisTest, ScanEnterSelectAndMoveToTrash) {
     EXPECT_EQ(page.treemap()->node(), media);
 
     ChildrenList* list = page.childrenList();
+    const ModelCheck check(list->model());
     ASSERT_EQ(list->model()->rowCount(), 2);
     const FileNode::Ptr clip = media->children[0];
     ASSERT_EQ(clip->name, "clip.bin");
