@@ -50,8 +50,8 @@ QString lowered(const std::string& text) {
 }
 } // namespace
 
-BTMCard::BTMCard(ExtensionsView& page, QWidget* parent) : InventoryCard(parent), m_page(page) {
-    setObjectName(QStringLiteral("btmCard"));
+BTMCard::BTMCard(ExtensionsView& page, QWidget* parent)
+    : InventoryCard(QStringLiteral("btmCard"), parent), m_page(page) {
     connect(&m_page, &ExtensionsView::btmChanged, this, &BTMCard::refresh);
     // Rows look their owners up in the shared application list.
     connect(&m_page.state(), &AppState::appsChanged, this, &BTMCard::refresh);
@@ -105,9 +105,7 @@ BTMCard::Way BTMCard::way(const BTMItem& item, const std::vector<InstalledApp>& 
 void BTMCard::refresh() {
     const auto& items = m_page.btmItems();
     auto* content = new QWidget(this);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = InventoryCard::column(content);
 
     auto* read = Widgets::textButton(items.empty() ? qs(L10n::t("读取 BTM（管理员）")) : qs(L10n::t("刷新 BTM")),
                                      AppFont::make(10, Weight::medium), Theme::accent(), content);
@@ -119,16 +117,9 @@ void BTMCard::refresh() {
     column->addWidget(Widgets::divider(Qt::Horizontal, content));
 
     if (m_page.btmLoading()) {
-        auto* waiting = new QWidget(content);
+        auto* waiting =
+            ExtensionsView::waitingRow(qs(L10n::t("等待管理员授权并读取 Background Task Management 数据库…")), content);
         waiting->setObjectName(QStringLiteral("waiting"));
-        auto* row = new QHBoxLayout(waiting);
-        row->setContentsMargins(14, 14, 14, 14);
-        row->setSpacing(8);
-        row->addStretch(1);
-        row->addWidget(new Spinner(12, waiting));
-        row->addWidget(Widgets::label(qs(L10n::t("等待管理员授权并读取 Background Task Management 数据库…")),
-                                      AppFont::make(10), Theme::secondary(), waiting));
-        row->addStretch(1);
         column->addWidget(waiting);
     } else if (!m_page.btmError() && !items.empty()) {
         addRows<BTMItem>(column, items, [this, content](const BTMItem& item) { return btmRow(item, content); });

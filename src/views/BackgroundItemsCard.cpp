@@ -27,8 +27,8 @@ constexpr std::string_view kSystemScope = "系统";
 constexpr std::string_view kAppScope = "App 内置";
 } // namespace
 
-BackgroundItemsCard::BackgroundItemsCard(ExtensionsView& page, QWidget* parent) : InventoryCard(parent), m_page(page) {
-    setObjectName(QStringLiteral("backgroundItemsCard"));
+BackgroundItemsCard::BackgroundItemsCard(ExtensionsView& page, QWidget* parent)
+    : InventoryCard(QStringLiteral("backgroundItemsCard"), parent), m_page(page) {
     connect(&m_page, &ExtensionsView::inventoryChanged, this, &BackgroundItemsCard::refresh);
     refresh();
 }
@@ -60,30 +60,18 @@ void BackgroundItemsCard::refresh() {
     const ExtensionScanResult& result = m_page.result();
     const std::vector<BackgroundItem> items = m_page.backgroundItems();
     auto* content = new QWidget(this);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = InventoryCard::column(content);
 
-    auto* showApple = new QCheckBox(qs(L10n::t("显示 Apple 项")), content);
+    auto* showApple = ExtensionsView::checkBox(qs(L10n::t("显示 Apple 项")), 9.5, m_page.showApple(), content);
     showApple->setObjectName(QStringLiteral("showApple"));
-    showApple->setFont(AppFont::make(9.5));
-    showApple->setChecked(m_page.showApple());
     connect(showApple, &QCheckBox::toggled, this, [this](bool on) { m_page.setShowApple(on); });
     column->addWidget(ExtensionsView::cardHeader("gearshape.2.fill", "后台项目 / 启动代理", std::int64_t(items.size()),
                                                  showApple, content));
     column->addWidget(Widgets::divider(Qt::Horizontal, content));
 
     if (m_page.isScanning() && result.backgroundItems.empty()) {
-        auto* loading = new QWidget(content);
+        auto* loading = ExtensionsView::waitingRow(qs(L10n::t("正在读取 LaunchAgents / Daemons…")), content);
         loading->setObjectName(QStringLiteral("loading"));
-        auto* row = new QHBoxLayout(loading);
-        row->setContentsMargins(14, 14, 14, 14);
-        row->setSpacing(8);
-        row->addStretch(1);
-        row->addWidget(new Spinner(12, loading));
-        row->addWidget(Widgets::label(qs(L10n::t("正在读取 LaunchAgents / Daemons…")), AppFont::make(10),
-                                      Theme::secondary(), loading));
-        row->addStretch(1);
         column->addWidget(loading);
     } else if (!items.empty()) {
         addRows<BackgroundItem>(

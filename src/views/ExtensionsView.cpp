@@ -17,6 +17,7 @@
 #include "views/Typography.h"
 #include "views/Widgets.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -263,6 +264,25 @@ QWidget* ExtensionsView::cardHeader(const char* icon, const char* title, std::in
         trailing->setParent(w);
         row->addWidget(trailing);
     }
+    return w;
+}
+
+QCheckBox* ExtensionsView::checkBox(const QString& text, double size, bool checked, QWidget* parent) {
+    auto* box = new QCheckBox(text, parent);
+    box->setFont(AppFont::make(size));
+    box->setChecked(checked);
+    return box;
+}
+
+QWidget* ExtensionsView::waitingRow(const QString& text, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(8);
+    row->addStretch(1);
+    row->addWidget(new Spinner(12, w));
+    row->addWidget(Widgets::label(text, AppFont::make(10), Theme::secondary(), w));
+    row->addStretch(1);
     return w;
 }
 

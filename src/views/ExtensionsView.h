@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
 class QMessageBox;
 class QScrollArea;
@@ -106,6 +107,10 @@ public:
     // A card's title row: symbol, translated title, count capsule, then the trailing widget.
     [[nodiscard]] static QWidget* cardHeader(const char* icon, const char* title, std::int64_t count, QWidget* trailing,
                                              QWidget* parent);
+    // The check box of a card's header, in the given design size.
+    [[nodiscard]] static QCheckBox* checkBox(const QString& text, double size, bool checked, QWidget* parent);
+    // A small spinner and the text, centred: what a card shows while its list is being read.
+    [[nodiscard]] static QWidget* waitingRow(const QString& text, QWidget* parent);
     // The quiet capsule of counts and kinds, and the state badge of a row in its colour.
     [[nodiscard]] static CapsuleLabel::Look quietCapsule();
     [[nodiscard]] static CapsuleLabel::Look stateCapsule(const QColor& text, const QColor& fill);

@@ -10,10 +10,18 @@
 
 namespace qnt {
 
-InventoryCard::InventoryCard(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this)) {
+InventoryCard::InventoryCard(const QString& name, QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this)) {
+    setObjectName(name);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+QVBoxLayout* InventoryCard::column(QWidget* content) {
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
 }
 
 void InventoryCard::setContent(QWidget* content) {

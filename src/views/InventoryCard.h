@@ -15,7 +15,11 @@ namespace qnt {
 class InventoryCard : public QWidget {
     Q_OBJECT
 public:
-    explicit InventoryCard(QWidget* parent = nullptr);
+    // name: the object name that tests and style sheets find the card by.
+    explicit InventoryCard(const QString& name, QWidget* parent = nullptr);
+
+    // A column without margins or spacing laid on a new content widget.
+    [[nodiscard]] static QVBoxLayout* column(QWidget* content);
 
     // The current content (null before the first).
     [[nodiscard]] QWidget* content() const { return m_content; }

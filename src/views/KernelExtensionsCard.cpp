@@ -23,8 +23,7 @@ using Piece = RowText::Piece;
 } // namespace
 
 KernelExtensionsCard::KernelExtensionsCard(ExtensionsView& page, QWidget* parent)
-    : InventoryCard(parent), m_page(page) {
-    setObjectName(QStringLiteral("kernelExtensionsCard"));
+    : InventoryCard(QStringLiteral("kernelExtensionsCard"), parent), m_page(page) {
     connect(&m_page, &ExtensionsView::inventoryChanged, this, &KernelExtensionsCard::refresh);
     refresh();
 }
@@ -50,18 +49,14 @@ void KernelExtensionsCard::refresh() {
     const ExtensionScanResult& result = m_page.result();
     const std::vector<KernelExtensionInfo> visible = m_page.visibleKernelExtensions();
     auto* content = new QWidget(this);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = InventoryCard::column(content);
 
     auto* trailing = new QWidget(content);
     auto* trailingRow = new QHBoxLayout(trailing);
     trailingRow->setContentsMargins(0, 0, 0, 0);
     trailingRow->setSpacing(10);
-    auto* showUnloaded = new QCheckBox(qs(L10n::t("显示未加载")), trailing);
+    auto* showUnloaded = ExtensionsView::checkBox(qs(L10n::t("显示未加载")), 9, m_page.showUnloadedKexts(), trailing);
     showUnloaded->setObjectName(QStringLiteral("showUnloaded"));
-    showUnloaded->setFont(AppFont::make(9));
-    showUnloaded->setChecked(m_page.showUnloadedKexts());
     connect(showUnloaded, &QCheckBox::toggled, this, [this](bool on) { m_page.setShowUnloadedKexts(on); });
     trailingRow->addWidget(showUnloaded);
     trailingRow->addWidget(

@@ -12,8 +12,7 @@
 
 namespace qnt {
 
-LoginItemsCard::LoginItemsCard(QWidget* parent) : InventoryCard(parent) {
-    setObjectName(QStringLiteral("loginItemsCard"));
+LoginItemsCard::LoginItemsCard(QWidget* parent) : InventoryCard(QStringLiteral("loginItemsCard"), parent) {
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);

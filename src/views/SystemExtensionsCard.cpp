@@ -23,8 +23,7 @@ using Piece = RowText::Piece;
 } // namespace
 
 SystemExtensionsCard::SystemExtensionsCard(ExtensionsView& page, QWidget* parent)
-    : InventoryCard(parent), m_page(page) {
-    setObjectName(QStringLiteral("systemExtensionsCard"));
+    : InventoryCard(QStringLiteral("systemExtensionsCard"), parent), m_page(page) {
     connect(&m_page, &ExtensionsView::inventoryChanged, this, &SystemExtensionsCard::refresh);
     refresh();
 }
@@ -66,9 +65,7 @@ std::string SystemExtensionsCard::categoryName(const std::string& category) {
 void SystemExtensionsCard::refresh() {
     const auto& items = m_page.result().systemExtensions;
     auto* content = new QWidget(this);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = InventoryCard::column(content);
     auto* settings = Widgets::textButton(qs(L10n::t("系统设置")), AppFont::make(10), Theme::accent(), content);
     connect(settings, &QAbstractButton::clicked, this, [] { ExtensionsView::openLoginItemsSettings(); });
     column->addWidget(ExtensionsView::cardHeader("puzzlepiece.extension.fill", "系统扩展", std::int64_t(items.size()),
