@@ -383,6 +383,13 @@ TEST_F(ExtensionsViewTest, BTMCardShowsTheDeclinedMessageThenTheRecordsOfADump) 
 }
 
 TEST_F(ExtensionsViewTest, StagingVariablesActWhenThePageIsShown) {
+    // Whatever happens below, no later test sees the variables.
+    struct Unset {
+        ~Unset() {
+            ::unsetenv(ExtensionsView::showUnloadedVariable);
+            ::unsetenv(ExtensionsView::btmFileVariable);
+        }
+    } unset;
     struct Case {
         const char* showUnloaded; // nullptr: unset
         const char* btmFile;
@@ -422,8 +429,6 @@ TEST_F(ExtensionsViewTest, StagingVariablesActWhenThePageIsShown) {
             EXPECT_EQ(reads, c.readsBTM ? 1 : 0);
         }
     }
-    ::unsetenv(ExtensionsView::showUnloadedVariable);
-    ::unsetenv(ExtensionsView::btmFileVariable);
 }
 
 TEST_F(ExtensionsViewTest, CleanupDialogOnlyOpensTheSettingsAndTouchesNoFile) {
