@@ -1,14 +1,13 @@
 #include "views/SystemDataCleanupSheet.h"
 
 #include "l10n/Formatters.h"
-#include "platform/UserDefaults.h"
-#include "services/BookmarkStore.h"
+#include "views/ElidedLabel.h"
 #include "views/EmptyHint.h"
 #include "views/IconButton.h"
-#include "views/LinkButton.h"
 #include "views/PermanentDeleteSheet.h"
 #include "views/Platform.h"
 #include "views/RiskBadge.h"
+#include "views/Spinner.h"
 #include "views/StyledButton.h"
 #include "views/SymbolTile.h"
 #include "views/Symbols.h"
@@ -54,20 +53,12 @@ protected:
     }
 };
 
-QWidget* fill(QWidget* widget, const QColor& colour) {
-    widget->setAutoFillBackground(true);
-    QPalette p = widget->palette();
-    p.setColor(QPalette::Window, colour);
-    widget->setPalette(p);
-    return widget;
-}
-
 } // namespace
 
 SystemDataCleanupSheet::SystemDataCleanupSheet(AppState& state, SystemDataContributor contributor, QWidget* parent,
                                                ChildLister lister)
     : QDialog(parent), m_state(state), m_contributor(std::move(contributor)), m_lister(std::move(lister)),
-      m_home(BookmarkStore::realHomeDirectory()) {
+      m_home(AppState::realHomeDirectory()) {
     if (!m_lister) {
         m_lister = [](const SystemDataContributor& c, std::size_t limit) {
             return SystemDataScanner::children(c, limit);
@@ -77,7 +68,7 @@ SystemDataCleanupSheet::SystemDataCleanupSheet(AppState& state, SystemDataContri
     setFixedSize(700, 580);
     setLocale(QLocale(qs(L10n::effectiveCode())));
     setWindowTitle(qs(L10n::format("清理 %@", {localizedTitle()})));
-    fill(this, Theme::background());
+    Widgets::fillBackground(this, Theme::background());
 
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -113,7 +104,7 @@ QAbstractButton* SystemDataCleanupSheet::revealButton(const std::string& id) con
     return found == m_revealButtons.end() ? nullptr : found->second;
 }
 
-// --- Listing -------------------------------------------------------------------------------------
+// Listing.
 
 void SystemDataCleanupSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -154,7 +145,7 @@ void SystemDataCleanupSheet::applyListing(std::vector<SystemDataChild> children)
     rebuildBody();
 }
 
-// --- Selection and deletion ------------------------------------------------------------------
+// Selection and deletion.
 
 void SystemDataCleanupSheet::setSelected(std::set<std::string> ids) {
     m_selected = std::move(ids);
@@ -264,7 +255,7 @@ void SystemDataCleanupSheet::finishDeletion(const std::set<std::string>& sent) {
     rebuildBody();
 }
 
-// --- Header ----------------------------------------------------------------------------------------
+// Header.
 
 QWidget* SystemDataCleanupSheet::header() {
     auto* w = new QWidget(this);
@@ -294,14 +285,8 @@ QWidget* SystemDataCleanupSheet::header() {
     titles->addWidget(m_totals);
     row->addLayout(titles, 1);
 
-    auto* close = new QToolButton(w);
+    auto* close = Widgets::textButton(Symbols::ligature("xmark"), Symbols::font(13), Theme::tertiary(), w);
     close->setObjectName(QStringLiteral("closeButton"));
-    close->setAutoRaise(true);
-    close->setCursor(Qt::PointingHandCursor);
-    close->setFont(Symbols::font(13));
-    close->setText(Symbols::ligature("xmark"));
-    close->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; color: %1; }").arg(Theme::tertiary().name(QColor::HexArgb)));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     row->addWidget(close, 0, Qt::AlignTop);
     refreshHeader();
@@ -313,7 +298,7 @@ void SystemDataCleanupSheet::refreshHeader() {
         "共 %@ · %@ 个子项", {formattedBytesShort(SD::totalSize(m_children)), std::to_string(m_children.size())})));
 }
 
-// --- Body ------------------------------------------------------------------------------------------
+// Body.
 
 void SystemDataCleanupSheet::rebuildBody() {
     m_checkboxes.clear();
@@ -353,7 +338,7 @@ QWidget* SystemDataCleanupSheet::listBody() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget(scroll);
-    fill(list, Theme::background());
+    Widgets::fillBackground(list, Theme::background());
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 10, 0, 10);
     rows->setSpacing(0);
@@ -363,10 +348,10 @@ QWidget* SystemDataCleanupSheet::listBody() {
     bar->addWidget(Widgets::label(qs(L10n::t("子项按体积排序；勾选后清理，未勾选的保留。")), AppFont::make(9.5),
                                   Theme::tertiary(), list));
     bar->addStretch(1);
-    auto* all = new LinkButton(qs(L10n::t("全选")), AppFont::make(9.5), list);
+    auto* all = Widgets::textButton(qs(L10n::t("全选")), AppFont::make(9.5), Theme::accent(), list);
     all->setObjectName(QStringLiteral("selectAll"));
     connect(all, &QAbstractButton::clicked, this, &SystemDataCleanupSheet::selectAll);
-    auto* none = new LinkButton(qs(L10n::t("全不选")), AppFont::make(9.5), list);
+    auto* none = Widgets::textButton(qs(L10n::t("全不选")), AppFont::make(9.5), Theme::accent(), list);
     none->setObjectName(QStringLiteral("selectNone"));
     connect(none, &QAbstractButton::clicked, this, &SystemDataCleanupSheet::selectNone);
     bar->addWidget(all);
@@ -389,7 +374,8 @@ QWidget* SystemDataCleanupSheet::listBody() {
     column->addWidget(scroll, 1);
     column->addWidget(Widgets::divider(Qt::Horizontal, w));
 
-    auto* footerHost = fill(new QWidget(w), Theme::panel());
+    auto* footerHost = new QWidget(w);
+    Widgets::fillBackground(footerHost, Theme::panel());
     m_footerSlot = new QVBoxLayout(footerHost);
     m_footerSlot->setContentsMargins(0, 0, 0, 0);
     column->addWidget(footerHost);
@@ -449,7 +435,7 @@ void SystemDataCleanupSheet::refreshChecks() {
     }
 }
 
-// --- Footer -------------------------------------------------------------------------------------
+// Footer.
 
 void SystemDataCleanupSheet::rebuildFooter() {
     if (!m_footerSlot) {
@@ -492,7 +478,7 @@ void SystemDataCleanupSheet::rebuildFooter() {
         m_trashButton->setEnabled(!chosen.empty());
         connect(m_trashButton, &QAbstractButton::clicked, this, [this] { deleteSelected(false); });
         row->addWidget(m_trashButton);
-        if (UserDefaults::standard().boolValue("enablePermanentDelete")) {
+        if (m_state.permanentDeleteEnabled()) {
             m_permanentButton = new StyledButton(qs(L10n::t("永久删除…")), SecondaryButtonStyle{true}, w);
             m_permanentButton->setEnabled(!chosen.empty());
             connect(m_permanentButton, &QAbstractButton::clicked, this,

@@ -2,15 +2,15 @@
 
 #include "app/AppEnvironment.h"
 #include "l10n/Formatters.h"
-#include "services/BookmarkStore.h"
-#include "views/AnalysisSupport.h"
+#include "views/CapsuleLabel.h"
+#include "views/ElidedLabel.h"
 #include "views/IconButton.h"
-#include "views/LinkButton.h"
 #include "views/Painting.h"
 #include "views/PanelCard.h"
 #include "views/Platform.h"
 #include "views/RiskBadge.h"
 #include "views/RoundedBox.h"
+#include "views/Spinner.h"
 #include "views/StyledButton.h"
 #include "views/SymbolTile.h"
 #include "views/SystemDataCleanupSheet.h"
@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -118,8 +119,9 @@ QLabel* text(const std::string& shown, const QFont& font, const QColor& colour, 
 }
 
 // A small text on a capsule filled with the label colour at a low opacity.
-FilledCapsule* quietCapsule(const QString& text, const QFont& font, QSizeF padding, QWidget* parent) {
-    return new FilledCapsule(text, font, Theme::tertiary(), Theme::withOpacity(Theme::label(), 0.06), padding, parent);
+CapsuleLabel* quietCapsule(const QString& text, const QFont& font, QSizeF padding, QWidget* parent) {
+    return new CapsuleLabel(
+        text, font, CapsuleLabel::Look{Theme::tertiary(), Theme::withOpacity(Theme::label(), 0.06), padding}, parent);
 }
 
 // A bullet of the explainer card.
@@ -210,12 +212,8 @@ QVBoxLayout* slotIn(QVBoxLayout* column, QWidget* parent, QWidget** holder = nul
 
 SystemDataView::SystemDataView(AppState& state, QWidget* parent)
     : QWidget(parent), m_state(state), m_lastScanning(state.systemDataScanning()),
-      m_lastAuthorizedCount(state.authorizedDirectoryCount()), m_home(BookmarkStore::realHomeDirectory()) {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::background());
-    setPalette(pal);
-
+      m_lastAuthorizedCount(state.authorizedDirectoryCount()), m_home(AppState::realHomeDirectory()) {
+    Widgets::fillBackground(this, Theme::background());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -241,21 +239,11 @@ SystemDataView::SystemDataView(AppState& state, QWidget* parent)
     outer->addWidget(Widgets::divider(Qt::Horizontal, this));
 
     // The scrolling column, at most 1060 wide and centred.
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(this);
+    outer->addWidget(body, 1);
+    QWidget* host = Widgets::centredScrollingColumn(body, 1060, QMargins(20, 20, 20, 20));
+    m_scroll = body->findChild<QScrollArea*>();
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(m_scroll, 1);
-    auto* canvas = new QWidget(m_scroll);
-    canvas->setAutoFillBackground(true);
-    canvas->setPalette(pal);
-    auto* centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(20, 20, 20, 20);
-    centring->addStretch(1);
-    auto* host = new QWidget(canvas);
-    host->setMaximumWidth(1060);
-    centring->addWidget(host, 100);
-    centring->addStretch(1);
     auto* column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -268,7 +256,6 @@ SystemDataView::SystemDataView(AppState& state, QWidget* parent)
     (void)contributors;
     column->addWidget(suggestionsCard(host));
     column->addStretch(1);
-    m_scroll->setWidget(canvas);
 
     // Progress comes twice per location: redrawing is coalesced into one per turn of the event
     // loop, and only the parts that show what changed are built again.
@@ -344,7 +331,7 @@ void SystemDataView::refresh() {
     }
 }
 
-// --- Automatic start, staging hooks ------------------------------------------------------------
+// Automatic start, staging hooks.
 
 void SystemDataView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -359,9 +346,8 @@ void SystemDataView::showEvent(QShowEvent* event) {
 }
 
 void SystemDataView::runGate() {
-    const auto& store = BookmarkStore::shared();
-    const bool authorised = m_state.previewAuthorizationOverride || store.isPathAuthorized(m_home + "/Library") ||
-                            store.isPathAuthorized(m_home);
+    const bool authorised = m_state.previewAuthorizationOverride || m_state.isPathAuthorized(m_home + "/Library") ||
+                            m_state.isPathAuthorized(m_home);
     if (authorised) {
         m_state.scanSystemData(false);
     }
@@ -392,7 +378,7 @@ void SystemDataView::scrollToContributors() {
     }
 }
 
-// --- Actions -------------------------------------------------------------------------------------
+// Actions.
 
 void SystemDataView::openCleanup(const SystemDataContributor& contributor) {
     if (m_sheet) {
@@ -421,7 +407,7 @@ void SystemDataView::locate(const SystemDataContributor& contributor) {
     }
 }
 
-// --- Header and scanning card --------------------------------------------------------------------
+// Header and scanning card.
 
 QWidget* SystemDataView::headerTrailing(QWidget* parent) {
     auto* w = new QWidget(parent);
@@ -477,7 +463,7 @@ QWidget* SystemDataView::makeScanningCard(QWidget* parent) {
     return card;
 }
 
-// --- Fixed cards -------------------------------------------------------------------------------
+// Fixed cards.
 
 QWidget* SystemDataView::explainerCard(QWidget* parent) {
     auto* card = namedCard("explainerCard", 16, 10, parent);
@@ -586,7 +572,7 @@ QWidget* SystemDataView::suggestionsCard(QWidget* parent) {
     return card;
 }
 
-// --- Snapshots ------------------------------------------------------------------------------------
+// Snapshots.
 
 QWidget* SystemDataView::makeSnapshotsCard(QWidget* parent) {
     const auto& snapshots = m_state.systemDataSnapshots();
@@ -603,7 +589,7 @@ QWidget* SystemDataView::makeSnapshotsCard(QWidget* parent) {
         head->addWidget(count);
     }
     head->addStretch(1);
-    auto* settings = new LinkButton(qs(L10n::t("Time Machine 设置")), AppFont::make(9.5), card);
+    auto* settings = Widgets::textButton(qs(L10n::t("Time Machine 设置")), AppFont::make(9.5), Theme::accent(), card);
     connect(settings, &QAbstractButton::clicked, this, [] { Platform::openUrl(timeMachineSettings); });
     head->addWidget(settings);
     column->addLayout(head);
@@ -643,7 +629,7 @@ QWidget* SystemDataView::makeSnapshotsCard(QWidget* parent) {
     return card;
 }
 
-// --- Contributors -------------------------------------------------------------------------------
+// Contributors.
 
 QWidget* SystemDataView::contributorsContent(QWidget* parent) {
     const auto& list = m_state.systemDataContributors();

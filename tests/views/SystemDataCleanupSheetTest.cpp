@@ -6,11 +6,11 @@
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
 #include "platform/UserDefaults.h"
+#include "views/ElidedLabel.h"
 #include "views/EmptyHint.h"
 #include "views/PermanentDeleteSheet.h"
 #include "views/StyledButton.h"
 #include "views/SystemDataView.h"
-#include "views/Widgets.h"
 
 #include <gtest/gtest.h>
 

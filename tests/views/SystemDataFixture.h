@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,7 @@ public:
         };
         s.startAccessingAuthorizedFolders = [] {};
         s.authorizedFolderCount = [] { return std::int64_t{0}; };
+        s.isPathAuthorized = [this](const std::string& path) { return authorized.count(path) > 0; };
         return s;
     }
 
@@ -106,6 +108,7 @@ public:
     std::string home = root / "home/bob";
     std::string trash = root / "trash";
     std::atomic<Gate*> deletionGate{nullptr};
+    std::set<std::string> authorized; // folders the fake authorisation check covers (main thread)
 };
 
 inline bool exists(const std::string& path) {

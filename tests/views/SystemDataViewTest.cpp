@@ -5,7 +5,6 @@
 #include "SystemDataFixture.h"
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
-#include "services/BookmarkStore.h"
 #include "views/StyledButton.h"
 #include "views/SystemDataCleanupSheet.h"
 
@@ -196,17 +195,22 @@ TEST_F(SystemDataViewTest, WithoutAuthorisationNothingStartsButRescanAndALaterAu
 
     // Authorising the home folder while the page shows re-runs the gate; with results held it
     // starts nothing, so the contributors stay those of the finished scan.
-    const std::string home = BookmarkStore::realHomeDirectory();
-    ASSERT_TRUE(BookmarkStore::shared().addDirectory(home));
+    const std::string home = AppState::realHomeDirectory();
+    m_machine.authorized.insert(home);
     state.setAuthorizedDirectoryCount(state.authorizedDirectoryCount() + 1);
     EXPECT_FALSE(state.systemDataScanning());
 
+    // A fresh state: authorising while the page shows starts the scan; the Library folder alone
+    // is enough.
+    m_machine.authorized = {};
     AppState fresh(m_machine.services());
     SystemDataView second(fresh);
     second.show();
-    EXPECT_TRUE(fresh.systemDataScanning()) << "an authorised home starts the scan when the page shows";
+    EXPECT_FALSE(fresh.systemDataScanning());
+    m_machine.authorized.insert(home + "/Library");
+    fresh.setAuthorizedDirectoryCount(1);
+    EXPECT_TRUE(fresh.systemDataScanning());
     ASSERT_TRUE(scanned(fresh));
-    BookmarkStore::shared().removeDirectory({home, {}});
 }
 
 TEST_F(SystemDataViewTest, HeaderFollowsTheScanAndCancelStopsIt) {
