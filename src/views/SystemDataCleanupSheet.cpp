@@ -294,8 +294,8 @@ QWidget* SystemDataCleanupSheet::header() {
 }
 
 void SystemDataCleanupSheet::refreshHeader() {
-    m_totals->setText(qs(L10n::format(
-        "共 %@ · %@ 个子项", {formattedBytesShort(SD::totalSize(m_children)), std::to_string(m_children.size())})));
+    const std::string total = formattedBytesShort(SD::totalSize(m_children));
+    m_totals->setText(qs(L10n::format("共 %@ · %@ 个子项", {total, std::to_string(m_children.size())})));
 }
 
 // Body.
