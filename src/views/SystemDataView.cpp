@@ -251,9 +251,8 @@ SystemDataView::SystemDataView(AppState& state, QWidget* parent)
     column->addWidget(explainerCard(host));
     column->addWidget(categoriesCard(host));
     m_snapshotsSlot = slotIn(column, host);
-    QVBoxLayout* contributors = slotIn(column, host, &m_contributorsSlot);
+    slotIn(column, host, &m_contributorsSlot);
     m_contributorsSlot->setObjectName(QStringLiteral("contributors"));
-    (void)contributors;
     column->addWidget(suggestionsCard(host));
     column->addStretch(1);
 
