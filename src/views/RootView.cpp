@@ -7,6 +7,7 @@
 #include "views/SettingsView.h"
 #include "views/SidebarView.h"
 #include "views/SponsorView.h"
+#include "views/SystemDataView.h"
 #include "views/Text.h"
 #include "views/Theme.h"
 #include "views/ToastView.h"
@@ -50,6 +51,8 @@ QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget*
         return new OverviewView(state, parent);
     case S::analysis:
         return new AnalysisView(state, parent);
+    case S::systemData:
+        return new SystemDataView(state, parent);
     case S::settings:
         return new SettingsView(state, parent);
     case S::about:
