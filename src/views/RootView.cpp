@@ -1,6 +1,7 @@
 #include "views/RootView.h"
 
 #include "views/AnalysisView.h"
+#include "views/AppsView.h"
 #include "views/EmptyHint.h"
 #include "views/OverviewView.h"
 #include "views/SidebarView.h"
@@ -50,6 +51,8 @@ QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget*
         return new OverviewView(state, parent);
     case S::analysis:
         return new AnalysisView(state, parent);
+    case S::apps:
+        return new AppsView(state, parent);
     default:
         break;
     }
