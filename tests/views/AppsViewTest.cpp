@@ -505,3 +505,38 @@ TEST_F(AppsPageTest, TheStagingVariableOpensTheConfirmationOnlyForOne) {
 
 } // namespace
 } // namespace qnt
+
+namespace qnt {
+namespace {
+
+// The whole window on the applications section, in the source language and in English.
+TEST(AppsPageInWindow, TheRootPlacesThePageInEveryLanguage) {
+    for (const char* code : {"zh-Hans", "en"}) {
+        L10n::setOverrideCode(code);
+        test::AppFixture fixture;
+        AppState state(fixture.services());
+        state.setSection(AppState::Section::apps);
+        RootView root(state);
+        root.resize(1340, 840);
+        root.show();
+        auto* page = qobject_cast<AppsView*>(root.page());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return page->detailView() && !state.leftoversLoading() && !state.leftovers().empty(); }, 10'000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->searchField()->placeholderText(), QString::fromStdString(L10n::t("搜索应用名称或 Bundle ID")));
+        if (std::string(code) == "en") {
+            EXPECT_EQ(page->searchField()->placeholderText(), QStringLiteral("Search name or bundle ID"));
+        }
+        maybeSaveRender(root, (std::string("apps-window-") + code).c_str());
+        page->detailView()->trashButton()->click();
+        ASSERT_NE(page->detailView()->confirmSheet(), nullptr);
+        QCoreApplication::processEvents();
+        maybeSaveRender(*page->detailView()->confirmSheet(), (std::string("apps-confirm-") + code).c_str());
+        page->detailView()->confirmSheet()->reject();
+    }
+    L10n::setOverrideCode(std::nullopt);
+}
+
+} // namespace
+} // namespace qnt
