@@ -22,12 +22,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <filesystem>
 #include <unistd.h>
@@ -281,6 +283,20 @@ TEST_F(AppsPageTest, WithoutAnAuthorisedFolderShowingLoadsNothingButReloadDoes) 
     EXPECT_EQ(page.detailView()->app().name, "Super Editor");
 }
 
+TEST_F(AppsPageTest, AReloadThatDropsTheSelectedApplicationSelectsTheFirstShownOne) {
+    showPage();
+    selectByName("Chat Desk");
+    fs::remove_all(fixture.bundle("Chat Desk"));
+    static_cast<QAbstractButton*>(view->reloadButton())->click();
+    EXPECT_TRUE(state.appsLoading());
+    // Meanwhile the old list and the detail stay.
+    EXPECT_NE(view->listModel()->rowOf(fixture.bundle("Chat Desk")), -1);
+    ASSERT_NE(detail(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.appsLoaded(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.selectedAppID() == fixture.bundle("Super Editor"); }, 5'000));
+    EXPECT_EQ(view->listModel()->rowOf(fixture.bundle("Chat Desk")), -1);
+}
+
 TEST_F(AppsPageTest, DetailTicksTheDefaultsAndTheMenuReplacesTheSelection) {
     showPage();
     // The bundle and the safe leftovers; not the preferences, data, container or group container.
@@ -437,6 +453,14 @@ TEST_F(AppsPageTest, ARunningApplicationShowsItsMarkAndCanBeAskedToQuit) {
     const QRect rect = view->listView()->visualRect(view->listModel()->index(r));
     const auto g = AppRowDelegate::geometry(rect, view->listModel()->apps()[std::size_t(r)], true);
     ASSERT_FALSE(g.runningDot.isEmpty());
+    auto tooltipAt = [&](QPoint pos) {
+        QHelpEvent help(QEvent::ToolTip, pos, view->listView()->viewport()->mapToGlobal(pos));
+        QCoreApplication::sendEvent(view->listView()->viewport(), &help);
+        return QToolTip::text();
+    };
+    EXPECT_EQ(tooltipAt(g.runningDot.center().toPoint()), QString::fromUtf8("正在运行"));
+    EXPECT_EQ(tooltipAt(g.size.center().toPoint()), QString::fromStdString(fixture.bundle("Super Editor")));
+    QToolTip::hideText();
 
     // The confirmation warns first that the application runs.
     detail()->trashButton()->click();
