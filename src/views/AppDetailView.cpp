@@ -2,15 +2,16 @@
 
 #include "app/StagingEnvironment.h"
 #include "l10n/Formatters.h"
-#include "platform/UserDefaults.h"
-#include "views/AnalysisSupport.h"
 #include "views/AppIconView.h"
+#include "views/CapsuleLabel.h"
 #include "views/DeleteConfirmationSheet.h"
 #include "views/LeftoverSection.h"
 #include "views/Painting.h"
+#include "views/PathActions.h"
 #include "views/PermanentDeleteSheet.h"
 #include "views/Platform.h"
 #include "views/RoundedBox.h"
+#include "views/Spinner.h"
 #include "views/StatCard.h"
 #include "views/StyledButton.h"
 #include "views/Symbols.h"
@@ -98,10 +99,6 @@ protected:
                          QFontMetricsF(font()).elidedText(text(), Qt::ElideMiddle, width()));
     }
 };
-
-bool permanentDeleteEnabled() {
-    return UserDefaults::standard().boolValue("enablePermanentDelete");
-}
 
 } // namespace
 
@@ -241,8 +238,9 @@ QWidget* AppDetailView::buildHeader() {
     m_name = Widgets::label(qs(m_app.name), AppFont::make(21, Weight::bold, AppFont::Design::rounded), Theme::label(),
                             header);
     nameRow->addWidget(m_name);
-    m_runningBadge = new FilledCapsule(qs(L10n::t("运行中")), AppFont::make(9, Weight::semibold), Theme::positive(),
-                                       Theme::withOpacity(Theme::positive(), 0.12), QSizeF(6, 2), header);
+    m_runningBadge =
+        new CapsuleLabel(qs(L10n::t("运行中")), AppFont::make(9, Weight::semibold),
+                         {Theme::positive(), Theme::withOpacity(Theme::positive(), 0.12), QSizeF(6, 2)}, header);
     nameRow->addWidget(m_runningBadge, 0, Qt::AlignVCenter);
     nameRow->addStretch(1);
     column->addLayout(nameRow);
@@ -285,7 +283,7 @@ QWidget* AppDetailView::buildHeader() {
 }
 
 QWidget* AppDetailView::buildBanner() {
-    auto* banner = new RoundedBox(9, Theme::withOpacity(Theme::label(), 0.045), Qt::transparent, 0, this);
+    auto* banner = new RoundedBox(9, Theme::withOpacity(Theme::label(), 0.045), this);
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(9);
@@ -317,10 +315,7 @@ QWidget* AppDetailView::buildStats() {
 
 QWidget* AppDetailView::buildFooter() {
     auto* footer = new QWidget(this);
-    footer->setAutoFillBackground(true);
-    QPalette pal = footer->palette();
-    pal.setColor(QPalette::Window, Theme::panel());
-    footer->setPalette(pal);
+    Widgets::fillBackground(footer, Theme::panel());
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(10);
@@ -392,7 +387,7 @@ void AppDetailView::refreshFooter() {
     const bool buttons = !deleting && !system;
     m_uninstallOnly->setVisible(buttons);
     m_trash->setVisible(buttons);
-    m_permanent->setVisible(buttons && permanentDeleteEnabled());
+    m_permanent->setVisible(buttons && m_state.permanentDeleteEnabled());
     m_uninstallOnly->setEnabled(bundleItem(m_state.leftovers()).has_value() && !loading);
     m_trash->setEnabled(!nothingTicked && !loading);
     m_permanent->setEnabled(!nothingTicked && !loading);

@@ -9,6 +9,7 @@
 #include "views/IconButton.h"
 #include "views/Painting.h"
 #include "views/SegmentedControl.h"
+#include "views/Spinner.h"
 #include "views/Symbols.h"
 #include "views/Text.h"
 #include "views/Theme.h"
@@ -96,10 +97,7 @@ public:
 // A pane with a solid background colour.
 QWidget* pane(const QColor& colour, QWidget* parent) {
     auto* w = new QWidget(parent);
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, colour);
-    w->setPalette(p);
+    Widgets::fillBackground(w, colour);
     return w;
 }
 
@@ -186,9 +184,8 @@ std::vector<InstalledApp> AppsView::filteredApps() const {
 }
 
 bool AppsView::locationAuthorized() const {
-    // "/Applications" or the home folder can only be authorised through a stored folder, so the
-    // count of stored folders answers for them too.
-    return m_state.previewAuthorizationOverride || m_state.authorizedDirectoryCount() > 0;
+    return m_state.previewAuthorizationOverride || m_state.isPathAuthorized("/Applications") ||
+           m_state.isPathAuthorized(AppState::realHomeDirectory()) || m_state.authorizedDirectoryCount() > 0;
 }
 
 void AppsView::autoSelectIfNeeded() {
@@ -202,10 +199,7 @@ void AppsView::autoSelectIfNeeded() {
 }
 
 AppsView::AppsView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::background());
-    setPalette(pal);
+    Widgets::fillBackground(this, Theme::background());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -375,18 +369,7 @@ QWidget* AppsView::buildListPane() {
     m_list = new PaddedListView(m_listContent);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new AppRowDelegate(m_state, m_list));
-    m_list->setUniformItemSizes(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setMouseTracking(true);
-    m_list->viewport()->setAttribute(Qt::WA_Hover);
-    QPalette listPalette = m_list->palette();
-    listPalette.setColor(QPalette::Base, Theme::panel());
-    listPalette.setColor(QPalette::Window, Theme::panel());
-    m_list->setPalette(listPalette);
+    Widgets::paintedRowList(m_list, Theme::panel());
     content->addWidget(m_list, 1);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
         // Also for the selected row: choosing it again searches its leftovers anew.

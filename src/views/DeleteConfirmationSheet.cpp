@@ -3,6 +3,7 @@
 #include "l10n/Formatters.h"
 #include "platform/PathUtils.h"
 #include "views/AppIconView.h"
+#include "views/ElidedLabel.h"
 #include "views/Painting.h"
 #include "views/RoundedBox.h"
 #include "views/StyledButton.h"
@@ -56,7 +57,7 @@ WarningLook look(DeleteConfirmationSheet::Warning warning) {
 }
 
 QWidget* warningRow(const WarningLook& look, QWidget* parent) {
-    auto* box = new RoundedBox(8, Theme::withOpacity(look.colour, 0.07), Qt::transparent, 0, parent);
+    auto* box = new RoundedBox(8, Theme::withOpacity(look.colour, 0.07), parent);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(9, 9, 9, 9);
     row->setSpacing(8);
@@ -126,32 +127,12 @@ DeleteConfirmationSheet::DeleteConfirmationSheet(AppState& state, InstalledApp a
                                                  std::function<void()> onConfirm, QWidget* parent)
     : QDialog(parent), m_state(state), m_app(std::move(app)), m_items(std::move(items)),
       m_onConfirm(std::move(onConfirm)) {
-    setWindowModality(Qt::WindowModal);
-    setFixedSize(560, 520);
-    setWindowTitle(qs(L10n::t("移到废纸篓")));
+    QVBoxLayout* column = Widgets::sheetColumn(this, QSize(560, 520), qs(L10n::t("移到废纸篓")));
     setLocale(QLocale(QString::fromStdString(L10n::effectiveCode())));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::background());
-    setPalette(pal);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* header = new QWidget(this);
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(18, 18, 18, 18);
-    headerRow->setSpacing(11);
-    headerRow->addWidget(new AppIconView(m_state.appIcon(m_app.url), 42, false, header));
-    auto* titles = new QVBoxLayout();
-    titles->setSpacing(2);
-    m_title = Widgets::label(QString(), AppFont::make(15, AppFont::Weight::semibold), Theme::label(), header);
-    m_counts = Widgets::label(QString(), AppFont::make(10.5), Theme::secondary(), header);
-    titles->addWidget(m_title);
-    titles->addWidget(m_counts);
-    headerRow->addLayout(titles, 1);
-    column->addWidget(header);
+    m_title = Widgets::label(QString(), AppFont::make(15, AppFont::Weight::semibold), Theme::label(), this);
+    m_counts = Widgets::label(QString(), AppFont::make(10.5), Theme::secondary(), this);
+    column->addWidget(
+        Widgets::sheetHeader(new AppIconView(m_state.appIcon(m_app.url), 42, false, this), m_title, m_counts, this));
     column->addWidget(Widgets::divider(Qt::Horizontal, this));
 
     auto* scroll = new QScrollArea(this);
@@ -223,7 +204,7 @@ void DeleteConfirmationSheet::refresh() {
     }
 
     m_listedNames.clear();
-    auto* list = new RoundedBox(8, Theme::withOpacity(Theme::label(), 0.03), Qt::transparent, 0, m_content);
+    auto* list = new RoundedBox(8, Theme::withOpacity(Theme::label(), 0.03), m_content);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(1);

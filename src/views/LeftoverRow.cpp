@@ -3,7 +3,8 @@
 #include "app/AppEnvironment.h"
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
-#include "views/AnalysisSupport.h"
+#include "views/CapsuleLabel.h"
+#include "views/ElidedLabel.h"
 #include "views/Painting.h"
 #include "views/Platform.h"
 #include "views/RiskBadge.h"
@@ -98,8 +99,8 @@ LeftoverRow::LeftoverRow(AppState& state, LeftoverItem item, QString displayName
     titleRow->addWidget(new RiskBadge(m_item.risk, true, this), 0, Qt::AlignVCenter);
     if (m_item.requiresAdmin) {
         auto* badge =
-            new FilledCapsule(qs(L10n::t("管理员")), AppFont::make(8.5, AppFont::Weight::medium), Theme::tertiary(),
-                              Theme::withOpacity(Theme::label(), 0.06), QSizeF(4, 1.5), this);
+            new CapsuleLabel(qs(L10n::t("管理员")), AppFont::make(8.5, AppFont::Weight::medium),
+                             {Theme::tertiary(), Theme::withOpacity(Theme::label(), 0.06), QSizeF(4, 1.5)}, this);
         badge->setSymbol("lock.fill", 7);
         m_adminBadge = badge;
         titleRow->addWidget(badge, 0, Qt::AlignVCenter);

@@ -1,11 +1,12 @@
 #include "views/LeftoverSection.h"
 
-#include "views/AnalysisSupport.h"
 #include "views/AppDetailView.h"
+#include "views/CapsuleLabel.h"
 #include "views/EmptyHint.h"
 #include "views/LeftoverRow.h"
 #include "views/Painting.h"
 #include "views/RiskBadge.h"
+#include "views/Spinner.h"
 #include "views/Symbols.h"
 #include "views/Text.h"
 #include "views/Theme.h"
@@ -89,8 +90,8 @@ LeftoverSection::LeftoverSection(AppState& state, InstalledApp app, QWidget* par
     titleRow->setSpacing(8);
     titleRow->addWidget(Widgets::label(qs(L10n::t("应用与关联文件")), AppFont::make(12.5, AppFont::Weight::semibold),
                                        Theme::label(), this));
-    m_count = new FilledCapsule(QString(), AppFont::make(9.5, AppFont::Weight::medium), Theme::tertiary(),
-                                Theme::withOpacity(Theme::label(), 0.06), QSizeF(5, 1), this);
+    m_count = new CapsuleLabel(QString(), AppFont::make(9.5, AppFont::Weight::medium),
+                               {Theme::tertiary(), Theme::withOpacity(Theme::label(), 0.06), QSizeF(5, 1)}, this);
     titleRow->addWidget(m_count, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
 

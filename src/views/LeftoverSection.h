@@ -11,7 +11,7 @@ class QVBoxLayout;
 
 namespace qnt {
 
-class FilledCapsule;
+class CapsuleLabel;
 class LeftoverRow;
 
 // The leftovers of the application on the uninstall page: a title with the count and the
@@ -47,7 +47,7 @@ private:
 
     AppState& m_state;
     InstalledApp m_app;
-    FilledCapsule* m_count = nullptr;
+    CapsuleLabel* m_count = nullptr;
     QWidget* m_menuButton = nullptr;
     QMenu* m_menu = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;

@@ -6,9 +6,12 @@
 
 #include "TestSupport.h"
 #include "app/AppServices.h"
+#include "app/AppState.h"
 #include "engine/FileSizeCalculator.h"
 #include "services/DeletionService.h"
 #include "services/LeftoverFinder.h"
+
+#include <QTest>
 
 #include <filesystem>
 #include <memory>
@@ -91,6 +94,8 @@ public:
         services.measureSize = [](const std::string& path) { return FileSizeCalculator::measure(path).bytes; };
         services.authorizedFolderCount = [count = authorizedFolders] { return std::int64_t(*count); };
         services.startAccessingAuthorizedFolders = [] {};
+        services.isPathAuthorized = [](const std::string&) { return false; };
+        services.hasFullDiskAccess = [] { return true; };
         auto ids = running;
         auto quits = quitRequests;
         services.runningApplications.bundleIDs = [ids] { return *ids; };
@@ -103,5 +108,11 @@ public:
 private:
     TempDir m_root{"qnt-apps-"};
 };
+
+// Waits until the list is loaded, an application selected and its leftover search ended.
+[[nodiscard]] inline bool waitForSelectedApp(const AppState& state) {
+    return QTest::qWaitFor([&] { return state.appsLoaded() && state.selectedAppID() && !state.leftoversLoading(); },
+                           10'000);
+}
 
 } // namespace qnt::test

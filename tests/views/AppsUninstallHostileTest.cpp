@@ -39,8 +39,7 @@ protected:
         view = std::make_unique<AppsView>(state);
         view->resize(1122, 780);
         view->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state.appsLoaded() && state.selectedAppID(); }, 10'000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.leftoversLoading(); }, 10'000));
+        ASSERT_TRUE(test::waitForSelectedApp(state));
     }
     void select(const std::string& bundlePath) {
         for (const auto& a : state.apps()) {

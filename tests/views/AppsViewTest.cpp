@@ -167,8 +167,7 @@ protected:
         view = std::make_unique<AppsView>(state);
         view->resize(1122, 780);
         view->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state.appsLoaded() && state.selectedAppID(); }, 10'000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.leftoversLoading(); }, 10'000));
+        ASSERT_TRUE(test::waitForSelectedApp(state));
         QCoreApplication::processEvents();
     }
     AppDetailView* detail() const { return view->detailView(); }
