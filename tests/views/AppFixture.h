@@ -8,8 +8,12 @@
 #include "app/AppServices.h"
 #include "app/AppState.h"
 #include "engine/FileSizeCalculator.h"
+#include "platform/UserDefaults.h"
 #include "services/DeletionService.h"
 #include "services/LeftoverFinder.h"
+#include "views/AppsView.h"
+
+#include <gtest/gtest.h>
 
 #include <QTest>
 
@@ -114,5 +118,46 @@ private:
     return QTest::qWaitFor([&] { return state.appsLoaded() && state.selectedAppID() && !state.leftoversLoading(); },
                            10'000);
 }
+
+// The applications page on the fixture, in the source language, from the default settings.
+class AppsPageFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        L10n::setOverrideCode("zh-Hans");
+        UserDefaults::standard().remove("enablePermanentDelete");
+        unsetenv("TARNIVALE_SNAPSHOT_CONFIRM");
+    }
+    void TearDown() override {
+        view.reset();
+        UserDefaults::standard().remove("enablePermanentDelete");
+        unsetenv("TARNIVALE_SNAPSHOT_CONFIRM");
+        L10n::setOverrideCode(std::nullopt);
+    }
+
+    // Shows the page and waits until the list is loaded and the first application's leftovers
+    // are found.
+    void showPage() {
+        view = std::make_unique<AppsView>(state);
+        view->resize(1122, 780);
+        view->show();
+        ASSERT_TRUE(waitForSelectedApp(state));
+        QCoreApplication::processEvents();
+    }
+    // Selects the application with that bundle path and waits for its leftovers.
+    void selectBundle(const std::string& bundlePath) {
+        for (const auto& a : state.apps()) {
+            if (a.url == bundlePath) {
+                state.selectApp(a);
+            }
+        }
+        ASSERT_EQ(state.selectedAppID(), bundlePath);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.leftoversLoading() && view->detailView(); }, 10'000));
+        QCoreApplication::processEvents();
+    }
+
+    AppFixture fixture;
+    AppState state{fixture.services()};
+    std::unique_ptr<AppsView> view;
+};
 
 } // namespace qnt::test

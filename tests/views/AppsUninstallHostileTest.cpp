@@ -27,30 +27,8 @@ bool present(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-class HostileUninstall : public ::testing::Test {
+class HostileUninstall : public test::AppsPageFixture {
 protected:
-    void SetUp() override { L10n::setOverrideCode("zh-Hans"); }
-    void TearDown() override {
-        view.reset();
-        L10n::setOverrideCode(std::nullopt);
-    }
-
-    void showPage() {
-        view = std::make_unique<AppsView>(state);
-        view->resize(1122, 780);
-        view->show();
-        ASSERT_TRUE(test::waitForSelectedApp(state));
-    }
-    void select(const std::string& bundlePath) {
-        for (const auto& a : state.apps()) {
-            if (a.url == bundlePath) {
-                state.selectApp(a);
-            }
-        }
-        ASSERT_EQ(state.selectedAppID(), bundlePath);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.leftoversLoading() && view->detailView(); }, 10'000));
-        QCoreApplication::processEvents();
-    }
     bool listed(const std::string& path) const {
         for (const auto& item : state.leftovers()) {
             if (item.url == path) {
@@ -69,10 +47,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isDeleting(); }, 10'000));
         QCoreApplication::processEvents();
     }
-
-    test::AppFixture fixture;
-    AppState state{fixture.services()};
-    std::unique_ptr<AppsView> view;
 };
 
 TEST_F(HostileUninstall, ALeftoverThatIsALinkGoesToTheTrashAsALinkAndItsTargetStays) {
@@ -113,7 +87,7 @@ TEST_F(HostileUninstall, ABundleReachedThroughALinkedFolderIsTheOneMoved) {
     const bool linkedFound = std::count(paths.begin(), paths.end(), fixture.applications() + "/Linked/Linked Tool.app");
     const bool aliasFound = std::count(paths.begin(), paths.end(), fixture.applications() + "/Alias.app");
     if (linkedFound) {
-        select(fixture.applications() + "/Linked/Linked Tool.app");
+        selectBundle(fixture.applications() + "/Linked/Linked Tool.app");
         uninstallEverything();
         EXPECT_FALSE(state.alertMessage().has_value()) << state.alertMessage().value_or("");
         // The real bundle moved; the link to its folder and the folder itself stay.
@@ -122,7 +96,7 @@ TEST_F(HostileUninstall, ABundleReachedThroughALinkedFolderIsTheOneMoved) {
         EXPECT_TRUE(fs::is_symlink(fixture.applications() + "/Linked"));
     }
     if (aliasFound) {
-        select(fixture.applications() + "/Alias.app");
+        selectBundle(fixture.applications() + "/Alias.app");
         uninstallEverything();
         // Only the link goes; the bundle it points at is untouched.
         EXPECT_FALSE(present(fixture.applications() + "/Alias.app"));

@@ -147,29 +147,8 @@ TEST(AppsViewLogic, DerivedValuesOfTheLeftovers) {
 
 // The page on fixture bundles: Super Editor (300 KB, with leftovers), Chat Desk (100 KB), the
 // small ones, and zeta (500 KB) marked as a system application.
-class AppsPageTest : public ::testing::Test {
+class AppsPageTest : public test::AppsPageFixture {
 protected:
-    void SetUp() override {
-        L10n::setOverrideCode("zh-Hans");
-        UserDefaults::standard().remove("enablePermanentDelete");
-        unsetenv("TARNIVALE_SNAPSHOT_CONFIRM");
-    }
-    void TearDown() override {
-        view.reset();
-        UserDefaults::standard().remove("enablePermanentDelete");
-        unsetenv("TARNIVALE_SNAPSHOT_CONFIRM");
-        L10n::setOverrideCode(std::nullopt);
-    }
-
-    // Shows the page and waits until the list is loaded and the first application's leftovers
-    // are found.
-    void showPage() {
-        view = std::make_unique<AppsView>(state);
-        view->resize(1122, 780);
-        view->show();
-        ASSERT_TRUE(test::waitForSelectedApp(state));
-        QCoreApplication::processEvents();
-    }
     AppDetailView* detail() const { return view->detailView(); }
     LeftoverRow* row(const std::string& url) const {
         for (LeftoverRow* r : detail()->leftoverSection()->rows()) {
@@ -188,15 +167,7 @@ protected:
         }
         ADD_FAILURE() << "no menu item " << key;
     }
-    void selectByName(const std::string& name) {
-        for (const auto& a : state.apps()) {
-            if (a.name == name) {
-                state.selectApp(a);
-            }
-        }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.leftoversLoading(); }, 10'000));
-        QCoreApplication::processEvents();
-    }
+    void selectByName(const std::string& name) { selectBundle(fixture.bundle(name)); }
     std::set<std::string> ids(std::initializer_list<std::string> relative) const {
         std::set<std::string> out;
         for (const auto& r : relative) {
@@ -204,10 +175,6 @@ protected:
         }
         return out;
     }
-
-    test::AppFixture fixture;
-    AppState state{fixture.services()};
-    std::unique_ptr<AppsView> view;
 };
 
 TEST_F(AppsPageTest, ListsSortsFiltersAndSelectsTheFirstShownApplication) {
