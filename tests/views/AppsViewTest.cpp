@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -491,6 +493,27 @@ TEST_F(AppsPageTest, TheStagingVariableOpensTheConfirmationOnlyForOne) {
         }
     }
     EXPECT_TRUE(fs::exists(fixture.bundle("Super Editor")));
+}
+
+TEST_F(AppsPageTest, APageThatAppearsWithLoadedLeftoversIsStagedAfterTwoSeconds) {
+    showPage();
+    view.reset();
+    setenv("TARNIVALE_SNAPSHOT_CONFIRM", "1", 1);
+    AppsView page(state);
+    page.show();
+    ASSERT_NE(page.detailView(), nullptr);
+    QTest::qWait(500);
+    EXPECT_EQ(page.detailView()->confirmSheet(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.detailView()->confirmSheet() != nullptr; }, 3'000));
+    page.detailView()->confirmSheet()->reject();
+}
+
+TEST_F(AppsPageTest, ThePathButtonCopiesThePathWithANotice) {
+    showPage();
+    detail()->pathButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(fixture.bundle("Super Editor")));
+    ASSERT_TRUE(state.toast().has_value());
+    EXPECT_EQ(state.toast()->text, "路径已复制");
 }
 
 } // namespace
