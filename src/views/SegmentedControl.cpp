@@ -60,9 +60,6 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
         if (selected) {
             Painting::shadow(painter, segment, 5, QColor(0, 0, 0, 30), 2, 0, 0.5);
             Painting::fillRounded(painter, segment, 5, Theme::panel());
-        } else if (i > 0 && i - 1 != m_current) {
-            painter.setPen(QPen(Theme::separator(), 1));
-            painter.drawLine(QPointF(segment.left(), segment.top() + 4), QPointF(segment.left(), segment.bottom() - 4));
         }
         painter.setFont(segmentFont(selected));
         painter.setPen(selected ? Theme::label() : Theme::secondary());
