@@ -5,6 +5,7 @@
 #include "views/AppDetailView.h"
 #include "views/AppsView.h"
 #include "views/DeleteConfirmationSheet.h"
+#include "views/Platform.h"
 #include "views/StyledButton.h"
 
 #include "AppFixture.h"
@@ -115,6 +116,15 @@ TEST_F(HostileUninstall, OddNamesAreDeletedByTheirExactBytes) {
     showPage();
     ASSERT_EQ(state.selectedAppID(), fixture.bundle(odd)); // the largest user application
     ASSERT_TRUE(listed(fixture.lib("Logs/" + odd)));
+    // Revealing it hands the file manager the bundle's own bytes.
+    QStringList revealed;
+    Platform::setFileManagerCall([&revealed](const QStringList& uris) {
+        revealed = uris;
+        return true;
+    });
+    view->detailView()->revealButton()->click();
+    Platform::setFileManagerCall({});
+    EXPECT_EQ(revealed, QStringList{Platform::fileUri(fixture.bundle(odd))});
     uninstallEverything();
     EXPECT_FALSE(state.alertMessage().has_value()) << state.alertMessage().value_or("");
     EXPECT_FALSE(present(fixture.bundle(odd)));

@@ -16,12 +16,12 @@
 #include "views/Theme.h"
 
 #include "AppFixture.h"
+#include "ModelCheck.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -181,7 +181,7 @@ protected:
 
 TEST_F(AppsPageTest, ListsSortsFiltersAndSelectsTheFirstShownApplication) {
     showPage();
-    QAbstractItemModelTester tester(view->listModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    const ModelCheck check(view->listModel());
     // Larger first among the user applications; the first one is selected and detailed.
     const auto& shown = view->listModel()->apps();
     ASSERT_GE(shown.size(), 3u);
