@@ -405,6 +405,7 @@ TEST_F(AppsPageTest, ASystemApplicationOffersNoUninstall) {
     EXPECT_TRUE(bundle->isTicked());
     EXPECT_FALSE(detail()->trashButton()->isVisible());
     EXPECT_TRUE(fs::exists(fixture.bundle("zeta")));
+    maybeSaveRender(*view, "apps-system-app");
 }
 
 TEST_F(AppsPageTest, ARunningApplicationShowsItsMarkAndCanBeAskedToQuit) {
@@ -412,6 +413,7 @@ TEST_F(AppsPageTest, ARunningApplicationShowsItsMarkAndCanBeAskedToQuit) {
     showPage();
     EXPECT_TRUE(detail()->runningBadge()->isVisible());
     ASSERT_TRUE(detail()->quitButton()->isVisible());
+    maybeSaveRender(*view, "apps-running-app");
     detail()->quitButton()->click();
     EXPECT_EQ(*fixture.quitRequests, std::vector<std::string>{"com.example.supereditor"});
     EXPECT_EQ(state.toast()->text, "正在请求退出 Super Editor（如未退出请手动退出）");
