@@ -284,7 +284,8 @@ QWidget* AppsView::buildHeader() {
     m_filterControl = new SegmentedControl(labels, header);
     m_filterControl->setFixedWidth(150);
     m_filterControl->setFixedHeight(m_filterControl->sizeHint().height());
-    connect(m_filterControl, &SegmentedControl::currentIndexChanged, this,
+    m_filterControl->setSelectedIndex(0);
+    connect(m_filterControl, &SegmentedControl::activated, this,
             [this](int index) { setFilter(kFilters[index].first); });
     row->addWidget(m_filterControl, 0, Qt::AlignVCenter);
 
@@ -404,7 +405,7 @@ void AppsView::setFilter(AppFilter filter) {
     m_filter = filter;
     for (std::size_t i = 0; i < std::size(kFilters); ++i) {
         if (kFilters[i].first == filter) {
-            m_filterControl->setCurrentIndex(int(i));
+            m_filterControl->setSelectedIndex(int(i));
         }
     }
     refreshList();

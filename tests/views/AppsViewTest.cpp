@@ -203,7 +203,11 @@ TEST_F(AppsPageTest, ListsSortsFiltersAndSelectsTheFirstShownApplication) {
     EXPECT_EQ(view->listModel()->apps().front().name, "beta");
 
     // The system filter shows zeta alone and keeps the selection that it hides.
-    view->filterControl()->setCurrentIndex(1);
+    auto pickFilter = [&](int index) {
+        QTest::mouseClick(view->filterControl(), Qt::LeftButton, {},
+                          view->filterControl()->segmentRect(index).center().toPoint());
+    };
+    pickFilter(1);
     EXPECT_EQ(view->filter(), Filter::system);
     ASSERT_EQ(view->listModel()->apps().size(), 1u);
     EXPECT_EQ(view->listModel()->apps()[0].name, "zeta");
@@ -220,7 +224,7 @@ TEST_F(AppsPageTest, ListsSortsFiltersAndSelectsTheFirstShownApplication) {
     EXPECT_TRUE(view->listFooter()->isVisible());
 
     // Clicking a row selects its application and shows a fresh detail page.
-    view->filterControl()->setCurrentIndex(0);
+    pickFilter(0);
     const int chat = view->listModel()->rowOf(fixture.bundle("Chat Desk"));
     ASSERT_GE(chat, 0);
     const QRect rect = view->listView()->visualRect(view->listModel()->index(chat));
