@@ -2,6 +2,7 @@
 
 #include "views/AboutView.h"
 #include "views/AnalysisView.h"
+#include "views/AppsView.h"
 #include "views/EmptyHint.h"
 #include "views/OverviewView.h"
 #include "views/SettingsView.h"
@@ -53,6 +54,8 @@ QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget*
         return new AnalysisView(state, parent);
     case S::systemData:
         return new SystemDataView(state, parent);
+    case S::apps:
+        return new AppsView(state, parent);
     case S::settings:
         return new SettingsView(state, parent);
     case S::about:
