@@ -165,7 +165,7 @@ QWidget* BTMCard::btmRow(const BTMItem& item, QWidget* parent) {
                      0});
     const bool off = item.enabled == std::optional<bool>(false);
     auto* row = new InventoryRow({"person.badge.key.fill", 11, off ? Theme::tertiary() : Theme::accent(),
-                                  Theme::withOpacity(off ? Theme::neutral() : Theme::accent(), 0.1)},
+                                  off ? Theme::neutral() : Theme::accent()},
                                  std::move(lines), 1, 7, parent);
 
     const Way onward = way(item, m_page.state().apps());

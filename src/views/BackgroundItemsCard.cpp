@@ -106,7 +106,7 @@ QWidget* BackgroundItemsCard::backgroundItemRow(const BackgroundItem& item, QWid
         lines.push_back({{Piece::plain(qs(*item.appName), AppFont::make(8.5), Theme::tertiary())}});
     }
     const QColor tint = item.scope == kSystemScope ? Theme::warning() : Theme::teal();
-    auto* row = new InventoryRow({icon(item), 11, tint, Theme::withOpacity(tint, 0.1)}, std::move(lines), 1, 7, parent);
+    auto* row = new InventoryRow({icon(item), 11, tint, tint}, std::move(lines), 1, 7, parent);
     const Status s = status(item);
     row->setStatus(s.text, AppFont::make(8.5, s.emphasised ? Weight::medium : Weight::regular), s.colour);
 

@@ -1,5 +1,6 @@
 #include "views/InventoryRow.h"
 
+#include "views/SymbolTile.h"
 #include "views/Widgets.h"
 
 #include <QHBoxLayout>
@@ -7,14 +8,16 @@
 
 namespace qnt {
 
-InventoryRow::InventoryRow(SymbolTile::Look tile, std::vector<RowText::Line> lines, double lineSpacing,
-                           double verticalPadding, QWidget* parent)
+InventoryRow::InventoryRow(Tile tile, std::vector<RowText::Line> lines, double lineSpacing, double verticalPadding,
+                           QWidget* parent)
     : QWidget(parent) {
     m_layout = new QHBoxLayout(this);
     const int padV = int(verticalPadding);
     m_layout->setContentsMargins(14, padV, 14, padV);
     m_layout->setSpacing(10);
-    m_layout->addWidget(new SymbolTile(std::move(tile), this), 0, Qt::AlignVCenter);
+    auto* mark = new SymbolTile(std::move(tile.symbol), tile.size, tile.colour, 26, 7, 0.1, this);
+    mark->setFillColour(tile.fill);
+    m_layout->addWidget(mark, 0, Qt::AlignVCenter);
     m_text = new RowText(std::move(lines), lineSpacing, 5, this);
     m_layout->addWidget(m_text, 1, Qt::AlignVCenter);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "views/RowText.h"
-#include "views/SymbolTile.h"
 
+#include <QColor>
 #include <QWidget>
+
+#include <string>
+#include <vector>
 
 class QHBoxLayout;
 class QLabel;
@@ -15,7 +18,14 @@ namespace qnt {
 class InventoryRow : public QWidget {
     Q_OBJECT
 public:
-    InventoryRow(SymbolTile::Look tile, std::vector<RowText::Line> lines, double lineSpacing, double verticalPadding,
+    // The leading tile: the symbol in its colour on a square of the fill colour at opacity 0.1.
+    struct Tile {
+        std::string symbol;
+        double size = 11;
+        QColor colour;
+        QColor fill;
+    };
+    InventoryRow(Tile tile, std::vector<RowText::Line> lines, double lineSpacing, double verticalPadding,
                  QWidget* parent = nullptr);
 
     // A plain status text after the flexible space (before any control).

@@ -108,8 +108,7 @@ QWidget* KernelExtensionsCard::kextRow(const KernelExtensionInfo& item, QWidget*
              0});
     }
     lines.push_back({{Piece::plain(qs(kextPurpose(item)), AppFont::make(8.5), Theme::tertiary())}});
-    auto* row = new InventoryRow({"cpu", 11, Theme::warning(), Theme::withOpacity(Theme::warning(), 0.1)},
-                                 std::move(lines), 1, 7, parent);
+    auto* row = new InventoryRow({"cpu", 11, Theme::warning(), Theme::warning()}, std::move(lines), 1, 7, parent);
     row->setStatus(item.isLoaded ? qs(L10n::t("已加载")) : qs(L10n::t("未加载")), AppFont::make(8.5, Weight::semibold),
                    item.isLoaded ? Theme::positive() : Theme::tertiary());
     return row;

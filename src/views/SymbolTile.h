@@ -7,27 +7,31 @@
 
 namespace qnt {
 
-// A symbol centred on a small rounded square: the leading mark of a list row or a sheet header.
+// A symbol centred on a rounded square of its own colour at a low opacity: the icon tiles of
+// list rows and sheet headers.
 class SymbolTile : public QWidget {
     Q_OBJECT
 public:
-    struct Look {
-        std::string symbol;
-        double symbolSize = 11;
-        QColor colour;     // the symbol's colour
-        QColor fill;       // the square's fill
-        double side = 26;  // edge length of the square
-        double radius = 7; // corner radius
-    };
-    explicit SymbolTile(Look look, QWidget* parent = nullptr);
+    SymbolTile(std::string symbol, double symbolSize, QColor colour, double edge, double radius, double fillOpacity,
+               QWidget* parent = nullptr);
 
-    [[nodiscard]] const Look& look() const { return m_look; }
+    // Fills the square with another colour (at the same opacity) than the symbol's.
+    void setFillColour(QColor colour);
+
+    [[nodiscard]] const std::string& symbol() const { return m_symbol; }
+    [[nodiscard]] QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Look m_look;
+    std::string m_symbol;
+    double m_symbolSize;
+    QColor m_colour;
+    QColor m_fillColour;
+    double m_edge;
+    double m_radius;
+    double m_fillOpacity;
 };
 
 } // namespace qnt

@@ -178,8 +178,7 @@ QWidget* SystemExtensionGuideSheet::header() {
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(18, 16, 18, 14);
     row->setSpacing(12);
-    row->addWidget(new SymbolTile(
-        {"puzzlepiece.extension.fill", 18, Theme::warning(), Theme::withOpacity(Theme::warning(), 0.12), 38, 10}, w));
+    row->addWidget(new SymbolTile("puzzlepiece.extension.fill", 18, Theme::warning(), 38, 10, 0.12, w));
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
     titles->addWidget(Widgets::label(qs(L10n::t("系统扩展卸载引导")),

@@ -110,9 +110,8 @@ QWidget* SystemExtensionsCard::systemExtensionRow(const SystemExtensionInfo& ite
         {{Piece::plain(qs(L10n::format("%@ · %@", {categoryName(item.category), owner})), AppFont::make(9),
                        Theme::tertiary())}},
     };
-    auto* row =
-        new InventoryRow({"puzzlepiece.extension.fill", 12, Theme::accent(), Theme::withOpacity(Theme::accent(), 0.1)},
-                         std::move(lines), 2, 8, parent);
+    auto* row = new InventoryRow({"puzzlepiece.extension.fill", 12, Theme::accent(), Theme::accent()}, std::move(lines),
+                                 2, 8, parent);
     auto* guide =
         Widgets::textButton(qs(L10n::t("卸载引导")), AppFont::make(9.5, Weight::medium), Theme::accent(), row);
     guide->setObjectName(QStringLiteral("guide"));
