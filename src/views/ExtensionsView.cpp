@@ -1,6 +1,6 @@
 #include "views/ExtensionsView.h"
 
-#include "app/StagingEnvironment.h"
+#include "app/AppEnvironment.h"
 #include "views/BTMCard.h"
 #include "views/BackgroundItemsCard.h"
 #include "views/KernelExtensionsCard.h"
@@ -384,16 +384,16 @@ void ExtensionsView::showEvent(QShowEvent* event) {
         return;
     }
     m_state.loadApps(false);
-    if (StagingEnvironment::isOne(showUnloadedVariable)) {
+    if (AppEnvironment::stagingFlag(showUnloadedVariable)) {
         setShowUnloadedKexts(true);
     }
     if (!m_hasScanned) {
         scan();
     }
-    if (StagingEnvironment::isPresent(btmFileVariable) && m_btmItems.empty() && !m_btmLoading) {
+    if (AppEnvironment::stagingPresent(btmFileVariable) && m_btmItems.empty() && !m_btmLoading) {
         loadBTM();
     }
-    if (StagingEnvironment::isOne(scrollToBTMVariable)) {
+    if (AppEnvironment::stagingFlag(scrollToBTMVariable)) {
         QTimer::singleShot(3000, this, &ExtensionsView::scrollToBTM);
     }
 }
