@@ -3,14 +3,17 @@
 #include "app/AppIcons.h"
 #include "app/FolderPicker.h"
 #include "app/RunningApplications.h"
+#include "app/UpdaterService.h"
 #include "engine/DiskScanner.h"
 #include "engine/ScanCancellation.h"
 #include "engine/SystemDataScanner.h"
 #include "model/FileNode.h"
 #include "model/Leftover.h"
 #include "services/AppInventory.h"
+#include "services/BTMScanner.h"
 #include "services/BookmarkStore.h"
 #include "services/DeletionService.h"
+#include "services/ExtensionsScanner.h"
 
 #include <chrono>
 #include <cstdint>
@@ -54,20 +57,35 @@ struct AppServices {
                                                      const SystemDataScanner::ItemCallback&)>
         measureSystemData;
 
+    // The read-only inventory of extensions and background items, with its own application list
+    // (background).
+    std::function<ExtensionScanResult()> scanExtensions;
+    // The Background Task Management records read with administrator rights; throws
+    // BTMScannerError (background, may block on the password prompt).
+    std::function<std::vector<BTMItem>()> readBTMRecords;
+
     // The authorised-folder store.
     std::function<void()> startAccessingAuthorizedFolders;
     std::function<std::int64_t()> authorizedFolderCount;
+    // The stored folders in the order they were added.
+    std::function<std::vector<BookmarkStore::AuthorizedDirectory>()> authorizedFolders;
     // Remembers a folder; false when it was already stored or could not be remembered.
     std::function<bool(const std::string& path)> addAuthorizedFolder;
     // Lets the user pick a folder in the store's own panel and adds it; the chosen folder, or
     // nothing when cancelled.
     std::function<std::optional<std::string>()> addUserChosenFolder;
     std::function<void(const BookmarkStore::AuthorizedDirectory&)> removeAuthorizedFolder;
+    std::function<bool(const std::string& path)> isPathAuthorized;
+
+    // The full-disk-access probe (main thread).
+    std::function<bool()> hasFullDiskAccess;
 
     // Platform hooks (main thread).
     FolderPicker pickFolder;
     RunningApplications runningApplications;
     AppIconLookup iconForFile;
+    // The software-update wrapper (main thread).
+    std::function<UpdaterService&()> updater;
 
     // How long a notice stays and when the running list is checked again after a quit request.
     std::chrono::milliseconds toastDuration{2800};

@@ -1,6 +1,7 @@
 #include "services/AdminAuthorizer.h"
 
 #include "platform/Process.h"
+#include "platform/ShellQuote.h"
 
 #include <sys/stat.h>
 
@@ -46,19 +47,6 @@ std::optional<std::string> outputOnSuccess(const std::vector<std::string>& argv)
     return std::move(result.output);
 }
 
-std::string shellQuoted(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    quoted += '\'';
-    return quoted;
-}
-
 } // namespace
 
 std::string appleScriptSource(const std::vector<std::string>& arguments) {
@@ -67,7 +55,7 @@ std::string appleScriptSource(const std::vector<std::string>& arguments) {
         if (!line.empty()) {
             line += ' ';
         }
-        line += shellQuoted(argument);
+        line += ShellQuote::quoted(argument);
     }
     // Backslashes first, so that the backslashes added for the quotes are not doubled again.
     std::string escaped;

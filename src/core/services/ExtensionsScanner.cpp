@@ -136,7 +136,7 @@ std::vector<SystemExtensionInfo> scanSystemExtensions(const std::vector<Installe
     return scanSystemExtensions(apps, Environment::live());
 }
 
-// ---- kernel extensions ------------------------------------------------------------------------
+// Kernel extensions.
 
 KernelExtensionScan scanKernelExtensions(const std::vector<InstalledApp>& apps, const Environment& environment) {
     LoadedKernelExtensions loaded =
@@ -201,7 +201,7 @@ KernelExtensionScan scanKernelExtensions(const std::vector<InstalledApp>& apps) 
     return scanKernelExtensions(apps, Environment::live());
 }
 
-// ---- background items -------------------------------------------------------------------------
+// Background items.
 
 BackgroundItemScan scanBackgroundItems(const std::vector<InstalledApp>& apps, const Environment& environment) {
     BackgroundItemScan scan;
@@ -341,8 +341,10 @@ BackgroundItemScan scanBackgroundItems(const std::vector<InstalledApp>& apps) {
 }
 
 ExtensionScanResult scanAll() {
-    std::vector<InstalledApp> apps = AppInventory::discover({});
-    Environment environment = Environment::live();
+    return scanAll(AppInventory::discover({}), Environment::live());
+}
+
+ExtensionScanResult scanAll(const std::vector<InstalledApp>& apps, const Environment& environment) {
     ExtensionScanResult result;
     result.systemExtensions = scanSystemExtensions(apps, environment);
     KernelExtensionScan kernel = scanKernelExtensions(apps, environment);
