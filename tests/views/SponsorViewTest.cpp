@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QLabel>
 
+#include <optional>
+
 namespace qnt {
 namespace {
 

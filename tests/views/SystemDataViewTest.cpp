@@ -16,6 +16,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace qnt {
 namespace {
 

@@ -4,6 +4,8 @@
 #include "platform/FileWriting.h"
 #include "platform/PathUtils.h"
 
+#include <utility>
+
 namespace qnt {
 
 namespace {
