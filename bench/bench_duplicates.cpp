@@ -3,12 +3,14 @@
 // peak resident memory (ru_maxrss) is its own. Our figure includes building the tree, since
 // the other tools walk the folder themselves.
 //
-// Corpus: $BENCH_DATA or /tmp/bench-data, made by make-corpus.sh when its dups/ is missing.
+// Corpus: bench::dataFolder() ($BENCH_DATA), made by make-corpus.sh when its dups/ is missing.
 // Runs: $BENCH_RUNS (default 5), the tools taking turns; the median run of each tool is reported,
 // and the ratio of the best runs too (the least disturbed by other work on the machine).
 
+#include "Corpus.h"
 #include "engine/DiskScanner.h"
 #include "engine/DuplicateFinder.h"
+#include "platform/FileIdentity.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +20,6 @@
 #include <fstream>
 #include <fts.h>
 #include <map>
-#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -42,31 +43,6 @@ struct Outcome {
     bool ok = false;
 };
 
-bool isDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string corpusScript() {
-    std::vector<std::string> candidates;
-    if (const char* env = std::getenv("BENCH_CORPUS_SCRIPT")) {
-        candidates.emplace_back(env);
-    }
-    char exe[4096] = {};
-    if (const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1); n > 0) {
-        const std::string bin(exe, static_cast<std::size_t>(n));
-        const std::string repo = bin.substr(0, bin.rfind('/')) + "/../..";
-        candidates.push_back(repo + "/../shared/bench/make-corpus.sh");
-    }
-    candidates.emplace_back("/work/shared/bench/make-corpus.sh");
-    for (const auto& candidate : candidates) {
-        if (::access(candidate.c_str(), R_OK) == 0) {
-            return candidate;
-        }
-    }
-    return {};
-}
-
 // The same node rules as the tree scanner with no size floor: a node per regular file with
 // allocated bytes, each further name of a multiply-linked file folded away.
 FileNode::Ptr walk(const std::string& root) {
@@ -77,7 +53,7 @@ FileNode::Ptr walk(const std::string& root) {
     }
     FileNode::Ptr top;
     std::vector<FileNode::Ptr> stack;
-    std::set<std::pair<dev_t, ino_t>> seen;
+    HardLinkSet seen;
     while (FTSENT* e = ::fts_read(fts)) {
         switch (e->fts_info) {
         case FTS_D: {
@@ -100,7 +76,7 @@ FileNode::Ptr walk(const std::string& root) {
             if (stack.empty()) {
                 break;
             }
-            if (st->st_nlink > 1 && !seen.insert({st->st_dev, st->st_ino}).second) {
+            if (!seen.firstSighting(FileIdentity::of(*st), st->st_nlink)) {
                 break;
             }
             const auto modified = FileNode::TimePoint(std::chrono::seconds(st->st_mtim.tv_sec));
@@ -266,22 +242,10 @@ std::string manifestValue(const std::string& file, const std::string& key) {
 } // namespace
 
 int main() {
-    const char* env = std::getenv("BENCH_DATA");
-    const std::string data = env ? env : "/tmp/bench-data";
+    const std::string data = bench::dataFolder();
     const std::string root = data + "/dups";
-    if (!isDirectory(root)) {
-        const std::string script = corpusScript();
-        if (script.empty()) {
-            std::printf("bench_duplicates: no corpus at %s and no make-corpus.sh found\n", root.c_str());
-            return 1;
-        }
-        std::printf("generating the corpus with %s into %s\n", script.c_str(), data.c_str());
-        std::fflush(stdout);
-        const std::string command = "VERIFY=0 '" + script + "' '" + data + "' > /dev/null";
-        if (std::system(command.c_str()) != 0 || !isDirectory(root)) {
-            std::printf("bench_duplicates: corpus generation failed\n");
-            return 1;
-        }
+    if (!bench::ensureCorpus(data, root, true, "bench_duplicates")) {
+        return 1;
     }
     const int runs = std::max(1, std::atoi(std::getenv("BENCH_RUNS") ? std::getenv("BENCH_RUNS") : "5"));
 

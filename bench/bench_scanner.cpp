@@ -3,9 +3,10 @@
 // own (the scanner by re-running this program with --scan-once), so that the wall time covers
 // start-up for both and ru_maxrss is theirs alone; the cache is warm; several runs, medians shown.
 //
-// The corpus is taken from $BENCH_DATA (default /tmp/bench-data) and generated there with the
-// shared make-corpus.sh when its wide/ tree is missing. SCANNER_REPS sets the repetitions.
+// The corpus is taken from $BENCH_DATA (default bench-data in the temporary folder) and generated there with the
+// shared make-corpus.sh (see Corpus.h) when its wide/ tree is missing. SCANNER_REPS sets the repetitions.
 
+#include "Corpus.h"
 #include "engine/DiskScanner.h"
 
 #include <sys/resource.h>
@@ -29,27 +30,6 @@ struct Run {
     long maxRssKiB = 0;
     bool ok = false;
 };
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string corpusScript() {
-    std::vector<std::string> candidates;
-    if (const char* env = std::getenv("QNT_CORPUS_SCRIPT")) {
-        candidates.emplace_back(env);
-    }
-    candidates.emplace_back("../shared/bench/make-corpus.sh");
-    candidates.emplace_back("../../shared/bench/make-corpus.sh");
-    candidates.emplace_back("/work/shared/bench/make-corpus.sh");
-    for (const auto& c : candidates) {
-        if (exists(c)) {
-            return c;
-        }
-    }
-    return {};
-}
 
 // Runs argv as a fresh process (standard output to /dev/null unless keepOutput) and returns its
 // wall time and peak memory.
@@ -119,22 +99,10 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--scan-once") {
         return scanOnce(argv[2]);
     }
-    const char* env = std::getenv("BENCH_DATA");
-    const std::string data = env && *env ? env : "/tmp/bench-data";
+    const std::string data = qnt::bench::dataFolder();
     const std::string tree = data + "/wide";
-    if (!exists(data + "/wide.manifest")) {
-        std::string script = corpusScript();
-        if (script.empty()) {
-            std::printf("bench_scanner: no corpus at %s and make-corpus.sh not found (set QNT_CORPUS_SCRIPT)\n",
-                        data.c_str());
-            return 1;
-        }
-        std::printf("bench_scanner: generating the corpus in %s\n", data.c_str());
-        std::fflush(stdout);
-        if (runProcess({"bash", script, data}, true).ok == false || !exists(data + "/wide.manifest")) {
-            std::printf("bench_scanner: corpus generation failed\n");
-            return 1;
-        }
+    if (!qnt::bench::ensureCorpus(data, data + "/wide.manifest", false, "bench_scanner")) {
+        return 1;
     }
 
     int reps = 7;

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "platform/AutostartEntry.h"
+
 #include <optional>
 #include <string>
 
 namespace qnt {
 
-// Starting the program at login, as a freedesktop autostart entry
-// ($XDG_CONFIG_HOME/autostart/qntarnivale.desktop) that runs this executable.
+// Starting the program at login: the autostart entry of the running executable. The file work
+// is AutostartEntry's; this adds where the running program lies.
 class LoginItemService {
 public:
-    enum class Status { notRegistered, enabled, requiresApproval, notFound };
+    using Status = AutostartEntry::Status;
 
     // The entry for the running executable in the user's autostart folder.
     static LoginItemService mainApp();
@@ -17,21 +19,20 @@ public:
     LoginItemService(std::string autostartDirectory, std::string executable);
 
     // enabled while our entry exists; notFound when the executable is unknown.
-    [[nodiscard]] Status status() const;
+    [[nodiscard]] Status status() const { return m_entry.status(); }
     // Writes the entry (replacing an older one); the error text when that fails.
-    [[nodiscard]] std::optional<std::string> registerItem() const;
+    [[nodiscard]] std::optional<std::string> registerItem() const { return m_entry.registerItem(); }
     // Removes the entry; an entry that is already gone counts as success.
-    [[nodiscard]] std::optional<std::string> unregisterItem() const;
+    [[nodiscard]] std::optional<std::string> unregisterItem() const { return m_entry.unregisterItem(); }
 
-    [[nodiscard]] std::string entryPath() const;
-    // The desktop entry's Exec value for a program path: quoted and escaped so that spaces,
-    // quotes, "$", "`", "\" and "%" stay part of the path. Nothing for a path that an entry cannot
-    // carry (relative, or holding a line break or NUL).
-    [[nodiscard]] static std::optional<std::string> execValue(const std::string& executable);
+    [[nodiscard]] std::string entryPath() const { return m_entry.entryPath(); }
+    // See AutostartEntry::execValue.
+    [[nodiscard]] static std::optional<std::string> execValue(const std::string& executable) {
+        return AutostartEntry::execValue(executable);
+    }
 
 private:
-    std::string m_directory;
-    std::string m_executable;
+    AutostartEntry m_entry;
 };
 
 } // namespace qnt

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sstream>
+#include <string_view>
 
 namespace qnt {
 namespace {
@@ -65,12 +65,31 @@ TEST(ConsoleSupportTest, FittedCountsUtf16Units) {
     EXPECT_EQ(ConsoleSupport::fitted(longName, 34), std::string(34, 'n'));
 }
 
+// The form of a random (version 4) UUID in capitals: 8-4-4-4-12 hexadecimal digits, the
+// version digit 4 and the variant digit one of 8, 9, A, B.
+bool isUpperCaseRandomUuid(const std::string& text) {
+    if (text.size() != 36) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+            return false;
+        }
+    }
+    return text[14] == '4' && std::string_view("89AB").find(text[19]) != std::string_view::npos;
+}
+
 TEST(ConsoleSupportTest, UuidsAreFreshAndUpperCase) {
-    const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
     const std::string a = ConsoleSupport::newUuid();
     const std::string b = ConsoleSupport::newUuid();
-    EXPECT_TRUE(std::regex_match(a, form)) << a;
+    EXPECT_TRUE(isUpperCaseRandomUuid(a)) << a;
     EXPECT_NE(a, b);
+    for (const char* wrong : {"0123abcd-0000-4000-8000-000000000000", "01234567-0000-3000-8000-000000000000",
+                              "01234567-0000-4000-C000-000000000000", "01234567-0000-4000-8000-00000000000"}) {
+        EXPECT_FALSE(isUpperCaseRandomUuid(wrong)) << wrong;
+    }
 }
 
 TEST(ConsoleSupportTest, TemporaryPathJoinsWithOneSeparator) {

@@ -1,5 +1,7 @@
 #include "engine/DiskScanner.h"
 
+#include "platform/FileDescriptor.h"
+#include "platform/FileIdentity.h"
 #include "platform/PathUtils.h"
 
 #include <dirent.h>
@@ -34,8 +36,7 @@ enum class Kind : std::uint8_t { directory, file, symlink, other, unreadableStat
 
 // What the walk keeps of one entry between reading its directory and visiting it.
 struct Entry {
-    std::uint64_t dev = 0;
-    std::uint64_t ino = 0;
+    FileIdentity identity;
     std::int64_t blocks = 0;
     std::int64_t size = 0;
     std::int64_t mtimeSec = 0;
@@ -48,8 +49,7 @@ struct Entry {
 
 Entry entryFromStat(const struct stat& st) {
     Entry e;
-    e.dev = static_cast<std::uint64_t>(st.st_dev);
-    e.ino = static_cast<std::uint64_t>(st.st_ino);
+    e.identity = FileIdentity::of(st);
     e.blocks = static_cast<std::int64_t>(st.st_blocks);
     e.size = static_cast<std::int64_t>(st.st_size);
     e.mtimeSec = static_cast<std::int64_t>(st.st_mtim.tv_sec);
@@ -66,21 +66,6 @@ Entry entryFromStat(const struct stat& st) {
     }
     return e;
 }
-
-// A file reached through several hard links is counted once per walk. The key is the whole
-// (device, inode) pair: folding the device into the inode number lets two different files on
-// different devices collide, and the second would silently lose its bytes.
-struct LinkKey {
-    std::uint64_t dev;
-    std::uint64_t ino;
-    bool operator==(const LinkKey&) const = default;
-};
-struct LinkKeyHash {
-    std::size_t operator()(const LinkKey& k) const noexcept {
-        std::uint64_t h = k.ino * 0x9E3779B97F4A7C15ULL;
-        return static_cast<std::size_t>(h ^ (k.dev + 0x7F4A7C15ULL + (h << 6) + (h >> 2)));
-    }
-};
 
 std::int64_t allocatedSize(const Entry& e) {
     return std::max<std::int64_t>(e.blocks * 512, 0);
@@ -105,9 +90,8 @@ bool isPackageName(const std::string& name) {
 // has got through them. Levels are reused, so their buffers keep their capacity.
 struct Level {
     FileNode* node = nullptr;
-    std::uint64_t dev = 0;
-    std::uint64_t ino = 0;
-    int fd = -1;
+    FileIdentity identity;
+    FileDescriptor fd;
     std::size_t pathLength = 0;
     std::vector<Entry> entries;
     std::string names;
@@ -123,11 +107,6 @@ public:
             m_skipped.insert(path);
         }
         m_buffer.resize(64 * 1024);
-    }
-    ~Walk() {
-        for (auto& level : m_levels) {
-            closeLevel(level);
-        }
     }
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
@@ -159,7 +138,7 @@ public:
         while (m_depth > 0) {
             Level& level = m_levels[m_depth - 1];
             if (level.next == level.entries.size()) {
-                closeLevel(level);
+                level.fd.reset();
                 --m_depth;
                 if (!countEntry()) { // the directory's post-order visit
                     return false;
@@ -187,7 +166,8 @@ private:
     std::chrono::steady_clock::time_point m_lastReport;
     std::uint64_t m_counter = 0;
     std::unordered_set<std::string_view> m_skipped;
-    std::unordered_set<LinkKey, LinkKeyHash> m_seenLinks;
+    // A file reached through several hard links is counted once per walk.
+    HardLinkSet m_seenLinks;
     std::vector<Level> m_levels;
     std::size_t m_depth = 0;
     std::string m_path;
@@ -219,7 +199,7 @@ private:
         switch (entry.kind) {
         case Kind::directory: {
             for (std::size_t i = 0; i < m_depth; ++i) {
-                if (m_levels[i].dev == entry.dev && m_levels[i].ino == entry.ino) {
+                if (m_levels[i].identity == entry.identity) {
                     return; // a directory that contains itself (a bind mount): never entered
                 }
             }
@@ -233,7 +213,7 @@ private:
             break;
         }
         case Kind::file:
-            if (entry.nlink > 1 && !m_seenLinks.insert(LinkKey{entry.dev, entry.ino}).second) {
+            if (!m_seenLinks.firstSighting(entry.identity, entry.nlink)) {
                 ++parent->smallFileCount;
                 ++parent->ownFileCount;
                 ++progress.files;
@@ -278,8 +258,7 @@ private:
         }
         Level& level = m_levels[m_depth];
         level.node = node.get();
-        level.dev = entry.dev;
-        level.ino = entry.ino;
+        level.identity = entry.identity;
         level.pathLength = m_path.size();
         level.next = 0;
         if (readDirectory(level, node->name)) {
@@ -294,35 +273,28 @@ private:
         return true;
     }
 
-    static void closeLevel(Level& level) {
-        if (level.fd >= 0) {
-            ::close(level.fd);
-            level.fd = -1;
-        }
-    }
-
     // Opens the directory at m_path (named `name` inside the current level), never through a link.
-    int openDirectory(const std::string& name) const {
+    FileDescriptor openDirectory(const std::string& name) const {
         constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        if (m_depth > 0 && m_levels[m_depth - 1].fd >= 0) {
-            int fd = ::openat(m_levels[m_depth - 1].fd, name.c_str(), flags);
-            if (fd >= 0 || (errno != EMFILE && errno != ENFILE)) {
+        if (m_depth > 0 && m_levels[m_depth - 1].fd.valid()) {
+            FileDescriptor fd(::openat(m_levels[m_depth - 1].fd.get(), name.c_str(), flags));
+            if (fd.valid() || (errno != EMFILE && errno != ENFILE)) {
                 return fd;
             }
         }
-        return ::open(m_path.c_str(), flags);
+        return FileDescriptor(::open(m_path.c_str(), flags));
     }
 
     bool readDirectory(Level& level, const std::string& name) {
         level.entries.clear();
         level.names.clear();
-        closeLevel(level);
-        int fd = openDirectory(name);
-        if (fd < 0) {
+        level.fd.reset();
+        FileDescriptor fd = openDirectory(name);
+        if (!fd.valid()) {
             return false;
         }
         for (;;) {
-            ssize_t n = ::getdents64(fd, m_buffer.data(), m_buffer.size());
+            ssize_t n = ::getdents64(fd.get(), m_buffer.data(), m_buffer.size());
             if (n == 0) {
                 break;
             }
@@ -343,7 +315,7 @@ private:
                 }
                 struct stat st {};
                 Entry e;
-                if (::fstatat(fd, dname, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (::fstatat(fd.get(), dname, &st, AT_SYMLINK_NOFOLLOW) == 0) {
                     e = entryFromStat(st);
                 } else {
                     e.kind = Kind::unreadableStatus;
@@ -356,9 +328,7 @@ private:
             }
         }
         if (m_depth < kOpenLevels) {
-            level.fd = fd;
-        } else {
-            ::close(fd);
+            level.fd = std::move(fd);
         }
         return true;
     }

@@ -1,5 +1,7 @@
 #include "engine/DuplicateFinder.h"
 
+#include "platform/FileDescriptor.h"
+#include "platform/FileIdentity.h"
 #include "platform/PathUtils.h"
 
 #include <openssl/evp.h>
@@ -131,17 +133,16 @@ using Context = std::unique_ptr<EVP_MD_CTX, ContextDeleter>;
 
 // Identifies one state of one file: any write changes its change time.
 struct FileVersion {
-    dev_t device = 0;
-    ino_t inode = 0;
+    FileIdentity identity;
     off_t length = 0;
     struct timespec modified {};
     struct timespec changed {};
 
     explicit FileVersion(const struct stat& st)
-        : device(st.st_dev), inode(st.st_ino), length(st.st_size), modified(st.st_mtim), changed(st.st_ctim) {}
+        : identity(FileIdentity::of(st)), length(st.st_size), modified(st.st_mtim), changed(st.st_ctim) {}
     FileVersion() = default;
     [[nodiscard]] bool operator==(const FileVersion& o) const {
-        return device == o.device && inode == o.inode && length == o.length && modified.tv_sec == o.modified.tv_sec &&
+        return identity == o.identity && length == o.length && modified.tv_sec == o.modified.tv_sec &&
                modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
                changed.tv_nsec == o.changed.tv_nsec;
     }
@@ -156,22 +157,6 @@ struct HashOutcome {
     // on from there instead of reading its start again; resumeOffset bytes went into it.
     Context resume;
     off_t resumeOffset = 0;
-};
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    [[nodiscard]] int get() const { return m_fd; }
-
-private:
-    int m_fd;
 };
 
 // A write always gives a file a new change time, but one on the file system's coarse clock: a
@@ -195,7 +180,7 @@ struct HashJob {
 HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, EVP_MD_CTX* context,
                      const EVP_MD* sha256, std::vector<unsigned char>& buffer) {
     HashOutcome outcome;
-    FileDescriptor fd(::open(job.entry->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    const FileDescriptor fd(::open(job.entry->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
         return outcome;
     }
@@ -407,8 +392,7 @@ std::vector<Member> orderAndMergeSameFiles(std::vector<Member> members) {
     for (const auto& pair : keyed) {
         const Member& member = pair.second;
         const bool seen = std::any_of(distinct.begin(), distinct.end(), [&](const Member& kept) {
-            return kept.outcome->version.device == member.outcome->version.device &&
-                   kept.outcome->version.inode == member.outcome->version.inode;
+            return kept.outcome->version.identity == member.outcome->version.identity;
         });
         if (!seen) {
             distinct.push_back(member);

@@ -1,5 +1,6 @@
 #include "engine/FileSizeCalculator.h"
 
+#include "platform/FileIdentity.h"
 #include "platform/PathUtils.h"
 
 #include <fts.h>
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -17,22 +17,6 @@ namespace {
 std::int64_t allocatedBytes(const struct stat& status) {
     return std::max<std::int64_t>(static_cast<std::int64_t>(status.st_blocks) * 512, 0);
 }
-
-// Identity of a multiply-linked file. The whole device number is kept: folding it into the inode
-// number, as a single 64-bit key would, lets files of two small devices (tmpfs, overlay, btrfs
-// subvolumes, all crossed by the walk) share a key, and the second file's bytes would vanish.
-struct LinkKey {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const LinkKey&) const = default;
-};
-
-struct LinkKeyHash {
-    std::size_t operator()(const LinkKey& key) const noexcept {
-        return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(key.inode) * 0x9E3779B97F4A7C15ULL ^
-                                          static_cast<std::uint64_t>(key.device));
-    }
-};
 
 class FtsHandle {
 public:
@@ -61,7 +45,7 @@ FileSizeResult measureFolder(const std::string& path) {
         return result;
     }
 
-    std::unordered_set<LinkKey, LinkKeyHash> seenLinks;
+    HardLinkSet seenLinks;
     // glibc reports a folder it cannot read first as FTS_D and right after as FTS_DNR; what the
     // first report added is taken back so that the folder counts only as an error.
     const FTSENT* lastFolder = nullptr;
@@ -76,7 +60,7 @@ FileSizeResult measureFolder(const std::string& path) {
                 break;
             }
             std::int64_t bytes = allocatedBytes(*status);
-            if (status->st_nlink > 1 && !seenLinks.insert({status->st_dev, status->st_ino}).second) {
+            if (!seenLinks.firstSighting(FileIdentity::of(*status), status->st_nlink)) {
                 bytes = 0;
             }
             result.files += 1;

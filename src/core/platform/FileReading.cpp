@@ -1,5 +1,7 @@
 #include "platform/FileReading.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,25 +12,23 @@ namespace qnt::FileReading {
 std::optional<std::string> readRegularFile(const std::string& path, std::size_t limit) {
     // O_NONBLOCK: a bundle may hold a named pipe under a metadata file's name; opening it
     // for reading would otherwise wait for a writer for ever. Regular files ignore the flag.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) {
         return std::nullopt;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) >= limit) {
-        close(fd);
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) >= limit) {
         return std::nullopt;
     }
     // The file may grow between fstat and read: never take in more than the limit.
     std::string bytes(limit, '\0');
     std::size_t total = 0;
     while (total < limit) {
-        const ssize_t got = read(fd, bytes.data() + total, limit - total);
+        const ssize_t got = read(fd.get(), bytes.data() + total, limit - total);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
-            close(fd);
             return std::nullopt;
         }
         if (got == 0) {
@@ -36,7 +36,6 @@ std::optional<std::string> readRegularFile(const std::string& path, std::size_t 
         }
         total += static_cast<std::size_t>(got);
     }
-    close(fd);
     if (total >= limit) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "platform/Process.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/PathUtils.h"
 
 #include <cerrno>
@@ -15,28 +16,9 @@ namespace qnt::Process {
 
 namespace {
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    [[nodiscard]] int get() const { return m_fd; }
-    void reset(int fd = -1) {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
-
 struct Pipe {
-    Fd read;
-    Fd write;
+    FileDescriptor read;
+    FileDescriptor write;
     bool open() {
         int fds[2];
         // Close-on-exec, so that tools started at the same time from other threads do not

@@ -1,5 +1,7 @@
 #include "platform/Trash.h"
 
+#include "platform/FileDescriptor.h"
+#include "platform/FileWriting.h"
 #include "platform/PathUtils.h"
 
 #include <cerrno>
@@ -18,49 +20,10 @@ namespace {
 constexpr std::string_view kInfoSuffix = ".trashinfo";
 constexpr int kMaxNameAttempts = 100000;
 
-// Closes a descriptor when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    [[nodiscard]] int get() const { return m_fd; }
-    [[nodiscard]] bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
 TrashResult failure(int error) {
     TrashResult result;
     result.error = error != 0 ? error : EIO;
     return result;
-}
-
-// mkdir -p: folders that have to be made get mode 0700.
-int makeFolders(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    }
-    if (errno != ENOENT) {
-        return errno;
-    }
-    std::string parent = PathUtils::deletingLastComponent(path);
-    if (parent != path) {
-        if (int error = makeFolders(parent); error != 0) {
-            return error;
-        }
-    }
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        return errno;
-    }
-    return 0;
 }
 
 // The device of the folder, or of its nearest existing ancestor when it is not there yet.
@@ -167,21 +130,6 @@ std::string candidateName(const std::string& name, int attempt) {
     return truncated(name.substr(0, dot), limit - counter.size() - extension.size()) + counter + extension;
 }
 
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Renames source to files/<name> without ever replacing what is there: 0, EEXIST when the name is
 // taken, or the errno of the failure.
 int moveWithoutReplacing(const std::string& source, int filesFd, const std::string& name, bool isFolder) {
@@ -203,8 +151,8 @@ TrashResult moveInto(const std::string& trash, const std::string& source, const 
             return failure(errno);
         }
     }
-    Fd filesFd(::open(files.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    Fd infoFd(::open(info.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor filesFd(::open(files.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor infoFd(::open(info.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!filesFd.valid() || !infoFd.valid()) {
         return failure(errno);
     }
@@ -214,21 +162,20 @@ TrashResult moveInto(const std::string& trash, const std::string& source, const 
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
         std::string candidate = candidateName(name, attempt);
         std::string infoName = candidate + std::string(kInfoSuffix);
-        int infoFile =
-            ::openat(infoFd.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (infoFile < 0) {
+        // Made exclusively: the info file reserves the name, so it cannot be an atomic replace.
+        FileDescriptor infoFile(
+            ::openat(infoFd.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!infoFile.valid()) {
             if (errno == EEXIST) {
                 continue;
             }
             return failure(errno);
         }
-        bool written = writeAll(infoFile, content);
-        int writeError = errno;
-        if (::close(infoFile) != 0 && written) {
-            written = false;
-            writeError = errno;
+        int writeError = FileWriting::writeAll(infoFile.get(), content);
+        if (const int closeError = infoFile.close(); writeError == 0) {
+            writeError = closeError;
         }
-        if (!written) {
+        if (writeError != 0) {
             ::unlinkat(infoFd.get(), infoName.c_str(), 0);
             return failure(writeError);
         }
@@ -315,7 +262,7 @@ TrashResult moveToTrash(const std::string& path, const std::string& homeTrash) {
 
     dev_t homeDevice{};
     if (deviceOfNearest(homeTrash, homeDevice) && homeDevice == item.st_dev) {
-        if (int error = makeFolders(homeTrash); error != 0) {
+        if (int error = FileWriting::makeFolders(homeTrash); error != 0) {
             return failure(error);
         }
         return moveInto(homeTrash, source, path, S_ISDIR(item.st_mode));

@@ -1,13 +1,8 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/ConfigHome.h"
+#include "platform/FileWriting.h"
 #include "platform/PathUtils.h"
-#include "platform/UserDatabase.h"
-
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qnt {
 
@@ -16,66 +11,12 @@ namespace {
 // Settings hold a few bookmarks at most; anything larger is not ours.
 constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
 
-void makeDirectories(const std::string& path) {
-    if (path.empty() || path == "/") {
-        return;
-    }
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) {
-        return;
-    }
-    makeDirectories(PathUtils::deletingLastComponent(path));
-    mkdir(path.c_str(), 0700);
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t offset = 0;
-    while (offset < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + offset, bytes.size() - offset);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        offset += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes the file so that a reader (or a crash) only ever sees the old or the new content.
-void writeAtomically(const std::string& path, const std::string& bytes) {
-    const std::string directory = PathUtils::deletingLastComponent(path);
-    makeDirectories(directory);
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    const bool written = writeAll(fd, bytes) && fsync(fd) == 0;
-    close(fd);
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-    }
-}
-
 } // namespace
 
 std::string UserDefaults::standardFilePath() {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && PathUtils::isAbsolute(xdg)) {
-        base = xdg;
-    } else {
-        std::string home;
-        if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
-            home = env;
-        } else if (auto entry = UserDatabase::homeDirectory(UserDatabase::loginName())) {
-            home = *entry;
-        }
-        if (!PathUtils::isAbsolute(home)) {
-            return {}; // no home folder: settings live in memory for this run only
-        }
-        base = PathUtils::appending(home, ".config");
+    const std::string base = configHome();
+    if (base.empty()) {
+        return {}; // no home folder: settings live in memory for this run only
     }
     return PathUtils::appending(base, "QNTarnivale/defaults.plist");
 }
@@ -210,7 +151,10 @@ void UserDefaults::save(std::uint64_t generation, const std::string& path, const
         return; // a later change has already been written, with this one in it
     }
     m_savedGeneration = generation;
-    writeAtomically(path, PropertyList::toXml(PlistValue(stored)));
+    // A file that cannot be written leaves the values in memory for this run.
+    if (FileWriting::makeFolders(PathUtils::deletingLastComponent(path)) == 0) {
+        (void)FileWriting::writeAtomically(path, PropertyList::toXml(PlistValue(stored)));
+    }
 }
 
 } // namespace qnt

@@ -1,6 +1,7 @@
 #include "services/DeletionService.h"
 
 #include "l10n/L10n.h"
+#include "platform/FileDescriptor.h"
 #include "platform/PathUtils.h"
 #include "platform/Process.h"
 #include "platform/Trash.h"
@@ -100,16 +101,16 @@ std::string permissionMessage(const std::string& path) {
 // Removes everything inside the open folder, depth first, never following a symbolic link. Stops
 // at the first error and returns its errno; entries that vanish meanwhile are fine.
 int removeContents(int folderFd) {
-    int listFd = ::dup(folderFd);
-    if (listFd < 0) {
+    FileDescriptor listFd(::dup(folderFd));
+    if (!listFd.valid()) {
         return errno;
     }
-    DIR* listing = ::fdopendir(listFd);
+    DIR* listing = ::fdopendir(listFd.get());
     if (listing == nullptr) {
-        int error = errno;
-        ::close(listFd);
-        return error;
+        return errno;
     }
+    // The listing owns the duplicate now; closedir closes it.
+    (void)listFd.release();
     std::vector<std::string> names;
     errno = 0;
     while (dirent* entry = ::readdir(listing)) {
@@ -132,13 +133,12 @@ int removeContents(int folderFd) {
             return errno;
         }
         if (S_ISDIR(st.st_mode)) {
-            int childFd = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (childFd < 0) {
+            const FileDescriptor childFd(
+                ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!childFd.valid()) {
                 return errno;
             }
-            int error = removeContents(childFd);
-            ::close(childFd);
-            if (error != 0) {
+            if (const int error = removeContents(childFd.get()); error != 0) {
                 return error;
             }
         }
@@ -158,13 +158,11 @@ int removeItem(const std::string& path) {
     if (!S_ISDIR(st.st_mode)) {
         return ::unlink(path.c_str()) == 0 ? 0 : errno;
     }
-    int folderFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folderFd < 0) {
+    const FileDescriptor folderFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folderFd.valid()) {
         return errno;
     }
-    int error = removeContents(folderFd);
-    ::close(folderFd);
-    if (error != 0) {
+    if (const int error = removeContents(folderFd.get()); error != 0) {
         return error;
     }
     return ::rmdir(path.c_str()) == 0 ? 0 : errno;

@@ -1,11 +1,12 @@
 #include "engine/FileSizeCalculator.h"
 
+#include "platform/Process.h"
+
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -32,16 +33,10 @@ void writeSparse(const std::string& path, off_t length) {
 }
 
 std::int64_t duBytes(const std::string& path) {
-    const std::string command = "du -s --block-size=1 '" + path + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    std::array<char, 256> line{};
-    const bool read = pipe != nullptr && std::fgets(line.data(), line.size(), pipe) != nullptr;
-    if (pipe != nullptr) {
-        ::pclose(pipe);
-    }
-    EXPECT_TRUE(read);
-    return std::strtoll(line.data(), nullptr, 10);
+    const ProcessResult du = Process::run({"du", "-s", "--block-size=1", "--", path});
+    EXPECT_TRUE(du.launched);
+    EXPECT_EQ(du.exitStatus, 0) << du.output;
+    return std::strtoll(du.output.c_str(), nullptr, 10);
 }
 
 std::string serialise(const FileSizeResult& r) {

@@ -142,10 +142,11 @@ TEST(AdminAuthorizerTest, FailsAtOnceWithoutPkexec) {
 class LauncherTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Process::run({"/bin/true"}).launched) {
-            GTEST_SKIP() << "the process runner is not available yet";
-        }
-        test::writeFile(launcher, "#!/bin/sh\ntouch '" + marker + "'\nexec \"$@\"\n");
+        // The runner is what every case here goes through: a runner that cannot start a program
+        // is a failure, never a reason to skip.
+        ASSERT_TRUE(Process::run({"/bin/true"}).launched) << "the process runner cannot start /bin/true";
+        // The marker is found beside the script, so that no path is ever spliced into its text.
+        test::writeFile(launcher, "#!/bin/sh\ntouch \"${0%/*}/launched\"\nexec \"$@\"\n");
         ASSERT_EQ(::chmod(launcher.c_str(), 0755), 0);
     }
 

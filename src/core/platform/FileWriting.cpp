@@ -1,0 +1,140 @@
+#include "platform/FileWriting.h"
+
+#include "platform/FileDescriptor.h"
+#include "platform/PathUtils.h"
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qnt::FileWriting {
+namespace {
+
+constexpr int kMaxTemporaryAttempts = 100;
+
+// "<name>.XXXXXX" with six random letters or digits, as mkstemp would make beside the file.
+std::string temporaryName(const std::string& name) {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::atomic<std::uint64_t> counter{0};
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        // No entropy yet (early boot): a counter and the clock still make names that differ.
+        std::uint64_t value = ++counter * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(std::time(nullptr)) ^
+                              static_cast<std::uint64_t>(::getpid());
+        for (auto& byte : random) {
+            byte = static_cast<unsigned char>(value);
+            value >>= 8;
+        }
+    }
+    std::string result = name + ".";
+    for (unsigned char byte : random) {
+        result += letters[byte % (sizeof letters - 1)];
+    }
+    return result;
+}
+
+bool isOneComponent(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+} // namespace
+
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? errno : EIO;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+int makeFolders(const std::string& path, mode_t mode) {
+    if (path.empty()) {
+        return ENOENT;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    }
+    if (errno != ENOENT) {
+        return errno;
+    }
+    const std::string parent = PathUtils::deletingLastComponent(path);
+    if (!parent.empty() && parent != path) {
+        if (const int error = makeFolders(parent, mode); error != 0) {
+            return error;
+        }
+    }
+    if (::mkdir(path.c_str(), mode) != 0) {
+        if (errno != EEXIST) {
+            return errno;
+        }
+        // Made by someone else meanwhile: fine, as long as it is a folder.
+        if (::stat(path.c_str(), &st) != 0) {
+            return errno;
+        }
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    }
+    return 0;
+}
+
+int writeAtomically(int folderFd, const std::string& name, std::string_view bytes, mode_t mode) {
+    if (folderFd < 0) {
+        return EBADF;
+    }
+    if (!isOneComponent(name)) {
+        return EINVAL;
+    }
+    std::string temporary;
+    FileDescriptor file;
+    for (int attempt = 0; attempt < kMaxTemporaryAttempts && !file.valid(); ++attempt) {
+        temporary = temporaryName(name);
+        file.reset(::openat(folderFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!file.valid() && errno != EEXIST) {
+            return errno;
+        }
+    }
+    if (!file.valid()) {
+        return EEXIST;
+    }
+    int error = writeAll(file.get(), bytes);
+    if (error == 0 && ::fsync(file.get()) != 0) {
+        error = errno;
+    }
+    if (const int closeError = file.close(); error == 0) {
+        error = closeError;
+    }
+    if (error == 0 && ::renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlinkat(folderFd, temporary.c_str(), 0);
+        return error;
+    }
+    // The rename is what makes the new content the file's: flushing the folder keeps it across a
+    // crash. The content is in place whatever this reports, so its failure is not the write's.
+    ::fsync(folderFd);
+    return 0;
+}
+
+int writeAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.valid()) {
+        return errno;
+    }
+    return writeAtomically(folderFd.get(), path.substr(slash == std::string::npos ? 0 : slash + 1), bytes, mode);
+}
+
+} // namespace qnt::FileWriting

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace qnt::FileWriting {
+
+// Makes the folder at path and every missing folder above it, each with mode (less the umask);
+// what exists already is left as it is, and an existing component may be a link to a folder.
+// 0 when path is a folder afterwards (also when another process made it meanwhile); ENOTDIR when
+// it or a folder above it is something else; else the errno of the step that failed (ENOENT for
+// an empty path).
+[[nodiscard]] int makeFolders(const std::string& path, mode_t mode = 0700);
+
+// Writes all of bytes to the open file, going on after short writes and interruptions. 0, or the
+// errno of the write that failed (EIO when one wrote nothing).
+[[nodiscard]] int writeAll(int fd, std::string_view bytes);
+
+// Replaces the small file `name` inside the open folder folderFd so that a reader, or a crash,
+// only ever finds the old content or the new one whole: the bytes go to a fresh temporary file
+// beside it (made exclusively, with mode less the umask, never through a link), reach the disk
+// (fsync), and the temporary file is renamed over name. A link at name is replaced itself, never
+// followed. name must be one path component. 0, or the errno of the step that failed; on failure
+// name is as it was and no temporary file is left behind.
+[[nodiscard]] int writeAtomically(int folderFd, const std::string& name, std::string_view bytes, mode_t mode = 0600);
+
+// The same for a path: its folder is opened (it must exist, see makeFolders) and the file
+// written inside it.
+[[nodiscard]] int writeAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600);
+
+} // namespace qnt::FileWriting

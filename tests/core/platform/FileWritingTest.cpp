@@ -1,0 +1,190 @@
+#include "platform/FileWriting.h"
+
+#include "TestSupport.h"
+#include "platform/FileDescriptor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace qnt {
+namespace {
+
+using test::TempDir;
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Sets the umask for one test and puts the old one back.
+struct Umask {
+    explicit Umask(mode_t mask) : old(::umask(mask)) {}
+    ~Umask() { ::umask(old); }
+    mode_t old;
+};
+
+TEST(FileWritingTest, MakeFoldersMakesWhatIsMissingAndRefusesWhatIsNoFolder) {
+    const Umask mask(022);
+    TempDir dir;
+    test::writeFile(dir / "file", "x");
+    test::makeDirs(dir / "real");
+    ASSERT_EQ(::symlink("real", (dir / "link").c_str()), 0);
+
+    const std::pair<std::string, int> cases[] = {
+        {dir / "a/b/c", 0},
+        {dir / "a/b/c", 0},       // already there
+        {dir / "a/b/c/", 0},      // a trailing slash names the same folder
+        {dir / "link/inside", 0}, // a link to a folder on the way is followed
+        {dir / "file", ENOTDIR},  // the path itself is a file
+        {dir / "file/below", ENOTDIR},
+        {"", ENOENT},
+    };
+    for (const auto& [path, error] : cases) {
+        EXPECT_EQ(FileWriting::makeFolders(path), error) << path;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "real/inside"));
+    EXPECT_EQ(modeOf(dir / "a"), 0700U);
+    EXPECT_EQ(modeOf(dir / "a/b/c"), 0700U);
+    EXPECT_EQ(FileWriting::makeFolders(dir / "d/e", 0755), 0);
+    EXPECT_EQ(modeOf(dir / "d/e"), 0755U);
+    EXPECT_EQ(readAll(dir / "file"), "x");
+}
+
+TEST(FileWritingTest, MakeFoldersGivesTheReasonWhenAFolderCannotBeMade) {
+    TempDir dir;
+    test::makeDirs(dir / "locked");
+    std::filesystem::permissions(dir / "locked",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const std::string result =
+        test::runUnprivileged([&] { return std::to_string(FileWriting::makeFolders(dir / "locked/a/b")); });
+    EXPECT_EQ(result, std::to_string(EACCES));
+    EXPECT_FALSE(std::filesystem::exists(dir / "locked/a"));
+}
+
+TEST(FileWritingTest, WriteAtomicallyReplacesTheFileWholeAndLeavesNothingBeside) {
+    const Umask mask(022);
+    TempDir dir;
+    EXPECT_EQ(FileWriting::writeAtomically(dir / "settings", "first"), 0);
+    EXPECT_EQ(readAll(dir / "settings"), "first");
+    EXPECT_EQ(modeOf(dir / "settings"), 0600U) << "private unless asked otherwise";
+
+    const std::string large(300000, 'z');
+    EXPECT_EQ(FileWriting::writeAtomically(dir / "settings", large, 0644), 0);
+    EXPECT_EQ(readAll(dir / "settings"), large);
+    EXPECT_EQ(modeOf(dir / "settings"), 0644U);
+    EXPECT_EQ(FileWriting::writeAtomically(dir / "settings", ""), 0);
+    EXPECT_EQ(readAll(dir / "settings"), "");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"settings"}) << "no temporary file is left";
+
+    EXPECT_EQ(FileWriting::writeAtomically(dir / "absent/settings", "x"), ENOENT);
+}
+
+TEST(FileWritingTest, WriteAtomicallyReplacesALinkAndNeverWritesThroughIt) {
+    TempDir dir;
+    test::writeFile(dir / "elsewhere/target", "keep me");
+    test::makeDirs(dir / "home");
+    ASSERT_EQ(::symlink((dir / "elsewhere/target").c_str(), (dir / "home/settings").c_str()), 0);
+    EXPECT_EQ(FileWriting::writeAtomically(dir / "home/settings", "new"), 0);
+    EXPECT_EQ(readAll(dir / "elsewhere/target"), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "home/settings"));
+    EXPECT_EQ(readAll(dir / "home/settings"), "new");
+}
+
+TEST(FileWritingTest, WriteAtomicallyActsInsideTheOpenFolderWhereverItMoved) {
+    TempDir dir;
+    test::makeDirs(dir / "before");
+    const FileDescriptor folder(::open((dir / "before").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder.valid());
+    ASSERT_EQ(::rename((dir / "before").c_str(), (dir / "after").c_str()), 0);
+    test::makeDirs(dir / "before");
+
+    EXPECT_EQ(FileWriting::writeAtomically(folder.get(), "entry", "here"), 0);
+    EXPECT_EQ(readAll(dir / "after/entry"), "here");
+    EXPECT_FALSE(std::filesystem::exists(dir / "before/entry"));
+
+    for (const std::string& name :
+         {std::string(), std::string("."), std::string(".."), std::string("a/b"), std::string("a\0b", 3)}) {
+        EXPECT_EQ(FileWriting::writeAtomically(folder.get(), name, "x"), EINVAL) << name;
+    }
+    EXPECT_EQ(FileWriting::writeAtomically(-1, "entry", "x"), EBADF);
+    EXPECT_EQ(namesIn(dir / "after"), std::vector<std::string>{"entry"});
+}
+
+// A write that fails half way (here: the file size limit) leaves the old content in place.
+TEST(FileWritingTest, AFailedWriteKeepsTheOldContentAndNoTemporaryFile) {
+    TempDir dir;
+    test::writeFile(dir / "settings", "old content");
+    const std::string result = test::runAsUser(::getuid(), [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return std::to_string(FileWriting::writeAtomically(dir / "settings", std::string(100000, 'n')));
+    });
+    EXPECT_EQ(result, std::to_string(EFBIG));
+    EXPECT_EQ(readAll(dir / "settings"), "old content");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"settings"});
+}
+
+TEST(FileWritingTest, ConcurrentWritersNeverShowAReaderAMixedFile) {
+    TempDir dir;
+    const std::string path = dir / "shared";
+    ASSERT_EQ(FileWriting::writeAtomically(path, std::string(50000, 'a')), 0);
+    std::atomic<bool> done{false};
+    std::vector<std::thread> writers;
+    for (char c : {'b', 'c', 'd'}) {
+        writers.emplace_back([&, c] {
+            for (int i = 0; i < 40; ++i) {
+                EXPECT_EQ(FileWriting::writeAtomically(path, std::string(50000, c)), 0);
+            }
+        });
+    }
+    int mixed = 0;
+    std::thread reader([&] {
+        while (!done) {
+            const std::string seen = readAll(path);
+            if (seen.size() != 50000 || seen.find_first_not_of(seen.front()) != std::string::npos) {
+                ++mixed;
+            }
+        }
+    });
+    for (auto& writer : writers) {
+        writer.join();
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"shared"});
+}
+
+} // namespace
+} // namespace qnt
