@@ -2,6 +2,7 @@
 
 #include "views/AnalysisView.h"
 #include "views/EmptyHint.h"
+#include "views/LargeFilesView.h"
 #include "views/OverviewView.h"
 #include "views/SidebarView.h"
 #include "views/Text.h"
@@ -50,6 +51,8 @@ QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget*
         return new OverviewView(state, parent);
     case S::analysis:
         return new AnalysisView(state, parent);
+    case S::largeFiles:
+        return new LargeFilesView(state, parent);
     default:
         break;
     }
