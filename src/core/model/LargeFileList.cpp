@@ -32,18 +32,6 @@ std::optional<LargeFileList::SortMode> LargeFileList::sortMode(std::string_view 
     return std::nullopt;
 }
 
-std::string_view LargeFileList::titleKey(SortMode mode) {
-    switch (mode) {
-    case SortMode::size:
-        return "按大小";
-    case SortMode::date:
-        return "按修改时间";
-    case SortMode::name:
-        return "按名称";
-    }
-    return "按大小";
-}
-
 namespace {
 
 // The indices 0..n-1 ordered by key, equal keys by index: a stable order, sorted on compact

@@ -23,8 +23,6 @@ public:
     [[nodiscard]] static std::string_view rawValue(SortMode mode);
     // The mode of exactly one of the three raw values; nothing for any other text.
     [[nodiscard]] static std::optional<SortMode> sortMode(std::string_view rawValue);
-    // The untranslated menu title of a mode.
-    [[nodiscard]] static std::string_view titleKey(SortMode mode);
 
     // One listed file with its full path as it was when collected.
     struct Entry {
