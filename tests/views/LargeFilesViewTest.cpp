@@ -491,7 +491,36 @@ TEST(LargeFilesRenders, SavesThePageAfterARealScan) {
             view->model()->toggle(1);
         }
         QTest::qWait(3000); // the scan's notice fades
-        maybeSaveRender(root, (std::string("large-files-") + code).c_str());
+        QListView* list = view->listView();
+        if (view->model()->rowCount() > 2) {
+            QTest::mouseMove(list->viewport(), list->visualRect(view->model()->index(2)).center());
+        }
+        const std::string suffix = std::string("-") + code;
+        maybeSaveRender(root, ("large-files" + suffix).c_str());
+        if (view->model()->rowCount() == 0) {
+            continue;
+        }
+        // The row's explanation, its actions menu and the batch confirmation, each on its own.
+        const auto& first = view->model()->entryAt(0);
+        const auto g = LargeFileRow::layout(QRectF(list->visualRect(view->model()->index(0))).adjusted(0, 0, 0, -1),
+                                            *first.node, LargeFileRow::explain(state, *first.node, first.path));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, g.info.center().toPoint());
+        if (LargeFileInfoPopover* popover = view->infoPopover()) {
+            maybeSaveRender(*popover, ("large-files-info" + suffix).c_str());
+            popover->close();
+        }
+        QMenu menu;
+        LargeFileRow::fillActionsMenu(menu, true, view->rowActions(first.node));
+        menu.popup(list->viewport()->mapToGlobal(g.menu.bottomLeft().toPoint()));
+        QTest::qWait(50);
+        maybeSaveRender(menu, ("large-files-menu" + suffix).c_str());
+        menu.close();
+        view->batchTrashButton()->click();
+        if (QMessageBox* dialog = view->batchDialog()) {
+            QTest::qWait(50);
+            maybeSaveRender(*dialog, ("large-files-batch" + suffix).c_str());
+            dialog->reject();
+        }
     }
     L10n::setOverrideCode(std::nullopt);
 }
