@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "engine/FileSizeCalculator.h"
+#include "engine/PermissionChecker.h"
 #include "services/DeletionService.h"
 #include "services/LeftoverFinder.h"
 
@@ -37,6 +38,8 @@ AppServices AppServices::live() {
     services.removeAuthorizedFolder = [](const BookmarkStore::AuthorizedDirectory& directory) {
         BookmarkStore::shared().removeDirectory(directory);
     };
+    services.isPathAuthorized = [](const std::string& path) { return BookmarkStore::shared().isPathAuthorized(path); };
+    services.hasFullDiskAccess = &PermissionChecker::hasFullDiskAccess;
     // Looked up at each use, so a picker installed after the state was made still applies.
     services.pickFolder = [](const FolderPickerRequest& request) { return FolderPickers::defaultPicker()(request); };
     services.runningApplications = RunningApplications::system();

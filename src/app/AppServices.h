@@ -63,6 +63,10 @@ struct AppServices {
     // nothing when cancelled.
     std::function<std::optional<std::string>()> addUserChosenFolder;
     std::function<void(const BookmarkStore::AuthorizedDirectory&)> removeAuthorizedFolder;
+    std::function<bool(const std::string& path)> isPathAuthorized;
+
+    // The full-disk-access probe (main thread).
+    std::function<bool()> hasFullDiskAccess;
 
     // Platform hooks (main thread).
     FolderPicker pickFolder;

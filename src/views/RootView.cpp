@@ -17,10 +17,7 @@
 namespace qnt {
 
 RootView::RootView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::background());
-    setPalette(pal);
+    Widgets::fillBackground(this, Theme::background());
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

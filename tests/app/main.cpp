@@ -26,6 +26,8 @@ AppServices fakeServices() {
     services.addAuthorizedFolder = [](const std::string&) { return false; };
     services.addUserChosenFolder = []() -> std::optional<std::string> { return std::nullopt; };
     services.removeAuthorizedFolder = [](const BookmarkStore::AuthorizedDirectory&) {};
+    services.isPathAuthorized = [](const std::string&) { return false; };
+    services.hasFullDiskAccess = [] { return true; };
     services.discoverApps = [] { return std::vector<InstalledApp>{}; };
     services.findLeftovers = [](const InstalledApp&) { return std::vector<LeftoverItem>{}; };
     services.systemDataContributors = [] { return std::vector<SystemDataContributor>{}; };

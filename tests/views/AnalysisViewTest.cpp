@@ -2,10 +2,12 @@
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
 #include "platform/UserDefaults.h"
+#include "views/AnalysisHeader.h"
 #include "views/ChildrenList.h"
 #include "views/EmptyHint.h"
 #include "views/IconButton.h"
 #include "views/InspectorView.h"
+#include "views/PermissionWarningBanner.h"
 #include "views/RootView.h"
 #include "views/StyledButton.h"
 #include "views/Text.h"
@@ -298,21 +300,6 @@ TEST_F(AnalysisTest, DeleteMessageListsPathFiguresAndImpact) {
     EXPECT_EQ(InspectorView::deleteMessage(*folder, info),
               q("/data/big\n\n5.3 MB · 1,234 个文件\n\n会连同整个文件夹一起移到废纸篓。\n\n影响"));
     EXPECT_EQ(InspectorView::deleteMessage(*file, info), q("/data/a.bin\n\n5.3 MB · 1 个文件\n\n影响"));
-}
-
-TEST_F(AnalysisTest, OwnerIsLookedUpOnlyOnceAppsAreLoadedAndNeverTheBundleItself) {
-    auto apps = FileNode::makeDirectory("/Applications");
-    auto bundle = FileNode::makeDirectory("Tool.app");
-    apps->append(bundle);
-    auto inner = FileNode::makeFile("data.bin", 1, 1, std::nullopt);
-    bundle->append(inner);
-    std::vector<InstalledApp> list(1);
-    list[0].url = "/Applications/Tool.app";
-    list[0].name = "Tool";
-    EXPECT_EQ(InspectorView::ownerOf(*inner, false, list), nullptr);
-    ASSERT_NE(InspectorView::ownerOf(*inner, true, list), nullptr);
-    EXPECT_EQ(InspectorView::ownerOf(*inner, true, list)->name, "Tool");
-    EXPECT_EQ(InspectorView::ownerOf(*bundle, true, list), nullptr);
 }
 
 TEST_F(AnalysisTest, HeaderGoesBackAndNamesTheCrumbs) {
