@@ -3,18 +3,16 @@
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
 #include "platform/PathUtils.h"
-#include "platform/UserDefaults.h"
-#include "services/BookmarkStore.h"
-#include "views/AnalysisSupport.h"
 #include "views/EmptyHint.h"
 #include "views/IconButton.h"
 #include "views/LargeFileInfoPopover.h"
 #include "views/LargeFilesModel.h"
-#include "views/LinkButton.h"
+#include "views/PathActions.h"
 #include "views/PermanentDeleteSheet.h"
 #include "views/Platform.h"
 #include "views/RoundedBox.h"
 #include "views/SegmentedControl.h"
+#include "views/Spinner.h"
 #include "views/StyledButton.h"
 #include "views/Symbols.h"
 #include "views/Text.h"
@@ -40,15 +38,6 @@ namespace {
 
 using Weight = AppFont::Weight;
 
-// A widget on a solid colour of the palette.
-QWidget* filled(QWidget* widget, const QColor& colour) {
-    widget->setAutoFillBackground(true);
-    QPalette p = widget->palette();
-    p.setColor(QPalette::Window, colour);
-    widget->setPalette(p);
-    return widget;
-}
-
 std::string plainDigits(std::size_t count) {
     return std::to_string(count);
 }
@@ -56,10 +45,6 @@ std::string plainDigits(std::size_t count) {
 // "超过 %@ MB" and the empty hint show the threshold as whole megabytes.
 std::string wholeMegabytes(double megabytes) {
     return std::to_string(static_cast<std::int64_t>(megabytes));
-}
-
-bool permanentDeleteEnabled() {
-    return UserDefaults::standard().boolValue("enablePermanentDelete");
 }
 
 // A list whose rows start 6 points below its top edge and end 6 above its bottom edge.
@@ -71,7 +56,7 @@ public:
 } // namespace
 
 LargeFilesView::LargeFilesView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
-    filled(this, Theme::background());
+    Widgets::fillBackground(this, Theme::background());
     m_model = new LargeFilesModel(this);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -196,7 +181,8 @@ QString LargeFilesView::sortTitle(SortMode mode) {
 // --- Building --------------------------------------------------------------------------------
 
 QWidget* LargeFilesView::buildHeader() {
-    auto* header = filled(new QWidget(this), Theme::background());
+    auto* header = new QWidget(this);
+    Widgets::fillBackground(header, Theme::background());
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(20, 14, 20, 14);
     row->setSpacing(12);
@@ -218,7 +204,7 @@ QWidget* LargeFilesView::buildHeader() {
             [this](int index) { setMinSizeMB(thresholds[static_cast<std::size_t>(index)]); });
     row->addWidget(m_picker, 0, Qt::AlignVCenter);
 
-    auto* searchBox = new RoundedBox(7, Theme::withOpacity(Theme::label(), 0.05), Qt::transparent, 0, header);
+    auto* searchBox = new RoundedBox(7, Theme::withOpacity(Theme::label(), 0.05), header);
     searchBox->setFixedWidth(190);
     searchBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* searchRow = new QHBoxLayout(searchBox);
@@ -323,7 +309,7 @@ QWidget* LargeFilesView::buildEmptyState() {
     m_scanHome = new StyledButton(qs(L10n::t("扫描个人文件夹")), PrimaryButtonStyle{Theme::accent(), true}, box);
     m_scanHome->setSymbol("house");
     connect(m_scanHome, &QAbstractButton::clicked, this,
-            [this] { m_state.performScan(BookmarkStore::realHomeDirectory()); });
+            [this] { m_state.performScan(AppState::realHomeDirectory()); });
     buttons->addWidget(m_scanHome);
     m_chooseFolder = new StyledButton(qs(L10n::t("选择文件夹")), SecondaryButtonStyle{true}, box);
     m_chooseFolder->setSymbol("folder");
@@ -353,19 +339,8 @@ QWidget* LargeFilesView::buildTreeBody() {
     auto* rows = new LargeFileRow(m_state, m_list);
     m_list->setItemDelegate(rows);
     m_list->setUniformItemSizes(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Widgets::setUpPaintedList(m_list, Theme::background());
     m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_list->setMouseTracking(true);
-    m_list->viewport()->setAttribute(Qt::WA_Hover);
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    QPalette listPalette = m_list->palette();
-    listPalette.setColor(QPalette::Base, Theme::background());
-    m_list->setPalette(listPalette);
     m_listArea->addWidget(m_list, 1);
     connect(rows, &LargeFileRow::toggleClicked, this,
             [this](const QModelIndex& index) { m_model->toggle(index.row()); });
@@ -381,7 +356,8 @@ QWidget* LargeFilesView::buildTreeBody() {
 }
 
 QWidget* LargeFilesView::buildSummary(QWidget* parent) {
-    auto* summary = filled(new QWidget(parent), Theme::background());
+    auto* summary = new QWidget(parent);
+    Widgets::fillBackground(summary, Theme::background());
     auto* row = new QHBoxLayout(summary);
     row->setContentsMargins(20, 9, 20, 9);
     row->setSpacing(20);
@@ -400,14 +376,15 @@ QWidget* LargeFilesView::buildSummary(QWidget* parent) {
 
     m_thresholdLabel = Widgets::label(QString(), AppFont::make(10), Theme::tertiary(), summary);
     row->addWidget(m_thresholdLabel);
-    m_selectAll = new LinkButton(QString(), 10, summary);
+    m_selectAll = Widgets::textButton(QString(), AppFont::make(10), Theme::accent(), summary);
     connect(m_selectAll, &QAbstractButton::clicked, this, [this] { m_model->pressSelectAll(); });
     row->addWidget(m_selectAll);
     row->addStretch(1);
     m_spinner = new Spinner(14, summary);
     row->addWidget(m_spinner);
-    m_analysisButton = new LinkButton(qs(L10n::t("查看空间分析")), 10.5, summary);
-    m_analysisButton->setSymbol("chart.pie");
+    m_analysisButton = Widgets::textButton(qs(L10n::t("查看空间分析")), AppFont::make(10.5), Theme::accent(), summary);
+    m_analysisButton->setIcon(Symbols::icon("chart.pie", 10.5, Theme::accent()));
+    m_analysisButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(m_analysisButton, &QAbstractButton::clicked, this, [this] {
         const FileNode::Ptr root = m_state.rootNode();
         AppState& state = m_state; // the page is replaced as the section changes
@@ -421,7 +398,8 @@ QWidget* LargeFilesView::buildSummary(QWidget* parent) {
 }
 
 QWidget* LargeFilesView::buildSelectionBar(QWidget* parent) {
-    auto* bar = filled(new QWidget(parent), Theme::withOpacity(Theme::panel(), 0.65));
+    auto* bar = new QWidget(parent);
+    Widgets::fillBackground(bar, Theme::withOpacity(Theme::panel(), 0.65));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 9, 16, 9);
     row->setSpacing(12);
@@ -451,7 +429,6 @@ void LargeFilesView::updateSummary() {
     m_thresholdLabel->setText(qs(L10n::format("超过 %@ MB", {wholeMegabytes(m_minSizeMB)})));
     m_selectAll->setVisible(!listing.files().empty());
     m_selectAll->setText(listing.selectAllClears() ? qs(L10n::t("取消全选")) : qs(L10n::t("全选")));
-    m_selectAll->updateGeometry();
     m_spinner->setVisible(m_isLoading);
 }
 
@@ -555,7 +532,7 @@ void LargeFilesView::showActionsMenu(const QModelIndex& index, const QRect& butt
     }
     const FileNode::Ptr node = m_model->entryAt(index.row()).node;
     QMenu menu(this);
-    LargeFileRow::fillActionsMenu(menu, permanentDeleteEnabled(), rowActions(node));
+    LargeFileRow::fillActionsMenu(menu, m_state.permanentDeleteEnabled(), rowActions(node));
     menu.exec(m_list->viewport()->mapToGlobal(button.bottomLeft()));
 }
 
@@ -566,7 +543,7 @@ void LargeFilesView::showContextMenu(const QPoint& pos) {
     }
     const FileNode::Ptr node = m_model->entryAt(index.row()).node;
     QMenu menu(this);
-    LargeFileRow::fillContextMenu(menu, permanentDeleteEnabled(), rowActions(node));
+    LargeFileRow::fillContextMenu(menu, m_state.permanentDeleteEnabled(), rowActions(node));
     menu.exec(m_list->viewport()->mapToGlobal(pos));
 }
 

@@ -24,7 +24,6 @@ class AppState;
 class EmptyHint;
 class IconButton;
 class LargeFilesModel;
-class LinkButton;
 class SegmentedControl;
 class StyledButton;
 
@@ -74,9 +73,9 @@ public:
     [[nodiscard]] QLabel* countLabel() const { return m_countLabel; }
     [[nodiscard]] QLabel* sizeLabel() const { return m_sizeLabel; }
     [[nodiscard]] QLabel* thresholdLabel() const { return m_thresholdLabel; }
-    [[nodiscard]] LinkButton* selectAllButton() const { return m_selectAll; }
+    [[nodiscard]] QToolButton* selectAllButton() const { return m_selectAll; }
     [[nodiscard]] QWidget* spinner() const { return m_spinner; }
-    [[nodiscard]] LinkButton* analysisButton() const { return m_analysisButton; }
+    [[nodiscard]] QToolButton* analysisButton() const { return m_analysisButton; }
     [[nodiscard]] QListView* listView() const { return m_list; }
     [[nodiscard]] EmptyHint* listHint() const { return m_listHint; }
     [[nodiscard]] QString listHintTitle() const { return m_listHintTitle; }
@@ -134,9 +133,9 @@ private:
     QLabel* m_countLabel = nullptr;
     QLabel* m_sizeLabel = nullptr;
     QLabel* m_thresholdLabel = nullptr;
-    LinkButton* m_selectAll = nullptr;
+    QToolButton* m_selectAll = nullptr;
     QWidget* m_spinner = nullptr;
-    LinkButton* m_analysisButton = nullptr;
+    QToolButton* m_analysisButton = nullptr;
     QVBoxLayout* m_listArea = nullptr;
     QListView* m_list = nullptr;
     EmptyHint* m_listHint = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QBoxLayout>
 #include <QFrame>
+#include <QListView>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -38,6 +39,21 @@ QToolButton* textButton(const QString& text, const QFont& font, const QColor& co
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QString("QToolButton { border: none; color: %1; }").arg(colour.name(QColor::HexArgb)));
     return button;
+}
+
+void setUpPaintedList(QListView* list, const QColor& base) {
+    list->setFrameShape(QFrame::NoFrame);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setMouseTracking(true);
+    list->viewport()->setAttribute(Qt::WA_Hover);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, base);
+    list->setPalette(palette);
+    list->viewport()->setAutoFillBackground(false);
 }
 
 QFrame* divider(Qt::Orientation orientation, QWidget* parent) {

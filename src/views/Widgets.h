@@ -10,6 +10,7 @@
 class QBoxLayout;
 class QFrame;
 class QLayout;
+class QListView;
 class QMargins;
 class QToolButton;
 
@@ -26,6 +27,10 @@ void setColour(QLabel* label, const QColor& colour);
 [[nodiscard]] QToolButton* textButton(const QString& text, const QFont& font, const QColor& colour,
                                       QWidget* parent = nullptr);
 [[nodiscard]] QFrame* divider(Qt::Orientation orientation, QWidget* parent = nullptr);
+// Sets a list up for rows that a delegate paints: no frame, no selection or editing, scrolling by
+// pixels, no horizontal bar, hover tracked (for row highlights), the context menu left to the
+// page, and base behind the rows.
+void setUpPaintedList(QListView* list, const QColor& base);
 // Paints the widget's whole area in one colour behind its children.
 void fillBackground(QWidget* widget, const QColor& colour);
 // Lays the page out as one column in a frameless vertical scroll area: the column is at most

@@ -3,13 +3,11 @@
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
 #include "platform/UserDefaults.h"
-#include "services/BookmarkStore.h"
 #include "services/DeletionService.h"
 #include "views/EmptyHint.h"
 #include "views/IconButton.h"
 #include "views/LargeFileInfoPopover.h"
 #include "views/LargeFilesModel.h"
-#include "views/LinkButton.h"
 #include "views/RootView.h"
 #include "views/SegmentedControl.h"
 #include "views/StyledButton.h"
@@ -453,7 +451,7 @@ TEST_F(LargeFilesTest, WithoutATreeOffersToScan) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isScanning(); }, 10000));
     {
         std::lock_guard lock(mutex);
-        EXPECT_EQ(scannedRoots, std::vector<std::string>{BookmarkStore::realHomeDirectory()});
+        EXPECT_EQ(scannedRoots, std::vector<std::string>{AppState::realHomeDirectory()});
     }
     // A tree that arrives while the page is shown replaces the empty state and is collected.
     state->performScan(scanned);
@@ -462,30 +460,15 @@ TEST_F(LargeFilesTest, WithoutATreeOffersToScan) {
     EXPECT_EQ(view.model()->rowCount(), 8);
 }
 
-// A development aid: with QNT_SAVE_RENDERS naming a folder, scans QNT_RENDER_FOLDER (default
-// /usr) and saves the large-files page in Simplified Chinese and English, with the 50 MB
-// threshold (a few files of /usr reach it).
+// A development aid: the large-files page after a real scan (see RenderAid.h), with the 50 MB
+// threshold (a few files of /usr reach it), two files ticked and the pointer over a third.
 TEST(LargeFilesRenders, SavesThePageAfterARealScan) {
-    const QByteArray out = qgetenv("QNT_SAVE_RENDERS");
-    if (out.isEmpty()) {
-        GTEST_SKIP() << "QNT_SAVE_RENDERS not set";
-    }
-    const QByteArray folder =
-        qgetenv("QNT_RENDER_FOLDER").isEmpty() ? QByteArray("/usr") : qgetenv("QNT_RENDER_FOLDER");
-    for (const char* code : {"zh-Hans", "en"}) {
-        L10n::setOverrideCode(code);
-        AppState state;
-        RootView root(state);
-        root.resize(1340, 840);
-        root.show();
-        state.performScan(folder.toStdString());
-        QTRY_VERIFY_WITH_TIMEOUT(!state.isScanning(), 300000);
-        ASSERT_TRUE(state.rootNode());
+    const bool wanted = renderAfterRealScan([](AppState& state, RootView& root, const std::string& code) {
         state.setSection(AppState::Section::largeFiles);
         auto* view = qobject_cast<LargeFilesView*>(root.page());
         ASSERT_NE(view, nullptr);
         view->setMinSizeMB(50);
-        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 60000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 60000));
         if (view->model()->rowCount() > 1) {
             view->model()->toggle(0);
             view->model()->toggle(1);
@@ -495,10 +478,10 @@ TEST(LargeFilesRenders, SavesThePageAfterARealScan) {
         if (view->model()->rowCount() > 2) {
             QTest::mouseMove(list->viewport(), list->visualRect(view->model()->index(2)).center());
         }
-        const std::string suffix = std::string("-") + code;
+        const std::string suffix = "-" + code;
         maybeSaveRender(root, ("large-files" + suffix).c_str());
         if (view->model()->rowCount() == 0) {
-            continue;
+            return;
         }
         // The row's explanation, its actions menu and the batch confirmation, each on its own.
         const auto& first = view->model()->entryAt(0);
@@ -521,8 +504,10 @@ TEST(LargeFilesRenders, SavesThePageAfterARealScan) {
             maybeSaveRender(*dialog, ("large-files-batch" + suffix).c_str());
             dialog->reject();
         }
+    });
+    if (!wanted) {
+        GTEST_SKIP() << "QNT_SAVE_RENDERS not set";
     }
-    L10n::setOverrideCode(std::nullopt);
 }
 
 } // namespace
