@@ -90,21 +90,25 @@ BENCHMARK_CAPTURE(BM_Keystroke, chinese_size, "视频", Mode::size)->Unit(benchm
 BENCHMARK_CAPTURE(BM_Keystroke, nomatch_size, "no such file anywhere", Mode::size)->Unit(benchmark::kMillisecond);
 
 // Typing a word letter by letter with every file ticked (after "select all"): each keystroke
-// derives the listed files and the ticked ones among them, as the page does.
+// derives the listed files and the ticked ones among them, and sums both lists' sizes for the
+// summary and the selection bar, as the page does.
 void BM_TypingWithAllTicked(benchmark::State& state) {
     qnt::LargeFilesListing listing;
     listing.setFiles(std::make_shared<qnt::LargeFileList>(collected()));
     listing.pressSelectAll();
     const std::string word = "report 1";
-    std::size_t keystrokes = 0;
+    std::int64_t keystrokes = 0;
+    std::int64_t bytes = 0;
     for (auto _ : state) {
         for (std::size_t n = 1; n <= word.size(); ++n, ++keystrokes) {
             listing.setSearch(word.substr(0, n));
+            bytes += listing.totalSize(listing.files()) + listing.totalSize(listing.selectedFiles());
         }
         listing.setSearch("");
     }
-    state.counters["per_keystroke_ms"] = benchmark::Counter(static_cast<double>(keystrokes) / 1000.0,
-                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    benchmark::DoNotOptimize(bytes);
+    state.counters["keystroke"] =
+        benchmark::Counter(static_cast<double>(keystrokes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["ticked"] = static_cast<double>(listing.selectedFiles().size());
 }
 BENCHMARK(BM_TypingWithAllTicked)->Unit(benchmark::kMillisecond);

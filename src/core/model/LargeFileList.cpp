@@ -77,7 +77,8 @@ LargeFileList LargeFileList::collect(const FileNode::Ptr& root, std::int64_t min
     auto& entries = list.m_entries;
     entries.reserve(found.size());
     for (std::uint32_t index : orderBy(std::move(sizes), std::greater<>())) {
-        entries.push_back({std::move(found[index].node), std::move(found[index].path)});
+        const std::int64_t size = found[index].node->size;
+        entries.push_back({std::move(found[index].node), std::move(found[index].path), size});
     }
 
     list.m_searchKeys.reserve(entries.size());

@@ -24,10 +24,12 @@ public:
     // The mode of exactly one of the three raw values; nothing for any other text.
     [[nodiscard]] static std::optional<SortMode> sortMode(std::string_view rawValue);
 
-    // One listed file with its full path as it was when collected.
+    // One listed file with its full path as it was when collected, and its size (a file keeps
+    // its size; held here so that summing a long list reads memory in order).
     struct Entry {
         FileNode::Ptr node;
         std::string path;
+        std::int64_t size = 0;
     };
 
     LargeFileList() = default;

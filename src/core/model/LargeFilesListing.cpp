@@ -25,7 +25,7 @@ void LargeFilesListing::setSortMode(SortMode mode) {
 std::int64_t LargeFilesListing::totalSize(const std::vector<std::uint32_t>& indices) const {
     std::int64_t total = 0;
     for (std::uint32_t index : indices) {
-        total += entry(index).node->size;
+        total += entry(index).size;
     }
     return total;
 }
