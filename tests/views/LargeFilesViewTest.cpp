@@ -189,7 +189,7 @@ protected:
 TEST_F(LargeFilesTest, ListsFilesFromTheThresholdInDecimalMegabytes) {
     scan();
     auto view = page();
-    QAbstractItemModelTester tester(view->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(view->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     // 101 bytes stand for 101,000,000: listed only when 100 MB means 100,000,000 bytes. A file at
     // exactly the threshold and one inside the application bundle are listed; no folder is, not
     // even one whose files together pass the threshold.
@@ -211,8 +211,8 @@ TEST_F(LargeFilesTest, ListsFilesFromTheThresholdInDecimalMegabytes) {
     EXPECT_EQ(view->countLabel()->text(), q("1 个文件"));
 
     // Nothing reaches a threshold above every file: the hint names it in whole megabytes.
-    state->rootNode()->children.clear(); // (a tree without files; nothing else reads it here)
-    view->refresh();
+    state->setRootNode(FileNode::makeDirectory(scanned)); // a new tree (an empty one) is collected at once
+    EXPECT_TRUE(view->isLoading());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
     ASSERT_NE(view->listHint(), nullptr);
     EXPECT_EQ(view->listHintTitle(), q("没有超过 1000 MB 的文件"));
