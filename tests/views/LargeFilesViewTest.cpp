@@ -268,6 +268,17 @@ TEST_F(LargeFilesTest, OnlyTheLatestOfTwoQuickThresholdChangesIsShown) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown.front(),
               (std::vector<std::string>{"huge.iso", "undated.iso", "holiday.MOV", "clip10.mov", "clip2.mov"}));
+
+    // A collection still running when the tree goes away never fills the list afterwards.
+    {
+        std::unique_lock detaching(*state->treeGuard());
+        view->refresh();
+        state->setRootNode(nullptr);
+    }
+    QTest::qWait(200);
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_EQ(view->model()->rowCount(), 0);
+    EXPECT_NE(view->emptyState(), nullptr);
 }
 
 TEST_F(LargeFilesTest, BatchMovesTheTickedFilesToTheTrash) {
