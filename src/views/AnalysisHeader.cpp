@@ -4,7 +4,6 @@
 #include "l10n/Formatters.h"
 #include "views/IconButton.h"
 #include "views/Platform.h"
-#include "views/Symbols.h"
 #include "views/Text.h"
 #include "views/Theme.h"
 #include "views/Typography.h"

@@ -2,7 +2,6 @@
 
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
-#include "views/Symbols.h"
 #include "views/Text.h"
 #include "views/Theme.h"
 #include "views/Typography.h"

@@ -1,10 +1,13 @@
 #include "views/RootView.h"
 
+#include "views/AboutView.h"
 #include "views/AnalysisView.h"
 #include "views/EmptyHint.h"
 #include "views/LargeFilesView.h"
 #include "views/OverviewView.h"
+#include "views/SettingsView.h"
 #include "views/SidebarView.h"
+#include "views/SponsorView.h"
 #include "views/Text.h"
 #include "views/Theme.h"
 #include "views/ToastView.h"
@@ -50,6 +53,12 @@ QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget*
         return new AnalysisView(state, parent);
     case S::largeFiles:
         return new LargeFilesView(state, parent);
+    case S::settings:
+        return new SettingsView(state, parent);
+    case S::about:
+        return new AboutView({}, parent);
+    case S::sponsor:
+        return new SponsorView(parent);
     default:
         break;
     }

@@ -5,32 +5,28 @@
 #include "views/Typography.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qnt {
 
 namespace {
-
 constexpr double kInset = 2;
-constexpr double kPadX = 10;
+constexpr double kRadius = 6;
 
-QFont labelFont() {
+QFont segmentFont() {
     return AppFont::make(11, AppFont::Weight::medium);
 }
-
 } // namespace
 
 SegmentedControl::SegmentedControl(QStringList labels, QWidget* parent) : QWidget(parent), m_labels(std::move(labels)) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-void SegmentedControl::setSelectedIndex(int index) {
-    m_selected = index >= 0 && index < count() ? index : -1;
-    update();
+    setFocusPolicy(Qt::TabFocus);
 }
 
 int SegmentedControl::indexOf(const std::vector<double>& values, double stored) {
@@ -42,22 +38,29 @@ int SegmentedControl::indexOf(const std::vector<double>& values, double stored) 
     return -1;
 }
 
+void SegmentedControl::setSelectedIndex(int index) {
+    const int normalised = index >= 0 && index < count() ? index : -1;
+    if (normalised != m_selected) {
+        m_selected = normalised;
+        update();
+    }
+}
+
 QSize SegmentedControl::sizeHint() const {
-    const QFontMetricsF metrics(labelFont());
+    const QFontMetricsF metrics(segmentFont());
     double widest = 0;
     for (const QString& label : m_labels) {
         widest = std::max(widest, metrics.horizontalAdvance(label));
     }
-    return {int(std::ceil(count() * (widest + 2 * kPadX) + 2 * kInset)), int(std::ceil(metrics.height() + 10))};
+    return {int(std::ceil((widest + 20) * std::max(1, count()) + 2 * kInset)), int(std::ceil(metrics.height() + 10))};
 }
 
 QRectF SegmentedControl::segmentRect(int index) const {
-    if (index < 0 || index >= count()) {
+    if (count() == 0) {
         return {};
     }
-    const QRectF track = QRectF(rect()).adjusted(kInset, kInset, -kInset, -kInset);
-    const double w = track.width() / count();
-    return {track.left() + index * w, track.top(), w, track.height()};
+    const double w = (width() - 2 * kInset) / count();
+    return {kInset + index * w, kInset, w, height() - 2 * kInset};
 }
 
 int SegmentedControl::segmentAt(const QPointF& point) const {
@@ -69,41 +72,67 @@ int SegmentedControl::segmentAt(const QPointF& point) const {
     return -1;
 }
 
-void SegmentedControl::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    Painting::fillRounded(painter, rect(), 7, Theme::withOpacity(Theme::label(), 0.06));
-    const QFont font = labelFont();
-    painter.setFont(font);
-    const QFontMetricsF metrics(font);
-    for (int i = 0; i < count(); ++i) {
-        const QRectF segment = segmentRect(i);
-        if (i == m_selected) {
-            Painting::shadow(painter, segment, 5, Theme::withOpacity(Qt::black, 0.12), 2, 0, 0.5);
-            Painting::fillRounded(painter, segment, 5, Theme::panel());
-        } else if (i > 0 && i - 1 != m_selected) {
-            // Hairlines part the unselected segments, as on the platform's own control.
-            painter.fillRect(QRectF(segment.left() - 0.5, segment.top() + 5, 1, segment.height() - 10),
-                             Theme::withOpacity(Theme::separator(), 0.9));
-        }
-        painter.setPen(i == m_selected || i == m_pressed ? Theme::label() : Theme::secondary());
-        painter.drawText(segment, Qt::AlignCenter, metrics.elidedText(m_labels[i], Qt::ElideRight, segment.width()));
-    }
-}
-
 void SegmentedControl::mousePressEvent(QMouseEvent* event) {
-    m_pressed = event->button() == Qt::LeftButton ? segmentAt(event->position()) : -1;
-    update();
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = segmentAt(event->position());
+        update();
+    }
 }
 
 void SegmentedControl::mouseReleaseEvent(QMouseEvent* event) {
     const int pressed = m_pressed;
     m_pressed = -1;
     update();
-    if (event->button() == Qt::LeftButton && pressed >= 0 && segmentAt(event->position()) == pressed) {
-        setSelectedIndex(pressed);
-        emit activated(pressed);
+    if (event->button() != Qt::LeftButton || pressed < 0 || segmentAt(event->position()) != pressed) {
+        return;
+    }
+    setSelectedIndex(pressed);
+    emit activated(pressed);
+}
+
+void SegmentedControl::keyPressEvent(QKeyEvent* event) {
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (step == 0 || count() == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // With nothing selected the first arrow picks the segment at that end.
+    const int target = m_selected < 0 ? (step > 0 ? 0 : count() - 1) : std::clamp(m_selected + step, 0, count() - 1);
+    if (target != m_selected) {
+        setSelectedIndex(target);
+        emit activated(target);
+    }
+}
+
+void SegmentedControl::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    Painting::fillRounded(painter, track, kRadius, Theme::withOpacity(Theme::label(), 0.06));
+    Painting::strokeInside(painter, track, kRadius, Theme::withOpacity(Theme::separator(), 0.6), 0.7);
+
+    // Hairlines between two segments that are neither selected.
+    painter.setPen(QPen(Theme::withOpacity(Theme::label(), 0.14), 1));
+    for (int i = 1; i < count(); ++i) {
+        if (i == m_selected || i - 1 == m_selected) {
+            continue;
+        }
+        const QRectF r = segmentRect(i);
+        painter.drawLine(QPointF(r.left(), r.top() + 5), QPointF(r.left(), r.bottom() - 5));
+    }
+    if (m_selected >= 0) {
+        const QRectF r = segmentRect(m_selected);
+        Painting::shadow(painter, r, kRadius - 1, QColor::fromRgbF(0, 0, 0, 0.12F), 2, 0, 0.5);
+        Painting::fillRounded(painter, r, kRadius - 1, Theme::panel());
+    }
+    painter.setFont(segmentFont());
+    for (int i = 0; i < count(); ++i) {
+        const QRectF r = segmentRect(i);
+        if (i == m_pressed && i != m_selected) {
+            Painting::fillRounded(painter, r, kRadius - 1, Theme::withOpacity(Theme::label(), 0.06));
+        }
+        painter.setPen(i == m_selected ? Theme::label() : Theme::withOpacity(Theme::label(), 0.8));
+        painter.drawText(r, Qt::AlignCenter, m_labels[i]);
     }
 }
 

@@ -7,9 +7,9 @@
 
 namespace qnt {
 
-// A row of mutually exclusive segments, like a segmented picker bound to a stored value. Unlike
-// a button group it can show no segment selected: a value that none of the segments stands for
-// stays as it is until the user picks one.
+// A row of mutually exclusive segments, like a segmented picker bound to a stored setting. Unlike
+// a button group it can show no segment selected: a stored value that none of the segments
+// stands for stays as it is until the user picks one.
 class SegmentedControl : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +37,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The arrow keys pick the segment beside the selected one.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     [[nodiscard]] int segmentAt(const QPointF& point) const;
