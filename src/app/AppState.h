@@ -264,8 +264,9 @@ public:
     // service first. Removes what was deleted from the lists; a notice, or the summary alert.
     void deleteSelectedLeftovers(const InstalledApp& app, bool permanent);
     // Measures, then deletes the paths; summary alert or notice, the completion, then a fresh
-    // System Data measurement. Nothing happens for an empty list.
-    void deleteSystemDataItems(const std::vector<std::string>& paths, bool permanent, std::function<void()> completion);
+    // System Data measurement. Nothing happens for an empty list. Returns whether the request was
+    // taken: only then will the completion run (unless the state is gone first).
+    bool deleteSystemDataItems(const std::vector<std::string>& paths, bool permanent, std::function<void()> completion);
 
     // The byte threshold below which a scan folds files into their folder, for a stored
     // "minFileSizeMB" value: max(value, 0.1) MB; a value that is no finite number counts as the

@@ -93,8 +93,8 @@ ChildrenList::ChildrenList(AppState& state, QWidget* parent) : QWidget(parent), 
     m_list = new QListView(this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ChildRowDelegate(m_state, m_list));
-    m_list->setUniformItemSizes(true);
-    Widgets::setUpPaintedList(m_list, Theme::panel());
+    Widgets::paintedRowList(m_list, Theme::panel());
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     column->addWidget(m_list, 1);
     m_fade = new FadeBand(this);
 

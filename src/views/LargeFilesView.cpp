@@ -338,8 +338,8 @@ QWidget* LargeFilesView::buildTreeBody() {
     m_list->setModel(m_model);
     auto* rows = new LargeFileRow(m_state, m_list);
     m_list->setItemDelegate(rows);
-    m_list->setUniformItemSizes(true);
-    Widgets::setUpPaintedList(m_list, Theme::background());
+    Widgets::paintedRowList(m_list, Theme::background());
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_listArea->addWidget(m_list, 1);
     connect(rows, &LargeFileRow::toggleClicked, this,

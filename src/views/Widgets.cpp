@@ -4,6 +4,7 @@
 #include "views/Theme.h"
 
 #include <QBoxLayout>
+#include <QDialog>
 #include <QFrame>
 #include <QListView>
 #include <QScrollArea>
@@ -41,21 +42,6 @@ QToolButton* textButton(const QString& text, const QFont& font, const QColor& co
     return button;
 }
 
-void setUpPaintedList(QListView* list, const QColor& base) {
-    list->setFrameShape(QFrame::NoFrame);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setMouseTracking(true);
-    list->viewport()->setAttribute(Qt::WA_Hover);
-    list->setContextMenuPolicy(Qt::CustomContextMenu);
-    QPalette palette = list->palette();
-    palette.setColor(QPalette::Base, base);
-    list->setPalette(palette);
-    list->viewport()->setAutoFillBackground(false);
-}
-
 QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
@@ -90,6 +76,50 @@ QWidget* centredScrollingColumn(QWidget* page, int maxWidth, const QMargins& mar
     centring->addWidget(host, 100);
     centring->addStretch(1);
     return host;
+}
+
+void paintedRowList(QListView* list, const QColor& background) {
+    list->setUniformItemSizes(true);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setMouseTracking(true);
+    list->viewport()->setAttribute(Qt::WA_Hover);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Window, background);
+    list->setPalette(palette);
+    list->viewport()->setAutoFillBackground(false);
+}
+
+QVBoxLayout* sheetColumn(QDialog* sheet, QSize size, const QString& title) {
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setFixedSize(size);
+    sheet->setWindowTitle(title);
+    fillBackground(sheet, Theme::background());
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
+QWidget* sheetHeader(QWidget* icon, QLabel* title, QLabel* subtitle, QWidget* parent) {
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(18, 18, 18, 18);
+    row->setSpacing(11);
+    icon->setParent(header);
+    row->addWidget(icon);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    title->setParent(header);
+    subtitle->setParent(header);
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    row->addLayout(titles, 1);
+    return header;
 }
 
 void discard(QLayout* layout, QWidget* widget) {
