@@ -4,6 +4,7 @@
 #include "views/AnalysisView.h"
 #include "views/AppsView.h"
 #include "views/EmptyHint.h"
+#include "views/ExtensionsView.h"
 #include "views/LargeFilesView.h"
 #include "views/OverviewView.h"
 #include "views/SettingsView.h"
@@ -55,6 +56,8 @@ QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget*
         return new AnalysisView(state, parent);
     case S::largeFiles:
         return new LargeFilesView(state, parent);
+    case S::extensions:
+        return new ExtensionsView(state, parent);
     case S::systemData:
         return new SystemDataView(state, parent);
     case S::apps:
