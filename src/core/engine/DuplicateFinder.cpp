@@ -115,8 +115,8 @@ struct Snapshot {
 };
 
 // The file nodes of root's subtree with size >= minSize, in the tree's collection order (an
-// explicit stack, last child examined first), with each folder's path built once on the way down
-// instead of walking each node's parent chain.
+// explicit stack, last child examined first). Files outside an absolute folder path (a subtree
+// cut off from its tree) would name some other file and are left out.
 Snapshot snapshotFiles(const FileNode::Ptr& root, std::int64_t minSize, TreeGuard* guard) {
     std::shared_lock<TreeGuard> lock;
     if (guard != nullptr) {
@@ -126,47 +126,14 @@ Snapshot snapshotFiles(const FileNode::Ptr& root, std::int64_t minSize, TreeGuar
     if (!root) {
         return snapshot;
     }
-    const auto take = [&](const FileNode::Ptr& node, std::uint32_t folder) {
-        if (node->size >= minSize) {
-            snapshot.files.push_back({node, node->size, node->logicalSize, node->modifiedAt, folder});
-        }
-    };
-    const std::string rootPath = root->path();
-    if (!root->isDirectory) {
-        // A lone file: its folder is the path up to its name.
-        const std::size_t slash = rootPath.rfind('/');
-        if (PathUtils::isAbsolute(rootPath) && slash != std::string::npos) {
-            snapshot.folders.push_back(slash == 0 ? "/" : rootPath.substr(0, slash));
-            take(root, 0);
-        }
-        return snapshot;
-    }
-    if (!PathUtils::isAbsolute(rootPath)) {
-        return snapshot;
-    }
-    // Each stacked node with the index of its folder's path; a folder's own path is made when it
-    // is taken from the stack.
-    std::vector<std::pair<const FileNode::Ptr*, std::uint32_t>> stack;
-    stack.emplace_back(&root, 0);
-    while (!stack.empty()) {
-        auto [held, folder] = stack.back();
-        stack.pop_back();
-        const FileNode::Ptr& node = *held;
-        if (!node->isDirectory) {
-            take(node, folder);
-            continue;
-        }
-        if (node == root) {
-            snapshot.folders.push_back(rootPath);
-        } else {
-            const std::string& above = snapshot.folders[folder];
-            snapshot.folders.push_back(above == "/" ? "/" + node->name : above + "/" + node->name);
-        }
-        const auto own = static_cast<std::uint32_t>(snapshot.folders.size() - 1);
-        for (const auto& child : node->children) {
-            stack.emplace_back(&child, own);
-        }
-    }
+    root->walkFilesByFolder(
+        minSize, [&](const std::string& path) { snapshot.folders.push_back(path); },
+        [&](const FileNode::Ptr& file, std::size_t folder) {
+            if (PathUtils::isAbsolute(snapshot.folders[folder])) {
+                snapshot.files.push_back(
+                    {file, file->size, file->logicalSize, file->modifiedAt, static_cast<std::uint32_t>(folder)});
+            }
+        });
     return snapshot;
 }
 
