@@ -217,6 +217,7 @@ private:
     std::condition_variable m_finished; // the walk ended (for the coordinating thread)
     std::vector<Task*> m_stack;
     std::size_t m_outstanding = 0; // folders found and not yet walked
+    std::size_t m_idle = 0;        // threads waiting for a folder
     bool m_done = false;
 
     bool stopping() const { return m_stop.load(std::memory_order_relaxed); }
@@ -277,7 +278,9 @@ private:
         for (;;) {
             if (task == nullptr) {
                 std::unique_lock lock(m_lock);
+                ++m_idle;
                 m_wake.wait(lock, [this] { return !m_stack.empty() || m_done || stopping(); });
+                --m_idle;
                 if (m_stack.empty() || stopping()) {
                     return;
                 }
@@ -286,6 +289,7 @@ private:
             }
             Task* next = walkFolder(*task, slot);
             std::vector<Task*>& children = slot.children;
+            std::size_t wake = 0;
             {
                 std::lock_guard lock(m_lock);
                 m_stack.insert(m_stack.end(), children.rbegin(), children.rend());
@@ -299,9 +303,13 @@ private:
                     m_done = true;
                     m_wake.notify_all();
                     m_finished.notify_all();
-                } else if (!children.empty()) {
-                    m_wake.notify_all();
+                } else {
+                    wake = std::min(m_idle, m_stack.size());
                 }
+            }
+            // As many idle threads as there are folders waiting, and no more.
+            for (; wake > 0; --wake) {
+                m_wake.notify_one();
             }
             children.clear();
             release(task);
