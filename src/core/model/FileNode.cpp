@@ -239,20 +239,22 @@ std::vector<FileNode::FileWithPath> FileNode::collectFilesWithPaths(std::int64_t
 
 void FileNode::walkFilesByFolder(std::int64_t minSize, const std::function<void(const std::string&)>& onFolder,
                                  const std::function<void(const Ptr&, std::size_t)>& onFile) const {
-    const auto self = std::const_pointer_cast<FileNode>(shared_from_this());
     if (!isDirectory) {
         const Ptr above = parent.lock();
         onFolder(above ? above->path() : std::string());
         if (size >= minSize) {
-            onFile(self, 0);
+            onFile(std::const_pointer_cast<FileNode>(shared_from_this()), 0);
         }
         return;
     }
     // Each stacked node with the number of its folder; a folder's own path is made when it is
     // taken from the stack, so the order is that of collectFiles.
-    std::vector<std::string> paths;
+    std::vector<std::string> paths{path()};
+    onFolder(paths.back());
     std::vector<std::pair<const Ptr*, std::size_t>> stack;
-    stack.emplace_back(&self, 0);
+    for (const auto& child : children) {
+        stack.emplace_back(&child, 0);
+    }
     while (!stack.empty()) {
         auto [held, folder] = stack.back();
         stack.pop_back();
@@ -263,12 +265,8 @@ void FileNode::walkFilesByFolder(std::int64_t minSize, const std::function<void(
             }
             continue;
         }
-        if (paths.empty()) {
-            paths.push_back(path());
-        } else {
-            const std::string& above = paths[folder];
-            paths.push_back(above == "/" ? "/" + node->name : above + "/" + node->name);
-        }
+        const std::string& above = paths[folder];
+        paths.push_back(above == "/" ? "/" + node->name : above + "/" + node->name);
         onFolder(paths.back());
         for (const auto& child : node->children) {
             stack.emplace_back(&child, paths.size() - 1);
