@@ -77,13 +77,22 @@ QSizeF CapsuleLabel::capsuleSize() const {
 }
 
 QSizeF CapsuleLabel::sizeFor(const QString& text, const QFont& font) {
-    return capsuleSizeFor(text, font, Look{}.padding, 0);
+    return sizeFor(text, font, Look{});
 }
 
 QSizeF CapsuleLabel::paint(QPainter& painter, QPointF origin, const QString& text, const QFont& font,
                            const QColor& colour) {
-    const QSizeF size = sizeFor(text, font);
-    paintCapsule(painter, QRectF(origin, size), text, font, tinted(colour), {}, 0, 0);
+    return paint(painter, origin, text, font, tinted(colour));
+}
+
+QSizeF CapsuleLabel::sizeFor(const QString& text, const QFont& font, const Look& look) {
+    return capsuleSizeFor(text, font, look.padding, 0);
+}
+
+QSizeF CapsuleLabel::paint(QPainter& painter, QPointF origin, const QString& text, const QFont& font,
+                           const Look& look) {
+    const QSizeF size = sizeFor(text, font, look);
+    paintCapsule(painter, QRectF(origin, size), text, font, look, {}, 0, 0);
     return size;
 }
 

@@ -36,6 +36,9 @@ public:
     // Paints the tinted capsule with its top-left corner at origin; returns its size.
     static QSizeF paint(QPainter& painter, QPointF origin, const QString& text, const QFont& font,
                         const QColor& colour);
+    // The same for any look.
+    [[nodiscard]] static QSizeF sizeFor(const QString& text, const QFont& font, const Look& look);
+    static QSizeF paint(QPainter& painter, QPointF origin, const QString& text, const QFont& font, const Look& look);
 
     [[nodiscard]] QSize sizeHint() const override;
 

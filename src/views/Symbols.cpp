@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 #include <QPainter>
+#include <QPixmap>
 #include <QStringList>
 
 #include <map>
@@ -173,6 +174,15 @@ void paint(QPainter& painter, const QRectF& rect, std::string_view symbolName, c
     painter.setPen(colour);
     painter.drawText(rect, Qt::AlignCenter, ligature(symbolName));
     painter.restore();
+}
+
+QIcon icon(std::string_view symbolName, const QColor& colour) {
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter, QRectF(0, 0, 64, 64), symbolName, colour, 48);
+    return QIcon(pixmap);
 }
 
 } // namespace qnt::Symbols
