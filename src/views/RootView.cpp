@@ -1,6 +1,7 @@
 #include "views/RootView.h"
 
 #include "views/AnalysisView.h"
+#include "views/DuplicatesView.h"
 #include "views/EmptyHint.h"
 #include "views/OverviewView.h"
 #include "views/SidebarView.h"
@@ -47,6 +48,8 @@ QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget*
         return new OverviewView(state, parent);
     case S::analysis:
         return new AnalysisView(state, parent);
+    case S::duplicates:
+        return new DuplicatesView(state, parent);
     default:
         break;
     }

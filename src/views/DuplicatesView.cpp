@@ -1,0 +1,689 @@
+#include "views/DuplicatesView.h"
+
+#include "app/AppState.h"
+#include "l10n/Formatters.h"
+#include "views/DuplicateGroupCard.h"
+#include "views/DuplicateGroupsModel.h"
+#include "views/ElidedLabel.h"
+#include "views/EmptyHint.h"
+#include "views/RoundedBox.h"
+#include "views/SegmentedControl.h"
+#include "views/Spinner.h"
+#include "views/StyledButton.h"
+#include "views/Symbols.h"
+#include "views/Text.h"
+#include "views/Theme.h"
+#include "views/Typography.h"
+#include "views/Widgets.h"
+
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qnt {
+
+namespace {
+
+QColor riskColour(SelectionRisk risk) {
+    return risk == SelectionRisk::warning ? Theme::warning() : Theme::positive();
+}
+
+// A centred column that takes all the room the content area has.
+QWidget* centredColumn(QWidget* parent, int spacing, QVBoxLayout** column) {
+    auto* area = new QWidget(parent);
+    auto* outer = new QVBoxLayout(area);
+    outer->setContentsMargins(20, 20, 20, 20);
+    outer->addStretch(1);
+    *column = new QVBoxLayout();
+    (*column)->setSpacing(spacing);
+    outer->addLayout(*column);
+    outer->addStretch(1);
+    return area;
+}
+
+QString minSizeText(double megabytes) {
+    return QString::number(static_cast<long long>(megabytes)) + QStringLiteral(" MB");
+}
+
+} // namespace
+
+DuplicatesView::DuplicatesView(AppState& state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_finder(DuplicateFinder::find), m_shownRoot(state.rootNode()) {
+    Widgets::fillBackground(this, Theme::background());
+    m_model = new DuplicateGroupsModel(m_results, this);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addWidget(buildHeader());
+    m_layout->addWidget(Widgets::divider(Qt::Horizontal, this));
+
+    connect(&m_state, &AppState::rootNodeChanged, this, &DuplicatesView::onRootChanged);
+    connect(&m_state, &AppState::isDeletingChanged, this, &DuplicatesView::updateFooterActions);
+    // The permanent-delete setting is read afresh whenever the state announces a change.
+    connect(&m_state, &AppState::changed, this, &DuplicatesView::updateFooterActions);
+    refresh();
+}
+
+DuplicatesView::~DuplicatesView() {
+    if (m_cancellation) {
+        m_cancellation->cancel();
+    }
+}
+
+void DuplicatesView::setFinder(Finder finder) {
+    m_finder = std::move(finder);
+}
+
+// Search
+
+void DuplicatesView::startScan() {
+    const FileNode::Ptr root = m_state.rootNode();
+    if (!root) {
+        return;
+    }
+    const std::int64_t token = m_results.beginSearch();
+    m_cancellation = std::make_shared<ScanCancellation>();
+    m_model->reload();
+    refresh();
+
+    const std::int64_t minBytes = m_results.minimumBytes();
+    QPointer<DuplicatesView> self(this);
+    std::shared_ptr<AppState::TreeGuard> guard = m_state.treeGuard();
+    ScanCancellation::Ptr cancellation = m_cancellation;
+    QThreadPool::globalInstance()->start([self, root, guard, cancellation, minBytes, token, finder = m_finder] {
+        // Reports and the result are posted to the application object: the page may be gone by
+        // the time they arrive.
+        const auto report = [self, token](const DuplicateProgress& progress) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, token, progress] {
+                    if (DuplicatesView* page = self.data()) {
+                        page->applyProgress(token, progress);
+                    }
+                },
+                Qt::QueuedConnection);
+        };
+        std::vector<ListedDuplicateGroup> groups;
+        try {
+            groups = DuplicateResults::listed(finder(root, minBytes, *cancellation, report, guard.get()), guard.get());
+        } catch (...) {
+            groups.clear(); // out of memory: the search ends with nothing rather than spinning forever
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, token, cancellation, groups = std::move(groups)]() mutable {
+                if (DuplicatesView* page = self.data()) {
+                    page->finishScan(token, cancellation->isCancelled(), std::move(groups));
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DuplicatesView::cancelScan() {
+    if (m_cancellation) {
+        m_cancellation->cancel();
+    }
+}
+
+void DuplicatesView::applyProgress(std::int64_t token, const DuplicateProgress& progress) {
+    if (m_results.applyProgress(token, progress)) {
+        updateProgress();
+    }
+}
+
+void DuplicatesView::finishScan(std::int64_t token, bool cancelled, std::vector<ListedDuplicateGroup> groups) {
+    if (!m_results.finishSearch(token, cancelled, std::move(groups))) {
+        return;
+    }
+    m_model->reload();
+    refresh();
+}
+
+void DuplicatesView::onRootChanged() {
+    if (m_state.rootNode() == m_shownRoot) {
+        return;
+    }
+    m_shownRoot = m_state.rootNode();
+    // The groups belong to the tree that went away, and so would the result of a search still
+    // running: both are dropped, and the search is told to stop.
+    cancelScan();
+    m_results.treeReplaced();
+    closeConfirmations();
+    m_model->reload();
+    refresh();
+}
+
+// Choices
+
+void DuplicatesView::setMinSizeMB(double megabytes) {
+    m_results.setMinSizeMB(megabytes);
+    if (m_picker) {
+        m_picker->setSelectedIndex(SegmentedControl::indexOf(
+            std::vector<double>(DuplicateResults::sizeChoices.begin(), DuplicateResults::sizeChoices.end()),
+            megabytes));
+    }
+    if (m_minSizeChip) {
+        m_minSizeChip->setText(minSizeText(megabytes));
+    }
+}
+
+void DuplicatesView::chooseStrategy(KeepStrategy strategy) {
+    m_results.chooseStrategy(strategy);
+    updateRuleMenu();
+    m_model->ticksChanged();
+    updateSelection();
+}
+
+void DuplicatesView::selectAllCopies() {
+    m_results.selectAllCopies();
+    m_model->ticksChanged();
+    updateSelection();
+}
+
+void DuplicatesView::selectNone() {
+    m_results.selectNone();
+    m_model->ticksChanged();
+    updateSelection();
+}
+
+void DuplicatesView::toggle(const std::string& path) {
+    m_results.toggle(path);
+    m_model->ticksChanged();
+    updateSelection();
+}
+
+// Deletion
+
+void DuplicatesView::deleteSelected(bool permanent) {
+    const auto files = m_results.selectedFiles();
+    if (files.empty()) {
+        return;
+    }
+    std::vector<FileNode::Ptr> nodes;
+    // Taken now: a node the deletion detaches knows only its name afterwards.
+    PathSet requested;
+    for (const auto& file : files) {
+        nodes.push_back(file.node);
+        requested.insert(file.path);
+    }
+    QPointer<DuplicatesView> self(this);
+    m_state.deleteFileNodes(nodes, permanent, [self, requested] {
+        if (DuplicatesView* page = self.data()) {
+            page->finishDeletion(requested);
+        }
+    });
+}
+
+void DuplicatesView::finishDeletion(const PathSet& requested) {
+    m_results.removePaths(requested);
+    m_model->reload();
+    refresh();
+}
+
+void DuplicatesView::confirmTrash() {
+    const auto files = m_results.selectedFiles();
+    auto* box = new QMessageBox(QMessageBox::Warning, qs(L10n::t("把选中的副本移到废纸篓？")),
+                                qs(L10n::t("把选中的副本移到废纸篓？")), QMessageBox::NoButton, this);
+    box->setInformativeText(
+        qs(L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。",
+                        {std::to_string(files.size()), formattedBytesShort(DuplicateResults::totalSize(files))})));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton* cancel = box->addButton(qs(L10n::t("取消")), QMessageBox::RejectRole);
+    QPushButton* trash = box->addButton(qs(L10n::t("移到废纸篓")), QMessageBox::DestructiveRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(trash, &QPushButton::clicked, this, [this] { deleteSelected(false); });
+    m_trashAlert = box;
+    box->open();
+}
+
+void DuplicatesView::confirmPermanent() {
+    std::vector<PermanentDeleteItem> items;
+    for (const auto& file : m_results.selectedFiles()) {
+        PermanentDeleteItem item;
+        item.name = file.node->name;
+        item.path = file.path;
+        item.size = file.node->size;
+        items.push_back(std::move(item));
+    }
+    // A child of the page: it lists this page's ticks and goes away with them.
+    auto* sheet = new PermanentDeleteSheet(
+        qs(L10n::t("永久删除选中的重复副本")), std::move(items), [this] { deleteSelected(true); }, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_permanentSheet = sheet;
+    sheet->open();
+}
+
+void DuplicatesView::closeConfirmations() {
+    if (m_trashAlert) {
+        m_trashAlert->reject();
+    }
+    if (m_permanentSheet) {
+        m_permanentSheet->reject();
+    }
+}
+
+// Building
+
+QWidget* DuplicatesView::buildHeader() {
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 14, 20, 14);
+    row->setSpacing(12);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    titles->addWidget(Widgets::label(qs(L10n::t("重复文件")),
+                                     AppFont::make(24, AppFont::Weight::bold, AppFont::Design::rounded), Theme::label(),
+                                     header));
+    titles->addWidget(Widgets::label(qs(L10n::t("找出内容完全相同的文件，保留一份，清理其余副本")),
+                                     AppFont::make(11.5), Theme::secondary(), header));
+    row->addLayout(titles);
+    row->addStretch(1);
+
+    // Sizes are literal labels, not translated.
+    m_picker = new SegmentedControl({"1 MB", "10 MB", "50 MB", "100 MB"}, header);
+    m_picker->setFixedWidth(240);
+    connect(m_picker, &SegmentedControl::activated, this, [this](int index) {
+        if (index >= 0 && static_cast<std::size_t>(index) < DuplicateResults::sizeChoices.size()) {
+            setMinSizeMB(DuplicateResults::sizeChoices[static_cast<std::size_t>(index)]);
+        }
+    });
+    row->addWidget(m_picker);
+    setMinSizeMB(m_results.minSizeMB());
+
+    m_cancelButton = new StyledButton(qs(L10n::t("取消")), SecondaryButtonStyle{true}, header);
+    m_cancelButton->setSymbol("xmark.circle");
+    connect(m_cancelButton, &QAbstractButton::clicked, this, &DuplicatesView::cancelScan);
+    row->addWidget(m_cancelButton);
+    m_startButton = new StyledButton(qs(L10n::t("开始查找")), PrimaryButtonStyle{Theme::accent(), true}, header);
+    m_startButton->setSymbol("sparkle.magnifyingglass");
+    connect(m_startButton, &QAbstractButton::clicked, this, &DuplicatesView::startScan);
+    row->addWidget(m_startButton);
+    return header;
+}
+
+void DuplicatesView::clearContentParts() {
+    m_scanHome = nullptr;
+    m_chooseFolder = nullptr;
+    m_introStart = nullptr;
+    m_chipValues.clear();
+    m_minSizeChip = nullptr;
+    m_phase = nullptr;
+    m_currentPath = nullptr;
+    m_processed = nullptr;
+    m_bytesRead = nullptr;
+    m_progressBar = nullptr;
+    m_cancelSearch = nullptr;
+    m_groupCount = nullptr;
+    m_wasted = nullptr;
+    m_selectedCount = nullptr;
+    m_ruleButton = nullptr;
+    m_selectAll = nullptr;
+    m_selectNone = nullptr;
+    m_list = nullptr;
+    m_footerSelection = nullptr;
+    m_footerRule = nullptr;
+    m_footerActions = nullptr;
+    m_trash = nullptr;
+    m_permanent = nullptr;
+    m_deletingSpinner = nullptr;
+}
+
+QWidget* DuplicatesView::buildContent(Content content) {
+    switch (content) {
+    case Content::noTree:
+        return buildEmptyScanState();
+    case Content::searching:
+        return buildScanningState();
+    case Content::intro:
+        return buildIntroState();
+    case Content::nothingFound:
+        return new EmptyHint("checkmark.seal", "没有发现重复文件",
+                             std::string("当前范围与阈值下没有内容相同的文件。可以降低最小体积再试一次。"), this);
+    case Content::groups:
+        break;
+    }
+    return buildResults();
+}
+
+QWidget* DuplicatesView::buildEmptyScanState() {
+    QVBoxLayout* column = nullptr;
+    QWidget* area = centredColumn(this, 14, &column);
+    auto* hint = new EmptyHint("square.on.square", "还没有扫描结果",
+                               std::string("重复文件基于空间分析的扫描树。先扫描一个目录。"), area);
+    hint->setFixedHeight(160);
+    column->addWidget(hint);
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    m_scanHome = new StyledButton(qs(L10n::t("扫描个人文件夹")), PrimaryButtonStyle{Theme::accent(), true}, area);
+    m_scanHome->setSymbol("house");
+    connect(m_scanHome, &QAbstractButton::clicked, this,
+            [this] { m_state.performScan(AppState::realHomeDirectory()); });
+    buttons->addWidget(m_scanHome);
+    m_chooseFolder = new StyledButton(qs(L10n::t("选择文件夹")), SecondaryButtonStyle{true}, area);
+    m_chooseFolder->setSymbol("folder");
+    connect(m_chooseFolder, &QAbstractButton::clicked, this, [this] { m_state.chooseFolderAndScan(); });
+    buttons->addWidget(m_chooseFolder);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    return area;
+}
+
+QWidget* DuplicatesView::infoChip(const std::string& icon, const char* title, const QString& value,
+                                  QLabel** valueLabel, QWidget* parent) {
+    auto* chip = new RoundedBox(8, Theme::withOpacity(Theme::label(), 0.04), parent);
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(10, 7, 10, 7);
+    row->setSpacing(6);
+    row->addWidget(Widgets::symbol(icon, 10, Theme::accent(), chip));
+    auto* text = new QVBoxLayout();
+    text->setSpacing(1);
+    text->addWidget(Widgets::label(translated(title), AppFont::make(8.5), Theme::tertiary(), chip));
+    QLabel* shown = Widgets::label(value, AppFont::make(10.5, AppFont::Weight::medium), Theme::label(), chip);
+    text->addWidget(shown);
+    row->addLayout(text);
+    m_chipValues.push_back(shown);
+    if (valueLabel) {
+        *valueLabel = shown;
+    }
+    return chip;
+}
+
+QWidget* DuplicatesView::buildIntroState() {
+    QVBoxLayout* column = nullptr;
+    QWidget* area = centredColumn(this, 16, &column);
+    auto* intro = new QVBoxLayout();
+    intro->setSpacing(8);
+    intro->addWidget(Widgets::symbol("square.on.square", 34, Theme::accent(), area), 0, Qt::AlignHCenter);
+    auto* title = Widgets::label(qs(L10n::t("查找内容相同的文件")),
+                                 AppFont::make(16, AppFont::Weight::semibold, AppFont::Design::rounded),
+                                 Theme::label(), area);
+    intro->addWidget(title, 0, Qt::AlignHCenter);
+    auto* note = Widgets::label(qs(L10n::t("相同大小 → 首段 64KB 哈希 → 完整 SHA-256。只读取当前扫描范围，不会联网。")),
+                                AppFont::make(11), Theme::secondary(), area);
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    note->setMaximumWidth(480);
+    intro->addWidget(note, 0, Qt::AlignHCenter);
+    column->addLayout(intro);
+
+    auto* chips = new QHBoxLayout();
+    chips->setSpacing(10);
+    chips->addStretch(1);
+    const FileNode::Ptr& root = m_state.rootNode();
+    chips->addWidget(infoChip("scalemass", "最小体积", minSizeText(m_results.minSizeMB()), &m_minSizeChip, area));
+    chips->addWidget(
+        infoChip("doc.on.doc", "扫描树文件", qs(formattedCount(root ? root->fileCount : 0)), nullptr, area));
+    chips->addWidget(infoChip("checkmark.shield", "只读分析", qs(L10n::t("确认后才删除")), nullptr, area));
+    chips->addStretch(1);
+    column->addLayout(chips);
+
+    m_introStart = new StyledButton(qs(L10n::t("开始查找")), PrimaryButtonStyle{Theme::accent(), false}, area);
+    m_introStart->setSymbol("sparkle.magnifyingglass");
+    connect(m_introStart, &QAbstractButton::clicked, this, &DuplicatesView::startScan);
+    column->addWidget(m_introStart, 0, Qt::AlignHCenter);
+    return area;
+}
+
+QWidget* DuplicatesView::stat(QLabel** value, const char* label, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    *value = Widgets::label({}, AppFont::make(13, AppFont::Weight::semibold, AppFont::Design::rounded), Theme::label(),
+                            box);
+    (*value)->setAlignment(Qt::AlignCenter);
+    column->addWidget(*value);
+    QLabel* caption = Widgets::label(translated(label), AppFont::make(9), Theme::tertiary(), box);
+    caption->setAlignment(Qt::AlignCenter);
+    column->addWidget(caption);
+    return box;
+}
+
+QWidget* DuplicatesView::buildScanningState() {
+    QVBoxLayout* column = nullptr;
+    QWidget* area = centredColumn(this, 18, &column);
+    column->addWidget(new Spinner(32, area), 0, Qt::AlignHCenter);
+    m_phase = Widgets::label({}, AppFont::make(14, AppFont::Weight::semibold), Theme::label(), area);
+    column->addWidget(m_phase, 0, Qt::AlignHCenter);
+    m_currentPath =
+        new ElidedLabel({}, Qt::ElideMiddle, AppFont::make(9.5, AppFont::Weight::regular, AppFont::Design::monospaced),
+                        Theme::tertiary(), area);
+    m_currentPath->setAlignment(Qt::AlignCenter);
+    m_currentPath->setMaximumWidth(520);
+    column->addWidget(m_currentPath, 0, Qt::AlignHCenter);
+    auto* stats = new QHBoxLayout();
+    stats->setSpacing(24);
+    stats->addStretch(1);
+    stats->addWidget(stat(&m_processed, "已处理", area));
+    stats->addWidget(stat(&m_bytesRead, "已读取", area));
+    stats->addStretch(1);
+    column->addLayout(stats);
+    m_progressBar = new QProgressBar(area);
+    m_progressBar->setRange(0, 1000);
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setFixedSize(320, 6);
+    column->addWidget(m_progressBar, 0, Qt::AlignHCenter);
+    m_cancelSearch = new QPushButton(qs(L10n::t("取消查找")), area);
+    m_cancelSearch->setFont(AppFont::make(10));
+    m_cancelSearch->setAutoDefault(false);
+    connect(m_cancelSearch, &QPushButton::clicked, this, &DuplicatesView::cancelScan);
+    column->addWidget(m_cancelSearch, 0, Qt::AlignHCenter);
+    return area;
+}
+
+QWidget* DuplicatesView::buildResults() {
+    auto* area = new QWidget(this);
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildSummary(area));
+    column->addWidget(Widgets::divider(Qt::Horizontal, area));
+
+    m_list = new QListView(area);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new DuplicateGroupCard(
+        m_results, [this](int, const std::string& path) { toggle(path); }, m_list));
+    m_list->setUniformItemSizes(false);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Laid out in batches: a search can find tens of thousands of groups.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(200);
+    QPalette palette = m_list->palette();
+    palette.setColor(QPalette::Base, Theme::background());
+    m_list->setPalette(palette);
+    column->addWidget(m_list, 1);
+
+    column->addWidget(Widgets::divider(Qt::Horizontal, area));
+    column->addWidget(buildFooter(area));
+    return area;
+}
+
+QWidget* DuplicatesView::buildSummary(QWidget* parent) {
+    auto* bar = new QWidget(parent);
+    Widgets::fillBackground(bar, Theme::withOpacity(Theme::panel(), 0.45));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(20, 8, 20, 8);
+    row->setSpacing(16);
+    m_groupCount = Widgets::label({}, AppFont::make(11, AppFont::Weight::semibold), Theme::label(), bar);
+    row->addWidget(m_groupCount);
+    m_wasted = Widgets::label({}, AppFont::make(11, AppFont::Weight::semibold, AppFont::Design::rounded),
+                              Theme::warning(), bar);
+    row->addWidget(m_wasted);
+    m_selectedCount = Widgets::label({}, AppFont::make(10.5), Theme::secondary(), bar);
+    row->addWidget(m_selectedCount);
+    row->addStretch(1);
+
+    m_ruleButton = new QToolButton(bar);
+    m_ruleButton->setFont(AppFont::make(10.5));
+    m_ruleButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_ruleButton->setIcon(Symbols::icon("hand.raised", Theme::label()));
+    m_ruleButton->setIconSize(QSize(int(std::lround(AppFont::scaledSize(10.5))), int(std::lround(AppFont::scaledSize(10.5)))));
+    m_ruleButton->setPopupMode(QToolButton::InstantPopup);
+    m_ruleButton->setAutoRaise(true);
+    m_ruleButton->setCursor(Qt::PointingHandCursor);
+    m_ruleButton->setStyleSheet(QString("QToolButton { border: none; color: %1; } QToolButton::menu-indicator { "
+                                        "image: none; width: 0; }")
+                                    .arg(Theme::label().name(QColor::HexArgb)));
+    auto* menu = new QMenu(m_ruleButton);
+    for (KeepStrategy strategy : KeepStrategies::allCases) {
+        QAction* action = menu->addAction(qs(KeepStrategies::title(strategy)));
+        action->setData(QString::fromStdString(KeepStrategies::rawValue(strategy)));
+        connect(action, &QAction::triggered, this, [this, strategy] { chooseStrategy(strategy); });
+    }
+    m_ruleButton->setMenu(menu);
+    row->addWidget(m_ruleButton);
+
+    m_selectAll = Widgets::textButton(qs(L10n::t("全选副本")), AppFont::make(10.5), Theme::accent(), bar);
+    connect(m_selectAll, &QToolButton::clicked, this, &DuplicatesView::selectAllCopies);
+    row->addWidget(m_selectAll);
+    m_selectNone = Widgets::textButton(qs(L10n::t("全不选")), AppFont::make(10.5), Theme::accent(), bar);
+    connect(m_selectNone, &QToolButton::clicked, this, &DuplicatesView::selectNone);
+    row->addWidget(m_selectNone);
+    return bar;
+}
+
+QWidget* DuplicatesView::buildFooter(QWidget* parent) {
+    auto* bar = new QWidget(parent);
+    Widgets::fillBackground(bar, Theme::panel());
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(18, 10, 18, 10);
+    row->setSpacing(10);
+    auto* text = new QVBoxLayout();
+    text->setSpacing(1);
+    m_footerSelection = Widgets::label({}, AppFont::make(11, AppFont::Weight::semibold), Theme::label(), bar);
+    text->addWidget(m_footerSelection);
+    m_footerRule = Widgets::label({}, AppFont::make(9), Theme::tertiary(), bar);
+    text->addWidget(m_footerRule);
+    row->addLayout(text);
+    row->addStretch(1);
+
+    m_footerActions = new QWidget(bar);
+    auto* actions = new QHBoxLayout(m_footerActions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(10);
+    m_deletingSpinner = new Spinner(14, m_footerActions);
+    actions->addWidget(m_deletingSpinner);
+    m_trash = new StyledButton(qs(L10n::t("移到废纸篓")), PrimaryButtonStyle{Theme::positive(), true}, m_footerActions);
+    m_trash->setSymbol("trash");
+    connect(m_trash, &QAbstractButton::clicked, this, &DuplicatesView::confirmTrash);
+    actions->addWidget(m_trash);
+    m_permanent = new StyledButton(qs(L10n::t("永久删除…")), SecondaryButtonStyle{true}, m_footerActions);
+    connect(m_permanent, &QAbstractButton::clicked, this, &DuplicatesView::confirmPermanent);
+    actions->addWidget(m_permanent);
+    row->addWidget(m_footerActions);
+    return bar;
+}
+
+// Updating
+
+void DuplicatesView::refresh() {
+    const Content content = m_results.content(m_state.rootNode() != nullptr);
+    if (!m_content || content != m_shownContent) {
+        clearContentParts();
+        Widgets::discard(m_layout, m_content);
+        m_shownContent = content;
+        m_content = buildContent(content);
+        m_layout->addWidget(m_content, 1);
+        m_content->show();
+    }
+    updateHeader();
+    updateProgress();
+    updateRuleMenu();
+    updateSelection();
+    updateFooterActions();
+}
+
+void DuplicatesView::updateHeader() {
+    const bool searching = m_results.isSearching();
+    m_picker->setEnabled(!searching);
+    m_cancelButton->setVisible(searching);
+    m_startButton->setVisible(!searching);
+    m_startButton->setText(qs(m_results.hasScanned() ? L10n::t("重新查找") : L10n::t("开始查找")));
+    m_startButton->updateGeometry();
+}
+
+void DuplicatesView::updateProgress() {
+    if (!m_phase) {
+        return;
+    }
+    const DuplicateProgress& p = m_results.progress();
+    m_phase->setText(qs(p.phase == DuplicateProgress::Phase::collecting ? L10n::t("正在收集候选文件…")
+                                                                        : L10n::t("正在比较文件内容…")));
+    m_currentPath->setText(qs(p.currentPath));
+    m_processed->setText(qs(formattedCount(p.processed) + " / " + formattedCount(p.total)));
+    m_bytesRead->setText(qs(formattedBytesShort(p.bytesRead)));
+    const double fraction =
+        p.total >= 1 ? std::clamp(static_cast<double>(p.processed) / static_cast<double>(p.total), 0.0, 1.0) : 0.0;
+    m_progressBar->setValue(int(std::lround(fraction * 1000)));
+}
+
+void DuplicatesView::updateRuleMenu() {
+    if (!m_ruleButton) {
+        return;
+    }
+    const KeepStrategy current = m_results.keepStrategy();
+    m_ruleButton->setText(qs(L10n::format("保留规则：%@", {KeepStrategies::title(current)})));
+    for (QAction* action : m_ruleButton->menu()->actions()) {
+        const bool isCurrent = action->data().toString().toStdString() == KeepStrategies::rawValue(current);
+        action->setIcon(isCurrent ? Symbols::icon("checkmark", Theme::label()) : QIcon());
+    }
+    m_footerRule->setText(qs(L10n::format("当前保留规则：%@", {KeepStrategies::title(current)})));
+}
+
+void DuplicatesView::updateSelection() {
+    if (!m_groupCount) {
+        return;
+    }
+    m_groupCount->setText(qs(L10n::format("%@ 组重复", {std::to_string(m_results.groups().size())})));
+    m_wasted->setText(qs(L10n::format("可释放 %@", {formattedBytesShort(m_results.totalWasted())})));
+    m_selectedCount->setText(qs(L10n::format("已选 %@ 个", {std::to_string(m_results.selectedPaths().size())})));
+    const auto files = m_results.selectedFiles();
+    m_footerSelection->setText(qs(L10n::format(
+        "已选 %@ 个文件 · %@", {std::to_string(files.size()), formattedBytesShort(DuplicateResults::totalSize(files))})));
+    m_trash->setButtonStyle(PrimaryButtonStyle{riskColour(m_results.risk()), true});
+    updateFooterActions();
+}
+
+void DuplicatesView::updateFooterActions() {
+    if (!m_footerActions) {
+        return;
+    }
+    const bool deleting = m_state.isDeleting();
+    const bool nothingTicked = m_results.selectedPaths().empty();
+    m_deletingSpinner->setVisible(deleting);
+    m_trash->setVisible(!deleting);
+    m_trash->setEnabled(!nothingTicked);
+    m_permanent->setVisible(!deleting && m_state.permanentDeleteEnabled());
+    m_permanent->setEnabled(!nothingTicked);
+}
+
+QStringList DuplicatesView::chipValues() const {
+    QStringList values;
+    for (QLabel* label : m_chipValues) {
+        values << label->text();
+    }
+    return values;
+}
+
+} // namespace qnt
