@@ -29,6 +29,7 @@ AppServices AppServices::live() {
     services.authorizedFolderCount = [] {
         return static_cast<std::int64_t>(BookmarkStore::shared().directories().size());
     };
+    services.authorizedFolders = [] { return BookmarkStore::shared().directories(); };
     services.addAuthorizedFolder = [](const std::string& path) { return BookmarkStore::shared().addDirectory(path); };
     services.addUserChosenFolder = [] {
         return BookmarkStore::shared().addUserChosenDirectory([](const BookmarkStore::FolderPanelRequest& request) {
@@ -44,6 +45,7 @@ AppServices AppServices::live() {
     services.pickFolder = [](const FolderPickerRequest& request) { return FolderPickers::defaultPicker()(request); };
     services.runningApplications = RunningApplications::system();
     services.iconForFile = &AppIcons::iconForFile;
+    services.updater = []() -> UpdaterService& { return UpdaterService::shared(); };
     return services;
 }
 

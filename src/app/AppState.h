@@ -8,6 +8,7 @@
 #include "engine/ScanCancellation.h"
 #include "l10n/L10n.h"
 #include "model/FileNode.h"
+#include "platform/PropertyList.h"
 
 #include <QObject>
 #include <QPointer>
@@ -219,6 +220,27 @@ public:
     // The user's home folder from the user database (not $HOME).
     [[nodiscard]] static std::string realHomeDirectory();
 
+    // The settings page (AppStateSettings.cpp).
+    // A user setting: the stored value, else the registered default; false or 0 when neither (or
+    // when the stored value is of another type).
+    [[nodiscard]] bool boolSetting(const std::string& key) const;
+    [[nodiscard]] double numberSetting(const std::string& key) const;
+    // Stores a setting at once and announces a change of the whole state, so every screen that
+    // reads it redraws and the window follows a new "fontScale".
+    void setSetting(const std::string& key, PlistValue value);
+    // The authorised folders in the order they were added.
+    [[nodiscard]] std::vector<BookmarkStore::AuthorizedDirectory> authorizedDirectories() const;
+    // Forgets the scan results (tree, folder shown, selection, scan root) and shows the analysis
+    // page. A running scan is left alone: it publishes its tree when it ends.
+    void clearScanResults();
+    // The updater's automatic-check flag; setting it announces a change of the whole state.
+    [[nodiscard]] bool automaticallyChecksForUpdates() const;
+    void setAutomaticallyChecksForUpdates(bool value);
+    // The updater's interactive check, or its notice when updating is not configured.
+    void checkForUpdates();
+    // "<short version> (<build>)", "—" for a missing part.
+    [[nodiscard]] std::string currentVersionDescription() const;
+
     // Deletions.
     // Each returns at once and finishes on the main thread; while a deletion runs (isDeleting) any
     // further request is ignored and its completion never called. "allowAdminDelete" is read
@@ -238,8 +260,9 @@ public:
     // service first. Removes what was deleted from the lists; a notice, or the summary alert.
     void deleteSelectedLeftovers(const InstalledApp& app, bool permanent);
     // Measures, then deletes the paths; summary alert or notice, the completion, then a fresh
-    // System Data measurement. Nothing happens for an empty list.
-    void deleteSystemDataItems(const std::vector<std::string>& paths, bool permanent, std::function<void()> completion);
+    // System Data measurement. Nothing happens for an empty list. Returns whether the request was
+    // taken: only then will the completion run (unless the state is gone first).
+    bool deleteSystemDataItems(const std::vector<std::string>& paths, bool permanent, std::function<void()> completion);
 
     // The byte threshold below which a scan folds files into their folder, for a stored
     // "minFileSizeMB" value: max(value, 0.1) MB; a value that is no finite number counts as the

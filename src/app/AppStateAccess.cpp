@@ -1,7 +1,6 @@
 #include "app/AppState.h"
 
 #include "platform/PathUtils.h"
-#include "platform/UserDefaults.h"
 #include "services/AppInventory.h"
 #include "services/BookmarkStore.h"
 
@@ -34,7 +33,7 @@ void AppState::authorizeRecommendedDirectories() {
 }
 
 bool AppState::permanentDeleteEnabled() const {
-    return UserDefaults::standard().boolValue("enablePermanentDelete");
+    return boolSetting("enablePermanentDelete");
 }
 
 const InstalledApp* AppState::owningApp(const FileNode& node) const {

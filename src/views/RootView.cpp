@@ -1,10 +1,14 @@
 #include "views/RootView.h"
 
+#include "views/AboutView.h"
 #include "views/AnalysisView.h"
 #include "views/DuplicatesView.h"
 #include "views/EmptyHint.h"
 #include "views/OverviewView.h"
+#include "views/SettingsView.h"
 #include "views/SidebarView.h"
+#include "views/SponsorView.h"
+#include "views/SystemDataView.h"
 #include "views/Text.h"
 #include "views/Theme.h"
 #include "views/ToastView.h"
@@ -50,6 +54,14 @@ QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget*
         return new AnalysisView(state, parent);
     case S::duplicates:
         return new DuplicatesView(state, parent);
+    case S::systemData:
+        return new SystemDataView(state, parent);
+    case S::settings:
+        return new SettingsView(state, parent);
+    case S::about:
+        return new AboutView({}, parent);
+    case S::sponsor:
+        return new SponsorView(parent);
     default:
         break;
     }

@@ -43,30 +43,6 @@ QPoint centreOf(const TreemapRect& r) {
     return QPoint(int(r.x + r.width / 2), int(r.y + r.height / 2));
 }
 
-// Points the home Trash into a test folder (through XDG_DATA_HOME) for the object's lifetime, so
-// no test ever fills the real user's Trash.
-class ScopedDataHome {
-public:
-    explicit ScopedDataHome(const std::string& path) {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) {
-            m_saved = old;
-        }
-        setenv("XDG_DATA_HOME", path.c_str(), 1);
-    }
-    ~ScopedDataHome() {
-        if (m_saved) {
-            setenv("XDG_DATA_HOME", m_saved->c_str(), 1);
-        } else {
-            unsetenv("XDG_DATA_HOME");
-        }
-    }
-    ScopedDataHome(const ScopedDataHome&) = delete;
-    ScopedDataHome& operator=(const ScopedDataHome&) = delete;
-
-private:
-    std::optional<std::string> m_saved;
-};
-
 // Texts are checked in the source language; each test starts from the default settings.
 class AnalysisTest : public ::testing::Test {
 protected:
@@ -344,7 +320,8 @@ TEST_F(AnalysisTest, ScanEnterSelectAndMoveToTrash) {
     test::writeFile(scanned + "/other/notes.bin", std::string(1'500'000, 'z'));
     const std::string dataHome = dir / "data";
     std::filesystem::create_directories(dataHome);
-    const ScopedDataHome trashHere(dataHome);
+    // The home Trash lies in the test's folder, never the real user's.
+    const test::ScopedEnvironment trashHome("XDG_DATA_HOME", dataHome);
 
     AnalysisView page(state);
     page.resize(1120, 780);
@@ -426,7 +403,7 @@ TEST_F(AnalysisTest, RevealAndTrashKeepTheNameBytes) {
     test::writeFile(scanned + "/other.bin", std::string(1'000'000, 'y'));
     const std::string dataHome = dir / "data";
     std::filesystem::create_directories(dataHome);
-    const ScopedDataHome trashHere(dataHome);
+    const test::ScopedEnvironment trashHome("XDG_DATA_HOME", dataHome);
     std::vector<std::string> shown;
     Platform::setFileManagerCall([&shown](const QStringList& uris) {
         for (const QString& uri : uris) {
