@@ -85,17 +85,16 @@ icu::UnicodeString decodeBytewise(std::string_view bytes) {
     return text;
 }
 
-} // namespace
-
-std::size_t characterCount(std::string_view path) {
-    // Plain ASCII needs no segmentation: every byte is a cluster, except that CR LF is one.
-    if (std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::size_t count = path.size();
-        for (std::size_t i = 1; i < path.size(); ++i) {
-            count -= path[i - 1] == '\r' && path[i] == '\n';
-        }
-        return count;
+// Plain ASCII needs no segmentation: every byte is a cluster, except that CR LF is one.
+std::size_t asciiCharacterCount(std::string_view text) {
+    std::size_t count = text.size();
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        count -= text[i - 1] == '\r' && text[i] == '\n';
     }
+    return count;
+}
+
+std::size_t segmentedCharacterCount(std::string_view text) {
     // Making a break iterator costs far more than using one; the rules may count thousands of paths.
     thread_local std::unique_ptr<icu::BreakIterator> iterator;
     if (!iterator) {
@@ -105,16 +104,34 @@ std::size_t characterCount(std::string_view path) {
             iterator.reset();
         }
     }
-    const icu::UnicodeString text = decodeBytewise(path);
+    const icu::UnicodeString decoded = decodeBytewise(text);
     if (!iterator) {
-        return static_cast<std::size_t>(text.countChar32());
+        return static_cast<std::size_t>(decoded.countChar32());
     }
-    iterator->setText(text);
+    iterator->setText(decoded);
     std::size_t count = 0;
     for (std::int32_t at = iterator->next(); at != icu::BreakIterator::DONE; at = iterator->next()) {
         ++count;
     }
     return count;
+}
+
+} // namespace
+
+std::size_t characterCount(std::string_view path) {
+    const auto firstOther =
+        std::find_if(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (firstOther == path.end()) {
+        return asciiCharacterCount(path);
+    }
+    // Most of a path is usually ASCII folders: only what follows them is segmented. The last ASCII
+    // character goes with the rest (a combining mark may join it), and so does a CR before it.
+    auto split = static_cast<std::size_t>(firstOther - path.begin());
+    split = split > 0 ? split - 1 : 0;
+    if (split > 0 && path[split - 1] == '\r') {
+        --split;
+    }
+    return asciiCharacterCount(path.substr(0, split)) + segmentedCharacterCount(path.substr(split));
 }
 
 std::optional<std::size_t> keepFile(const ListedDuplicateGroup& group, KeepStrategy strategy) {
@@ -157,6 +174,11 @@ std::optional<std::size_t> keepFile(const ListedDuplicateGroup& group, KeepStrat
 
 PathSet selection(const std::vector<ListedDuplicateGroup>& groups, KeepStrategy strategy) {
     PathSet selected;
+    std::size_t files = 0;
+    for (const auto& group : groups) {
+        files += group.paths.size();
+    }
+    selected.reserve(files);
     for (const auto& group : groups) {
         const std::optional<std::size_t> kept = keepFile(group, strategy);
         if (!kept) {

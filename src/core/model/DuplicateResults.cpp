@@ -57,6 +57,7 @@ std::int64_t DuplicateResults::beginSearch() {
     m_hasScanned = false;
     m_groups.clear();
     m_selected.clear();
+    reindex();
     m_progress = DuplicateProgress{};
     return m_generation;
 }
@@ -77,10 +78,12 @@ bool DuplicateResults::finishSearch(std::int64_t token, bool cancelled, std::vec
     m_hasScanned = true;
     if (cancelled) {
         m_groups.clear();
-        return true;
+        m_selected.clear();
+    } else {
+        m_groups = std::move(groups);
+        m_selected = DuplicateKeepRules::selection(m_groups, m_strategy);
     }
-    m_groups = std::move(groups);
-    m_selected = DuplicateKeepRules::selection(m_groups, m_strategy);
+    reindex();
     return true;
 }
 
@@ -90,27 +93,82 @@ void DuplicateResults::treeReplaced() {
     m_hasScanned = false;
     m_groups.clear();
     m_selected.clear();
+    reindex();
 }
 
 void DuplicateResults::chooseStrategy(KeepStrategy strategy) {
     m_strategy = strategy;
     if (strategy != KeepStrategy::manual) {
         m_selected = DuplicateKeepRules::selection(m_groups, strategy);
+        recount();
     }
 }
 
 void DuplicateResults::selectAllCopies() {
     m_selected = DuplicateKeepRules::selection(m_groups, m_strategy);
+    recount();
 }
 
 void DuplicateResults::selectNone() {
     m_selected.clear();
+    recount();
 }
 
 void DuplicateResults::toggle(const std::string& path) {
-    if (!m_selected.erase(path)) {
+    if (m_selected.erase(path)) {
+        count(path, -1);
+    } else {
         m_selected.insert(path);
+        count(path, +1);
     }
+}
+
+void DuplicateResults::reindex() {
+    m_where.clear();
+    m_where.reserve(m_groups.size() * 2);
+    for (std::size_t g = 0; g < m_groups.size(); ++g) {
+        const auto& listed = m_groups[g];
+        for (std::size_t i = 0; i < listed.paths.size() && i < listed.group.files.size(); ++i) {
+            m_where.emplace(listed.paths[i], Location{static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(i)});
+        }
+    }
+    m_totalWasted = DuplicateKeepRules::totalWasted(m_groups);
+    recount();
+}
+
+void DuplicateResults::recount() {
+    m_tickedInGroup.assign(m_groups.size(), 0);
+    m_wholeGroups = 0;
+    m_selectedFileCount = 0;
+    m_selectedBytes = 0;
+    for (const auto& path : m_selected) {
+        count(path, +1);
+    }
+}
+
+void DuplicateResults::count(std::string_view path, int direction) {
+    const auto [first, last] = m_where.equal_range(path);
+    if (first == last) {
+        return; // a tick no group holds
+    }
+    const Location* later = nullptr;
+    for (auto it = first; it != last; ++it) {
+        const Location& at = it->second;
+        const auto files = static_cast<std::int64_t>(m_groups[at.group].paths.size());
+        auto ticked = static_cast<std::int64_t>(m_tickedInGroup[at.group]);
+        const bool wasWhole = ticked == files;
+        ticked += direction;
+        m_tickedInGroup[at.group] = static_cast<std::uint32_t>(ticked);
+        const bool isWhole = ticked == files;
+        m_wholeGroups = m_wholeGroups + (isWhole ? 1 : 0) - (wasWhole ? 1 : 0);
+        if (!later || at.group > later->group || (at.group == later->group && at.file > later->file)) {
+            later = &at;
+        }
+    }
+    // A path held twice counts once, with the later file's size (as selectedFiles() gives it).
+    const FileNode::Ptr& node = m_groups[later->group].group.files[later->file];
+    m_selectedFileCount = m_selectedFileCount + (direction > 0 ? 1 : 0) - (direction < 0 ? 1 : 0);
+    m_selectedBytes += direction * (node ? node->size : 0);
 }
 
 std::vector<DuplicateResults::SelectedFile> DuplicateResults::selectedFiles() const {
@@ -166,6 +224,7 @@ void DuplicateResults::removePaths(const PathSet& requested) {
     for (const auto& path : requested) {
         m_selected.erase(path);
     }
+    reindex();
     // A deletion that ends after the tree was replaced finds no groups: the page stays where the
     // new tree put it rather than claiming that a search found nothing.
     if (hadGroups && m_groups.empty()) {

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qnt {
@@ -75,10 +77,16 @@ public:
         std::string path;
     };
     [[nodiscard]] std::vector<SelectedFile> selectedFiles() const;
-    // The sum of the sizes of selectedFiles().
+    // The sum of the sizes of the files.
     [[nodiscard]] static std::int64_t totalSize(const std::vector<SelectedFile>& files);
-    [[nodiscard]] std::int64_t totalWasted() const { return DuplicateKeepRules::totalWasted(m_groups); }
-    [[nodiscard]] SelectionRisk risk() const { return DuplicateKeepRules::duplicateSelectionRisk(m_groups, m_selected); }
+    // The number and total size of selectedFiles(), kept up to date tick by tick.
+    [[nodiscard]] std::size_t selectedFileCount() const { return m_selectedFileCount; }
+    [[nodiscard]] std::int64_t selectedBytes() const { return m_selectedBytes; }
+    [[nodiscard]] std::int64_t totalWasted() const { return m_totalWasted; }
+    // The trash button's tint (duplicateSelectionRisk), kept up to date tick by tick.
+    [[nodiscard]] SelectionRisk risk() const {
+        return m_wholeGroups > 0 ? SelectionRisk::warning : SelectionRisk::positive;
+    }
 
     // After a deletion of these paths, whatever became of each: they leave their groups (which
     // keep their identity, size and order), groups left with fewer than two files go, and the
@@ -87,6 +95,17 @@ public:
     void removePaths(const PathSet& requested);
 
 private:
+    // Where each path stands, for the tick-by-tick bookkeeping: every change of the groups builds
+    // it again (its keys view the groups' paths), every change of many ticks counts again.
+    struct Location {
+        std::uint32_t group;
+        std::uint32_t file;
+    };
+    void reindex();
+    void recount();
+    // Adds (+1) or takes away (-1) one path's share of the ticked counts.
+    void count(std::string_view path, int direction);
+
     double m_minSizeMB = 10;
     std::vector<ListedDuplicateGroup> m_groups;
     PathSet m_selected;
@@ -95,6 +114,13 @@ private:
     std::int64_t m_generation = 0;
     bool m_hasScanned = false;
     KeepStrategy m_strategy = KeepStrategy::oldest;
+
+    std::unordered_multimap<std::string_view, Location> m_where;
+    std::vector<std::uint32_t> m_tickedInGroup;
+    std::size_t m_wholeGroups = 0;
+    std::size_t m_selectedFileCount = 0;
+    std::int64_t m_selectedBytes = 0;
+    std::int64_t m_totalWasted = 0;
 };
 
 } // namespace qnt

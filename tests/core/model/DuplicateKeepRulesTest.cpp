@@ -61,12 +61,14 @@ TEST(KeepRulesTest, CharactersAreWhatAReaderCounts) {
     } cases[] = {
         {"", 0},
         {"/a/b.bin", 8},
-        {"/数据/照片.jpg", 10},       // each Chinese character counts one
-        {"/cafe\xCC\x81/x", 7},       // e + combining acute accent: one character
+        {"/数据/照片.jpg", 10},                   // each Chinese character counts one
+        {"/cafe\xCC\x81/x", 7},                   // e + combining acute accent: one character
         {"/\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 2}, // a thumbs-up with its skin tone: one
-        {"/a\r\nb", 4},               // CR LF is one cluster
-        {"/bad-\xE9\xFF", 7},         // two stray bytes: one character each
-        {"/cut-\xE2\x82", 7},         // a sequence cut short: each of its bytes counts one
+        {"/a\r\nb", 4},                           // CR LF is one cluster
+        {"/bad-\xE9\xFF", 7},                     // two stray bytes: one character each
+        {"/cut-\xE2\x82", 7},                     // a sequence cut short: each of its bytes counts one
+        {"/a\r\n\xC3\xA9", 4},                    // CR LF just before the first non-ASCII character
+        {"/x\xCC\x81y", 3},                       // a combining mark joins the ASCII letter before it
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DuplicateKeepRules::characterCount(c.path), c.characters) << c.path;
@@ -75,7 +77,8 @@ TEST(KeepRulesTest, CharactersAreWhatAReaderCounts) {
 
 TEST(KeepRulesTest, EachRuleKeepsItsFile) {
     // The finder's order puts the undated file first.
-    const auto mixed = group({{"/d/none.bin", std::nullopt}, {"/d/y2020.bin", year(2020)}, {"/d/y2021.bin", year(2021)}});
+    const auto mixed =
+        group({{"/d/none.bin", std::nullopt}, {"/d/y2020.bin", year(2020)}, {"/d/y2021.bin", year(2021)}});
     const auto sameDate = group({{"/d/first.bin", year(2022)}, {"/d/second.bin", year(2022)}});
     const auto undated = group({{"/d/a.bin", std::nullopt}, {"/d/b.bin", std::nullopt}});
     // Same length in characters: the first wins. The Chinese path is shorter in characters (10)

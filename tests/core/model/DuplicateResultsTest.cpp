@@ -47,6 +47,15 @@ std::vector<std::string> pathsOf(const ListedDuplicateGroup& g) {
     return g.paths;
 }
 
+// The figures kept tick by tick agree with the rules worked out from scratch.
+void expectCountsAgree(const DuplicateResults& r, const char* when) {
+    const auto files = r.selectedFiles();
+    EXPECT_EQ(r.selectedFileCount(), files.size()) << when;
+    EXPECT_EQ(r.selectedBytes(), DuplicateResults::totalSize(files)) << when;
+    EXPECT_EQ(r.risk(), DuplicateKeepRules::duplicateSelectionRisk(r.groups(), r.selectedPaths())) << when;
+    EXPECT_EQ(r.totalWasted(), DuplicateKeepRules::totalWasted(r.groups())) << when;
+}
+
 TEST(DuplicateResultsTest, ContentFollowsTheSearch) {
     DuplicateResults r;
     EXPECT_EQ(r.content(false), Content::noTree);
@@ -65,8 +74,8 @@ TEST(DuplicateResultsTest, ContentFollowsTheSearch) {
 TEST(DuplicateResultsTest, MinimumIsInDecimalMegabytes) {
     DuplicateResults r;
     EXPECT_EQ(r.minSizeMB(), 10);
-    const std::pair<double, std::int64_t> cases[] = {{1, 1'000'000}, {10, 10'000'000}, {50, 50'000'000},
-                                                     {100, 100'000'000}};
+    const std::pair<double, std::int64_t> cases[] = {
+        {1, 1'000'000}, {10, 10'000'000}, {50, 50'000'000}, {100, 100'000'000}};
     for (const auto& [mb, bytes] : cases) {
         r.setMinSizeMB(mb);
         EXPECT_EQ(r.minimumBytes(), bytes) << mb;
@@ -129,32 +138,41 @@ TEST(DuplicateResultsTest, TicksFollowTheRuleAndTheButtons) {
     DuplicateResults r;
     const auto token = r.beginSearch();
     // Delivered oldest first, as the finder does: a, b, c and d, e by their dates.
-    ASSERT_TRUE(r.finishSearch(
-        token, false,
-        DuplicateResults::listed({found(root, {"a", "b", "c"}, 2'000'000), found(root, {"d", "e"}, 3'000'000)}, nullptr)));
+    ASSERT_TRUE(
+        r.finishSearch(token, false,
+                       DuplicateResults::listed(
+                           {found(root, {"a", "b", "c"}, 2'000'000), found(root, {"d", "e"}, 3'000'000)}, nullptr)));
     EXPECT_EQ(r.selectedPaths(), (PathSet{"/data/b", "/data/c", "/data/e"})) << "all but the oldest";
+    expectCountsAgree(r, "after the search");
     r.chooseStrategy(KeepStrategy::newest);
     EXPECT_EQ(r.selectedPaths(), (PathSet{"/data/a", "/data/b", "/data/d"}));
     r.toggle("/data/c");
     r.toggle("/data/a");
     EXPECT_EQ(r.selectedPaths(), (PathSet{"/data/b", "/data/c", "/data/d"}));
     EXPECT_EQ(r.risk(), SelectionRisk::positive);
+    expectCountsAgree(r, "after two ticks");
     r.chooseStrategy(KeepStrategy::manual);
     EXPECT_EQ(r.selectedPaths(), (PathSet{"/data/b", "/data/c", "/data/d"})) << "manual keeps the ticks";
     r.toggle("/data/a");
     EXPECT_EQ(r.risk(), SelectionRisk::warning) << "every copy of a group ticked";
+    expectCountsAgree(r, "a whole group");
+    r.toggle("/data/e");
+    r.toggle("/data/b");
+    expectCountsAgree(r, "two groups whole, then one");
     r.selectAllCopies();
     EXPECT_EQ(r.selectedPaths(), (PathSet{"/data/b", "/data/c", "/data/e"})) << "all but the first of each";
     r.selectNone();
     EXPECT_TRUE(r.selectedPaths().empty());
     EXPECT_TRUE(r.selectedFiles().empty());
+    expectCountsAgree(r, "none");
 }
 
 TEST(DuplicateResultsTest, SelectedFilesAreTickedPathsHeldByAGroup) {
     const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}});
     DuplicateResults r;
     const auto token = r.beginSearch();
-    ASSERT_TRUE(r.finishSearch(token, false, DuplicateResults::listed({found(root, {"a", "b", "c"}, 2'000'000)}, nullptr)));
+    ASSERT_TRUE(
+        r.finishSearch(token, false, DuplicateResults::listed({found(root, {"a", "b", "c"}, 2'000'000)}, nullptr)));
     r.toggle("/elsewhere/x"); // a tick no group holds is ignored
     const auto files = r.selectedFiles();
     ASSERT_EQ(files.size(), 2u);
@@ -177,15 +195,21 @@ TEST(DuplicateResultsTest, SelectedFilesAreTickedPathsHeldByAGroup) {
     s.toggle("/data/b");
     ASSERT_EQ(s.selectedFiles().size(), 1u);
     EXPECT_EQ(s.selectedFiles()[0].node, other);
+    expectCountsAgree(s, "a path held twice");
+    s.toggle("/data/a");
+    expectCountsAgree(s, "a path held twice, its group whole");
+    s.toggle("/data/b");
+    expectCountsAgree(s, "a path held twice, unticked");
 }
 
 TEST(DuplicateResultsTest, DeletedPathsLeaveTheirGroups) {
     const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}, {"d", 3'000'000}, {"e", 3'000'000}});
     DuplicateResults r;
     const auto token = r.beginSearch();
-    ASSERT_TRUE(r.finishSearch(
-        token, false,
-        DuplicateResults::listed({found(root, {"d", "e"}, 3'000'000), found(root, {"a", "b", "c"}, 2'000'000)}, nullptr)));
+    ASSERT_TRUE(
+        r.finishSearch(token, false,
+                       DuplicateResults::listed(
+                           {found(root, {"d", "e"}, 3'000'000), found(root, {"a", "b", "c"}, 2'000'000)}, nullptr)));
     const std::string threeId = r.groups()[1].group.id;
     ASSERT_EQ(r.groups()[1].group.wastedBytes(), 4'000'000);
 
@@ -199,6 +223,7 @@ TEST(DuplicateResultsTest, DeletedPathsLeaveTheirGroups) {
     EXPECT_EQ(r.groups()[0].group.wastedBytes(), 2'000'000) << "bytes to free halved";
     EXPECT_EQ(r.selectedPaths(), (PathSet{"/data/c"}));
     EXPECT_EQ(r.content(true), Content::groups);
+    expectCountsAgree(r, "after a deletion");
 
     r.removePaths({"/data/c"});
     EXPECT_TRUE(r.groups().empty());
