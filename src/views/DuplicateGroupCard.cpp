@@ -33,45 +33,6 @@ constexpr double kTick = 14;
 constexpr double kDateBox = 80;
 constexpr double kRadius = 10;
 
-QFont countFont() {
-    return AppFont::make(11, AppFont::Weight::semibold);
-}
-QFont eachFont() {
-    return AppFont::make(10);
-}
-QFont freeFont() {
-    return AppFont::make(10, AppFont::Weight::semibold, AppFont::Design::rounded);
-}
-QFont nameFont() {
-    return AppFont::make(10.5, AppFont::Weight::medium);
-}
-QFont folderFont() {
-    return AppFont::make(9, AppFont::Weight::regular, AppFont::Design::monospaced);
-}
-QFont badgeFont() {
-    return AppFont::make(8.5, AppFont::Weight::semibold);
-}
-QFont dateFont() {
-    return AppFont::make(9);
-}
-
-double tickSize() {
-    return AppFont::scaledSize(kTick);
-}
-
-double headerHeight() {
-    return 2 * kHeaderPadY + std::max(QFontMetricsF(countFont()).height(), QFontMetricsF(Symbols::font(10)).height());
-}
-
-double rowHeight() {
-    const double text = QFontMetricsF(nameFont()).height() + 1 + QFontMetricsF(folderFont()).height();
-    return 2 * kRowPadY + std::max({tickSize(), kIcon, text});
-}
-
-double cardHeight(std::size_t files) {
-    return headerHeight() + 1 + static_cast<double>(files) * rowHeight();
-}
-
 double topPadding(int row) {
     return row == 0 ? kListPadding : 0;
 }
@@ -82,6 +43,19 @@ double bottomPadding(int row, int rowCount) {
 
 } // namespace
 
+DuplicateGroupCard::Metrics::Metrics()
+    : count(AppFont::make(11, AppFont::Weight::semibold)), each(AppFont::make(10)),
+      free(AppFont::make(10, AppFont::Weight::semibold, AppFont::Design::rounded)),
+      name(AppFont::make(10.5, AppFont::Weight::medium)),
+      folder(AppFont::make(9, AppFont::Weight::regular, AppFont::Design::monospaced)),
+      badge(AppFont::make(8.5, AppFont::Weight::semibold)), date(AppFont::make(9)), tick(Symbols::font(kTick)),
+      tickSize(AppFont::scaledSize(kTick)) {
+    tick.setWeight(QFont::Medium);
+    header = 2 * kHeaderPadY + std::max(QFontMetricsF(count).height(), QFontMetricsF(Symbols::font(10)).height());
+    const double text = QFontMetricsF(name).height() + 1 + QFontMetricsF(folder).height();
+    row = 2 * kRowPadY + std::max({tickSize, kIcon, text});
+}
+
 DuplicateGroupCard::DuplicateGroupCard(const DuplicateResults& results, Toggle onToggle, QObject* parent)
     : QStyledItemDelegate(parent), m_results(results), m_onToggle(std::move(onToggle)) {}
 
@@ -91,13 +65,14 @@ QRectF DuplicateGroupCard::cardRect(const QRect& item, int row, int rowCount) {
             r.height() - topPadding(row) - bottomPadding(row, rowCount)};
 }
 
-QRectF DuplicateGroupCard::tickRect(const QRectF& card, std::size_t file) {
-    const double top = card.top() + headerHeight() + 1 + static_cast<double>(file) * rowHeight();
-    const double size = tickSize();
-    return {card.left() + kRowPadX, top + (rowHeight() - size) / 2, size, size};
+QRectF DuplicateGroupCard::tickRect(const QRectF& card, std::size_t file) const {
+    const double top = card.top() + m_metrics.header + 1 + static_cast<double>(file) * m_metrics.row;
+    const double size = m_metrics.tickSize;
+    return {card.left() + kRowPadX, top + (m_metrics.row - size) / 2, size, size};
 }
 
-std::optional<std::size_t> DuplicateGroupCard::tickAt(const QRectF& card, std::size_t files, const QPointF& point) {
+std::optional<std::size_t> DuplicateGroupCard::tickAt(const QRectF& card, std::size_t files,
+                                                      const QPointF& point) const {
     for (std::size_t i = 0; i < files; ++i) {
         // A little slack around the box: it is small, and nothing else in the row reacts.
         if (tickRect(card, i).adjusted(-3, -3, 3, 3).contains(point)) {
@@ -125,7 +100,7 @@ QSize DuplicateGroupCard::sizeHint(const QStyleOptionViewItem& option, const QMo
         group = &groups[static_cast<std::size_t>(index.row())];
     }
     const int rows = index.model() ? index.model()->rowCount() : 0;
-    const double card = cardHeight(group ? group->group.files.size() : 0);
+    const double card = m_metrics.card(group ? group->group.files.size() : 0);
     return {option.rect.width(), int(std::ceil(topPadding(index.row()) + card + bottomPadding(index.row(), rows)))};
 }
 
@@ -143,12 +118,12 @@ void DuplicateGroupCard::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->save();
     painter->setClipPath(Painting::roundedRect(card, kRadius));
     paintHeader(*painter, card, group);
-    painter->fillRect(QRectF(card.left(), card.top() + headerHeight(), card.width(), 1), Theme::separator());
+    painter->fillRect(QRectF(card.left(), card.top() + m_metrics.header, card.width(), 1), Theme::separator());
     const PathSet& selected = m_results.selectedPaths();
     const std::optional<std::string> kept = DuplicateKeepRules::keepPath(group, selected);
-    const double rowTop = card.top() + headerHeight() + 1;
+    const double rowTop = card.top() + m_metrics.header + 1;
     for (std::size_t i = 0; i < group.group.files.size() && i < group.paths.size(); ++i) {
-        const QRectF row(card.left(), rowTop + static_cast<double>(i) * rowHeight(), card.width(), rowHeight());
+        const QRectF row(card.left(), rowTop + static_cast<double>(i) * m_metrics.row, card.width(), m_metrics.row);
         if (!row.intersects(option.rect) || !group.group.files[i]) {
             continue;
         }
@@ -162,7 +137,7 @@ void DuplicateGroupCard::paint(QPainter* painter, const QStyleOptionViewItem& op
 
 void DuplicateGroupCard::paintHeader(QPainter& painter, const QRectF& card, const ListedDuplicateGroup& group) const {
     const QRectF inner(card.left() + kHeaderPadX, card.top() + kHeaderPadY, card.width() - 2 * kHeaderPadX,
-                       headerHeight() - 2 * kHeaderPadY);
+                       m_metrics.header - 2 * kHeaderPadY);
     const std::size_t files = group.group.files.size();
     double x = inner.left();
     const double symbolWidth = AppFont::scaledSize(10) + 2;
@@ -172,27 +147,27 @@ void DuplicateGroupCard::paintHeader(QPainter& painter, const QRectF& card, cons
 
     const QString freeText = qs(L10n::format(
         "可释放 %@", {formattedBytesShort(group.group.size * static_cast<std::int64_t>(files > 0 ? files - 1 : 0))}));
-    const QFontMetricsF freeMetrics(freeFont());
+    const QFontMetricsF freeMetrics(m_metrics.free);
     const double freeWidth = freeMetrics.horizontalAdvance(freeText) + 1;
-    painter.setFont(freeFont());
+    painter.setFont(m_metrics.free);
     painter.setPen(Theme::warning());
     painter.drawText(QRectF(inner.right() - freeWidth, inner.top(), freeWidth, inner.height()),
                      Qt::AlignRight | Qt::AlignVCenter, freeText);
 
     const double limit = inner.right() - freeWidth - kHeaderSpacing;
     const QString countText = qs(L10n::format("%@ 个相同文件", {std::to_string(files)}));
-    const QFontMetricsF countMetrics(countFont());
+    const QFontMetricsF countMetrics(m_metrics.count);
     const double countWidth = std::min(countMetrics.horizontalAdvance(countText) + 1, std::max(0.0, limit - x));
-    painter.setFont(countFont());
+    painter.setFont(m_metrics.count);
     painter.setPen(Theme::label());
     painter.drawText(QRectF(x, inner.top(), countWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      countMetrics.elidedText(countText, Qt::ElideRight, countWidth));
     x += countWidth + kHeaderSpacing;
 
     const QString eachText = qs(L10n::format("· 每个 %@", {formattedBytesShort(group.group.size)}));
-    const QFontMetricsF eachMetrics(eachFont());
+    const QFontMetricsF eachMetrics(m_metrics.each);
     const double eachWidth = std::max(0.0, limit - x);
-    painter.setFont(eachFont());
+    painter.setFont(m_metrics.each);
     painter.setPen(Theme::secondary());
     painter.drawText(QRectF(x, inner.top(), eachWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      eachMetrics.elidedText(eachText, Qt::ElideRight, eachWidth));
@@ -205,11 +180,9 @@ void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const F
     }
     const QRectF inner = row.adjusted(kRowPadX, kRowPadY, -kRowPadX, -kRowPadY);
     double x = inner.left();
-    const double tick = tickSize();
-    QFont tickFont = Symbols::font(kTick);
-    tickFont.setWeight(QFont::Medium);
+    const double tick = m_metrics.tickSize;
     painter.save();
-    painter.setFont(tickFont);
+    painter.setFont(m_metrics.tick);
     painter.setPen(ticked ? Theme::accent() : Theme::tertiary());
     painter.drawText(QRectF(x, inner.center().y() - tick / 2, tick, tick), Qt::AlignCenter,
                      Symbols::ligature(ticked ? "checkmark.square.fill" : "square"));
@@ -221,9 +194,9 @@ void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const F
 
     double right = inner.right();
     if (node.modifiedAt) {
-        painter.setFont(dateFont());
+        painter.setFont(m_metrics.date);
         painter.setPen(Theme::tertiary());
-        const QFontMetricsF dateMetrics(dateFont());
+        const QFontMetricsF dateMetrics(m_metrics.date);
         painter.drawText(QRectF(right - kDateBox, inner.top(), kDateBox, inner.height()),
                          Qt::AlignRight | Qt::AlignVCenter,
                          dateMetrics.elidedText(qs(formattedDate(*node.modifiedAt)), Qt::ElideRight, kDateBox));
@@ -232,30 +205,29 @@ void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const F
 
     const QString badge = kept ? qs(L10n::t("保留")) : QString();
     const CapsuleLabel::Look badgeLook{Theme::positive(), Theme::withOpacity(Theme::positive(), 0.12), {5, 1.5}};
-    const QSizeF badgeSize = kept ? CapsuleLabel::sizeFor(badge, badgeFont(), badgeLook) : QSizeF();
+    const QSizeF badgeSize = kept ? CapsuleLabel::sizeFor(badge, m_metrics.badge, badgeLook) : QSizeF();
     const double badgeRoom = kept ? badgeSize.width() + kRowSpacing : 0;
 
     const QString name = qs(node.name);
     const QString folder = folderLine(node, path);
-    const QFontMetricsF nameMetrics(nameFont());
-    const QFontMetricsF folderMetrics(folderFont());
-    const double natural =
-        std::max(nameMetrics.horizontalAdvance(name), folderMetrics.horizontalAdvance(folder)) + 1;
+    const QFontMetricsF nameMetrics(m_metrics.name);
+    const QFontMetricsF folderMetrics(m_metrics.folder);
+    const double natural = std::max(nameMetrics.horizontalAdvance(name), folderMetrics.horizontalAdvance(folder)) + 1;
     const double textWidth = std::max(0.0, std::min(natural, right - badgeRoom - x));
     const double textHeight = nameMetrics.height() + 1 + folderMetrics.height();
     const double top = inner.center().y() - textHeight / 2;
-    painter.setFont(nameFont());
+    painter.setFont(m_metrics.name);
     painter.setPen(Theme::label());
     painter.drawText(QRectF(x, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      nameMetrics.elidedText(name, Qt::ElideMiddle, textWidth));
-    painter.setFont(folderFont());
+    painter.setFont(m_metrics.folder);
     painter.setPen(Theme::tertiary());
     painter.drawText(QRectF(x, top + nameMetrics.height() + 1, textWidth, folderMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, folderMetrics.elidedText(folder, Qt::ElideMiddle, textWidth));
     x += textWidth + kRowSpacing;
 
     if (kept) {
-        CapsuleLabel::paint(painter, QPointF(x, inner.center().y() - badgeSize.height() / 2), badge, badgeFont(),
+        CapsuleLabel::paint(painter, QPointF(x, inner.center().y() - badgeSize.height() / 2), badge, m_metrics.badge,
                             badgeLook);
     }
 }
@@ -263,8 +235,7 @@ void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const F
 bool DuplicateGroupCard::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) {
     const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-        type != QEvent::MouseButtonDblClick) {
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick) {
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
     const auto* mouse = static_cast<QMouseEvent*>(event);

@@ -30,9 +30,9 @@ public:
     // part of the items).
     [[nodiscard]] static QRectF cardRect(const QRect& item, int row, int rowCount);
     // The tick box of a group's file, in the card's coordinates.
-    [[nodiscard]] static QRectF tickRect(const QRectF& card, std::size_t file);
+    [[nodiscard]] QRectF tickRect(const QRectF& card, std::size_t file) const;
     // The file whose tick box holds the point, if any.
-    [[nodiscard]] static std::optional<std::size_t> tickAt(const QRectF& card, std::size_t files, const QPointF& point);
+    [[nodiscard]] std::optional<std::size_t> tickAt(const QRectF& card, std::size_t files, const QPointF& point) const;
     // The folder line of a file: its parent folder's path, or "—" once the file has no parent.
     [[nodiscard]] static QString folderLine(const FileNode& node, const std::string& path);
 
@@ -41,12 +41,24 @@ protected:
                      const QModelIndex& index) override;
 
 private:
+    // The fonts and heights of the card, made once: a list of many groups asks for every row's
+    // height, and the font setting cannot change while the page exists (the window is rebuilt).
+    struct Metrics {
+        Metrics();
+        QFont count, each, free, name, folder, badge, date, tick;
+        double tickSize = 0;
+        double header = 0;
+        double row = 0;
+        [[nodiscard]] double card(std::size_t files) const { return header + 1 + static_cast<double>(files) * row; }
+    };
+
     void paintHeader(QPainter& painter, const QRectF& card, const ListedDuplicateGroup& group) const;
     void paintFile(QPainter& painter, const QRectF& row, const FileNode& node, const std::string& path, bool ticked,
                    bool kept) const;
 
     const DuplicateResults& m_results;
     Toggle m_onToggle;
+    Metrics m_metrics;
 };
 
 } // namespace qnt

@@ -288,8 +288,8 @@ QWidget* DuplicatesView::buildHeader() {
     titles->addWidget(Widgets::label(qs(L10n::t("重复文件")),
                                      AppFont::make(24, AppFont::Weight::bold, AppFont::Design::rounded), Theme::label(),
                                      header));
-    titles->addWidget(Widgets::label(qs(L10n::t("找出内容完全相同的文件，保留一份，清理其余副本")),
-                                     AppFont::make(11.5), Theme::secondary(), header));
+    titles->addWidget(Widgets::label(qs(L10n::t("找出内容完全相同的文件，保留一份，清理其余副本")), AppFont::make(11.5),
+                                     Theme::secondary(), header));
     row->addLayout(titles);
     row->addStretch(1);
 
@@ -383,8 +383,8 @@ QWidget* DuplicatesView::buildEmptyScanState() {
     return area;
 }
 
-QWidget* DuplicatesView::infoChip(const std::string& icon, const char* title, const QString& value,
-                                  QLabel** valueLabel, QWidget* parent) {
+QWidget* DuplicatesView::infoChip(const std::string& icon, const char* title, const QString& value, QLabel** valueLabel,
+                                  QWidget* parent) {
     auto* chip = new RoundedBox(8, Theme::withOpacity(Theme::label(), 0.04), parent);
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(10, 7, 10, 7);
@@ -409,15 +409,18 @@ QWidget* DuplicatesView::buildIntroState() {
     auto* intro = new QVBoxLayout();
     intro->setSpacing(8);
     intro->addWidget(Widgets::symbol("square.on.square", 34, Theme::accent(), area), 0, Qt::AlignHCenter);
-    auto* title = Widgets::label(qs(L10n::t("查找内容相同的文件")),
-                                 AppFont::make(16, AppFont::Weight::semibold, AppFont::Design::rounded),
-                                 Theme::label(), area);
+    auto* title =
+        Widgets::label(qs(L10n::t("查找内容相同的文件")),
+                       AppFont::make(16, AppFont::Weight::semibold, AppFont::Design::rounded), Theme::label(), area);
     intro->addWidget(title, 0, Qt::AlignHCenter);
     auto* note = Widgets::label(qs(L10n::t("相同大小 → 首段 64KB 哈希 → 完整 SHA-256。只读取当前扫描范围，不会联网。")),
                                 AppFont::make(11), Theme::secondary(), area);
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
-    note->setMaximumWidth(480);
+    // A wrapped label placed with an alignment is given its size hint, not its height for the
+    // width: the box is sized here.
+    const int noteWidth = std::min(480, QFontMetrics(note->font()).horizontalAdvance(note->text()) + 2);
+    note->setFixedSize(noteWidth, note->heightForWidth(noteWidth));
     intro->addWidget(note, 0, Qt::AlignHCenter);
     column->addLayout(intro);
 
@@ -444,8 +447,8 @@ QWidget* DuplicatesView::stat(QLabel** value, const char* label, QWidget* parent
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    *value = Widgets::label({}, AppFont::make(13, AppFont::Weight::semibold, AppFont::Design::rounded), Theme::label(),
-                            box);
+    *value =
+        Widgets::label({}, AppFont::make(13, AppFont::Weight::semibold, AppFont::Design::rounded), Theme::label(), box);
     (*value)->setAlignment(Qt::AlignCenter);
     column->addWidget(*value);
     QLabel* caption = Widgets::label(translated(label), AppFont::make(9), Theme::tertiary(), box);
@@ -505,7 +508,7 @@ QWidget* DuplicatesView::buildResults() {
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Laid out in batches: a search can find tens of thousands of groups.
     m_list->setLayoutMode(QListView::Batched);
     m_list->setBatchSize(200);
@@ -538,7 +541,8 @@ QWidget* DuplicatesView::buildSummary(QWidget* parent) {
     m_ruleButton->setFont(AppFont::make(10.5));
     m_ruleButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_ruleButton->setIcon(Symbols::icon("hand.raised", Theme::label()));
-    m_ruleButton->setIconSize(QSize(int(std::lround(AppFont::scaledSize(10.5))), int(std::lround(AppFont::scaledSize(10.5)))));
+    m_ruleButton->setIconSize(
+        QSize(int(std::lround(AppFont::scaledSize(10.5))), int(std::lround(AppFont::scaledSize(10.5)))));
     m_ruleButton->setPopupMode(QToolButton::InstantPopup);
     m_ruleButton->setAutoRaise(true);
     m_ruleButton->setCursor(Qt::PointingHandCursor);
@@ -658,9 +662,9 @@ void DuplicatesView::updateSelection() {
     m_groupCount->setText(qs(L10n::format("%@ 组重复", {std::to_string(m_results.groups().size())})));
     m_wasted->setText(qs(L10n::format("可释放 %@", {formattedBytesShort(m_results.totalWasted())})));
     m_selectedCount->setText(qs(L10n::format("已选 %@ 个", {std::to_string(m_results.selectedPaths().size())})));
-    const auto files = m_results.selectedFiles();
-    m_footerSelection->setText(qs(L10n::format(
-        "已选 %@ 个文件 · %@", {std::to_string(files.size()), formattedBytesShort(DuplicateResults::totalSize(files))})));
+    m_footerSelection->setText(
+        qs(L10n::format("已选 %@ 个文件 · %@", {std::to_string(m_results.selectedFileCount()),
+                                                formattedBytesShort(m_results.selectedBytes())})));
     m_trash->setButtonStyle(PrimaryButtonStyle{riskColour(m_results.risk()), true});
     updateFooterActions();
 }
