@@ -26,8 +26,7 @@ void DuplicateGroupsModel::ticksChanged(int row) {
 
 const ListedDuplicateGroup* DuplicateGroupsModel::groupAt(int row) const {
     const auto& groups = m_results.groups();
-    return row >= 0 && static_cast<std::size_t>(row) < groups.size() ? &groups[static_cast<std::size_t>(row)]
-                                                                      : nullptr;
+    return row >= 0 && static_cast<std::size_t>(row) < groups.size() ? &groups[static_cast<std::size_t>(row)] : nullptr;
 }
 
 int DuplicateGroupsModel::rowCount(const QModelIndex& parent) const {

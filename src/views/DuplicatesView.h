@@ -37,11 +37,9 @@ class DuplicatesView : public QWidget {
 public:
     using Content = DuplicateResults::Content;
     // The search: DuplicateFinder::find, or a stand-in in tests. Runs on a pool thread.
-    using Finder =
-        std::function<std::vector<DuplicateGroup>(const FileNode::Ptr& root, std::int64_t minSize,
-                                                  const ScanCancellation& cancellation,
-                                                  const DuplicateFinder::ProgressCallback& progress,
-                                                  DuplicateFinder::TreeGuard* treeGuard)>;
+    using Finder = std::function<std::vector<DuplicateGroup>(
+        const FileNode::Ptr& root, std::int64_t minSize, const ScanCancellation& cancellation,
+        const DuplicateFinder::ProgressCallback& progress, DuplicateFinder::TreeGuard* treeGuard)>;
 
     explicit DuplicatesView(AppState& state, QWidget* parent = nullptr);
     // A search still running can never be shown once the page is gone: it is cancelled.

@@ -53,7 +53,8 @@ MenuBarMenu::MenuBarMenu(AppState& state, WindowOpener openWindow, QObject* pare
             m_menu->addSeparator();
             continue;
         }
-        QAction* action = m_menu->addAction(Symbols::icon(spec.symbol, QApplication::palette().color(QPalette::WindowText)), QString());
+        QAction* action = m_menu->addAction(
+            Symbols::icon(spec.symbol, QApplication::palette().color(QPalette::WindowText)), QString());
         action->setObjectName(spec.name);
         connect(action, &QAction::triggered, this, spec.action);
     }
@@ -88,7 +89,8 @@ bool MenuBarMenu::showTrayIcon() {
         return false;
     }
     if (m_tray == nullptr) {
-        m_tray = new QSystemTrayIcon(Symbols::icon("internaldrive", QApplication::palette().color(QPalette::WindowText)), this);
+        m_tray = new QSystemTrayIcon(
+            Symbols::icon("internaldrive", QApplication::palette().color(QPalette::WindowText)), this);
         m_tray->setContextMenu(m_menu);
         m_tray->setToolTip(qs(L10n::t("QNTarnivale")));
     }
