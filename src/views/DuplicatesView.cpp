@@ -233,21 +233,12 @@ void DuplicatesView::finishDeletion(const PathSet& requested) {
 }
 
 void DuplicatesView::confirmTrash() {
-    const auto files = m_results.selectedFiles();
-    auto* box = new QMessageBox(QMessageBox::Warning, qs(L10n::t("把选中的副本移到废纸篓？")),
-                                qs(L10n::t("把选中的副本移到废纸篓？")), QMessageBox::NoButton, this);
-    box->setInformativeText(
-        qs(L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。",
-                        {std::to_string(files.size()), formattedBytesShort(DuplicateResults::totalSize(files))})));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    QPushButton* cancel = box->addButton(qs(L10n::t("取消")), QMessageBox::RejectRole);
-    QPushButton* trash = box->addButton(qs(L10n::t("移到废纸篓")), QMessageBox::DestructiveRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(trash, &QPushButton::clicked, this, [this] { deleteSelected(false); });
-    m_trashAlert = box;
-    box->open();
+    // A child of the page: it counts this page's ticks and goes away with them.
+    m_trashAlert = Widgets::openTrashAlert(
+        qs(L10n::t("把选中的副本移到废纸篓？")),
+        qs(L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。", {std::to_string(m_results.selectedFileCount()),
+                                                                 formattedBytesShort(m_results.selectedBytes())})),
+        this, this, [this] { deleteSelected(false); });
 }
 
 void DuplicatesView::confirmPermanent() {
