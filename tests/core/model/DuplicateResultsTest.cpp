@@ -43,6 +43,17 @@ DuplicateGroup found(const FileNode::Ptr& root, std::initializer_list<const char
     return g;
 }
 
+// The groups as the page lists them when a search ends.
+std::vector<ListedDuplicateGroup> listed(std::vector<DuplicateGroup> groups) {
+    return DuplicateResults::listed(std::move(groups), nullptr);
+}
+
+// A search that ended with these groups.
+void searched(DuplicateResults& r, std::vector<DuplicateGroup> groups) {
+    const auto token = r.beginSearch();
+    ASSERT_TRUE(r.finishSearch(token, false, listed(std::move(groups))));
+}
+
 std::vector<std::string> pathsOf(const ListedDuplicateGroup& g) {
     return g.paths;
 }
@@ -67,7 +78,7 @@ TEST(DuplicateResultsTest, ContentFollowsTheSearch) {
     EXPECT_EQ(r.content(true), Content::nothingFound);
     const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}});
     const auto again = r.beginSearch();
-    ASSERT_TRUE(r.finishSearch(again, false, DuplicateResults::listed({found(root, {"a", "b"}, 2'000'000)}, nullptr)));
+    ASSERT_TRUE(r.finishSearch(again, false, listed({found(root, {"a", "b"}, 2'000'000)})));
     EXPECT_EQ(r.content(true), Content::groups);
 }
 
@@ -95,12 +106,12 @@ TEST(DuplicateResultsTest, OnlyTheLatestSearchReportsAndEnds) {
     const auto second = r.beginSearch();
     EXPECT_EQ(r.progress().processed, 0) << "a new search starts its progress afresh";
     EXPECT_FALSE(r.applyProgress(first, p)) << "a superseded search's report";
-    EXPECT_FALSE(r.finishSearch(first, false, DuplicateResults::listed({found(root, {"a", "b"}, 2'000'000)}, nullptr)));
+    EXPECT_FALSE(r.finishSearch(first, false, listed({found(root, {"a", "b"}, 2'000'000)})));
     EXPECT_TRUE(r.isSearching());
     EXPECT_TRUE(r.groups().empty());
 
     // A cancelled search shows nothing, whatever the finder handed back.
-    EXPECT_TRUE(r.finishSearch(second, true, DuplicateResults::listed({found(root, {"c", "d"}, 3'000'000)}, nullptr)));
+    EXPECT_TRUE(r.finishSearch(second, true, listed({found(root, {"c", "d"}, 3'000'000)})));
     EXPECT_FALSE(r.isSearching());
     EXPECT_TRUE(r.hasScanned());
     EXPECT_TRUE(r.groups().empty());
@@ -114,8 +125,7 @@ TEST(DuplicateResultsTest, AReplacedTreeDropsTheGroupsAndTheRunningSearch) {
     DuplicateResults r;
     r.setMinSizeMB(50);
     r.chooseStrategy(KeepStrategy::newest);
-    auto token = r.beginSearch();
-    ASSERT_TRUE(r.finishSearch(token, false, DuplicateResults::listed({found(root, {"a", "b"}, 2'000'000)}, nullptr)));
+    searched(r, {found(root, {"a", "b"}, 2'000'000)});
     ASSERT_EQ(r.content(true), Content::groups);
     r.treeReplaced();
     EXPECT_EQ(r.content(true), Content::intro);
@@ -125,10 +135,10 @@ TEST(DuplicateResultsTest, AReplacedTreeDropsTheGroupsAndTheRunningSearch) {
     EXPECT_EQ(r.keepStrategy(), KeepStrategy::newest);
 
     // A search of the old tree that is still running when the tree goes.
-    token = r.beginSearch();
+    const auto token = r.beginSearch();
     r.treeReplaced();
     EXPECT_FALSE(r.isSearching()) << "the page offers a new search at once";
-    EXPECT_FALSE(r.finishSearch(token, false, DuplicateResults::listed({found(root, {"a", "b"}, 2'000'000)}, nullptr)));
+    EXPECT_FALSE(r.finishSearch(token, false, listed({found(root, {"a", "b"}, 2'000'000)})));
     EXPECT_EQ(r.content(true), Content::intro);
     EXPECT_TRUE(r.groups().empty());
 }
@@ -136,12 +146,8 @@ TEST(DuplicateResultsTest, AReplacedTreeDropsTheGroupsAndTheRunningSearch) {
 TEST(DuplicateResultsTest, TicksFollowTheRuleAndTheButtons) {
     const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}, {"d", 3'000'000}, {"e", 3'000'000}});
     DuplicateResults r;
-    const auto token = r.beginSearch();
     // Delivered oldest first, as the finder does: a, b, c and d, e by their dates.
-    ASSERT_TRUE(
-        r.finishSearch(token, false,
-                       DuplicateResults::listed(
-                           {found(root, {"a", "b", "c"}, 2'000'000), found(root, {"d", "e"}, 3'000'000)}, nullptr)));
+    searched(r, {found(root, {"a", "b", "c"}, 2'000'000), found(root, {"d", "e"}, 3'000'000)});
     EXPECT_EQ(r.selectedPaths(), (PathSet{"/data/b", "/data/c", "/data/e"})) << "all but the oldest";
     expectCountsAgree(r, "after the search");
     r.chooseStrategy(KeepStrategy::newest);
@@ -170,9 +176,7 @@ TEST(DuplicateResultsTest, TicksFollowTheRuleAndTheButtons) {
 TEST(DuplicateResultsTest, SelectedFilesAreTickedPathsHeldByAGroup) {
     const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}});
     DuplicateResults r;
-    const auto token = r.beginSearch();
-    ASSERT_TRUE(
-        r.finishSearch(token, false, DuplicateResults::listed({found(root, {"a", "b", "c"}, 2'000'000)}, nullptr)));
+    searched(r, {found(root, {"a", "b", "c"}, 2'000'000)});
     r.toggle("/elsewhere/x"); // a tick no group holds is ignored
     const auto files = r.selectedFiles();
     ASSERT_EQ(files.size(), 2u);
@@ -205,11 +209,7 @@ TEST(DuplicateResultsTest, SelectedFilesAreTickedPathsHeldByAGroup) {
 TEST(DuplicateResultsTest, DeletedPathsLeaveTheirGroups) {
     const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}, {"d", 3'000'000}, {"e", 3'000'000}});
     DuplicateResults r;
-    const auto token = r.beginSearch();
-    ASSERT_TRUE(
-        r.finishSearch(token, false,
-                       DuplicateResults::listed(
-                           {found(root, {"d", "e"}, 3'000'000), found(root, {"a", "b", "c"}, 2'000'000)}, nullptr)));
+    searched(r, {found(root, {"d", "e"}, 3'000'000), found(root, {"a", "b", "c"}, 2'000'000)});
     const std::string threeId = r.groups()[1].group.id;
     ASSERT_EQ(r.groups()[1].group.wastedBytes(), 4'000'000);
 
