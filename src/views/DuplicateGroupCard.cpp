@@ -218,12 +218,15 @@ void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const F
     const double top = inner.center().y() - textHeight / 2;
     painter.setFont(m_metrics.name);
     painter.setPen(Theme::label());
-    painter.drawText(QRectF(x, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    // A name may hold a line break: it is drawn as a space, on the one line the row has.
+    painter.drawText(QRectF(x, top, textWidth, nameMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      nameMetrics.elidedText(name, Qt::ElideMiddle, textWidth));
     painter.setFont(m_metrics.folder);
     painter.setPen(Theme::tertiary());
     painter.drawText(QRectF(x, top + nameMetrics.height() + 1, textWidth, folderMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, folderMetrics.elidedText(folder, Qt::ElideMiddle, textWidth));
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     folderMetrics.elidedText(folder, Qt::ElideMiddle, textWidth));
     x += textWidth + kRowSpacing;
 
     if (kept) {

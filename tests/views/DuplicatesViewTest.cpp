@@ -521,6 +521,10 @@ TEST_F(DuplicatesTest, LinkedFolderAndOddNamesAreTrashedExactly) {
     searchAndWait();
     ASSERT_EQ(page.model()->rowCount(), 1);
     ASSERT_EQ(page.results().selectedPaths().size(), 2u);
+    for (const auto& path : groupPaths(0)) {
+        EXPECT_TRUE(path.starts_with(link + "/photos/")) << "the paths the scan saw";
+    }
+    maybeSaveRender(page, "duplicates-odd-names");
     trashTicked();
     EXPECT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
     EXPECT_FALSE(fs::exists(real + "/one/" + odd));
