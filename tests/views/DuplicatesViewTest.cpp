@@ -398,10 +398,36 @@ TEST_F(DuplicatesTest, AReplacedTreeNeverShowsTheOldTreesGroups) {
         }
     }
 
-    // Results shown, then the tree cleared: the scan offer, nothing left ticked.
+    // Results shown and their trash alert open, then the tree cleared: the scan offer, nothing
+    // left ticked, and no alert about the old tree's copies.
+    QTest::mouseClick(page.trashButton(), Qt::LeftButton);
+    ASSERT_NE(page.trashAlert(), nullptr);
     state.clearScanResults();
     EXPECT_EQ(page.shownContent(), Content::noTree);
     EXPECT_TRUE(page.results().selectedPaths().empty());
+    EXPECT_TRUE(!page.trashAlert() || !page.trashAlert()->isVisible());
+}
+
+TEST_F(DuplicatesTest, LeavingThePageStopsItsSearch) {
+    const CopiesFolder copies(dir / "scanned");
+    scan(copies.root);
+    test::Gate started;
+    test::Gate finish;
+    std::atomic<bool> sawCancel{false};
+    auto* leaving = new DuplicatesView(state);
+    leaving->setFinder([&](const FileNode::Ptr&, std::int64_t, const ScanCancellation& cancellation,
+                           const DuplicateFinder::ProgressCallback&, DuplicateFinder::TreeGuard*) {
+        started.open();
+        finish.wait();
+        sawCancel = cancellation.isCancelled();
+        return std::vector<DuplicateGroup>{};
+    });
+    leaving->startScan();
+    ASSERT_TRUE(started.wait());
+    delete leaving;
+    finish.open();
+    ASSERT_TRUE(test::waitUntil([&] { return sawCancel.load(); }));
+    test::spin(std::chrono::milliseconds(20)); // the result, posted for a page that is gone, is dropped
 }
 
 // Groups of a tree built in memory: the rule menu, the two link buttons, the ticks and the
