@@ -256,7 +256,7 @@ bool DuplicateGroupCard::editorEvent(QEvent* event, QAbstractItemModel* model, c
     if (type == QEvent::MouseButtonRelease && m_onToggle) {
         // Copied: the toggle may change the groups the reference points into.
         const std::string path = group.paths[*file];
-        m_onToggle(index.row(), path);
+        m_onToggle(path);
     }
     return true;
 }

@@ -19,7 +19,7 @@ namespace qnt {
 class DuplicateGroupCard : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using Toggle = std::function<void(int row, const std::string& path)>;
+    using Toggle = std::function<void(const std::string& path)>;
 
     DuplicateGroupCard(const DuplicateResults& results, Toggle onToggle, QObject* parent = nullptr);
 

@@ -13,14 +13,9 @@ void DuplicateGroupsModel::reload() {
     endResetModel();
 }
 
-void DuplicateGroupsModel::ticksChanged(int row) {
-    if (rowCount() == 0) {
-        return;
-    }
-    if (row < 0 || row >= rowCount()) {
+void DuplicateGroupsModel::ticksChanged() {
+    if (rowCount() > 0) {
         emit dataChanged(index(0), index(rowCount() - 1));
-    } else {
-        emit dataChanged(index(row), index(row));
     }
 }
 

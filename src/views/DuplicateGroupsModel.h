@@ -15,8 +15,8 @@ public:
 
     // The groups were replaced or thinned: the list is laid out afresh.
     void reload();
-    // Ticks changed in these rows (every row when none is given): they are painted again.
-    void ticksChanged(int row = -1);
+    // Ticks changed: the rows are painted again (a path may stand in more than one group).
+    void ticksChanged();
     // The group of a row; null outside the rows.
     [[nodiscard]] const ListedDuplicateGroup* groupAt(int row) const;
 

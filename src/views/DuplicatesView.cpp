@@ -491,7 +491,7 @@ QWidget* DuplicatesView::buildResults() {
     m_list = new QListView(area);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new DuplicateGroupCard(
-        m_results, [this](int, const std::string& path) { toggle(path); }, m_list));
+        m_results, [this](const std::string& path) { toggle(path); }, m_list));
     m_list->setUniformItemSizes(false);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
