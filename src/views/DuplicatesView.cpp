@@ -92,6 +92,8 @@ void DuplicatesView::startScan() {
     if (!root) {
         return;
     }
+    // A search still running is superseded: its result would be dropped, so it may stop now.
+    cancelScan();
     const std::int64_t token = m_results.beginSearch();
     m_cancellation = std::make_shared<ScanCancellation>();
     m_model->reload();
