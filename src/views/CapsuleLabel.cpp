@@ -77,23 +77,23 @@ QSizeF CapsuleLabel::capsuleSize() const {
 }
 
 QSizeF CapsuleLabel::sizeFor(const QString& text, const QFont& font) {
-    return sizeFor(text, font, Look{});
+    return capsuleSizeFor(text, font, Look{}.padding, 0);
 }
 
 QSizeF CapsuleLabel::paint(QPainter& painter, QPointF origin, const QString& text, const QFont& font,
                            const QColor& colour) {
-    return paint(painter, origin, text, font, tinted(colour));
+    const QSizeF size = sizeFor(text, font);
+    paintCapsule(painter, QRectF(origin, size), text, font, tinted(colour), {}, 0, 0);
+    return size;
 }
 
 QSizeF CapsuleLabel::sizeFor(const QString& text, const QFont& font, const Look& look) {
     return capsuleSizeFor(text, font, look.padding, 0);
 }
 
-QSizeF CapsuleLabel::paint(QPainter& painter, QPointF origin, const QString& text, const QFont& font,
-                           const Look& look) {
-    const QSizeF size = sizeFor(text, font, look);
-    paintCapsule(painter, QRectF(origin, size), text, font, look, {}, 0, 0);
-    return size;
+void CapsuleLabel::paint(QPainter& painter, const QRectF& capsule, const QString& text, const QFont& font,
+                         const Look& look) {
+    paintCapsule(painter, capsule, text, font, look, {}, 0, 0);
 }
 
 QSize CapsuleLabel::sizeHint() const {

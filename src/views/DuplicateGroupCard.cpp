@@ -230,8 +230,8 @@ void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const F
     x += textWidth + kRowSpacing;
 
     if (kept) {
-        CapsuleLabel::paint(painter, QPointF(x, inner.center().y() - badgeSize.height() / 2), badge, m_metrics.badge,
-                            badgeLook);
+        CapsuleLabel::paint(painter, QRectF(QPointF(x, inner.center().y() - badgeSize.height() / 2), badgeSize), badge,
+                            m_metrics.badge, badgeLook);
     }
 }
 

@@ -533,7 +533,7 @@ QWidget* DuplicatesView::buildSummary(QWidget* parent) {
     m_ruleButton = new QToolButton(bar);
     m_ruleButton->setFont(AppFont::make(10.5));
     m_ruleButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_ruleButton->setIcon(Symbols::icon("hand.raised", Theme::label()));
+    m_ruleButton->setIcon(Symbols::icon("hand.raised", 10.5, Theme::label()));
     m_ruleButton->setIconSize(
         QSize(int(std::lround(AppFont::scaledSize(10.5))), int(std::lround(AppFont::scaledSize(10.5)))));
     m_ruleButton->setPopupMode(QToolButton::InstantPopup);
@@ -643,7 +643,7 @@ void DuplicatesView::updateRuleMenu() {
     m_ruleButton->setText(qs(L10n::format("保留规则：%@", {KeepStrategies::title(current)})));
     for (QAction* action : m_ruleButton->menu()->actions()) {
         const bool isCurrent = action->data().toString().toStdString() == KeepStrategies::rawValue(current);
-        action->setIcon(isCurrent ? Symbols::icon("checkmark", Theme::label()) : QIcon());
+        action->setIcon(isCurrent ? Symbols::icon("checkmark", 10.5, Theme::label()) : QIcon());
     }
     m_footerRule->setText(qs(L10n::format("当前保留规则：%@", {KeepStrategies::title(current)})));
 }

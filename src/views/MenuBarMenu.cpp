@@ -8,9 +8,24 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 
 namespace qnt {
+
+namespace {
+
+QIcon symbolIcon(std::string_view symbol) {
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Symbols::paint(painter, QRectF(0, 0, 64, 64), symbol, QApplication::palette().color(QPalette::WindowText), 48);
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 MenuBarMenu::MenuBarMenu(AppState& state, WindowOpener openWindow, QObject* parent)
     : QObject(parent), m_state(state), m_openWindow(std::move(openWindow)), m_menu(new QMenu) {
@@ -53,8 +68,7 @@ MenuBarMenu::MenuBarMenu(AppState& state, WindowOpener openWindow, QObject* pare
             m_menu->addSeparator();
             continue;
         }
-        QAction* action = m_menu->addAction(
-            Symbols::icon(spec.symbol, QApplication::palette().color(QPalette::WindowText)), QString());
+        QAction* action = m_menu->addAction(symbolIcon(spec.symbol), QString());
         action->setObjectName(spec.name);
         connect(action, &QAction::triggered, this, spec.action);
     }
@@ -89,8 +103,7 @@ bool MenuBarMenu::showTrayIcon() {
         return false;
     }
     if (m_tray == nullptr) {
-        m_tray = new QSystemTrayIcon(
-            Symbols::icon("internaldrive", QApplication::palette().color(QPalette::WindowText)), this);
+        m_tray = new QSystemTrayIcon(symbolIcon("internaldrive"), this);
         m_tray->setContextMenu(m_menu);
         m_tray->setToolTip(qs(L10n::t("QNTarnivale")));
     }

@@ -2,8 +2,11 @@
 
 #include "views/AboutView.h"
 #include "views/AnalysisView.h"
+#include "views/AppsView.h"
 #include "views/DuplicatesView.h"
 #include "views/EmptyHint.h"
+#include "views/ExtensionsView.h"
+#include "views/LargeFilesView.h"
 #include "views/OverviewView.h"
 #include "views/SettingsView.h"
 #include "views/SidebarView.h"
@@ -54,8 +57,14 @@ QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget*
         return new AnalysisView(state, parent);
     case S::duplicates:
         return new DuplicatesView(state, parent);
+    case S::largeFiles:
+        return new LargeFilesView(state, parent);
+    case S::extensions:
+        return new ExtensionsView(state, parent);
     case S::systemData:
         return new SystemDataView(state, parent);
+    case S::apps:
+        return new AppsView(state, parent);
     case S::settings:
         return new SettingsView(state, parent);
     case S::about:
