@@ -7,6 +7,7 @@
 #include "views/ElidedLabel.h"
 #include "views/EmptyHint.h"
 #include "views/RoundedBox.h"
+#include "views/ScanOffer.h"
 #include "views/SegmentedControl.h"
 #include "views/Spinner.h"
 #include "views/StyledButton.h"
@@ -353,27 +354,10 @@ QWidget* DuplicatesView::buildContent(Content content) {
 }
 
 QWidget* DuplicatesView::buildEmptyScanState() {
-    QVBoxLayout* column = nullptr;
-    QWidget* area = centredColumn(this, 14, &column);
-    auto* hint = new EmptyHint("square.on.square", "还没有扫描结果",
-                               std::string("重复文件基于空间分析的扫描树。先扫描一个目录。"), area);
-    hint->setFixedHeight(160);
-    column->addWidget(hint);
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(10);
-    buttons->addStretch(1);
-    m_scanHome = new StyledButton(qs(L10n::t("扫描个人文件夹")), PrimaryButtonStyle{Theme::accent(), true}, area);
-    m_scanHome->setSymbol("house");
-    connect(m_scanHome, &QAbstractButton::clicked, this,
-            [this] { m_state.performScan(AppState::realHomeDirectory()); });
-    buttons->addWidget(m_scanHome);
-    m_chooseFolder = new StyledButton(qs(L10n::t("选择文件夹")), SecondaryButtonStyle{true}, area);
-    m_chooseFolder->setSymbol("folder");
-    connect(m_chooseFolder, &QAbstractButton::clicked, this, [this] { m_state.chooseFolderAndScan(); });
-    buttons->addWidget(m_chooseFolder);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
-    return area;
+    auto* offer = new ScanOffer(m_state, "square.on.square", "重复文件基于空间分析的扫描树。先扫描一个目录。", this);
+    m_scanHome = offer->scanHomeButton();
+    m_chooseFolder = offer->chooseFolderButton();
+    return offer;
 }
 
 QWidget* DuplicatesView::infoChip(const std::string& icon, const char* title, const QString& value, QLabel** valueLabel,

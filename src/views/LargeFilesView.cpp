@@ -11,6 +11,7 @@
 #include "views/PermanentDeleteSheet.h"
 #include "views/Platform.h"
 #include "views/RoundedBox.h"
+#include "views/ScanOffer.h"
 #include "views/SegmentedControl.h"
 #include "views/Spinner.h"
 #include "views/StyledButton.h"
@@ -294,31 +295,12 @@ void LargeFilesView::showBody() {
 }
 
 QWidget* LargeFilesView::buildEmptyState() {
-    auto* box = new QWidget(this);
-    auto* column = new QVBoxLayout(box);
-    column->setSpacing(14);
-    column->addStretch(1);
-    auto* hint = new EmptyHint("doc.text.fill", "还没有扫描结果",
-                               std::string("大文件视图基于空间分析的扫描树。先选择一个目录开始扫描。"), box);
-    hint->setFixedHeight(160);
-    column->addWidget(hint);
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(10);
-    buttons->addStretch(1);
-    m_scanHome = new StyledButton(qs(L10n::t("扫描个人文件夹")), PrimaryButtonStyle{Theme::accent(), true}, box);
-    m_scanHome->setSymbol("house");
-    connect(m_scanHome, &QAbstractButton::clicked, this,
-            [this] { m_state.performScan(AppState::realHomeDirectory()); });
-    buttons->addWidget(m_scanHome);
-    m_chooseFolder = new StyledButton(qs(L10n::t("选择文件夹")), SecondaryButtonStyle{true}, box);
-    m_chooseFolder->setSymbol("folder");
-    connect(m_chooseFolder, &QAbstractButton::clicked, this, [this] { m_state.chooseFolderAndScan(); });
-    buttons->addWidget(m_chooseFolder);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
-    column->addStretch(1);
-    m_emptyState = box;
-    return box;
+    auto* offer =
+        new ScanOffer(m_state, "doc.text.fill", "大文件视图基于空间分析的扫描树。先选择一个目录开始扫描。", this);
+    m_scanHome = offer->scanHomeButton();
+    m_chooseFolder = offer->chooseFolderButton();
+    m_emptyState = offer;
+    return offer;
 }
 
 QWidget* LargeFilesView::buildTreeBody() {
