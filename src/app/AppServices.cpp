@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "engine/FileSizeCalculator.h"
+#include "engine/PermissionChecker.h"
 #include "services/DeletionService.h"
 #include "services/LeftoverFinder.h"
 
@@ -28,6 +29,7 @@ AppServices AppServices::live() {
     services.authorizedFolderCount = [] {
         return static_cast<std::int64_t>(BookmarkStore::shared().directories().size());
     };
+    services.authorizedFolders = [] { return BookmarkStore::shared().directories(); };
     services.addAuthorizedFolder = [](const std::string& path) { return BookmarkStore::shared().addDirectory(path); };
     services.addUserChosenFolder = [] {
         return BookmarkStore::shared().addUserChosenDirectory([](const BookmarkStore::FolderPanelRequest& request) {
@@ -37,10 +39,13 @@ AppServices AppServices::live() {
     services.removeAuthorizedFolder = [](const BookmarkStore::AuthorizedDirectory& directory) {
         BookmarkStore::shared().removeDirectory(directory);
     };
+    services.isPathAuthorized = [](const std::string& path) { return BookmarkStore::shared().isPathAuthorized(path); };
+    services.hasFullDiskAccess = &PermissionChecker::hasFullDiskAccess;
     // Looked up at each use, so a picker installed after the state was made still applies.
     services.pickFolder = [](const FolderPickerRequest& request) { return FolderPickers::defaultPicker()(request); };
     services.runningApplications = RunningApplications::system();
     services.iconForFile = &AppIcons::iconForFile;
+    services.updater = []() -> UpdaterService& { return UpdaterService::shared(); };
     return services;
 }
 

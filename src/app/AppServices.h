@@ -3,6 +3,7 @@
 #include "app/AppIcons.h"
 #include "app/FolderPicker.h"
 #include "app/RunningApplications.h"
+#include "app/UpdaterService.h"
 #include "engine/DiskScanner.h"
 #include "engine/ScanCancellation.h"
 #include "engine/SystemDataScanner.h"
@@ -57,17 +58,25 @@ struct AppServices {
     // The authorised-folder store.
     std::function<void()> startAccessingAuthorizedFolders;
     std::function<std::int64_t()> authorizedFolderCount;
+    // The stored folders in the order they were added.
+    std::function<std::vector<BookmarkStore::AuthorizedDirectory>()> authorizedFolders;
     // Remembers a folder; false when it was already stored or could not be remembered.
     std::function<bool(const std::string& path)> addAuthorizedFolder;
     // Lets the user pick a folder in the store's own panel and adds it; the chosen folder, or
     // nothing when cancelled.
     std::function<std::optional<std::string>()> addUserChosenFolder;
     std::function<void(const BookmarkStore::AuthorizedDirectory&)> removeAuthorizedFolder;
+    std::function<bool(const std::string& path)> isPathAuthorized;
+
+    // The full-disk-access probe (main thread).
+    std::function<bool()> hasFullDiskAccess;
 
     // Platform hooks (main thread).
     FolderPicker pickFolder;
     RunningApplications runningApplications;
     AppIconLookup iconForFile;
+    // The software-update wrapper (main thread).
+    std::function<UpdaterService&()> updater;
 
     // How long a notice stays and when the running list is checked again after a quit request.
     std::chrono::milliseconds toastDuration{2800};

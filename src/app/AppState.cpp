@@ -110,7 +110,7 @@ void AppState::announceWholeStateChange() {
     emit changed();
 }
 
-// --- Setters ----------------------------------------------------------------------------------
+// Setters.
 
 void AppState::setSection(Section value) {
     publish(m_section, value, &AppState::sectionChanged);

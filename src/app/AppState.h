@@ -8,6 +8,7 @@
 #include "engine/ScanCancellation.h"
 #include "l10n/L10n.h"
 #include "model/FileNode.h"
+#include "platform/PropertyList.h"
 
 #include <QObject>
 #include <QPointer>
@@ -67,7 +68,7 @@ public:
     explicit AppState(AppServices services, QObject* parent = nullptr);
     ~AppState() override;
 
-    // --- Published properties -------------------------------------------------------------
+    // Published properties.
     // The screens set section, the three nodes, scanRootURL (the settings page's clear action),
     // alertMessage, selectedAppID, selectedLeftoverIDs and authorizedDirectoryCount directly; the
     // other properties change only through the operations below.
@@ -123,7 +124,7 @@ public:
     [[nodiscard]] bool systemDataScanning() const { return m_systemDataScanning; }
     [[nodiscard]] const SystemDataProgress& systemDataProgress() const { return m_systemDataProgress; }
 
-    // --- Plain stored properties (no announcement) -------------------------------------------
+    // Plain stored properties (no announcement).
     // Token of the latest tree scan; the stop button cancels through it.
     [[nodiscard]] const ScanCancellation::Ptr& scanCancellation() const { return m_scanCancellation; }
     // Token of the latest System Data measurement.
@@ -139,7 +140,7 @@ public:
     [[nodiscard]] static std::vector<RecommendedDirectory> recommendedDirectories();
     [[nodiscard]] static std::vector<RecommendedDirectory> recommendedDirectories(const std::string& home);
 
-    // --- Tree scans, navigation and notices ----------------------------------------------------
+    // Tree scans, navigation and notices.
     // Asks for a folder (starting at the real home), remembers it as authorised and scans it.
     void chooseFolderAndScan();
     // Starts a scan of the folder unless one is running (then nothing changes at all).
@@ -153,7 +154,7 @@ public:
     // The translated reason why the node may not be deleted, or nothing when it may.
     [[nodiscard]] std::optional<std::string> protectionReason(const FileNode::Ptr& node) const;
 
-    // --- Applications and leftovers ------------------------------------------------------------
+    // Applications and leftovers.
     // Builds the application list with sizes in the background, unless it is loading, or loaded
     // and not forced. The old list stays until the new one replaces it.
     void loadApps(bool force);
@@ -182,12 +183,12 @@ public:
     // Every safe item, administrator and system items included.
     void selectAllSafeLeftovers();
 
-    // --- System Data -----------------------------------------------------------------------------
+    // System Data.
     // Measures the System Data locations unless a measurement runs or, without force, results
     // exist. The list is published unmeasured first and fills in location by location.
     void scanSystemData(bool force);
 
-    // --- Authorised folders, language, finding nodes ------------------------------------------
+    // Authorised folders, language, finding nodes.
     // The node of the current tree at an absolute path (empty components ignored); null when there
     // is no tree or the path is not in it.
     [[nodiscard]] FileNode::Ptr findNode(const std::string& path) const;
@@ -202,7 +203,45 @@ public:
     // and asks, in the new language, for a restart.
     void setLanguage(AppLanguage language);
 
-    // --- Deletions ---------------------------------------------------------------------------
+    // Access and settings as the pages see them, read afresh on every call (nothing is cached).
+    [[nodiscard]] bool hasFullDiskAccess() const;
+    // Whether an authorised folder covers the path.
+    [[nodiscard]] bool isPathAuthorized(const std::string& path) const;
+    // The one-click authorisation: walks the recommended folders in order and offers each one not
+    // yet covered in a chooser of its own (a home subfolder counts as covered by the home folder,
+    // or by the off-screen renderer's override); cancelled choosers do not end the walk. Then
+    // loads the application list unless it is loaded.
+    void authorizeRecommendedDirectories();
+    // The user default "enablePermanentDelete".
+    [[nodiscard]] bool permanentDeleteEnabled() const;
+    // The listed application a node belongs to: none until the list is loaded, and never the
+    // node's own bundle.
+    [[nodiscard]] const InstalledApp* owningApp(const FileNode& node) const;
+    // The user's home folder from the user database (not $HOME).
+    [[nodiscard]] static std::string realHomeDirectory();
+
+    // The settings page (AppStateSettings.cpp).
+    // A user setting: the stored value, else the registered default; false or 0 when neither (or
+    // when the stored value is of another type).
+    [[nodiscard]] bool boolSetting(const std::string& key) const;
+    [[nodiscard]] double numberSetting(const std::string& key) const;
+    // Stores a setting at once and announces a change of the whole state, so every screen that
+    // reads it redraws and the window follows a new "fontScale".
+    void setSetting(const std::string& key, PlistValue value);
+    // The authorised folders in the order they were added.
+    [[nodiscard]] std::vector<BookmarkStore::AuthorizedDirectory> authorizedDirectories() const;
+    // Forgets the scan results (tree, folder shown, selection, scan root) and shows the analysis
+    // page. A running scan is left alone: it publishes its tree when it ends.
+    void clearScanResults();
+    // The updater's automatic-check flag; setting it announces a change of the whole state.
+    [[nodiscard]] bool automaticallyChecksForUpdates() const;
+    void setAutomaticallyChecksForUpdates(bool value);
+    // The updater's interactive check, or its notice when updating is not configured.
+    void checkForUpdates();
+    // "<short version> (<build>)", "—" for a missing part.
+    [[nodiscard]] std::string currentVersionDescription() const;
+
+    // Deletions.
     // Each returns at once and finishes on the main thread; while a deletion runs (isDeleting) any
     // further request is ignored and its completion never called. "allowAdminDelete" is read
     // when the background job deletes.

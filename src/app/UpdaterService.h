@@ -22,7 +22,8 @@ public:
     static constexpr const char* automaticChecksKey = "updaterAutomaticallyChecksForUpdates";
     // Info.plist key of the download page address; the built-in address serves when it is absent.
     static constexpr const char* downloadPageKey = "QNTDownloadPageURL";
-    static constexpr const char* defaultDownloadPageURL = "https://qntarnivale.app/download";
+    // The download page on the maker's web site (a build setting).
+    static constexpr const char* defaultDownloadPageURL = QNT_WEBSITE_ORIGIN "/download";
 
     // What a running updater offers: its check action (it shows its own dialogs).
     class Controller {

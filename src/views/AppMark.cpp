@@ -3,6 +3,7 @@
 #include "platform/Bundle.h"
 #include "views/Painting.h"
 #include "views/Symbols.h"
+#include "views/Typography.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -62,7 +63,7 @@ void AppMark::paintDrawnMark(QPainter& painter, const QRectF& rect) {
     painter.drawPath(Painting::roundedRect(r, 0.27 * size));
 
     QFont f = Symbols::font(1);
-    f.setPointSizeF(0.46 * size * 72.0 / 96.0);
+    AppFont::setPixelSize(f, 0.46 * size);
     painter.setFont(f);
     const QString glyph = Symbols::ligature("chart.pie.fill");
     painter.setPen(QColor::fromRgbF(0, 0, 0, 0.18F));

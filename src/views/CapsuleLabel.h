@@ -2,33 +2,54 @@
 
 #include <QColor>
 #include <QFont>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 
+#include <string>
+
 namespace qnt {
 
-// A short coloured text on a capsule of the same colour at opacity 0.12, padded 6 by 2.5: the
-// look of the risk badge and the category chip. The static functions serve list delegates.
+// A short text, optionally after a symbol, on a capsule of its own: the risk badge, the category
+// chip and the inspector's protected badge. The tinted look (the text's colour at opacity 0.12
+// behind it, padded 6 by 2.5) is the usual one; the static functions draw it in list delegates.
 class CapsuleLabel : public QWidget {
     Q_OBJECT
 public:
-    CapsuleLabel(QString text, QFont font, QColor colour, QWidget* parent = nullptr);
+    struct Look {
+        QColor textColour;
+        QColor fill;
+        QSizeF padding{6, 2.5};
+    };
+    [[nodiscard]] static Look tinted(const QColor& colour);
+
+    CapsuleLabel(QString text, QFont font, Look look, QWidget* parent = nullptr);
+    // The tinted look in the given colour.
+    CapsuleLabel(QString text, QFont font, const QColor& colour, QWidget* parent = nullptr);
+
+    // A symbol drawn before the text at the given design size, 3 points apart.
+    void setSymbol(std::string name, double size);
+    void setText(const QString& text);
+    [[nodiscard]] QString text() const { return m_text; }
 
     [[nodiscard]] static QSizeF sizeFor(const QString& text, const QFont& font);
-    // Paints the capsule with its top-left corner at origin; returns its size.
+    // Paints the tinted capsule with its top-left corner at origin; returns its size.
     static QSizeF paint(QPainter& painter, QPointF origin, const QString& text, const QFont& font,
                         const QColor& colour);
 
     [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QString text() const { return m_text; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    [[nodiscard]] double symbolWidth() const;
+    [[nodiscard]] QSizeF capsuleSize() const;
     QString m_text;
     QFont m_font;
-    QColor m_colour;
+    Look m_look;
+    std::string m_symbol;
+    double m_symbolSize = 0;
 };
 
 } // namespace qnt

@@ -4,6 +4,7 @@
 #include "views/Painting.h"
 #include "views/Symbols.h"
 #include "views/Theme.h"
+#include "views/Typography.h"
 
 #include <QPainter>
 
@@ -124,7 +125,7 @@ void FileIconView::paint(QPainter& painter, const QRectF& rect, const FileNode& 
     // sized from the tile alone.
     painter.save();
     QFont f = Symbols::font(1);
-    f.setPointSizeF(0.62 * size * 72.0 / 96.0);
+    AppFont::setPixelSize(f, 0.62 * size);
     painter.setFont(f);
     painter.setPen(colour);
     painter.drawText(square, Qt::AlignCenter, Symbols::ligature(symbolName(node, info)));

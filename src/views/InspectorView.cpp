@@ -2,16 +2,19 @@
 
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
-#include "platform/UserDefaults.h"
-#include "views/AnalysisSupport.h"
 #include "views/AppMark.h"
+#include "views/CapsuleLabel.h"
 #include "views/CategoryChip.h"
+#include "views/ElidedLabel.h"
 #include "views/EmptyHint.h"
 #include "views/FileIconView.h"
 #include "views/Painting.h"
+#include "views/PathActions.h"
 #include "views/PermanentDeleteSheet.h"
 #include "views/Platform.h"
 #include "views/RiskBadge.h"
+#include "views/RoundedBox.h"
+#include "views/Spinner.h"
 #include "views/StyledButton.h"
 #include "views/Symbols.h"
 #include "views/Text.h"
@@ -34,23 +37,6 @@
 namespace qnt {
 
 namespace {
-
-// A widget that paints a rounded rectangle of one colour behind its children.
-class RoundedBox : public QWidget {
-public:
-    RoundedBox(double radius, QColor fill, QWidget* parent) : QWidget(parent), m_radius(radius), m_fill(fill) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Painting::fillRounded(painter, rect(), m_radius, m_fill);
-    }
-
-private:
-    double m_radius;
-    QColor m_fill;
-};
 
 // An explanation card: a tinted rounded box with a bar along its leading edge.
 class CardBox : public RoundedBox {
@@ -206,16 +192,6 @@ FileNode::Ptr InspectorView::node() const {
     return m_state.selectedNode() ? m_state.selectedNode() : m_state.currentNode();
 }
 
-const InstalledApp* InspectorView::ownerOf(const FileNode& node, bool appsLoaded,
-                                           const std::vector<InstalledApp>& apps) {
-    if (!appsLoaded) {
-        return nullptr;
-    }
-    const std::string path = node.path();
-    const InstalledApp* owner = AppInventory::owner(path, apps);
-    return owner && owner->url == path ? nullptr : owner;
-}
-
 QString InspectorView::deleteMessage(const FileNode& node, const DirectoryInfo& info) {
     QStringList paragraphs{qs(node.path()), qs(L10n::format("%@ · %@ 个文件", {formattedBytesShort(node.size),
                                                                                formattedCount(node.fileCount)}))};
@@ -245,7 +221,7 @@ InspectorView::Signature InspectorView::signature() const {
         s.attached = !n->parent.expired();
     }
     s.isDeleting = m_state.isDeleting();
-    s.permanentEnabled = UserDefaults::standard().boolValue("enablePermanentDelete");
+    s.permanentEnabled = m_state.permanentDeleteEnabled();
     s.appsLoaded = m_state.appsLoaded();
     s.language = m_state.languageCode();
     return s;
@@ -284,7 +260,7 @@ void InspectorView::rebuild() {
 }
 
 QWidget* InspectorView::content(const FileNode::Ptr& node) {
-    const InstalledApp* owner = ownerOf(*node, m_state.appsLoaded(), m_state.apps());
+    const InstalledApp* owner = m_state.owningApp(*node);
     const std::string path = node->path();
     const DirectoryInfo info = DirectoryKnowledge::localized(
         DirectoryKnowledge::describe(path, node->name, node->isDirectory,
@@ -319,9 +295,8 @@ QWidget* InspectorView::content(const FileNode::Ptr& node) {
     chips->addWidget(new CategoryChip(info.category, inner));
     chips->addWidget(new RiskBadge(info.safety, true, inner));
     if (reason) {
-        auto* badge =
-            new FilledCapsule(qs(L10n::t("受保护")), AppFont::make(9.5, AppFont::Weight::medium), Theme::secondary(),
-                              Theme::withOpacity(Theme::label(), 0.06), QSizeF(6, 2.5), inner);
+        auto* badge = new CapsuleLabel(qs(L10n::t("受保护")), AppFont::make(9.5, AppFont::Weight::medium),
+                                       {Theme::secondary(), Theme::withOpacity(Theme::label(), 0.06)}, inner);
         badge->setSymbol("lock.fill", 8);
         chips->addWidget(badge);
         m_protectedBadge = badge;
@@ -433,12 +408,7 @@ QWidget* InspectorView::ownerRow(const InstalledApp& owner, QWidget* parent) {
                                     AppFont::make(9, AppFont::Weight::regular, AppFont::Design::monospaced),
                                     Theme::tertiary(), box));
     row->addLayout(text, 1);
-    auto* show = new QToolButton(box);
-    show->setText(qs(L10n::t("查看")));
-    show->setFont(AppFont::make(10));
-    show->setAutoRaise(true);
-    show->setCursor(Qt::PointingHandCursor);
-    show->setStyleSheet(QString("QToolButton { border: none; color: %1; }").arg(Theme::accent().name()));
+    QToolButton* show = Widgets::textButton(qs(L10n::t("查看")), AppFont::make(10), Theme::accent(), box);
     const std::string bundlePath = owner.url;
     // Leaving the section replaces this page: the action holds the state, not the view.
     AppState* state = &m_state;
@@ -454,10 +424,7 @@ QWidget* InspectorView::ownerRow(const InstalledApp& owner, QWidget* parent) {
 QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const DirectoryInfo& info,
                                   const std::optional<std::string>& reason, SafetyLevel actionSafety, QWidget* parent) {
     auto* bar = new QWidget(parent);
-    bar->setAutoFillBackground(true);
-    QPalette p = bar->palette();
-    p.setColor(QPalette::Window, Theme::panel());
-    bar->setPalette(p);
+    Widgets::fillBackground(bar, Theme::panel());
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 9, 12, 9);
     row->setSpacing(8);
@@ -489,13 +456,9 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const DirectoryInfo
     connect(m_trashButton, &QAbstractButton::clicked, this, [this, node, message] { confirmTrash(node, message); });
     row->addWidget(m_trashButton);
 
-    if (UserDefaults::standard().boolValue("enablePermanentDelete")) {
-        auto* more = new QToolButton(bar);
-        more->setText(Symbols::ligature("ellipsis.circle"));
-        more->setFont(Symbols::font(13));
-        more->setAutoRaise(true);
-        more->setStyleSheet(
-            QString("QToolButton { border: none; color: %1; }").arg(Theme::tertiary().name(QColor::HexArgb)));
+    if (m_state.permanentDeleteEnabled()) {
+        QToolButton* more =
+            Widgets::textButton(Symbols::ligature("ellipsis.circle"), Symbols::font(13), Theme::tertiary(), bar);
         more->setToolTip(qs(L10n::t("永久删除…")));
         more->setEnabled(!deleting);
         connect(more, &QToolButton::clicked, this, [this, node] { confirmPermanent(node); });

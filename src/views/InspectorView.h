@@ -34,10 +34,6 @@ public:
     // The item described: the selection, else the current folder; null when neither is set.
     [[nodiscard]] FileNode::Ptr node() const;
 
-    // The owning application of a node: looked up only once the application list is loaded, and
-    // never the node's own bundle.
-    [[nodiscard]] static const InstalledApp* ownerOf(const FileNode& node, bool appsLoaded,
-                                                     const std::vector<InstalledApp>& apps);
     // The alert text: the path, size and file count, the whole-folder sentence for directories,
     // and the deletion impact, as paragraphs.
     [[nodiscard]] static QString deleteMessage(const FileNode& node, const DirectoryInfo& info);

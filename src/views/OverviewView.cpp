@@ -1,14 +1,13 @@
 #include "views/OverviewView.h"
 
-#include "engine/PermissionChecker.h"
 #include "l10n/Formatters.h"
 #include "model/DirectoryKnowledge.h"
-#include "services/AppInventory.h"
-#include "services/BookmarkStore.h"
 #include "views/DonutChart.h"
+#include "views/ElidedLabel.h"
 #include "views/FileIconView.h"
 #include "views/Painting.h"
 #include "views/PanelCard.h"
+#include "views/Spinner.h"
 #include "views/StyledButton.h"
 #include "views/Symbols.h"
 #include "views/Text.h"
@@ -20,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -184,22 +182,7 @@ double OverviewView::barFillWidth(std::int64_t childSize, std::int64_t rootSize,
 }
 
 OverviewView::OverviewView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* canvas = new QWidget(scroll);
-    scroll->setWidget(canvas);
-    auto* centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(24, 24, 24, 24);
-    centring->addStretch(1);
-    auto* host = new QWidget(canvas);
-    host->setMaximumWidth(1040);
-    centring->addWidget(host, 100);
-    centring->addStretch(1);
-    m_column = new QVBoxLayout(host);
+    m_column = new QVBoxLayout(Widgets::centredScrollingColumn(this, 1040, QMargins(24, 24, 24, 24)));
     m_column->setContentsMargins(0, 0, 0, 0);
 
     // Progress arrives up to five times a second: rebuilding is coalesced into one per turn of the
@@ -263,7 +246,7 @@ QWidget* OverviewView::volumeCard(QWidget* parent) {
     auto* row = new QHBoxLayout();
     row->setSpacing(18);
     card->contentLayout()->addLayout(row);
-    const bool granted = PermissionChecker::hasFullDiskAccess();
+    const bool granted = m_state.hasFullDiskAccess();
     row->addWidget(new AccessRing(granted, card));
 
     auto* column = new QVBoxLayout();
@@ -438,7 +421,7 @@ QWidget* OverviewView::appsCard(QWidget* parent) {
             m_state.loadApps(false);
         });
         column->addWidget(open, 0, Qt::AlignLeft);
-    } else if (m_state.previewAuthorizationOverride || BookmarkStore::shared().isPathAuthorized("/Applications")) {
+    } else if (m_state.previewAuthorizationOverride || m_state.isPathAuthorized("/Applications")) {
         column->addWidget(
             Widgets::label(qs(L10n::t("正在读取应用清单…")), AppFont::make(10.5), Theme::secondary(), card));
     } else {
@@ -450,7 +433,7 @@ QWidget* OverviewView::appsCard(QWidget* parent) {
         buttons->setSpacing(8);
         auto* oneClick = primary("一键授权", "folder.badge.plus", card);
         oneClick->setObjectName(QStringLiteral("oneClickAuthorize"));
-        connect(oneClick, &QAbstractButton::clicked, this, &OverviewView::authorizeRecommended);
+        connect(oneClick, &QAbstractButton::clicked, this, [this] { m_state.authorizeRecommendedDirectories(); });
         auto* onlyApps = new QPushButton(qs(L10n::t("仅 /Applications")), card);
         onlyApps->setFlat(true);
         onlyApps->setFont(AppFont::make(10.5));
@@ -466,27 +449,6 @@ QWidget* OverviewView::appsCard(QWidget* parent) {
     }
     column->addStretch(1);
     return card;
-}
-
-void OverviewView::authorizeRecommended() {
-    const std::string home = BookmarkStore::realHomeDirectory();
-    const auto& store = BookmarkStore::shared();
-    for (const auto& entry : AppState::recommendedDirectories()) {
-        const std::string& p = entry.path;
-        // Each test is made just before its turn: a folder confirmed earlier in the walk can
-        // cover the ones after it.
-        if (store.isPathAuthorized(p)) {
-            continue;
-        }
-        if (p != "/Applications" && p.size() > home.size() + 1 && p.compare(0, home.size(), home) == 0 &&
-            p[home.size()] == '/') {
-            if (m_state.previewAuthorizationOverride || store.isPathAuthorized(home)) {
-                continue;
-            }
-        }
-        (void)m_state.authorizeSpecificDirectory(p);
-    }
-    m_state.loadApps(false);
 }
 
 QWidget* OverviewView::tipsCard(QWidget* parent) {

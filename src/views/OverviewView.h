@@ -18,9 +18,6 @@ public:
 
     // The fill width of a top-directory bar of width barWidth for a child of a root.
     [[nodiscard]] static double barFillWidth(std::int64_t childSize, std::int64_t rootSize, double barWidth);
-    // The one-click authorisation: offers each recommended folder not yet covered, then loads the
-    // application list. Public for tests, which drive the state's chooser seam.
-    void authorizeRecommended();
     // The widgets of the current build (rebuilt on every change), found by object name in tests.
     [[nodiscard]] QWidget* content() const { return m_content; }
 

@@ -7,6 +7,7 @@
 #include "views/Text.h"
 #include "views/Theme.h"
 #include "views/Typography.h"
+#include "views/Widgets.h"
 
 #include <QAbstractListModel>
 #include <QFrame>
@@ -131,10 +132,7 @@ PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentD
     setWindowModality(Qt::WindowModal);
     setFixedSize(560, 500);
     setWindowTitle(qs(L10n::t("永久删除")));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::background());
-    setPalette(pal);
+    Widgets::fillBackground(this, Theme::background());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -13,27 +13,44 @@
 namespace qnt::Platform {
 
 namespace {
-QUrl fileUrl(const std::string& path) {
-    // The URL is built from the path's bytes, so a name that is not valid UTF-8 still names the file.
-    return QUrl::fromLocalFile(QString::fromLocal8Bit(path.data(), qsizetype(path.size())));
+
+bool showItemsOverSessionBus(const QStringList& uris) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return false;
+    }
+    QDBusInterface fileManager(QStringLiteral("org.freedesktop.FileManager1"),
+                               QStringLiteral("/org/freedesktop/FileManager1"),
+                               QStringLiteral("org.freedesktop.FileManager1"), bus);
+    if (!fileManager.isValid()) {
+        return false;
+    }
+    const QDBusReply<void> reply = fileManager.call(QStringLiteral("ShowItems"), uris, QString());
+    return reply.isValid();
 }
+
+FileManagerCall& fileManagerCall() {
+    static FileManagerCall call = &showItemsOverSessionBus;
+    return call;
+}
+
 } // namespace
 
+QString fileUri(const std::string& path) {
+    const QByteArray bytes(path.data(), qsizetype(path.size()));
+    return QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/"));
+}
+
+void setFileManagerCall(FileManagerCall call) {
+    fileManagerCall() = call ? std::move(call) : FileManagerCall(&showItemsOverSessionBus);
+}
+
 void revealInFileManager(const std::string& path) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        QDBusInterface fileManager(QStringLiteral("org.freedesktop.FileManager1"),
-                                   QStringLiteral("/org/freedesktop/FileManager1"),
-                                   QStringLiteral("org.freedesktop.FileManager1"), bus);
-        if (fileManager.isValid()) {
-            QDBusReply<void> reply =
-                fileManager.call(QStringLiteral("ShowItems"), QStringList{fileUrl(path).toString()}, QString());
-            if (reply.isValid()) {
-                return;
-            }
-        }
+    if (fileManagerCall()({fileUri(path)})) {
+        return;
     }
-    QDesktopServices::openUrl(fileUrl(PathUtils::deletingLastComponent(path)));
+    // Parsed from its encoded form, the URI keeps the bytes the default handler is given.
+    QDesktopServices::openUrl(QUrl::fromEncoded(fileUri(PathUtils::deletingLastComponent(path)).toLatin1()));
 }
 
 void openUrl(const std::string& url) {

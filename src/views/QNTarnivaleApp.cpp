@@ -6,14 +6,13 @@
 #include "app/UpdaterService.h"
 #include "l10n/L10n.h"
 #include "views/AppDelegate.h"
+#include "views/FolderPanel.h"
 #include "views/MainWindow.h"
 #include "views/MenuBarMenu.h"
 #include "views/Platform.h"
 #include "views/Text.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -22,19 +21,6 @@
 namespace qnt::QNTarnivaleApp {
 
 namespace {
-
-// The folder panel of the state's "choose a folder" operations.
-std::optional<std::string> pickFolder(const FolderPickerRequest& request) {
-    QFileDialog dialog(QApplication::activeWindow(), qs(request.message),
-                       QFile::decodeName(QByteArray::fromStdString(request.startDirectory)));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    dialog.setLabelText(QFileDialog::Accept, qs(request.prompt));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return std::nullopt;
-    }
-    return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
-}
 
 // The updater's notice: a modal alert; true when the user chose "打开官网".
 bool presentUpdaterNotice(const UpdaterService::Notice& notice) {
@@ -88,7 +74,7 @@ int exec(int& argc, char** argv) {
     }
     std::vector<std::string> arguments(argv, argv + argc);
     AppEnvironment::setArguments(arguments);
-    FolderPickers::setDefault(pickFolder);
+    FolderPickers::setDefault(&FolderPanel::pick);
     UpdaterService::shared().setNoticePresenter(presentUpdaterNotice);
     UpdaterService::shared().setURLOpener(Platform::openUrl);
     L10n::syncAppleLanguages();

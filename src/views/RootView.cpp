@@ -1,9 +1,12 @@
 #include "views/RootView.h"
 
+#include "views/AboutView.h"
 #include "views/AnalysisView.h"
 #include "views/EmptyHint.h"
 #include "views/OverviewView.h"
+#include "views/SettingsView.h"
 #include "views/SidebarView.h"
+#include "views/SponsorView.h"
 #include "views/Text.h"
 #include "views/Theme.h"
 #include "views/ToastView.h"
@@ -16,10 +19,7 @@
 namespace qnt {
 
 RootView::RootView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::background());
-    setPalette(pal);
+    Widgets::fillBackground(this, Theme::background());
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -50,6 +50,12 @@ QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget*
         return new OverviewView(state, parent);
     case S::analysis:
         return new AnalysisView(state, parent);
+    case S::settings:
+        return new SettingsView(state, parent);
+    case S::about:
+        return new AboutView({}, parent);
+    case S::sponsor:
+        return new SponsorView(parent);
     default:
         break;
     }

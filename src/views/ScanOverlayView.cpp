@@ -1,7 +1,9 @@
 #include "views/ScanOverlayView.h"
 
 #include "l10n/Formatters.h"
+#include "views/ElidedLabel.h"
 #include "views/Painting.h"
+#include "views/Spinner.h"
 #include "views/Text.h"
 #include "views/Theme.h"
 #include "views/Typography.h"
@@ -110,10 +112,7 @@ ScanOverlayView::ScanOverlayView(AppState& state, QWidget* parent) : QWidget(par
         if (i > 0) {
             auto* rule = new QWidget(figures);
             rule->setFixedSize(1, 22);
-            rule->setAutoFillBackground(true);
-            QPalette p = rule->palette();
-            p.setColor(QPalette::Window, Theme::withOpacity(Theme::separator(), 0.5));
-            rule->setPalette(p);
+            Widgets::fillBackground(rule, Theme::withOpacity(Theme::separator(), 0.5));
             row->addWidget(rule, 0, Qt::AlignVCenter);
         }
         auto* metric = new QVBoxLayout();

@@ -1,11 +1,11 @@
 #include "views/SidebarView.h"
 
-#include "engine/PermissionChecker.h"
 #include "services/AppInventory.h"
 #include "views/AppMark.h"
 #include "views/Painting.h"
 #include "views/Platform.h"
 #include "views/RoundedBox.h"
+#include "views/SidebarRow.h"
 #include "views/Symbols.h"
 #include "views/Text.h"
 #include "views/Theme.h"
@@ -26,7 +26,7 @@ namespace {
 // The full disk access card: status dot, title, state and a hint; opens the privacy settings.
 class FdaCard : public QAbstractButton {
 public:
-    explicit FdaCard(QWidget* parent) : QAbstractButton(parent) {
+    FdaCard(const AppState& state, QWidget* parent) : QAbstractButton(parent), m_state(state) {
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -41,7 +41,7 @@ protected:
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         Painting::fillRounded(painter, r, 9, Theme::withOpacity(Theme::panel(), 0.7));
         Painting::strokeInside(painter, r, 9, Theme::withOpacity(Theme::separator(), 0.45), 0.7);
-        const bool granted = PermissionChecker::hasFullDiskAccess();
+        const bool granted = m_state.hasFullDiskAccess();
         const QRectF c = r.adjusted(10, 10, -10, -10);
         const QFont titleFont = AppFont::make(10.5, AppFont::Weight::medium);
         const QFont smallFont = AppFont::make(9.5);
@@ -73,7 +73,7 @@ protected:
 
 private:
     double contentHeight(double width) const {
-        const bool granted = PermissionChecker::hasFullDiskAccess();
+        const bool granted = m_state.hasFullDiskAccess();
         const QString hint =
             granted ? qs(L10n::t("已获得完整磁盘访问权限")) : qs(L10n::t("点击开启，以获得完整扫描和清理能力"));
         const QFontMetricsF tm(AppFont::make(10.5, AppFont::Weight::medium));
@@ -81,52 +81,10 @@ private:
         const QRectF bounds = sm.boundingRect(QRectF(0, 0, width - 20, 1000), Qt::TextWordWrap, hint);
         return 10 + tm.height() + 6 + bounds.height() + 10;
     }
+    const AppState& m_state;
 };
 
 } // namespace
-
-SidebarRow::SidebarRow(AppState::Section section, QWidget* parent) : QAbstractButton(parent), m_section(section) {
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(qs(AppSections::title(section)));
-}
-
-void SidebarRow::setSelected(bool selected) {
-    m_selected = selected;
-    update();
-}
-
-void SidebarRow::setCount(const QString& count) {
-    m_count = count;
-    update();
-}
-
-QSize SidebarRow::sizeHint() const {
-    const QFontMetricsF m(AppFont::make(12.5));
-    return {180, int(std::ceil(m.height() + 12))};
-}
-
-void SidebarRow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(8, 1, -8, -1);
-    if (m_selected) {
-        Painting::fillRounded(painter, r, 6, Theme::withOpacity(Theme::accent(), 0.14));
-    }
-    const QRectF c = r.adjusted(8, 0, -8, 0);
-    Symbols::paint(painter, QRectF(c.left(), c.top(), 18, c.height()), AppSections::icon(m_section),
-                   m_selected ? Theme::accent() : Theme::secondary(), 12.5);
-    const QFont titleFont = AppFont::make(12.5, m_selected ? AppFont::Weight::semibold : AppFont::Weight::regular);
-    painter.setFont(titleFont);
-    painter.setPen(Theme::label());
-    painter.drawText(QRectF(c.left() + 18 + 9, c.top(), c.width() - 27, c.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     qs(AppSections::title(m_section)));
-    if (!m_count.isEmpty()) {
-        painter.setFont(AppFont::make(9.5, AppFont::Weight::medium));
-        painter.setPen(Theme::tertiary());
-        painter.drawText(c, Qt::AlignRight | Qt::AlignVCenter, m_count);
-    }
-}
 
 SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
     setFixedWidth(218);
@@ -178,7 +136,7 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
                                  Theme::withOpacity(Theme::separator(), 0.45), 0.7, this);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(10, 10, 10, 10);
-    auto* card = new FdaCard(frame);
+    auto* card = new FdaCard(m_state, frame);
     connect(card, &QAbstractButton::clicked, this,
             [] { Platform::openUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"); });
     m_fdaCard = card;

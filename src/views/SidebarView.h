@@ -2,10 +2,11 @@
 
 #include "app/AppState.h"
 
-#include <QAbstractButton>
 #include <QWidget>
 
 #include <map>
+
+class QAbstractButton;
 
 namespace qnt {
 
@@ -29,29 +30,6 @@ private:
     AppState& m_state;
     std::map<AppState::Section, SidebarRow*> m_rows;
     QAbstractButton* m_fdaCard = nullptr;
-};
-
-// One destination row: symbol, title and (for the applications row) a count.
-class SidebarRow : public QAbstractButton {
-    Q_OBJECT
-public:
-    SidebarRow(AppState::Section section, QWidget* parent = nullptr);
-
-    void setSelected(bool selected);
-    [[nodiscard]] bool isSelected() const { return m_selected; }
-    // The trailing number; empty for none.
-    void setCount(const QString& count);
-    [[nodiscard]] QString count() const { return m_count; }
-    [[nodiscard]] AppState::Section section() const { return m_section; }
-    [[nodiscard]] QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    AppState::Section m_section;
-    bool m_selected = false;
-    QString m_count;
 };
 
 } // namespace qnt

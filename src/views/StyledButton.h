@@ -1,24 +1,12 @@
 #pragma once
 
-#include <QAbstractButton>
-#include <QColor>
+#include "views/ButtonStyle.h"
 
-#include <variant>
+#include <QAbstractButton>
+
+#include <string>
 
 namespace qnt {
-
-// The filled look of a page's main action, tinted (accent, danger or a risk colour).
-struct PrimaryButtonStyle {
-    QColor tint;
-    bool compact = false;
-};
-
-// The quiet look of the other actions.
-struct SecondaryButtonStyle {
-    bool compact = false;
-};
-
-using ButtonStyle = std::variant<PrimaryButtonStyle, SecondaryButtonStyle>;
 
 // A text button drawn entirely by one of the two styles, without the platform's chrome. Never a
 // default button: Return does not press it.

@@ -163,7 +163,7 @@ QStringList knownNames() {
 
 QFont font(double size) {
     QFont f(family());
-    f.setPointSizeF(AppFont::scaledSize(size) * 72.0 / 96.0);
+    AppFont::setPixelSize(f, AppFont::scaledSize(size));
     return f;
 }
 

@@ -3,6 +3,8 @@
 #include "l10n/FontScale.h"
 #include "l10n/L10n.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
 
 namespace qnt::AppFont {
@@ -37,7 +39,28 @@ QFont::Weight qtWeight(Weight weight) {
     return QFont::Normal;
 }
 
+// The dpi Qt itself sizes text by: 96 under the application attribute that asks for it, else the
+// primary screen's logical dpi, rounded as Qt rounds it.
+double logicalDpi() {
+    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi)) {
+        return 96;
+    }
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            return qRound(screen->logicalDotsPerInchY());
+        }
+    }
+    return 96;
+}
+
 } // namespace
+
+void setPixelSize(QFont& font, double pixels) {
+    // Qt takes fractional sizes only in points, 1/72 inch each, and turns them into pixels
+    // through the logical dpi of the screen (the primary one for a font not yet bound to a
+    // widget); converting through that same dpi gives back exactly the pixels asked for.
+    font.setPointSizeF(pixels * 72.0 / logicalDpi());
+}
 
 double scaledSize(double size) {
     return size * FontScale::factor();
@@ -51,9 +74,7 @@ QFont make(double size, Weight weight, Design design) {
     } else {
         font.setFamilies(familiesForLanguage(L10n::effectiveCode()));
     }
-    // Qt's point is 1/72 inch at 96 logical dpi, a third larger than a design point, so the
-    // size is given in pixels (fractional sizes through the point size at 72/96).
-    font.setPointSizeF(scaledSize(size) * 72.0 / 96.0);
+    setPixelSize(font, scaledSize(size));
     font.setWeight(qtWeight(weight));
     return font;
 }

@@ -16,4 +16,8 @@ enum class Design { standard, rounded, monospaced };
 // The pixel size make() gives for a design size (size × scale).
 [[nodiscard]] double scaledSize(double size);
 
+// Sizes a font in logical pixels, fractions included: one design point is one logical pixel at
+// any screen density.
+void setPixelSize(QFont& font, double pixels);
+
 } // namespace qnt::AppFont

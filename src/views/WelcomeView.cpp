@@ -1,7 +1,5 @@
 #include "views/WelcomeView.h"
 
-#include "engine/PermissionChecker.h"
-#include "services/BookmarkStore.h"
 #include "views/AppMark.h"
 #include "views/Painting.h"
 #include "views/Platform.h"
@@ -18,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace qnt {
@@ -43,24 +40,8 @@ QWidget* feature(std::string_view icon, const char* title, const char* detail, Q
 } // namespace
 
 WelcomeView::WelcomeView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    outer->addWidget(scroll);
-
-    auto* canvas = new QWidget(scroll);
-    scroll->setWidget(canvas);
-    auto* centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(44, 24, 44, 24);
-    centring->addStretch(1);
-    auto* columnHost = new QWidget(canvas);
-    columnHost->setMaximumWidth(860);
+    QWidget* columnHost = Widgets::centredScrollingColumn(this, 860, QMargins(44, 24, 44, 24));
     columnHost->setMinimumHeight(780 - 28);
-    centring->addWidget(columnHost, 100);
-    centring->addStretch(1);
 
     auto* column = new QVBoxLayout(columnHost);
     column->setContentsMargins(0, 0, 0, 28);
@@ -120,7 +101,7 @@ WelcomeView::WelcomeView(AppState& state, QWidget* parent) : QWidget(parent), m_
         m_cards.push_back(card);
     }
     connect(m_cards[0], &QAbstractButton::clicked, this,
-            [this] { m_state.performScan(BookmarkStore::realHomeDirectory()); });
+            [this] { m_state.performScan(AppState::realHomeDirectory()); });
     connect(m_cards[1], &QAbstractButton::clicked, this, [this] { m_state.performScan("/Applications"); });
     connect(m_cards[2], &QAbstractButton::clicked, this, [this] { m_state.performScan("/"); });
     quick->addLayout(cards);
@@ -176,7 +157,7 @@ WelcomeView::WelcomeView(AppState& state, QWidget* parent) : QWidget(parent), m_
 }
 
 void WelcomeView::refresh() {
-    m_fdaNote->setVisible(!PermissionChecker::hasFullDiskAccess());
+    m_fdaNote->setVisible(!m_state.hasFullDiskAccess());
 }
 
 } // namespace qnt

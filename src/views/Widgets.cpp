@@ -1,15 +1,12 @@
 #include "views/Widgets.h"
 
-#include "app/AppEnvironment.h"
 #include "views/Symbols.h"
 #include "views/Theme.h"
 
 #include <QBoxLayout>
-#include <QFontMetricsF>
 #include <QFrame>
-#include <QPainter>
-
-#include <cmath>
+#include <QScrollArea>
+#include <QToolButton>
 
 namespace qnt::Widgets {
 
@@ -33,6 +30,16 @@ void setColour(QLabel* label, const QColor& colour) {
     label->setPalette(p);
 }
 
+QToolButton* textButton(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setFont(font);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QString("QToolButton { border: none; color: %1; }").arg(colour.name(QColor::HexArgb)));
+    return button;
+}
+
 QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
@@ -41,6 +48,32 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
     p.setColor(QPalette::WindowText, Theme::separator());
     line->setPalette(p);
     return line;
+}
+
+void fillBackground(QWidget* widget, const QColor& colour) {
+    widget->setAutoFillBackground(true);
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, colour);
+    widget->setPalette(p);
+}
+
+QWidget* centredScrollingColumn(QWidget* page, int maxWidth, const QMargins& margins) {
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* canvas = new QWidget(scroll);
+    scroll->setWidget(canvas);
+    auto* centring = new QHBoxLayout(canvas);
+    centring->setContentsMargins(margins);
+    centring->addStretch(1);
+    auto* host = new QWidget(canvas);
+    host->setMaximumWidth(maxWidth);
+    centring->addWidget(host, 100);
+    centring->addStretch(1);
+    return host;
 }
 
 void discard(QLayout* layout, QWidget* widget) {
@@ -58,89 +91,3 @@ void place(QBoxLayout* layout, QWidget* widget) {
 }
 
 } // namespace qnt::Widgets
-
-namespace qnt {
-
-ElidedLabel::ElidedLabel(QString text, Qt::TextElideMode mode, const QFont& font, const QColor& colour, QWidget* parent)
-    : QWidget(parent), m_text(std::move(text)), m_mode(mode), m_colour(colour) {
-    setFont(font);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void ElidedLabel::setText(const QString& text) {
-    if (text == m_text) {
-        return;
-    }
-    m_text = text;
-    updateGeometry();
-    update();
-}
-
-void ElidedLabel::setColour(const QColor& colour) {
-    m_colour = colour;
-    update();
-}
-
-void ElidedLabel::setAlignment(Qt::Alignment alignment) {
-    m_alignment = alignment;
-    update();
-}
-
-QSize ElidedLabel::sizeHint() const {
-    const QFontMetricsF m(font());
-    return {int(std::ceil(m.horizontalAdvance(m_text))) + 2, int(std::ceil(m.height()))};
-}
-
-QSize ElidedLabel::minimumSizeHint() const {
-    return {20, sizeHint().height()};
-}
-
-void ElidedLabel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(m_colour);
-    painter.setFont(font());
-    const QFontMetricsF m(font());
-    painter.drawText(QRectF(rect()), int(m_alignment), m.elidedText(m_text, m_mode, width()));
-}
-
-Spinner::Spinner(double size, QWidget* parent) : QWidget(parent), m_size(size) {
-    setFixedSize(sizeHint());
-    m_animation.setStartValue(0.0);
-    m_animation.setEndValue(360.0);
-    m_animation.setDuration(900);
-    m_animation.setLoopCount(-1);
-    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_angle = v.toDouble();
-        update();
-    });
-}
-
-QSize Spinner::sizeHint() const {
-    const int s = int(std::ceil(m_size));
-    return {s, s};
-}
-
-void Spinner::showEvent(QShowEvent* event) {
-    if (!AppEnvironment::isSnapshot()) {
-        m_animation.start();
-    }
-    QWidget::showEvent(event);
-}
-
-void Spinner::hideEvent(QHideEvent* event) {
-    m_animation.stop();
-    QWidget::hideEvent(event);
-}
-
-void Spinner::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double w = std::max(1.5, m_size / 10);
-    const QRectF r = QRectF(rect()).adjusted(w, w, -w, -w);
-    painter.setPen(QPen(Theme::withOpacity(Theme::label(), 0.12), w));
-    painter.drawEllipse(r);
-    painter.setPen(QPen(Theme::secondary(), w, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(r, int((90 - m_angle) * 16), -100 * 16);
-}
-
-} // namespace qnt

@@ -326,5 +326,40 @@ TEST_F(AppStateScan, ProtectionReasonRefusesTheScanRootByIdentity) {
     EXPECT_EQ(asked, (std::vector<std::string>{"/r/big", "/r/note.txt", "/r"}));
 }
 
+TEST_F(AppStateScan, ClearingForgetsTheResultsButNotARunningScan) {
+    FakeScanner scanner;
+    scanner.result = makeTree("/a");
+    AppState state(scanner.services());
+
+    state.setSection(AppSection::settings);
+    state.clearScanResults(); // nothing loaded: only the page changes
+    EXPECT_EQ(state.section(), AppSection::analysis);
+
+    const auto earlier = makeTree("/a");
+    state.setRootNode(earlier);
+    state.setCurrentNode(earlier);
+    state.setSelectedNode(earlier->children.front());
+    scanner.result = makeTree("/b");
+    state.performScan("/b");
+    const auto token = state.scanCancellation();
+    state.setSection(AppSection::settings);
+
+    state.clearScanResults();
+    EXPECT_EQ(state.rootNode(), nullptr);
+    EXPECT_EQ(state.currentNode(), nullptr);
+    EXPECT_EQ(state.selectedNode(), nullptr);
+    EXPECT_EQ(state.scanRootURL(), std::nullopt);
+    EXPECT_EQ(state.section(), AppSection::analysis);
+    EXPECT_TRUE(state.isScanning());
+    EXPECT_EQ(state.scanCancellation(), token);
+    EXPECT_FALSE(token->isCancelled());
+    EXPECT_EQ(state.scanGeneration(), 1);
+
+    scanner.gate.open();
+    ASSERT_TRUE(test::waitUntil([&] { return !state.isScanning(); }));
+    EXPECT_EQ(state.rootNode(), scanner.result) << "the running scan still publishes its tree";
+    EXPECT_EQ(state.currentNode(), scanner.result);
+}
+
 } // namespace
 } // namespace qnt

@@ -23,9 +23,12 @@ AppServices fakeServices() {
     services.protectionReason = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
     services.startAccessingAuthorizedFolders = [] {};
     services.authorizedFolderCount = [] { return std::int64_t{0}; };
+    services.authorizedFolders = [] { return std::vector<BookmarkStore::AuthorizedDirectory>{}; };
     services.addAuthorizedFolder = [](const std::string&) { return false; };
     services.addUserChosenFolder = []() -> std::optional<std::string> { return std::nullopt; };
     services.removeAuthorizedFolder = [](const BookmarkStore::AuthorizedDirectory&) {};
+    services.isPathAuthorized = [](const std::string&) { return false; };
+    services.hasFullDiskAccess = [] { return true; };
     services.discoverApps = [] { return std::vector<InstalledApp>{}; };
     services.findLeftovers = [](const InstalledApp&) { return std::vector<LeftoverItem>{}; };
     services.systemDataContributors = [] { return std::vector<SystemDataContributor>{}; };
@@ -45,6 +48,11 @@ AppServices fakeServices() {
     services.pickFolder = [](const FolderPickerRequest&) -> std::optional<std::string> { return std::nullopt; };
     services.runningApplications = RunningApplications::system();
     services.iconForFile = [](const std::string&) { return QIcon(); };
+    services.updater = []() -> UpdaterService& {
+        // No Info.plist, no notice, nothing opened.
+        static UpdaterService quiet([](const std::string&) { return std::optional<PlistValue>(); }, nullptr, nullptr);
+        return quiet;
+    };
     return services;
 }
 

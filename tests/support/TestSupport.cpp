@@ -43,6 +43,21 @@ void makeDirs(const std::string& path) {
     ASSERT_FALSE(ec) << "cannot create " << path << ": " << ec.message();
 }
 
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value) : m_name(std::move(name)) {
+    if (const char* old = std::getenv(m_name.c_str())) {
+        m_previous = old;
+    }
+    setenv(m_name.c_str(), value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    if (m_previous) {
+        setenv(m_name.c_str(), m_previous->c_str(), 1);
+    } else {
+        unsetenv(m_name.c_str());
+    }
+}
+
 void writeFile(const std::string& path, const std::string& bytes) {
     auto slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) {

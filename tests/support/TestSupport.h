@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -21,6 +22,20 @@ public:
 
 private:
     std::string m_path;
+};
+
+// Sets an environment variable for the object's lifetime, then restores it (or unsets it when it
+// had no value before).
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::string name, const std::string& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_previous;
 };
 
 // Writes bytes to a file, creating parent folders. Fails the test on error.

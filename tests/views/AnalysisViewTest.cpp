@@ -2,15 +2,19 @@
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
 #include "platform/UserDefaults.h"
+#include "views/AnalysisHeader.h"
 #include "views/ChildrenList.h"
 #include "views/EmptyHint.h"
 #include "views/IconButton.h"
 #include "views/InspectorView.h"
+#include "views/PermissionWarningBanner.h"
+#include "views/Platform.h"
 #include "views/RootView.h"
 #include "views/StyledButton.h"
 #include "views/Text.h"
 #include "views/TreemapView.h"
 
+#include "ModelCheck.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 #include "TestSupport.h"
@@ -25,6 +29,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace qnt {
 namespace {
@@ -36,30 +42,6 @@ QString q(const char* utf8) {
 QPoint centreOf(const TreemapRect& r) {
     return QPoint(int(r.x + r.width / 2), int(r.y + r.height / 2));
 }
-
-// Points the home Trash into a test folder (through XDG_DATA_HOME) for the object's lifetime, so
-// no test ever fills the real user's Trash.
-class ScopedDataHome {
-public:
-    explicit ScopedDataHome(const std::string& path) {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) {
-            m_saved = old;
-        }
-        setenv("XDG_DATA_HOME", path.c_str(), 1);
-    }
-    ~ScopedDataHome() {
-        if (m_saved) {
-            setenv("XDG_DATA_HOME", m_saved->c_str(), 1);
-        } else {
-            unsetenv("XDG_DATA_HOME");
-        }
-    }
-    ScopedDataHome(const ScopedDataHome&) = delete;
-    ScopedDataHome& operator=(const ScopedDataHome&) = delete;
-
-private:
-    std::optional<std::string> m_saved;
-};
 
 // Texts are checked in the source language; each test starts from the default settings.
 class AnalysisTest : public ::testing::Test {
@@ -214,6 +196,7 @@ TEST_F(AnalysisTest, ChildrenModelSortsSharesAndSummarises) {
     EXPECT_DOUBLE_EQ(ChildrenModel::share(child, tiny.get()), 1.0) << "capped at the whole";
 
     ChildrenModel model;
+    const ModelCheck check(&model);
     model.reset(dir, ChildrenModel::SortMode::size);
     EXPECT_EQ(model.rowCount(), 5) << "every child, also those of size 0, and no summary row";
     dir->smallFileCount = 3;
@@ -300,21 +283,6 @@ TEST_F(AnalysisTest, DeleteMessageListsPathFiguresAndImpact) {
     EXPECT_EQ(InspectorView::deleteMessage(*file, info), q("/data/a.bin\n\n5.3 MB · 1 个文件\n\n影响"));
 }
 
-TEST_F(AnalysisTest, OwnerIsLookedUpOnlyOnceAppsAreLoadedAndNeverTheBundleItself) {
-    auto apps = FileNode::makeDirectory("/Applications");
-    auto bundle = FileNode::makeDirectory("Tool.app");
-    apps->append(bundle);
-    auto inner = FileNode::makeFile("data.bin", 1, 1, std::nullopt);
-    bundle->append(inner);
-    std::vector<InstalledApp> list(1);
-    list[0].url = "/Applications/Tool.app";
-    list[0].name = "Tool";
-    EXPECT_EQ(InspectorView::ownerOf(*inner, false, list), nullptr);
-    ASSERT_NE(InspectorView::ownerOf(*inner, true, list), nullptr);
-    EXPECT_EQ(InspectorView::ownerOf(*inner, true, list)->name, "Tool");
-    EXPECT_EQ(InspectorView::ownerOf(*bundle, true, list), nullptr);
-}
-
 TEST_F(AnalysisTest, HeaderGoesBackAndNamesTheCrumbs) {
     test::TempDir dir("qnt-header-");
     const auto root = sampleTree(dir.path());
@@ -352,10 +320,8 @@ TEST_F(AnalysisTest, ScanEnterSelectAndMoveToTrash) {
     test::writeFile(scanned + "/other/notes.bin", std::string(1'500'000, 'z'));
     const std::string dataHome = dir / "data";
     std::filesystem::create_directories(dataHome);
-    const char* oldDataHome = std::getenv("XDG_DATA_HOME");
-    const std::optional<std::string> savedDataHome =
-        oldDataHome ? std::optional(std::string(oldDataHome)) : std::nullopt;
-    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    // The home Trash lies in the test's folder, never the real user's.
+    const test::ScopedEnvironment trashHome("XDG_DATA_HOME", dataHome);
 
     AnalysisView page(state);
     page.resize(1120, 780);
@@ -382,6 +348,7 @@ TEST_F(AnalysisTest, ScanEnterSelectAndMoveToTrash) {
     EXPECT_EQ(page.treemap()->node(), media);
 
     ChildrenList* list = page.childrenList();
+    const ModelCheck check(list->model());
     ASSERT_EQ(list->model()->rowCount(), 2);
     const FileNode::Ptr clip = media->children[0];
     ASSERT_EQ(clip->name, "clip.bin");
@@ -424,6 +391,61 @@ TEST_F(AnalysisTest, ScanEnterSelectAndMoveToTrash) {
     EXPECT_EQ(page.treemap()->tiles().size(), 1u);
     EXPECT_FALSE(state.alertMessage().has_value());
     EXPECT_EQ(page.inspector()->spinner(), nullptr);
+}
+
+// A name that is not valid UTF-8 reaches the file manager and the Trash with its exact bytes,
+// through the inspector's buttons.
+TEST_F(AnalysisTest, RevealAndTrashKeepTheNameBytes) {
+    test::TempDir dir("qnt-bytes-");
+    const std::string scanned = dir / "scanned";
+    const std::string name = "clip-\xE9\xFF.bin";
+    test::writeFile(scanned + "/" + name, std::string(2'000'000, 'x'));
+    test::writeFile(scanned + "/other.bin", std::string(1'000'000, 'y'));
+    const std::string dataHome = dir / "data";
+    std::filesystem::create_directories(dataHome);
+    const test::ScopedEnvironment trashHome("XDG_DATA_HOME", dataHome);
+    std::vector<std::string> shown;
+    Platform::setFileManagerCall([&shown](const QStringList& uris) {
+        for (const QString& uri : uris) {
+            shown.push_back(QByteArray::fromPercentEncoding(uri.toLatin1().mid(7)).toStdString());
+        }
+        return true;
+    });
+
+    AnalysisView page(state);
+    page.resize(1120, 780);
+    page.show();
+    state.performScan(scanned);
+    QTRY_VERIFY_WITH_TIMEOUT(!state.isScanning(), 10000);
+    ASSERT_TRUE(state.rootNode());
+    const FileNode::Ptr clip = state.findNode(scanned + "/" + name);
+    ASSERT_TRUE(clip);
+    state.setSelectedNode(clip);
+
+    ASSERT_NE(page.inspector()->finderButton(), nullptr);
+    page.inspector()->finderButton()->click();
+    EXPECT_EQ(shown, std::vector<std::string>{scanned + "/" + name});
+
+    page.inspector()->trashButton()->click();
+    QMessageBox* alert = page.inspector()->deleteConfirm();
+    ASSERT_NE(alert, nullptr);
+    for (QAbstractButton* b : alert->buttons()) {
+        if (alert->buttonRole(b) == QMessageBox::DestructiveRole) {
+            b->click();
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!state.isDeleting(), 10000);
+    Platform::setFileManagerCall({});
+    EXPECT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
+    EXPECT_FALSE(std::filesystem::exists(scanned + "/" + name));
+    EXPECT_TRUE(std::filesystem::exists(dataHome + "/Trash/files/" + name));
+    std::ifstream info(dataHome + "/Trash/info/" + name + ".trashinfo", std::ios::binary);
+    ASSERT_TRUE(info.good());
+    const QByteArray record = QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(info), {}));
+    const qsizetype at = record.indexOf("\nPath=") + 6;
+    const QByteArray original = record.mid(at, record.indexOf('\n', at) - at);
+    EXPECT_EQ(QByteArray::fromPercentEncoding(original).toStdString(), scanned + "/" + name);
+    EXPECT_TRUE(std::filesystem::exists(scanned + "/other.bin"));
 }
 
 // A development aid: with QNT_SAVE_RENDERS naming a folder, scans QNT_RENDER_FOLDER (default

@@ -2,12 +2,14 @@
 #include "l10n/L10n.h"
 #include "views/StyledButton.h"
 
+#include "ModelCheck.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 
 namespace qnt {
@@ -40,7 +42,12 @@ TEST(PermanentDeleteSheetTest, TotalLineUsesPlainCountAndShortBytes) {
 
 TEST(PermanentDeleteSheetTest, ReturnNeverConfirmsAndTheButtonDoesOnce) {
     int calls = 0;
-    PermanentDeleteSheet sheet("t", {{QUuid::createUuid(), "a", "/x/a", 10}}, [&] { ++calls; });
+    PermanentDeleteSheet sheet("t", {{QUuid::createUuid(), "a", "/x/a", 10}, {QUuid::createUuid(), "b", "/x/b", 20}},
+                               [&] { ++calls; });
+    auto* items = sheet.findChild<QListView*>();
+    ASSERT_NE(items, nullptr);
+    const ModelCheck check(items->model());
+    EXPECT_EQ(items->model()->rowCount(), 2);
     sheet.show();
     QLineEdit* field = sheet.confirmationField();
     EXPECT_FALSE(sheet.confirmButton()->isEnabled());

@@ -1,11 +1,11 @@
 #include "views/RootView.h"
 #include "app/AppState.h"
-#include "engine/PermissionChecker.h"
 #include "views/AnalysisView.h"
 #include "views/EmptyHint.h"
 #include "views/OverviewView.h"
 #include "views/QuickActionCard.h"
 #include "views/ScanOverlayView.h"
+#include "views/SidebarRow.h"
 #include "views/SidebarView.h"
 #include "views/ToastView.h"
 #include "views/WelcomeView.h"
@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -52,6 +53,38 @@ TEST_F(RootViewTest, EverySectionGetsANewPage) {
     state.setSection(AppState::Section::about);
     state.setSection(AppState::Section::analysis);
     EXPECT_NE(root.page(), first) << "coming back builds the page anew";
+}
+
+// The pages take full disk access from the state's probe, asked afresh at every redraw.
+TEST(PageAccessTest, FullDiskAccessComesFromTheState) {
+    L10n::setOverrideCode("zh-Hans");
+    bool granted = false;
+    AppServices services = AppServices::live();
+    services.hasFullDiskAccess = [&granted] { return granted; };
+    AppState state(std::move(services));
+    RootView root(state);
+    root.resize(1340, 840);
+    root.show();
+    auto* welcome = qobject_cast<AnalysisView*>(root.page())->welcome();
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_TRUE(welcome->fdaNote()->isVisible());
+    granted = true;
+    state.setSection(AppState::Section::analysis); // any announced change redraws
+    EXPECT_FALSE(welcome->fdaNote()->isVisible());
+
+    granted = false;
+    state.setSection(AppState::Section::overview);
+    auto shows = [&root](const char* text) {
+        for (auto* label : root.page()->findChildren<QLabel*>()) {
+            if (label->text() == QString::fromUtf8(text)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(shows("未开启"));
+    EXPECT_FALSE(shows("已开启"));
+    L10n::setOverrideCode(std::nullopt);
 }
 
 TEST_F(RootViewTest, AlertFollowsTheStateBothWays) {

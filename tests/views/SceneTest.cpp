@@ -4,6 +4,7 @@
 #include "views/MenuBarMenu.h"
 #include "views/QNTarnivaleApp.h"
 #include "views/RootView.h"
+#include "views/SidebarRow.h"
 #include "views/SidebarView.h"
 
 #include "FreshDefaults.h"

@@ -67,7 +67,7 @@ bool isBundleIDChar(char c) {
 
 } // namespace
 
-// ---- launchd job list -------------------------------------------------------------------------
+// The launchd job list.
 
 LaunchJobTable parseLaunchctlList(std::string_view output) {
     LaunchJobTable table;
@@ -110,7 +110,7 @@ LaunchJobTable parseLaunchctlList(std::string_view output) {
     return table;
 }
 
-// ---- application matching ---------------------------------------------------------------------
+// Application matching.
 
 const InstalledApp* matchApp(std::string_view bundleID, const std::vector<InstalledApp>& apps) {
     // An empty ID would otherwise claim the first application that has no identifier either.
@@ -152,7 +152,7 @@ const InstalledApp* resolveApp(const std::string& program, std::string_view labe
     return nullptr;
 }
 
-// ---- system extensions ------------------------------------------------------------------------
+// System extensions.
 
 std::vector<SystemExtensionInfo> parseSystemExtensionsList(std::string_view output,
                                                            const std::vector<InstalledApp>& apps) {
@@ -252,7 +252,7 @@ std::vector<SystemExtensionInfo> parseSystemExtensionsList(std::string_view outp
     return kept;
 }
 
-// ---- kernel extensions ------------------------------------------------------------------------
+// Kernel extensions.
 
 // A hand-written matcher for (com\.[A-Za-z0-9._-]+)\s+\(([^)]*)\) that takes linear time on any
 // text: a failed attempt skips the whole identifier run, since every start inside it would fail

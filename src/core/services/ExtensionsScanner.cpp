@@ -133,7 +133,7 @@ std::vector<SystemExtensionInfo> scanSystemExtensions(const std::vector<Installe
     return scanSystemExtensions(apps, Environment::live());
 }
 
-// ---- kernel extensions ------------------------------------------------------------------------
+// Kernel extensions.
 
 KernelExtensionScan scanKernelExtensions(const std::vector<InstalledApp>& apps, const Environment& environment) {
     LoadedKernelExtensions loaded =
@@ -198,7 +198,7 @@ KernelExtensionScan scanKernelExtensions(const std::vector<InstalledApp>& apps) 
     return scanKernelExtensions(apps, Environment::live());
 }
 
-// ---- background items -------------------------------------------------------------------------
+// Background items.
 
 BackgroundItemScan scanBackgroundItems(const std::vector<InstalledApp>& apps, const Environment& environment) {
     BackgroundItemScan scan;

@@ -63,7 +63,7 @@ ExtensionsScanner::ToolRunner cannedTools(std::map<std::string, std::string> out
     };
 }
 
-// ---- launchctl list ---------------------------------------------------------------------------
+// launchctl list.
 
 TEST(ExtensionsScannerLaunchctl, ParsesTheJobList) {
     LaunchJobTable table = ExtensionsScanner::parseLaunchctlList(readFixture("launchctl/list.txt"));
@@ -96,7 +96,7 @@ TEST(ExtensionsScannerLaunchctl, DegenerateOutputsGiveAnEmptyTable) {
     EXPECT_EQ(table.at("com.apple").pid, "612");
 }
 
-// ---- systemextensionsctl list -----------------------------------------------------------------
+// systemextensionsctl list.
 
 TEST(ExtensionsScannerSystemExtensions, ParsesGroupsAndSortsTheList) {
     std::vector<InstalledApp> apps{makeApp("/Applications/Example VPN.app", "com.example.vpn", "Example VPN"),
@@ -248,7 +248,7 @@ TEST(ExtensionsScannerSystemExtensions, DegenerateOutputsGiveNoEntries) {
     EXPECT_EQ(list[0].related, std::vector<std::string>{"2.3.0/230 · "});
 }
 
-// ---- kmutil showloaded ------------------------------------------------------------------------
+// kmutil showloaded.
 
 TEST(ExtensionsScannerKmutil, FindsLoadedIdentifiers) {
     LoadedKernelExtensions loaded = ExtensionsScanner::parseLoadedKexts(readFixture("kmutil/showloaded-list-only.txt"));
@@ -304,7 +304,7 @@ TEST(ExtensionsScannerKmutil, LongRunsStayLinear) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
-// ---- application matching ---------------------------------------------------------------------
+// Application matching.
 
 TEST(ExtensionsScannerMatching, MatchAppAndResolveApp) {
     std::vector<InstalledApp> apps{
@@ -344,7 +344,7 @@ TEST(ExtensionsScannerMatching, MatchAppAndResolveApp) {
     }
 }
 
-// ---- folder scans -----------------------------------------------------------------------------
+// Folder scans.
 
 class ExtensionsScannerFolders : public ::testing::Test {
 protected:
@@ -542,7 +542,7 @@ TEST_F(ExtensionsScannerFolders, MissingFoldersAndSilentToolsGiveEmptyLists) {
     EXPECT_EQ(background.appleCount, 0);
 }
 
-// ---- this machine -----------------------------------------------------------------------------
+// This machine.
 
 TEST(ExtensionsScannerLive, AbsentToolsGiveNoOutput) {
     for (std::string_view tool : {ExtensionsScanner::systemExtensionsTool, ExtensionsScanner::kernelExtensionsTool,

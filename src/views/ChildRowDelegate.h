@@ -1,0 +1,27 @@
+#pragma once
+
+#include "model/FileNode.h"
+
+#include <QStyledItemDelegate>
+
+namespace qnt {
+
+class AppState;
+
+// Paints one child row (share bar, highlight, icon, name, subtitle, size and share) or the
+// small-files summary row. The selection comes from the shared state, not from the view.
+class ChildRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    ChildRowDelegate(AppState& state, QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    void paintChild(QPainter& painter, const QRectF& row, const FileNode& node, const FileNode* parent, bool selected,
+                    bool hovering) const;
+    void paintSummary(QPainter& painter, const QRectF& row, const FileNode& directory) const;
+    AppState& m_state;
+};
+
+} // namespace qnt

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/FolderPicker.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+// The modal folder panel behind the state's choose-a-folder operations.
+namespace qnt::FolderPanel {
+
+struct Choice {
+    std::optional<std::string> path; // the chosen folder's bytes, when it exists
+    std::string problem;             // otherwise what to tell the user, translated
+};
+
+// Turns the folder the panel hands back as text into a path.
+[[nodiscard]] Choice pathFromPanel(const QString& chosen);
+
+// Shows the panel; a choice that names no existing folder is explained in an alert and counts as
+// cancelled.
+[[nodiscard]] std::optional<std::string> pick(const FolderPickerRequest& request);
+
+} // namespace qnt::FolderPanel

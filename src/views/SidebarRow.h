@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/AppSection.h"
+
+#include <QAbstractButton>
+#include <QString>
+
+namespace qnt {
+
+// One destination row: symbol, title and (for the applications row) a count.
+class SidebarRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    SidebarRow(AppSection section, QWidget* parent = nullptr);
+
+    void setSelected(bool selected);
+    [[nodiscard]] bool isSelected() const { return m_selected; }
+    // The trailing number; empty for none.
+    void setCount(const QString& count);
+    [[nodiscard]] QString count() const { return m_count; }
+    [[nodiscard]] AppSection section() const { return m_section; }
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AppSection m_section;
+    bool m_selected = false;
+    QString m_count;
+};
+
+} // namespace qnt
