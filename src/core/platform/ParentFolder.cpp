@@ -50,6 +50,16 @@ std::string kernelPath(int fd) {
 
 } // namespace
 
+std::string realPath(std::string_view path) {
+    char* resolved = ::realpath(std::string(path).c_str(), nullptr);
+    if (resolved == nullptr) {
+        return {};
+    }
+    std::string result = resolved;
+    std::free(resolved);
+    return result;
+}
+
 std::string realPathOfFolder(int fd, std::string_view fallbackPath) {
     struct stat folder {};
     if (::fstat(fd, &folder) != 0) {
@@ -61,12 +71,7 @@ std::string realPathOfFolder(int fd, std::string_view fallbackPath) {
     if (fallbackPath.empty()) {
         return {};
     }
-    char* resolved = ::realpath(std::string(fallbackPath).c_str(), nullptr);
-    if (resolved == nullptr) {
-        return {};
-    }
-    std::string path = resolved;
-    std::free(resolved);
+    std::string path = realPath(fallbackPath);
     return leadsTo(path, folder) ? path : std::string();
 }
 

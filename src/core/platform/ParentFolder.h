@@ -36,6 +36,10 @@ private:
     int m_error = 0;
 };
 
+// The real path of path (every link on the way and at its end followed, "." and ".." resolved);
+// empty when something on the way is missing or cannot be looked at.
+[[nodiscard]] std::string realPath(std::string_view path);
+
 // The path by which the kernel knows the folder fd refers to, checked to lead to that very folder
 // now; empty when it cannot be told (the folder was removed, or no way to ask). fallbackPath is
 // tried where the kernel cannot be asked: its real path counts when it leads to the same folder.

@@ -264,12 +264,9 @@ bool isTrashFolderOrInside(const std::string& realPath, const std::string& homeT
     if (home.size() > 1 && home.front() == '/' && PathUtils::isSameOrBelow(realPath, home)) {
         return true;
     }
-    if (char* resolved = ::realpath(homeTrash.c_str(), nullptr)) {
-        const std::string realHome = resolved;
-        std::free(resolved);
-        if (realHome != "/" && PathUtils::isSameOrBelow(realPath, realHome)) {
-            return true;
-        }
+    if (const std::string realTrash = qnt::realPath(homeTrash);
+        realTrash.size() > 1 && PathUtils::isSameOrBelow(realPath, realTrash)) {
+        return true;
     }
     // "$topdir/.Trash-<uid>" and "$topdir/.Trash": only at the top of a volume, where the Trash
     // puts them; a folder of that name anywhere else is the user's own.

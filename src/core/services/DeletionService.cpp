@@ -13,7 +13,6 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
@@ -274,9 +273,10 @@ private:
 
     // Lists the level, removes every entry that is not a folder and notes the folders.
     void clear(Level& level) {
-        int listFd = ::openat(level.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // The listing takes a descriptor of its own (closedir closes it); the level keeps its own.
+        int listFd = ::fcntl(level.fd.get(), F_DUPFD_CLOEXEC, 0);
         if (listFd < 0 && isOutOfDescriptors(errno) && giveUpDescriptors()) {
-            listFd = ::openat(level.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            listFd = ::fcntl(level.fd.get(), F_DUPFD_CLOEXEC, 0);
         }
         DIR* listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
         if (listing == nullptr) {
@@ -584,10 +584,9 @@ std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, D
     Context context;
     context.home =
         PathUtils::standardize(environment.home.empty() ? BookmarkStore::realHomeDirectory() : environment.home);
-    context.realHome = context.home;
-    if (char* resolved = ::realpath(context.home.c_str(), nullptr)) {
-        context.realHome = resolved;
-        std::free(resolved);
+    context.realHome = realPath(context.home);
+    if (context.realHome.empty()) {
+        context.realHome = context.home;
     }
     context.trashRoot = environment.trashRoot.empty() ? Trash::homeTrashDirectory(context.home) : environment.trashRoot;
     context.allowAdmin = allowAdmin;

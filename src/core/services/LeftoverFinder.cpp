@@ -1,6 +1,7 @@
 #include "services/LeftoverFinder.h"
 
 #include "engine/FileSizeCalculator.h"
+#include "platform/ParentFolder.h"
 #include "platform/PathUtils.h"
 #include "services/BookmarkStore.h"
 #include "services/InventorySupport.h"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstdlib>
 #include <deque>
 #include <thread>
 #include <unordered_map>
@@ -143,16 +143,6 @@ public:
 
 private:
     std::string lib(std::string_view relative) const { return m_lib + "/" + std::string(relative); }
-
-    static std::string realPath(const std::string& path) {
-        char* resolved = ::realpath(path.c_str(), nullptr);
-        if (resolved == nullptr) {
-            return {};
-        }
-        std::string result = resolved;
-        std::free(resolved);
-        return result;
-    }
 
     // The Library sub-folder, as it really lies inside the real Library folder.
     std::string realSubfolder(std::string_view sub) const {
