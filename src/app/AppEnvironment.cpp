@@ -1,6 +1,8 @@
 #include "app/AppEnvironment.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace qnt::AppEnvironment {
@@ -27,6 +29,18 @@ bool isSnapshot() {
         return containsSnapshotFlag(storedArguments());
     }();
     return snapshot;
+}
+
+bool isStagingValueOn(const char* value) {
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+bool stagingFlag(const char* name) {
+    return isStagingValueOn(std::getenv(name));
+}
+
+bool stagingPresent(const char* name) {
+    return std::getenv(name) != nullptr;
 }
 
 } // namespace qnt::AppEnvironment

@@ -152,10 +152,10 @@ void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool per
                 });
 }
 
-void AppState::deleteSystemDataItems(const std::vector<std::string>& paths, bool permanent,
+bool AppState::deleteSystemDataItems(const std::vector<std::string>& paths, bool permanent,
                                      std::function<void()> completion) {
     if (m_isDeleting || paths.empty()) {
-        return;
+        return false;
     }
     runDeletion(paths, permanent, std::nullopt, true, [permanent, completion](AppState& state, const DeletionRun& run) {
         if (failureCount(run.outcomes) > 0) {
@@ -169,6 +169,7 @@ void AppState::deleteSystemDataItems(const std::vector<std::string>& paths, bool
         }
         state.scanSystemData(true);
     });
+    return true;
 }
 
 void AppState::deleteSelectedLeftovers(const InstalledApp& app, bool permanent) {

@@ -93,19 +93,8 @@ ChildrenList::ChildrenList(AppState& state, QWidget* parent) : QWidget(parent), 
     m_list = new QListView(this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ChildRowDelegate(m_state, m_list));
-    m_list->setUniformItemSizes(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setMouseTracking(true);
-    m_list->viewport()->setAttribute(Qt::WA_Hover);
+    Widgets::paintedRowList(m_list, Theme::panel());
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    QPalette listPalette = m_list->palette();
-    listPalette.setColor(QPalette::Base, Theme::panel());
-    m_list->setPalette(listPalette);
-    m_list->viewport()->setAutoFillBackground(false);
     column->addWidget(m_list, 1);
     m_fade = new FadeBand(this);
 

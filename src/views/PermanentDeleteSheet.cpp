@@ -129,30 +129,11 @@ QString PermanentDeleteSheet::totalLine(const std::vector<PermanentDeleteItem>& 
 PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentDeleteItem> items,
                                            std::function<void()> onConfirm, QWidget* parent)
     : QDialog(parent), m_onConfirm(std::move(onConfirm)) {
-    setWindowModality(Qt::WindowModal);
-    setFixedSize(560, 500);
-    setWindowTitle(qs(L10n::t("永久删除")));
-    Widgets::fillBackground(this, Theme::background());
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    // Header
-    auto* header = new QWidget(this);
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(18, 18, 18, 18);
-    headerRow->setSpacing(11);
-    auto* icon = label(Symbols::ligature("exclamationmark.octagon.fill"), Symbols::font(28), Theme::danger(), header);
-    headerRow->addWidget(icon);
-    auto* titles = new QVBoxLayout();
-    titles->setSpacing(2);
-    titles->addWidget(label(qs(L10n::t("永久删除")), AppFont::make(16, AppFont::Weight::bold), Theme::label(), header));
-    titles->addWidget(
-        label(qs(L10n::t("不会经过废纸篓，删除后无法恢复。")), AppFont::make(10.5), Theme::secondary(), header));
-    headerRow->addLayout(titles);
-    headerRow->addStretch(1);
-    column->addWidget(header);
+    QVBoxLayout* column = Widgets::sheetColumn(this, QSize(560, 500), qs(L10n::t("永久删除")));
+    column->addWidget(Widgets::sheetHeader(
+        label(Symbols::ligature("exclamationmark.octagon.fill"), Symbols::font(28), Theme::danger(), this),
+        label(qs(L10n::t("永久删除")), AppFont::make(16, AppFont::Weight::bold), Theme::label(), this),
+        label(qs(L10n::t("不会经过废纸篓，删除后无法恢复。")), AppFont::make(10.5), Theme::secondary(), this), this));
     column->addWidget(divider(this));
 
     // Items: the heading and one row per item, scrolling beyond 300 points.

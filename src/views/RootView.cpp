@@ -2,11 +2,14 @@
 
 #include "views/AboutView.h"
 #include "views/AnalysisView.h"
+#include "views/AppsView.h"
 #include "views/EmptyHint.h"
+#include "views/ExtensionsView.h"
 #include "views/OverviewView.h"
 #include "views/SettingsView.h"
 #include "views/SidebarView.h"
 #include "views/SponsorView.h"
+#include "views/SystemDataView.h"
 #include "views/Text.h"
 #include "views/Theme.h"
 #include "views/ToastView.h"
@@ -50,6 +53,12 @@ QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget*
         return new OverviewView(state, parent);
     case S::analysis:
         return new AnalysisView(state, parent);
+    case S::extensions:
+        return new ExtensionsView(state, parent);
+    case S::systemData:
+        return new SystemDataView(state, parent);
+    case S::apps:
+        return new AppsView(state, parent);
     case S::settings:
         return new SettingsView(state, parent);
     case S::about:

@@ -4,7 +4,9 @@
 #include "views/Theme.h"
 
 #include <QBoxLayout>
+#include <QDialog>
 #include <QFrame>
+#include <QListView>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -32,11 +34,15 @@ void setColour(QLabel* label, const QColor& colour) {
 
 QToolButton* textButton(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
     auto* button = new QToolButton(parent);
-    button->setText(text);
+    // Shown as written: an "&" in a translation is no keyboard mnemonic.
+    button->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
     button->setFont(font);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QString("QToolButton { border: none; color: %1; }").arg(colour.name(QColor::HexArgb)));
+    // A disabled one is dimmed, as the styled buttons are.
+    button->setStyleSheet(
+        QString("QToolButton { border: none; color: %1; } QToolButton:disabled { color: %2; }")
+            .arg(colour.name(QColor::HexArgb), Theme::withOpacity(colour, 0.45).name(QColor::HexArgb)));
     return button;
 }
 
@@ -74,6 +80,50 @@ QWidget* centredScrollingColumn(QWidget* page, int maxWidth, const QMargins& mar
     centring->addWidget(host, 100);
     centring->addStretch(1);
     return host;
+}
+
+void paintedRowList(QListView* list, const QColor& background) {
+    list->setUniformItemSizes(true);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setMouseTracking(true);
+    list->viewport()->setAttribute(Qt::WA_Hover);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Window, background);
+    list->setPalette(palette);
+    list->viewport()->setAutoFillBackground(false);
+}
+
+QVBoxLayout* sheetColumn(QDialog* sheet, QSize size, const QString& title) {
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setFixedSize(size);
+    sheet->setWindowTitle(title);
+    fillBackground(sheet, Theme::background());
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
+QWidget* sheetHeader(QWidget* icon, QLabel* title, QLabel* subtitle, QWidget* parent) {
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(18, 18, 18, 18);
+    row->setSpacing(11);
+    icon->setParent(header);
+    row->addWidget(icon);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    title->setParent(header);
+    subtitle->setParent(header);
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    row->addLayout(titles, 1);
+    return header;
 }
 
 void discard(QLayout* layout, QWidget* widget) {

@@ -8,6 +8,9 @@
 #include <string_view>
 
 class QBoxLayout;
+class QDialog;
+class QListView;
+class QVBoxLayout;
 class QFrame;
 class QLayout;
 class QMargins;
@@ -32,6 +35,14 @@ void fillBackground(QWidget* widget, const QColor& colour);
 // maxWidth wide and centred within the margins. Returns the column's host, which the caller
 // gives its layout.
 [[nodiscard]] QWidget* centredScrollingColumn(QWidget* page, int maxWidth, const QMargins& margins);
+// Sets a list view up for rows its delegate paints in full: no frame, selection or editing,
+// smooth scrolling, hover tracking, and the given background behind the rows.
+void paintedRowList(QListView* list, const QColor& background);
+// Makes the dialog a sheet of the given fixed size on the window background, modal to its window,
+// and returns its column (no margins, no spacing) for the caller to fill.
+[[nodiscard]] QVBoxLayout* sheetColumn(QDialog* sheet, QSize size, const QString& title);
+// A sheet's header: the icon beside a title over a subtitle, padded 18, 11 apart.
+[[nodiscard]] QWidget* sheetHeader(QWidget* icon, QLabel* title, QLabel* subtitle, QWidget* parent);
 // Takes a widget that is being replaced out of its layout and deletes it once control returns to
 // the event loop (a click handler inside it may still be running); nothing for null.
 void discard(QLayout* layout, QWidget* widget);

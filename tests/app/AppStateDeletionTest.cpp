@@ -264,7 +264,8 @@ TEST_F(AppStateDeletion, RequestsWhileDeletingAreIgnored) {
     int completions = 0;
     state.trashNode(tree.b, false);
     state.deleteFileNodes({tree.b}, false, [&] { ++completions; });
-    state.deleteSystemDataItems({tree.dir / "c.txt"}, false, [&] { ++completions; });
+    // Refused, and said so: a caller waiting for the completion would otherwise wait for ever.
+    EXPECT_FALSE(state.deleteSystemDataItems({tree.dir / "c.txt"}, false, [&] { ++completions; }));
     gate.open();
     ASSERT_TRUE(waitForDeletion(state));
     test::spin(std::chrono::milliseconds(20));
@@ -281,7 +282,7 @@ TEST_F(AppStateDeletion, FileNodesWithNothingToDeleteDoNothing) {
     int completions = 0;
     state.deleteFileNodes({tree.sub, tree.app, tree.c, tree.root}, false, [&] { ++completions; });
     state.deleteFileNodes({}, false, [&] { ++completions; });
-    state.deleteSystemDataItems({}, false, [&] { ++completions; });
+    EXPECT_FALSE(state.deleteSystemDataItems({}, false, [&] { ++completions; }));
     EXPECT_FALSE(state.isDeleting());
     test::spin(std::chrono::milliseconds(20));
     EXPECT_EQ(completions, 0);
@@ -369,7 +370,7 @@ TEST_F(AppStateDeletion, SystemDataItemsAreMeasuredBeforeDeleting) {
     };
     AppState state(m_services);
     int completions = 0;
-    state.deleteSystemDataItems({"/x/Caches/one", "/x/Caches/two"}, false, [&] { ++completions; });
+    EXPECT_TRUE(state.deleteSystemDataItems({"/x/Caches/one", "/x/Caches/two"}, false, [&] { ++completions; }));
     ASSERT_TRUE(waitForDeletion(state));
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(measured, (std::vector<std::string>{"/x/Caches/one", "/x/Caches/two"}));

@@ -139,6 +139,22 @@ TEST(AppStateStatics, SnapshotFlagMatchesOnlyTheWholeArgument) {
     EXPECT_FALSE(containsSnapshotFlag({}));
 }
 
+TEST(AppStateStatics, StagingFlagActsOnExactlyOne) {
+    using AppEnvironment::isStagingValueOn;
+    EXPECT_TRUE(isStagingValueOn("1"));
+    for (const char* value : {"", "0", "true", "01", " 1", "1 ", "1\n", "yes"}) {
+        EXPECT_FALSE(isStagingValueOn(value)) << '"' << value << '"';
+    }
+    EXPECT_FALSE(isStagingValueOn(nullptr));
+    // Read at the moment of asking, never cached.
+    qputenv("QNT_TEST_STAGING", "1");
+    EXPECT_TRUE(AppEnvironment::stagingFlag("QNT_TEST_STAGING"));
+    qputenv("QNT_TEST_STAGING", "true");
+    EXPECT_FALSE(AppEnvironment::stagingFlag("QNT_TEST_STAGING"));
+    qunsetenv("QNT_TEST_STAGING");
+    EXPECT_FALSE(AppEnvironment::stagingFlag("QNT_TEST_STAGING"));
+}
+
 TEST(AppStateStatics, MinFileSizeThreshold) {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {

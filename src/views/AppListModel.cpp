@@ -1,0 +1,49 @@
+#include "views/AppListModel.h"
+
+#include "views/Text.h"
+
+namespace qnt {
+
+AppListModel::AppListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void AppListModel::reset(std::vector<InstalledApp> apps) {
+    beginResetModel();
+    m_apps = std::move(apps);
+    endResetModel();
+}
+
+const InstalledApp* AppListModel::appAt(int row) const {
+    return row >= 0 && std::size_t(row) < m_apps.size() ? &m_apps[std::size_t(row)] : nullptr;
+}
+
+int AppListModel::rowOf(const std::string& path) const {
+    for (std::size_t i = 0; i < m_apps.size(); ++i) {
+        if (m_apps[i].url == path) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+int AppListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_apps.size());
+}
+
+QVariant AppListModel::data(const QModelIndex& index, int role) const {
+    const InstalledApp* app = index.isValid() ? appAt(index.row()) : nullptr;
+    if (!app) {
+        return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+        return qs(app->name);
+    case Qt::ToolTipRole:
+        return qs(app->url);
+    case PathRole:
+        return QByteArray::fromStdString(app->url);
+    default:
+        return {};
+    }
+}
+
+} // namespace qnt

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "app/AppState.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QSplitter;
+class QToolButton;
+class QVBoxLayout;
+
+namespace qnt {
+
+class AppDetailView;
+class AppListModel;
+class SegmentedControl;
+
+// The application manager: the installed applications (searched, filtered, sorted) on the left
+// and the selected one's uninstall page on the right. It keeps only its search, filter and
+// sort; loading, selecting and finding leftovers are the state's.
+class AppsView : public QWidget {
+    Q_OBJECT
+public:
+    // Which applications the list keeps, in the order the segmented control shows them.
+    enum class AppFilter { user, system, all };
+    // The list order, in the order the sort menu lists them.
+    enum class AppSort { size, name };
+
+    explicit AppsView(AppState& state, QWidget* parent = nullptr);
+
+    // The list as shown: the filter's applications whose name, bundle identifier or path holds
+    // the trimmed search (case-insensitively), sorted stably (larger first, or by name with digit
+    // runs compared as numbers).
+    [[nodiscard]] static std::vector<InstalledApp> filteredApps(const std::vector<InstalledApp>& apps, AppFilter filter,
+                                                                const QString& search, AppSort sort);
+    [[nodiscard]] std::vector<InstalledApp> filteredApps() const;
+    // Whether showing the page may read the inventory: the renderer's override, "/Applications"
+    // or the real home authorised, or any authorised folder at all.
+    [[nodiscard]] bool locationAuthorized() const;
+    // Selects the first shown application when the list is loaded and nothing is selected.
+    void autoSelectIfNeeded();
+
+    [[nodiscard]] static std::string_view rawValue(AppFilter filter);
+    [[nodiscard]] static std::string_view rawValue(AppSort sort);
+    [[nodiscard]] static std::optional<AppFilter> filterFromRawValue(std::string_view raw);
+    [[nodiscard]] static std::optional<AppSort> sortFromRawValue(std::string_view raw);
+
+    [[nodiscard]] AppFilter filter() const { return m_filter; }
+    void setFilter(AppFilter filter);
+    [[nodiscard]] AppSort sortMode() const { return m_sortMode; }
+    void setSortMode(AppSort sort);
+    [[nodiscard]] QString search() const;
+    void setSearch(const QString& text);
+
+    // The parts tests and the renderer reach.
+    [[nodiscard]] QLineEdit* searchField() const { return m_searchField; }
+    [[nodiscard]] QToolButton* clearSearchButton() const { return m_clearButton; }
+    [[nodiscard]] SegmentedControl* filterControl() const { return m_filterControl; }
+    [[nodiscard]] QToolButton* sortButton() const { return m_sortButton; }
+    [[nodiscard]] QWidget* reloadButton() const { return m_reloadButton; }
+    [[nodiscard]] QListView* listView() const { return m_list; }
+    [[nodiscard]] AppListModel* listModel() const { return m_model; }
+    // The list pane's loading view, empty hint and footer (only one of the three kinds shows).
+    [[nodiscard]] QWidget* listLoadingView() const { return m_listLoading; }
+    [[nodiscard]] QWidget* listEmptyHint() const { return m_listEmpty; }
+    [[nodiscard]] QWidget* listFooter() const { return m_footer; }
+    [[nodiscard]] QLabel* footerCount() const { return m_footerCount; }
+    [[nodiscard]] QLabel* footerTotal() const { return m_footerTotal; }
+    // What the detail pane shows: the detail page, or null with the loading view or the hint.
+    [[nodiscard]] AppDetailView* detailView() const { return m_detailView; }
+    [[nodiscard]] QWidget* detailPlaceholder() const { return m_detailPlaceholder; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildSearchBox(QWidget* parent);
+    QWidget* buildListPane();
+    void refreshList();
+    void refreshRows();
+    void refreshDetail();
+    void updateSortMenu();
+
+    AppState& m_state;
+    AppFilter m_filter = AppFilter::user;
+    AppSort m_sortMode = AppSort::size;
+
+    QLineEdit* m_searchField = nullptr;
+    QToolButton* m_clearButton = nullptr;
+    SegmentedControl* m_filterControl = nullptr;
+    QToolButton* m_sortButton = nullptr;
+    QWidget* m_reloadButton = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QListView* m_list = nullptr;
+    AppListModel* m_model = nullptr;
+    QWidget* m_listLoading = nullptr;
+    QWidget* m_listEmpty = nullptr;
+    QWidget* m_listContent = nullptr;
+    QWidget* m_footer = nullptr;
+    QLabel* m_footerCount = nullptr;
+    QLabel* m_footerTotal = nullptr;
+    QWidget* m_detailPane = nullptr;
+    QVBoxLayout* m_detailLayout = nullptr;
+    AppDetailView* m_detailView = nullptr;
+    QWidget* m_detailPlaceholder = nullptr;
+    // What the change handlers compare with: they act on later changes only.
+    bool m_appeared = false;
+    bool m_seenAppsLoaded = false;
+    std::int64_t m_seenAuthorizedCount = 0;
+};
+
+} // namespace qnt

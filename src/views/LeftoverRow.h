@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/Leftover.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+class QLabel;
+
+namespace qnt {
+
+class AppState;
+
+// One leftover of the selected application: its check box, kind, name with risk and
+// administrator badges, path, kind and reason, size and file count. A click on the box or
+// anywhere on the row ticks or unticks it, except for a system application's bundle. The
+// context menu reveals or copies the path.
+class LeftoverRow : public QWidget {
+    Q_OBJECT
+public:
+    LeftoverRow(AppState& state, LeftoverItem item, QString displayName, QWidget* parent = nullptr);
+
+    [[nodiscard]] const LeftoverItem& item() const { return m_item; }
+    [[nodiscard]] QString displayName() const { return m_displayName; }
+    [[nodiscard]] bool isTicked() const;
+    [[nodiscard]] QAbstractButton* checkBox() const { return m_checkBox; }
+    [[nodiscard]] QWidget* adminBadge() const { return m_adminBadge; }
+    [[nodiscard]] QLabel* fileCountLabel() const { return m_fileCount; }
+    // The kind and the translated reason, "%@ · %@".
+    [[nodiscard]] QString reasonLine() const;
+    // Redraws the tick after a change of the shared selection.
+    void refreshTick();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void toggle();
+
+    AppState& m_state;
+    LeftoverItem m_item;
+    QString m_displayName;
+    QAbstractButton* m_checkBox = nullptr;
+    QWidget* m_adminBadge = nullptr;
+    QLabel* m_fileCount = nullptr;
+    bool m_hovering = false;
+};
+
+} // namespace qnt

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/AppState.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QMenu;
+class QVBoxLayout;
+
+namespace qnt {
+
+class CapsuleLabel;
+class LeftoverRow;
+
+// The leftovers of the application on the uninstall page: a title with the count and the
+// selection menu, a hint, then (while the search runs) a spinner, (when it found nothing) a
+// hint, or the bundle's row followed by the other entries grouped safe, caution, dangerous.
+// Entries of the system level belong to no group and get no row. The ticks are the state's.
+class LeftoverSection : public QWidget {
+    Q_OBJECT
+public:
+    LeftoverSection(AppState& state, InstalledApp app, QWidget* parent = nullptr);
+
+    // A fresher record of the same application: its name titles the bundle row.
+    void setApp(InstalledApp app);
+    // The menu that replaces the selection: all, all safe, bundle only, the default, none.
+    [[nodiscard]] QMenu* selectionMenu() const { return m_menu; }
+    [[nodiscard]] QWidget* selectionButton() const { return m_menuButton; }
+    [[nodiscard]] const std::vector<LeftoverRow*>& rows() const { return m_rows; }
+    // The captions above the bundle row and the groups, in order.
+    [[nodiscard]] QStringList captions() const;
+    [[nodiscard]] QWidget* loadingView() const { return m_loading; }
+    [[nodiscard]] QWidget* emptyHint() const { return m_empty; }
+    [[nodiscard]] QString countText() const;
+
+    // A group's caption: "%@（%@）" of the translated label and the plain count.
+    [[nodiscard]] static QString groupCaption(SafetyLevel level, std::size_t count);
+    // The levels that have groups, in the order shown.
+    [[nodiscard]] static const std::vector<SafetyLevel>& groupLevels();
+
+private:
+    void rebuildBody();
+    void refreshTicks();
+    QWidget* caption(const QString& text, QWidget* parent);
+
+    AppState& m_state;
+    InstalledApp m_app;
+    CapsuleLabel* m_count = nullptr;
+    QWidget* m_menuButton = nullptr;
+    QMenu* m_menu = nullptr;
+    QVBoxLayout* m_bodyLayout = nullptr;
+    QWidget* m_body = nullptr;
+    QWidget* m_loading = nullptr;
+    QWidget* m_empty = nullptr;
+    std::vector<LeftoverRow*> m_rows;
+    std::vector<QWidget*> m_captions;
+};
+
+} // namespace qnt
