@@ -165,6 +165,7 @@ TEST(UserDefaultsTest, NothingReadableIsLostByTheNextWrite) {
             ASSERT_NE(written->find(key), nullptr) << key;
             EXPECT_EQ(*written->find(key), value) << key;
         }
+        ASSERT_NE(written->find("added"), nullptr);
         EXPECT_EQ(written->find("added")->asInteger(), 1);
         EXPECT_EQ(UserDefaults(path).object("appLanguage"), PlistValue("de"));
     }
@@ -221,6 +222,7 @@ TEST(UserDefaultsTest, AFileThatCannotBeReadIsKeptAsideBeforeAnyWrite) {
         }
         const auto written = PropertyList::readFile(path);
         ASSERT_TRUE(written);
+        ASSERT_NE(written->find("added"), nullptr);
         EXPECT_EQ(written->find("added")->asInteger(), row.unreadable ? 1 : 2);
         EXPECT_FALSE(std::filesystem::exists(aside + ".unreadable"));
     }
@@ -260,6 +262,7 @@ TEST(UserDefaultsTest, ASettingsFileThatIsALinkIsWrittenThroughIt) {
         EXPECT_TRUE(S_ISLNK(st.st_mode));
         const auto written = PropertyList::readFile(dir / row.file);
         ASSERT_TRUE(written);
+        ASSERT_NE(written->find("added"), nullptr);
         EXPECT_EQ(written->find("added")->asInteger(), 1);
         if (row.what != "a link to nothing yet") {
             EXPECT_EQ(*written->find("appLanguage"), PlistValue("de"));
