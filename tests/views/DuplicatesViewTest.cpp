@@ -33,6 +33,8 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -557,6 +559,12 @@ TEST_F(DuplicatesTest, LinkedFolderAndOddNamesAreTrashedExactly) {
     EXPECT_FALSE(fs::exists(real + "/two/" + newline));
     EXPECT_TRUE(fs::exists(dataHome + "/Trash/files/" + odd));
     EXPECT_TRUE(fs::exists(dataHome + "/Trash/files/" + newline));
+    // The Trash remembers where the copy really lay, so that putting it back needs no link.
+    std::ifstream info(dataHome + "/Trash/info/" + odd + ".trashinfo", std::ios::binary);
+    const std::string record((std::istreambuf_iterator<char>(info)), {});
+    const auto at = record.find("\nPath=") + 6;
+    const QByteArray original = QByteArray::fromStdString(record.substr(at, record.find('\n', at) - at));
+    EXPECT_EQ(QByteArray::fromPercentEncoding(original).toStdString(), real + "/one/" + odd);
     EXPECT_TRUE(fs::exists(real + "/three/keep.bin"));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(page.shownContent(), Content::nothingFound);
