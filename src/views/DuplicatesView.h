@@ -110,6 +110,8 @@ private:
                       QWidget* parent);
     QWidget* stat(QLabel** value, const char* label, QWidget* parent);
     void clearContentParts();
+    // "10 MB": the choice in whole megabytes (a literal label, not translated).
+    [[nodiscard]] static QString minSizeText(double megabytes);
 
     // Shows the content area for the results' state (rebuilt only when it changes) and brings the
     // header and every shown part up to date.
