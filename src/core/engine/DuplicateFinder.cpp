@@ -323,18 +323,24 @@ public:
         Hashed outcome = std::move(slot.outcome);
         slot.ready = false;
         ++m_taken;
-        const bool wake = m_workersWaiting > 0;
+        const bool wake = m_workersWaiting > 0 && freeSlots() >= refill();
         lock.unlock();
         if (wake) {
-            m_space.notify_one();
+            m_space.notify_all();
         }
         return outcome;
     }
 
 private:
-    // How far the workers may run ahead of the caller: enough to keep them busy on small files,
-    // few enough that the outcomes waiting to be taken stay small.
-    static constexpr std::size_t kWindow = 1024;
+    // How far the workers may run ahead of the caller: enough to keep them busy on small files
+    // while the caller's thread waits for a core on a loaded machine, few enough that the
+    // outcomes waiting to be taken stay small (about a hundred bytes each, more only for the
+    // digest states of files of 64 KiB and more).
+    static constexpr std::size_t kWindow = 16384;
+
+    // Jobs of the window not yet claimed (call under the lock).
+    [[nodiscard]] std::size_t freeSlots() const { return m_taken + m_slots.size() - m_next; }
+    [[nodiscard]] std::size_t refill() const { return std::max<std::size_t>(1, m_slots.size() / 8); }
     static constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
 
     struct Slot {
@@ -350,12 +356,12 @@ private:
             std::size_t index = 0;
             {
                 std::unique_lock lock(m_lock);
-                // A job is claimed only inside the window, so each outcome the caller takes
-                // lets exactly one waiting worker go on.
+                // A job is claimed only inside the window. A worker that finds it full waits
+                // until the caller has taken a good part of it, so that a caller held up for a
+                // while does not then wake a worker per outcome.
                 if (m_next < m_count && m_next >= m_taken + m_slots.size()) {
                     ++m_workersWaiting;
-                    m_space.wait(lock,
-                                 [&] { return m_stop || m_next >= m_count || m_next < m_taken + m_slots.size(); });
+                    m_space.wait(lock, [&] { return m_stop || m_next >= m_count || freeSlots() >= refill(); });
                     --m_workersWaiting;
                 }
                 if (m_next >= m_count || m_stop) {
