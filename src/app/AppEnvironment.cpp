@@ -39,4 +39,8 @@ bool stagingFlag(const char* name) {
     return isStagingValueOn(std::getenv(name));
 }
 
+bool stagingPresent(const char* name) {
+    return std::getenv(name) != nullptr;
+}
+
 } // namespace qnt::AppEnvironment

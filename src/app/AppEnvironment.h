@@ -19,6 +19,9 @@ void setArguments(std::vector<std::string> arguments);
 // Whether a screenshot-staging variable of the process environment is set to exactly "1" now;
 // read afresh on every call, so a page sees the value of the moment its event occurs.
 [[nodiscard]] bool stagingFlag(const char* name);
+// Whether a staging variable is set at all, whatever its value (an empty one included); read
+// afresh on every call.
+[[nodiscard]] bool stagingPresent(const char* name);
 // The rule behind stagingFlag() for a value (none: the variable is not set).
 [[nodiscard]] bool isStagingValueOn(const char* value);
 

@@ -25,6 +25,8 @@ AppServices AppServices::live() {
                                     const SystemDataScanner::ItemCallback& onItem) {
         return SystemDataScanner::measure(std::move(items), cancellation, progress, onItem);
     };
+    services.scanExtensions = [] { return ExtensionsScanner::scanAll(); };
+    services.readBTMRecords = [] { return BTMScanner::scanWithAdministrator(); };
     services.startAccessingAuthorizedFolders = [] { (void)BookmarkStore::shared().startAccessingAll(); };
     services.authorizedFolderCount = [] {
         return static_cast<std::int64_t>(BookmarkStore::shared().directories().size());

@@ -10,8 +10,10 @@
 #include "model/FileNode.h"
 #include "model/Leftover.h"
 #include "services/AppInventory.h"
+#include "services/BTMScanner.h"
 #include "services/BookmarkStore.h"
 #include "services/DeletionService.h"
+#include "services/ExtensionsScanner.h"
 
 #include <chrono>
 #include <cstdint>
@@ -54,6 +56,13 @@ struct AppServices {
                                                      const SystemDataScanner::ProgressCallback&,
                                                      const SystemDataScanner::ItemCallback&)>
         measureSystemData;
+
+    // The read-only inventory of extensions and background items, with its own application list
+    // (background).
+    std::function<ExtensionScanResult()> scanExtensions;
+    // The Background Task Management records read with administrator rights; throws
+    // BTMScannerError (background, may block on the password prompt).
+    std::function<std::vector<BTMItem>()> readBTMRecords;
 
     // The authorised-folder store.
     std::function<void()> startAccessingAuthorizedFolders;

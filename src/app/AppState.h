@@ -200,6 +200,22 @@ public:
     // exist. The list is published unmeasured first and fills in location by location.
     void scanSystemData(bool force);
 
+    // Extensions and background items.
+    // How a read of the Background Task Management records ended: the records, or the reader's
+    // message in the interface language (then no records).
+    struct BTMReadOutcome {
+        std::vector<BTMItem> items;
+        std::optional<std::string> error;
+    };
+    // Reads the inventory of extensions and background items on the screens' pool (every call
+    // reads anew) and hands it to done on the main thread, unless receiver is gone by then. The
+    // state itself does not change.
+    void readExtensionInventory(QObject* receiver, std::function<void(ExtensionScanResult)> done);
+    // Reads the Background Task Management records with administrator rights on the screens'
+    // pool (the password prompt may hold it for long) and hands the outcome to done on the main
+    // thread, unless receiver is gone by then. The state itself does not change.
+    void readBTMRecords(QObject* receiver, std::function<void(BTMReadOutcome)> done);
+
     // Authorised folders, language, finding nodes.
     // The node of the current tree at an absolute path (empty components ignored); null when there
     // is no tree or the path is not in it.

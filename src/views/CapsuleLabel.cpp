@@ -87,6 +87,15 @@ QSizeF CapsuleLabel::paint(QPainter& painter, QPointF origin, const QString& tex
     return size;
 }
 
+QSizeF CapsuleLabel::sizeFor(const QString& text, const QFont& font, const Look& look) {
+    return capsuleSizeFor(text, font, look.padding, 0);
+}
+
+void CapsuleLabel::paint(QPainter& painter, const QRectF& capsule, const QString& text, const QFont& font,
+                         const Look& look) {
+    paintCapsule(painter, capsule, text, font, look, {}, 0, 0);
+}
+
 QSize CapsuleLabel::sizeHint() const {
     const QSizeF s = capsuleSize();
     return {int(std::ceil(s.width())), int(std::ceil(s.height()))};

@@ -36,6 +36,11 @@ public:
     // Paints the tinted capsule with its top-left corner at origin; returns its size.
     static QSizeF paint(QPainter& painter, QPointF origin, const QString& text, const QFont& font,
                         const QColor& colour);
+    // The size of a capsule of any look, and the capsule painted into a rectangle (the text
+    // centred in it, as given: the caller shortens it to fit).
+    [[nodiscard]] static QSizeF sizeFor(const QString& text, const QFont& font, const Look& look);
+    static void paint(QPainter& painter, const QRectF& capsule, const QString& text, const QFont& font,
+                      const Look& look);
 
     [[nodiscard]] QSize sizeHint() const override;
 

@@ -4,6 +4,7 @@
 #include "views/AnalysisView.h"
 #include "views/AppsView.h"
 #include "views/EmptyHint.h"
+#include "views/ExtensionsView.h"
 #include "views/OverviewView.h"
 #include "views/SettingsView.h"
 #include "views/SidebarView.h"
@@ -52,6 +53,8 @@ QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget*
         return new OverviewView(state, parent);
     case S::analysis:
         return new AnalysisView(state, parent);
+    case S::extensions:
+        return new ExtensionsView(state, parent);
     case S::systemData:
         return new SystemDataView(state, parent);
     case S::apps:

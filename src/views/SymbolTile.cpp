@@ -17,6 +17,11 @@ SymbolTile::SymbolTile(std::string symbol, double symbolSize, QColor colour, dou
     setFixedSize(sizeHint());
 }
 
+void SymbolTile::setFillColour(QColor colour) {
+    m_fillColour = std::move(colour);
+    update();
+}
+
 QSize SymbolTile::sizeHint() const {
     const int e = int(std::ceil(m_edge));
     return {e, e};
@@ -26,7 +31,8 @@ void SymbolTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF r(0, 0, m_edge, m_edge);
-    Painting::fillRounded(painter, r, m_radius, Theme::withOpacity(m_colour, m_fillOpacity));
+    Painting::fillRounded(painter, r, m_radius,
+                          Theme::withOpacity(m_fillColour.isValid() ? m_fillColour : m_colour, m_fillOpacity));
     Symbols::paint(painter, r, m_symbol, m_colour, m_symbolSize);
 }
 

@@ -15,6 +15,9 @@ public:
     SymbolTile(std::string symbol, double symbolSize, QColor colour, double edge, double radius, double fillOpacity,
                QWidget* parent = nullptr);
 
+    // Fills the square with another colour (at the same opacity) than the symbol's.
+    void setFillColour(QColor colour);
+
     [[nodiscard]] const std::string& symbol() const { return m_symbol; }
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -25,6 +28,7 @@ private:
     std::string m_symbol;
     double m_symbolSize;
     QColor m_colour;
+    QColor m_fillColour;
     double m_edge;
     double m_radius;
     double m_fillOpacity;

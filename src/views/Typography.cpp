@@ -12,11 +12,14 @@ namespace qnt::AppFont {
 namespace {
 
 QStringList familiesForLanguage(const std::string& code) {
-    QString cjk = QStringLiteral("Noto Sans CJK SC");
-    if (code == "zh-Hant") {
+    // Every face of the family draws Latin letters alike, but the Chinese faces give curly quotes
+    // and apostrophes a full-width cell ("It’ s"); the Japanese face keeps them proportional, so
+    // it serves the languages written in Latin script.
+    QString cjk = QStringLiteral("Noto Sans CJK JP");
+    if (code == "zh-Hans") {
+        cjk = QStringLiteral("Noto Sans CJK SC");
+    } else if (code == "zh-Hant") {
         cjk = QStringLiteral("Noto Sans CJK TC");
-    } else if (code == "ja") {
-        cjk = QStringLiteral("Noto Sans CJK JP");
     } else if (code == "ko") {
         cjk = QStringLiteral("Noto Sans CJK KR");
     }

@@ -34,11 +34,15 @@ void setColour(QLabel* label, const QColor& colour) {
 
 QToolButton* textButton(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
     auto* button = new QToolButton(parent);
-    button->setText(text);
+    // Shown as written: an "&" in a translation is no keyboard mnemonic.
+    button->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
     button->setFont(font);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QString("QToolButton { border: none; color: %1; }").arg(colour.name(QColor::HexArgb)));
+    // A disabled one is dimmed, as the styled buttons are.
+    button->setStyleSheet(
+        QString("QToolButton { border: none; color: %1; } QToolButton:disabled { color: %2; }")
+            .arg(colour.name(QColor::HexArgb), Theme::withOpacity(colour, 0.45).name(QColor::HexArgb)));
     return button;
 }
 

@@ -37,6 +37,10 @@ AppServices fakeServices() {
                                     const SystemDataScanner::ProgressCallback&,
                                     const SystemDataScanner::ItemCallback&) { return items; };
     services.measureSize = [](const std::string&) { return std::int64_t{0}; };
+    services.scanExtensions = [] { return ExtensionScanResult{}; };
+    services.readBTMRecords = []() -> std::vector<BTMItem> {
+        throw BTMScannerError::authorizationFailed(std::string(BTMScanner::authorizationFailedReason));
+    };
     services.deleteItems = [](const std::vector<std::string>& urls, DeletionMode, const std::optional<std::string>&,
                               bool) {
         std::vector<DeletionOutcome> outcomes;

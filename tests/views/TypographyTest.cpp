@@ -1,4 +1,5 @@
 #include "views/Typography.h"
+#include "l10n/L10n.h"
 #include "platform/UserDefaults.h"
 #include "views/Symbols.h"
 
@@ -51,6 +52,25 @@ TEST(AppFontDensity, TextIsItsDesignSizeInLogicalPixels) {
     ten.setPixelSize(10);
     EXPECT_GE(half.horizontalAdvance(sample), QFontMetricsF(nine).horizontalAdvance(sample));
     EXPECT_LE(half.horizontalAdvance(sample), QFontMetricsF(ten).horizontalAdvance(sample));
+}
+
+// Chinese typesetting gives curly quotes a full cell; every other language keeps them the width of
+// their own letters ("It’s", not "It’ s").
+TEST(AppFontLanguages, CurlyQuotesAreFullWidthOnlyInChinese) {
+    test::FreshDefaults defaults;
+    const QString quotes = QString::fromUtf8("’“”");
+    const struct {
+        const char* code;
+        bool fullWidth;
+    } cases[] = {{"zh-Hans", true}, {"zh-Hant", true}, {"en", false}, {"es", false},
+                 {"de", false},     {"fr", false},     {"ja", false}, {"ko", false}};
+    for (const auto& c : cases) {
+        L10n::setOverrideCode(std::string(c.code));
+        const QFontMetricsF metrics(AppFont::make(20));
+        const double cell = metrics.horizontalAdvance(QString::fromUtf8("中"));
+        EXPECT_EQ(metrics.horizontalAdvance(quotes) > 2.5 * cell, c.fullWidth) << c.code;
+    }
+    L10n::setOverrideCode(std::nullopt);
 }
 
 } // namespace

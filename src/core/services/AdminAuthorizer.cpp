@@ -1,6 +1,7 @@
 #include "services/AdminAuthorizer.h"
 
 #include "platform/Process.h"
+#include "platform/ShellQuote.h"
 
 #include <sys/stat.h>
 
@@ -44,19 +45,6 @@ std::optional<std::string> outputOnSuccess(const std::vector<std::string>& argv)
     return std::move(result.output);
 }
 
-std::string shellQuoted(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    quoted += '\'';
-    return quoted;
-}
-
 } // namespace
 
 std::string appleScriptSource(const std::vector<std::string>& arguments) {
@@ -65,7 +53,7 @@ std::string appleScriptSource(const std::vector<std::string>& arguments) {
         if (!line.empty()) {
             line += ' ';
         }
-        line += shellQuoted(argument);
+        line += ShellQuote::quoted(argument);
     }
     // Backslashes first, so that the backslashes added for the quotes are not doubled again.
     std::string escaped;

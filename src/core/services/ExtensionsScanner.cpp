@@ -338,8 +338,10 @@ BackgroundItemScan scanBackgroundItems(const std::vector<InstalledApp>& apps) {
 }
 
 ExtensionScanResult scanAll() {
-    std::vector<InstalledApp> apps = AppInventory::discover({});
-    Environment environment = Environment::live();
+    return scanAll(AppInventory::discover({}), Environment::live());
+}
+
+ExtensionScanResult scanAll(const std::vector<InstalledApp>& apps, const Environment& environment) {
     ExtensionScanResult result;
     result.systemExtensions = scanSystemExtensions(apps, environment);
     KernelExtensionScan kernel = scanKernelExtensions(apps, environment);

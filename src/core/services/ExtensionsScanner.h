@@ -127,6 +127,8 @@ inline constexpr std::string_view launchctlTool = "/bin/launchctl";
 
 // Discovers the installed applications and runs the three scans with them.
 [[nodiscard]] ExtensionScanResult scanAll();
+// The three scans with a given application list and environment (tests, staged inventories).
+[[nodiscard]] ExtensionScanResult scanAll(const std::vector<InstalledApp>& apps, const Environment& environment);
 
 // The extension manager's list, one entry per bundle ID, sorted by name (Finder order).
 [[nodiscard]] std::vector<SystemExtensionInfo> scanSystemExtensions(const std::vector<InstalledApp>& apps);

@@ -1,0 +1,49 @@
+#include "views/InventoryCard.h"
+
+#include "views/Painting.h"
+#include "views/Theme.h"
+#include "views/Widgets.h"
+
+#include <QFrame>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace qnt {
+
+InventoryCard::InventoryCard(const QString& name, QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this)) {
+    setObjectName(name);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+QVBoxLayout* InventoryCard::column(QWidget* content) {
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+void InventoryCard::setContent(QWidget* content) {
+    Widgets::discard(m_layout, m_content);
+    m_content = content;
+    Widgets::place(m_layout, m_content);
+}
+
+void InventoryCard::addRow(QVBoxLayout* column, QWidget* row, bool withDivider) {
+    column->addWidget(row);
+    if (withDivider) {
+        auto* inset = new QWidget(row->parentWidget());
+        auto* line = new QVBoxLayout(inset);
+        line->setContentsMargins(44, 0, 0, 0);
+        line->addWidget(Widgets::divider(Qt::Horizontal, inset));
+        column->addWidget(inset);
+    }
+}
+
+void InventoryCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    Painting::fillRounded(painter, QRectF(rect()), 12, Theme::panel());
+}
+
+} // namespace qnt
