@@ -245,6 +245,10 @@ public:
     // The listed application a node belongs to: none until the list is loaded, and never the
     // node's own bundle.
     [[nodiscard]] const InstalledApp* owningApp(const FileNode& node) const;
+    // The listed application that owns a path (its bundle holds it, or one of its data folders
+    // under a Library folder does), looked up in apps as they are now, loaded or not; null when
+    // none does. Points into apps.
+    [[nodiscard]] const InstalledApp* appOwningPath(const std::string& path) const;
     // The user's home folder from the user database (not $HOME).
     [[nodiscard]] static std::string realHomeDirectory();
 

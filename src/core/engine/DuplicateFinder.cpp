@@ -95,8 +95,7 @@ struct Entry {
 };
 
 // The file nodes of root's subtree with size >= minSize, in the tree's collection order (an
-// explicit stack, last child examined first), with paths built on the way down instead of
-// walking each node's parent chain.
+// explicit stack, last child examined first).
 std::vector<Entry> snapshotFiles(const FileNode::Ptr& root, std::int64_t minSize, TreeGuard* guard) {
     std::shared_lock<TreeGuard> lock;
     if (guard != nullptr) {
@@ -106,18 +105,9 @@ std::vector<Entry> snapshotFiles(const FileNode::Ptr& root, std::int64_t minSize
     if (!root) {
         return entries;
     }
-    std::vector<std::pair<FileNode::Ptr, std::string>> stack;
-    stack.emplace_back(root, root->path());
-    while (!stack.empty()) {
-        auto [node, path] = std::move(stack.back());
-        stack.pop_back();
-        if (!node->isDirectory) {
-            if (node->size >= minSize && PathUtils::isAbsolute(path)) {
-                entries.push_back({node, path, node->size, node->logicalSize, node->modifiedAt});
-            }
-        }
-        for (const auto& child : node->children) {
-            stack.emplace_back(child, path == "/" ? "/" + child->name : path + "/" + child->name);
+    for (auto& [node, path] : root->collectFilesWithPaths(minSize)) {
+        if (PathUtils::isAbsolute(path)) {
+            entries.push_back({node, std::move(path), node->size, node->logicalSize, node->modifiedAt});
         }
     }
     return entries;

@@ -223,6 +223,23 @@ std::vector<FileNode::Ptr> FileNode::collectFiles(std::int64_t minSize) const {
     return result;
 }
 
+std::vector<FileNode::FileWithPath> FileNode::collectFilesWithPaths(std::int64_t minSize) const {
+    std::vector<FileWithPath> result;
+    std::vector<std::pair<const FileNode*, std::string>> stack;
+    stack.emplace_back(this, path());
+    while (!stack.empty()) {
+        auto [node, nodePath] = std::move(stack.back());
+        stack.pop_back();
+        for (const auto& child : node->children) {
+            stack.emplace_back(child.get(), nodePath == "/" ? "/" + child->name : nodePath + "/" + child->name);
+        }
+        if (!node->isDirectory && node->size >= minSize) {
+            result.push_back({std::const_pointer_cast<FileNode>(node->shared_from_this()), std::move(nodePath)});
+        }
+    }
+    return result;
+}
+
 FileNode::Ptr FileNode::largestFile() const {
     const FileNode* best = nullptr;
     std::vector<const FileNode*> stack{this};

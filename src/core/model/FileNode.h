@@ -71,6 +71,13 @@ public:
     [[nodiscard]] std::string kindLabel() const;
     // Every file node of the subtree with size >= minSize, in explicit-stack order (last child first).
     [[nodiscard]] std::vector<Ptr> collectFiles(std::int64_t minSize) const;
+    struct FileWithPath {
+        Ptr node;
+        std::string path;
+    };
+    // collectFiles with each file's full path, built on the way down rather than by walking every
+    // file's parent chain.
+    [[nodiscard]] std::vector<FileWithPath> collectFilesWithPaths(std::int64_t minSize) const;
     // The largest file node of the subtree (the first examined wins ties); null when there is none.
     [[nodiscard]] Ptr largestFile() const;
     [[nodiscard]] const void* id() const { return this; }
