@@ -74,7 +74,13 @@ std::string absolutePath(const std::string& path) {
         cwd.resize(cwd.size() * 2);
     }
     cwd.resize(std::strlen(cwd.c_str()));
-    return PathUtils::appending(cwd, path);
+    // Resolved as a relative link against the current folder is: "." and ".." steps are taken
+    // by name. A trailing slash still says the name is meant as a folder.
+    std::string absolute = PathUtils::standardize(PathUtils::appending(cwd, path));
+    if (path.ends_with('/') && absolute != "/") {
+        absolute += '/';
+    }
+    return absolute;
 }
 
 std::optional<std::string> writeFile(const std::string& path, std::string_view bytes) {

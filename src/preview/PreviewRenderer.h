@@ -36,7 +36,8 @@ void render(AppState::Section section, bool scan, const std::string& to);
 // reported; the error's description (naming the path) when nothing or not all was written.
 [[nodiscard]] std::optional<std::string> writeFile(const std::string& path, std::string_view bytes);
 
-// path as an absolute path: a relative one is taken from the current folder.
+// path as an absolute path: a relative one is taken from the current folder, its "." and ".."
+// steps resolved by name; an absolute one is kept as it is.
 [[nodiscard]] std::string absolutePath(const std::string& path);
 
 } // namespace qnt::PreviewRenderer

@@ -223,7 +223,10 @@ TEST(PreviewWriteFileTest, RelativePathsStartInTheCurrentFolder) {
     const std::string real = std::filesystem::current_path().string();
     EXPECT_EQ(PreviewRenderer::absolutePath("preview.png"), real + "/preview.png");
     EXPECT_EQ(PreviewRenderer::absolutePath("sub/a b.png"), real + "/sub/a b.png");
-    EXPECT_EQ(PreviewRenderer::absolutePath("/abs/x.png"), "/abs/x.png");
+    EXPECT_EQ(PreviewRenderer::absolutePath("./sub/../x.png"), real + "/x.png");
+    EXPECT_EQ(PreviewRenderer::absolutePath("out/"), real + "/out/") << "still names a folder";
+    EXPECT_EQ(PreviewRenderer::absolutePath(""), real);
+    EXPECT_EQ(PreviewRenderer::absolutePath("/abs/./x.png"), "/abs/./x.png");
     std::filesystem::current_path(previous);
 }
 
