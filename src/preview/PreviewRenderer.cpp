@@ -48,15 +48,23 @@ bool variableSet(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
-// Without a display the windowing system cannot start at all; the window is never shown anyway.
-void chooseOffscreenWithoutDisplay(int argc, char** argv) {
+// The window is never shown, so no display is needed: without one the offscreen platform draws,
+// and a display that cannot be reached falls back to it instead of aborting. A platform the user
+// asked for is left alone.
+void choosePlatform(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-platform") == 0) {
             return;
         }
     }
-    if (!variableSet("QT_QPA_PLATFORM") && !variableSet("DISPLAY") && !variableSet("WAYLAND_DISPLAY")) {
+    if (variableSet("QT_QPA_PLATFORM")) {
+        return;
+    }
+    const bool wayland = variableSet("WAYLAND_DISPLAY");
+    if (!wayland && !variableSet("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        qputenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb;offscreen" : "xcb;offscreen");
     }
 }
 
@@ -166,7 +174,7 @@ void render(AppState::Section section, bool scan, const std::string& to) {
 }
 
 void run(int& argc, char** argv, const RenderRequest& request) {
-    chooseOffscreenWithoutDisplay(argc, argv);
+    choosePlatform(argc, argv);
     // Never destroyed: the process ends in leave().
     new QApplication(argc, argv);
     UserDefaults::standard().keepChangesInMemory();

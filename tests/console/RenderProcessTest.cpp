@@ -124,6 +124,16 @@ TEST(RenderProcessTest, DefaultFileInTheCurrentFolderReplacingWhatWasThere) {
     EXPECT_EQ(entriesOf(sandbox.home()), std::vector<std::string>{"preview.png"});
 }
 
+TEST(RenderProcessTest, UnreachableDisplayFallsBackToOffscreen) {
+    RenderSandbox sandbox;
+    sandbox.setEnv("DISPLAY", ":7777"); // no server answers there
+    const std::string output = sandbox.home() + "/shot.png";
+    const auto result = sandbox.run({"--render", output, "--section", "about", "--no-scan"});
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    ASSERT_FALSE(result.lines.empty());
+    EXPECT_EQ(result.lines.back(), "wrote " + output + " 1340x840");
+}
+
 TEST(RenderProcessTest, MissingFolderIsAWriteFailure) {
     RenderSandbox sandbox;
     const std::string output = sandbox.home() + "/missing/shot.png";
