@@ -11,6 +11,7 @@
 #include "views/PermanentDeleteSheet.h"
 #include "views/Platform.h"
 #include "views/RoundedBox.h"
+#include "views/ScanOffer.h"
 #include "views/SegmentedControl.h"
 #include "views/Spinner.h"
 #include "views/StyledButton.h"
@@ -27,7 +28,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QPushButton>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -295,31 +295,12 @@ void LargeFilesView::showBody() {
 }
 
 QWidget* LargeFilesView::buildEmptyState() {
-    auto* box = new QWidget(this);
-    auto* column = new QVBoxLayout(box);
-    column->setSpacing(14);
-    column->addStretch(1);
-    auto* hint = new EmptyHint("doc.text.fill", "还没有扫描结果",
-                               std::string("大文件视图基于空间分析的扫描树。先选择一个目录开始扫描。"), box);
-    hint->setFixedHeight(160);
-    column->addWidget(hint);
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(10);
-    buttons->addStretch(1);
-    m_scanHome = new StyledButton(qs(L10n::t("扫描个人文件夹")), PrimaryButtonStyle{Theme::accent(), true}, box);
-    m_scanHome->setSymbol("house");
-    connect(m_scanHome, &QAbstractButton::clicked, this,
-            [this] { m_state.performScan(AppState::realHomeDirectory()); });
-    buttons->addWidget(m_scanHome);
-    m_chooseFolder = new StyledButton(qs(L10n::t("选择文件夹")), SecondaryButtonStyle{true}, box);
-    m_chooseFolder->setSymbol("folder");
-    connect(m_chooseFolder, &QAbstractButton::clicked, this, [this] { m_state.chooseFolderAndScan(); });
-    buttons->addWidget(m_chooseFolder);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
-    column->addStretch(1);
-    m_emptyState = box;
-    return box;
+    auto* offer =
+        new ScanOffer(m_state, "doc.text.fill", "大文件视图基于空间分析的扫描树。先选择一个目录开始扫描。", this);
+    m_scanHome = offer->scanHomeButton();
+    m_chooseFolder = offer->chooseFolderButton();
+    m_emptyState = offer;
+    return offer;
 }
 
 QWidget* LargeFilesView::buildTreeBody() {
@@ -560,24 +541,17 @@ std::function<void()> LargeFilesView::refreshWhenDone() {
 
 void LargeFilesView::confirmTrash(const FileNode::Ptr& node) {
     m_pendingNode = node;
-    auto* box = new QMessageBox(QMessageBox::Warning, qs(L10n::t("移到废纸篓？")), qs(L10n::t("移到废纸篓？")),
-                                QMessageBox::NoButton, window());
-    box->setInformativeText(
-        qs(L10n::format("%@\n\n%@ · 可以从废纸篓恢复", {node->path(), formattedBytesShort(node->size)})));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    QPushButton* cancel = box->addButton(qs(L10n::t("取消")), QMessageBox::RejectRole);
-    QPushButton* trash = box->addButton(qs(L10n::t("移到废纸篓")), QMessageBox::DestructiveRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    // The box closes (and lets go of pendingNode) before this runs: the file is the one it opened for.
-    connect(trash, &QPushButton::clicked, this, [this, node] {
-        m_state.deleteFileNodes({node}, false, refreshWhenDone());
-        m_pendingNode = nullptr;
-    });
+    // The box closes (and lets go of pendingNode) before the action runs: the file is the one it
+    // opened for.
+    QMessageBox* box = Widgets::openTrashAlert(
+        qs(L10n::t("移到废纸篓？")),
+        qs(L10n::format("%@\n\n%@ · 可以从废纸篓恢复", {node->path(), formattedBytesShort(node->size)})), window(),
+        this, [this, node] {
+            m_state.deleteFileNodes({node}, false, refreshWhenDone());
+            m_pendingNode = nullptr;
+        });
     connect(box, &QMessageBox::finished, this, [this] { m_pendingNode = nullptr; });
     m_trashAlert = box;
-    box->open();
 }
 
 void LargeFilesView::confirmPermanent(const FileNode::Ptr& node) {
@@ -599,18 +573,10 @@ void LargeFilesView::confirmPermanent(const FileNode::Ptr& node) {
 
 void LargeFilesView::confirmBatch() {
     const LargeFilesListing& listing = m_model->listing();
-    auto* box = new QMessageBox(QMessageBox::Warning, qs(L10n::t("清理选中的文件？")), qs(L10n::t("清理选中的文件？")),
-                                QMessageBox::NoButton, window());
-    box->setInformativeText(qs(L10n::format("共 %@ 项 · %@，会移到废纸篓，可从废纸篓恢复。",
+    const QString message = qs(L10n::format("共 %@ 项 · %@，会移到废纸篓，可从废纸篓恢复。",
                                             {plainDigits(listing.selectedFiles().size()),
-                                             formattedBytesShort(listing.totalSize(listing.selectedFiles()))})));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    QPushButton* trash = box->addButton(qs(L10n::t("移到废纸篓")), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(qs(L10n::t("取消")), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(trash, &QPushButton::clicked, this, [this] {
+                                             formattedBytesShort(listing.totalSize(listing.selectedFiles()))}));
+    m_batchDialog = Widgets::openTrashAlert(qs(L10n::t("清理选中的文件？")), message, window(), this, [this] {
         // The files ticked and listed as the button is pressed; nothing hidden by the search.
         std::vector<FileNode::Ptr> nodes;
         for (std::uint32_t index : m_model->listing().selectedFiles()) {
@@ -624,8 +590,6 @@ void LargeFilesView::confirmBatch() {
             }
         });
     });
-    m_batchDialog = box;
-    box->open();
 }
 
 } // namespace qnt

@@ -3,6 +3,7 @@
 #include "views/AboutView.h"
 #include "views/AnalysisView.h"
 #include "views/AppsView.h"
+#include "views/DuplicatesView.h"
 #include "views/EmptyHint.h"
 #include "views/ExtensionsView.h"
 #include "views/LargeFilesView.h"
@@ -54,6 +55,8 @@ QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget*
         return new OverviewView(state, parent);
     case S::analysis:
         return new AnalysisView(state, parent);
+    case S::duplicates:
+        return new DuplicatesView(state, parent);
     case S::largeFiles:
         return new LargeFilesView(state, parent);
     case S::extensions:
