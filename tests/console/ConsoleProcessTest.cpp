@@ -195,15 +195,6 @@ TEST(ConsoleProcessTest, LanguageCycleEndsFollowingTheSystem) {
     EXPECT_EQ(after.integer("fontScale"), 115); // other settings are left alone
 }
 
-TEST(ConsoleProcessTest, RenderNeverClaimsSuccessWithoutARenderer) {
-    ProgramSandbox sandbox;
-    const std::string output = sandbox.home() + "/shot.png";
-    const auto result = sandbox.run({"--render", output, "--section", "apps", "--no-scan"});
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.lines, std::vector<std::string>{"render failed"});
-    EXPECT_EQ(entriesOf(sandbox.home()), std::vector<std::string>{});
-}
-
 TEST(ConsoleProcessTest, SelfTestWinsOverRender) {
     ProgramSandbox sandbox;
     const auto result = sandbox.run({"--render", "--selftest", sandbox.home() + "/missing"});

@@ -208,9 +208,14 @@ void UserDefaults::keptAside(const std::string& path) {
     }
 }
 
+void UserDefaults::keepChangesInMemory() {
+    std::lock_guard lock(m_saveMutex);
+    m_inMemoryOnly = true;
+}
+
 void UserDefaults::save(std::uint64_t generation, const std::string& path, const PlistValue::Dict& stored) {
     std::lock_guard lock(m_saveMutex);
-    if (generation <= m_savedGeneration || path.empty()) {
+    if (generation <= m_savedGeneration || path.empty() || m_inMemoryOnly) {
         return; // a later change has already been written, with this one in it
     }
     m_savedGeneration = generation;

@@ -53,6 +53,10 @@ public:
     void set(const std::string& key, PlistValue value);
     void remove(const std::string& key);
 
+    // From now on changes stay in memory for this run and the file is never written (a run that
+    // only shows the user's settings, such as an off-screen rendering, must not change them).
+    void keepChangesInMemory();
+
 private:
     void load();
     void save(std::uint64_t generation, const std::string& path, const PlistValue::Dict& stored);
@@ -71,6 +75,7 @@ private:
     // Writes happen outside m_mutex so that readers never wait for the disk; this one orders them.
     std::mutex m_saveMutex;
     std::uint64_t m_savedGeneration = 0;
+    bool m_inMemoryOnly = false; // guarded by m_saveMutex
 };
 
 } // namespace qnt

@@ -65,6 +65,28 @@ TEST(UserDefaultsTest, RegisteredDefaultsAreNeverWritten) {
     EXPECT_FALSE(defaults.string("other"));
 }
 
+TEST(UserDefaultsTest, ChangesKeptInMemoryNeverReachTheFile) {
+    test::TempDir dir;
+    const std::string path = dir / "defaults.plist";
+    {
+        UserDefaults defaults(path);
+        defaults.set("fontScale", 1.3);
+        defaults.set("appLanguage", "de");
+    }
+    const auto before = PropertyList::readFile(path);
+    ASSERT_TRUE(before);
+
+    UserDefaults defaults(path);
+    defaults.keepChangesInMemory();
+    defaults.set("fontScale", 130);
+    defaults.remove("appLanguage");
+    EXPECT_EQ(defaults.integer("fontScale"), 130); // this run sees its changes
+    EXPECT_FALSE(defaults.string("appLanguage"));
+    EXPECT_EQ(PropertyList::readFile(path), before);
+    const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+    EXPECT_EQ(entries, 1) << "no temporary file either";
+}
+
 TEST(UserDefaultsTest, TypedReadsOfAbsentOrMismatchedValues) {
     test::TempDir dir;
     UserDefaults defaults(dir / "d.plist");
