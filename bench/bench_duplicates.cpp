@@ -281,5 +281,37 @@ int main() {
                     o.seconds, o.seconds / ours.seconds, o.cpuSeconds, static_cast<double>(o.peakKiB) / 1024.0,
                     o.groups, tool, o.seconds / ours.seconds, best(all[tool]) / best(all["ours"]));
     }
-    return ours.ok ? 0 : 1;
+    if (!ours.ok) {
+        return 1;
+    }
+
+    // The wide corpus holds many files of equal sizes and no duplicates: what the finder holds
+    // beyond the tree it searches, against the whole peak of a single-threaded peer.
+    const std::string wide = data + "/wide";
+    if (!bench::ensureCorpus(data, wide, true, "bench_duplicates")) {
+        return 1;
+    }
+    warm(wide);
+    std::map<std::string, std::vector<Outcome>> onWide;
+    for (int i = 0; i < runs; ++i) {
+        onWide["ours"].push_back(runOurs(wide));
+        onWide["jdupes"].push_back(runTool("jdupes", wide));
+    }
+    const Outcome oursWide = median(onWide["ours"]);
+    const Outcome jdupesWide = median(onWide["jdupes"]);
+    const auto mib = [](long kib) { return static_cast<double>(kib) / 1024.0; };
+    const double added = mib(oursWide.peakKiB - oursWide.treePeakKiB);
+    std::printf("wide %s: ours %.3f s wall (finder alone %.3f s), tree %.1f MiB, peak %.1f MiB, finder adds %.1f MiB; "
+                "%ld groups\n",
+                wide.c_str(), oursWide.seconds, oursWide.findSeconds, mib(oursWide.treePeakKiB), mib(oursWide.peakKiB),
+                added, oursWide.groups);
+    if (jdupesWide.ok) {
+        std::printf("wide jdupes: %.3f s wall, peak %.1f MiB; finder's added memory / jdupes peak = %.2f (goal <= 1), "
+                    "finder alone / jdupes wall = %.2f\n",
+                    jdupesWide.seconds, mib(jdupesWide.peakKiB), added / mib(jdupesWide.peakKiB),
+                    oursWide.findSeconds / jdupesWide.seconds);
+    } else {
+        std::printf("wide jdupes: did not run\n");
+    }
+    return oursWide.ok ? 0 : 1;
 }

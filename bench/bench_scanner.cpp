@@ -1,10 +1,13 @@
-// Wall time of DiskScanner::scan on the standard wide corpus, as a ratio against `du -s` on the
-// same tree in the same run, with the peak memory of each. Both run as a fresh process of their
-// own (the scanner by re-running this program with --scan-once), so that the wall time covers
-// start-up for both and ru_maxrss is theirs alone; the cache is warm; several runs, medians shown.
+// Wall time, CPU time and peak memory of DiskScanner::scan on the standard wide corpus against
+// `du -s` and against a multi-threaded peer (`gdu -n`) on the same tree in the same run, first with
+// a warm cache, then cold (the caches dropped before each run) where that is allowed. Every tool
+// runs as a fresh process of its own (the scanner by re-running this program with --scan-once),
+// so that the wall time covers start-up for all and ru_maxrss is theirs alone; several runs taking
+// turns, medians shown.
 //
-// The corpus is taken from $BENCH_DATA (default bench-data in the temporary folder) and generated there with the
-// shared make-corpus.sh (see Corpus.h) when its wide/ tree is missing. SCANNER_REPS sets the repetitions.
+// The corpus is taken from $BENCH_DATA (default bench-data in the temporary folder) and generated
+// there with the shared make-corpus.sh (see Corpus.h) when its wide/ tree is missing.
+// SCANNER_REPS (default 7) and SCANNER_COLD_REPS (default 3) set the repetitions.
 
 #include "Corpus.h"
 #include "engine/DiskScanner.h"
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -88,9 +92,74 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-long medianLong(std::vector<long> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+struct Tool {
+    const char* label;
+    std::vector<std::string> argv;
+    std::vector<double> wall, cpu, rssMiB;
+    bool ok = true;
+
+    void add(const Run& run) {
+        ok = ok && run.ok;
+        wall.push_back(run.seconds);
+        cpu.push_back(run.cpuSeconds);
+        rssMiB.push_back(static_cast<double>(run.maxRssKiB) / 1024.0);
+    }
+    void print() const {
+        if (!ok || wall.empty()) {
+            std::printf("  %-9s did not run (is it installed?)\n", label);
+            return;
+        }
+        std::printf("  %-9s median %.3f s wall, %.3f s CPU, peak RSS %.1f MiB over %zu runs\n", label, median(wall),
+                    median(cpu), median(rssMiB), wall.size());
+    }
+};
+
+// Empties the page cache (and the dentry and inode caches) so that the next run reads the disk.
+// Only root can, and only where /proc/sys is writable.
+bool dropCaches() {
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = ::write(fd, "3\n", 2) == 2;
+    ::close(fd);
+    return written;
+}
+
+// Runs every tool reps times, taking turns, each time after `prepare` (if any).
+void measure(std::vector<Tool>& tools, int reps, bool (*prepare)()) {
+    for (int i = 0; i < reps; ++i) {
+        for (auto& tool : tools) {
+            if (prepare != nullptr && !prepare()) {
+                tool.ok = false;
+                continue;
+            }
+            tool.add(runProcess(tool.argv));
+        }
+    }
+}
+
+void printRatios(const std::vector<Tool>& tools, bool cold) {
+    const Tool& ours = tools[0];
+    if (!ours.ok) {
+        return;
+    }
+    for (std::size_t i = 1; i < tools.size(); ++i) {
+        const Tool& peer = tools[i];
+        if (!peer.ok) {
+            continue;
+        }
+        const char* goal = "";
+        if (std::string(peer.label) == "du -s") {
+            goal = cold ? "" : " (goal <= 0.6)";
+        } else {
+            goal = " (goal <= 1.0)";
+        }
+        std::printf("  ratio     scanner / %s = %.3f wall%s, %.3f CPU\n", peer.label,
+                    median(ours.wall) / median(peer.wall), goal, median(ours.cpu) / median(peer.cpu));
+    }
+    std::printf("  peak      scanner %.1f MiB (goal <= 30)\n", median(ours.rssMiB));
 }
 
 } // namespace
@@ -104,46 +173,48 @@ int main(int argc, char** argv) {
     if (!qnt::bench::ensureCorpus(data, data + "/wide.manifest", false, "bench_scanner")) {
         return 1;
     }
+    const auto repetitions = [](const char* name, int fallback) {
+        const char* value = std::getenv(name);
+        return value != nullptr ? std::max(1, std::atoi(value)) : fallback;
+    };
+    const int reps = repetitions("SCANNER_REPS", 7);
+    const int coldReps = repetitions("SCANNER_COLD_REPS", 3);
+    const auto tools = [&] {
+        return std::vector<Tool>{
+            {"scanner", {"/proc/self/exe", "--scan-once", tree}, {}, {}, {}},
+            {"du -s", {"du", "-s", tree}, {}, {}, {}},
+            // The multi-threaded peer, non-interactive, total only, no progress line.
+            {"gdu -n", {"gdu", "-n", "-s", "-p", tree}, {}, {}, {}},
+        };
+    };
 
-    int reps = 7;
-    if (const char* r = std::getenv("SCANNER_REPS")) {
-        reps = std::max(1, std::atoi(r));
-    }
-    const std::vector<std::string> du{"du", "-s", tree};
-    const std::vector<std::string> scanner{"/proc/self/exe", "--scan-once", tree};
-
-    // Warm the cache for both readers; the scanner's first run prints what it found.
-    std::printf("corpus   %s\n", tree.c_str());
+    // Warm the cache for every reader; the scanner's first run prints what it found.
+    std::printf("corpus   %s (%u cores)\n", tree.c_str(), std::thread::hardware_concurrency());
     std::fflush(stdout);
-    if (!runProcess(du).ok || !runProcess(scanner, true).ok) {
+    if (!runProcess(tools()[1].argv).ok || !runProcess(tools()[0].argv, true).ok) {
         std::printf("bench_scanner: a warm-up run failed\n");
         return 1;
     }
-
-    std::vector<double> duTimes, scanTimes, duCpu, scanCpu;
-    std::vector<long> duRss, scanRss;
-    for (int i = 0; i < reps; ++i) {
-        Run d = runProcess(du);
-        Run s = runProcess(scanner);
-        if (!d.ok || !s.ok) {
-            std::printf("bench_scanner: a run failed (du %d, scanner %d)\n", d.ok, s.ok);
-            return 1;
-        }
-        duTimes.push_back(d.seconds);
-        duCpu.push_back(d.cpuSeconds);
-        scanCpu.push_back(s.cpuSeconds);
-        scanTimes.push_back(s.seconds);
-        duRss.push_back(d.maxRssKiB);
-        scanRss.push_back(s.maxRssKiB);
+    std::vector<Tool> warm = tools();
+    runProcess(warm[2].argv);
+    measure(warm, reps, nullptr);
+    std::printf("warm (page cache full):\n");
+    for (const auto& tool : warm) {
+        tool.print();
     }
+    printRatios(warm, false);
 
-    const double duMedian = median(duTimes);
-    const double scanMedian = median(scanTimes);
-    std::printf("du -s    median %.3f s wall, %.3f s CPU over %d runs, peak RSS %ld KiB\n", duMedian, median(duCpu),
-                reps, medianLong(duRss));
-    std::printf("scanner  median %.3f s wall, %.3f s CPU over %d runs, peak RSS %ld KiB\n", scanMedian, median(scanCpu),
-                reps, medianLong(scanRss));
-    std::printf("ratio    scanner / du -s = %.3f wall (goal <= 1.15), %.3f CPU\n", scanMedian / duMedian,
-                median(scanCpu) / median(duCpu));
-    return 0;
+    std::vector<Tool> cold = tools();
+    if (!dropCaches()) {
+        std::printf("cold: skipped, the page cache cannot be dropped here (needs root and a writable "
+                    "/proc/sys/vm/drop_caches)\n");
+        return warm[0].ok ? 0 : 1;
+    }
+    measure(cold, coldReps, dropCaches);
+    std::printf("cold (page, dentry and inode caches dropped before each run):\n");
+    for (const auto& tool : cold) {
+        tool.print();
+    }
+    printRatios(cold, true);
+    return warm[0].ok && cold[0].ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The program entry: a console mode chosen by the command line runs to its end and ends the
 // process; otherwise the windowed application starts.
 #include "app/console/ConsoleMain.h"
+#include "preview/PreviewRenderer.h"
 #include "views/QNTarnivaleApp.h"
 
 #include <iostream>
@@ -9,7 +10,10 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
-    if (const auto status = qnt::ConsoleMain::run(arguments, std::cout)) {
+    const auto render = [&argc, argv](const qnt::RenderRequest& request) -> int {
+        qnt::PreviewRenderer::run(argc, argv, request);
+    };
+    if (const auto status = qnt::ConsoleMain::run(arguments, std::cout, render)) {
         std::cout.flush();
         return *status;
     }

@@ -183,6 +183,18 @@ public:
     // Every safe item, administrator and system items included.
     void selectAllSafeLeftovers();
 
+    // The off-screen renderer (AppStatePreview.cpp).
+    // Fills this state synchronously, on the calling thread, with what the page of section shows:
+    // the section, the authorisation override, at least two authorised folders, the installed
+    // applications measured and with icons (and marked loaded), the running applications; with
+    // scanApplications the "/Applications" tree; for systemData the measured locations and the
+    // snapshots; for apps the largest application that is not a system one, its leftovers and the
+    // default ticks. Nothing fails: missing data leaves its members as they were.
+    void fillForPreview(Section section, bool scanApplications);
+    // The application that is not a system one with the largest size, the earliest in the list
+    // among equals; null when there is none.
+    [[nodiscard]] static const InstalledApp* largestUserApp(const std::vector<InstalledApp>& apps);
+
     // System Data.
     // Measures the System Data locations unless a measurement runs or, without force, results
     // exist. The list is published unmeasured first and fills in location by location.
@@ -233,6 +245,10 @@ public:
     // The listed application a node belongs to: none until the list is loaded, and never the
     // node's own bundle.
     [[nodiscard]] const InstalledApp* owningApp(const FileNode& node) const;
+    // The listed application that owns a path (its bundle holds it, or one of its data folders
+    // under a Library folder does), looked up in apps as they are now, loaded or not; null when
+    // none does. Points into apps.
+    [[nodiscard]] const InstalledApp* appOwningPath(const std::string& path) const;
     // The user's home folder from the user database (not $HOME).
     [[nodiscard]] static std::string realHomeDirectory();
 

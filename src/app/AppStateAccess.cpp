@@ -43,8 +43,12 @@ const InstalledApp* AppState::owningApp(const FileNode& node) const {
         return nullptr;
     }
     const std::string path = node.path();
-    const InstalledApp* owner = AppInventory::owner(path, m_apps);
+    const InstalledApp* owner = appOwningPath(path);
     return owner && owner->url == path ? nullptr : owner;
+}
+
+const InstalledApp* AppState::appOwningPath(const std::string& path) const {
+    return AppInventory::owner(path, m_apps);
 }
 
 std::string AppState::realHomeDirectory() {

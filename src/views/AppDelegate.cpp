@@ -173,13 +173,7 @@ void AppDelegate::stageDemoContent() {
     }
     if (m_state.section() == Section::apps) {
         // The list may still be loading; then nothing is selected.
-        const InstalledApp* largest = nullptr;
-        for (const InstalledApp& app : m_state.apps()) {
-            if (!app.isSystem && (largest == nullptr || app.size > largest->size)) {
-                largest = &app;
-            }
-        }
-        if (largest != nullptr) {
+        if (const InstalledApp* largest = AppState::largestUserApp(m_state.apps())) {
             m_state.selectApp(*largest);
         }
     }

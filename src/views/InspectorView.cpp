@@ -27,7 +27,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -471,18 +470,8 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const DirectoryInfo
 }
 
 void InspectorView::confirmTrash(const FileNode::Ptr& node, const QString& message) {
-    auto* box = new QMessageBox(QMessageBox::Warning, qs(L10n::t("移到废纸篓？")), qs(L10n::t("移到废纸篓？")),
-                                QMessageBox::NoButton, window());
-    box->setInformativeText(message);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    QPushButton* cancel = box->addButton(qs(L10n::t("取消")), QMessageBox::RejectRole);
-    QPushButton* trash = box->addButton(qs(L10n::t("移到废纸篓")), QMessageBox::DestructiveRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(trash, &QPushButton::clicked, this, [this, node] { m_state.trashNode(node, false); });
-    m_confirm = box;
-    box->open();
+    m_confirm = Widgets::openTrashAlert(qs(L10n::t("移到废纸篓？")), message, window(), this,
+                                        [this, node] { m_state.trashNode(node, false); });
 }
 
 void InspectorView::confirmPermanent(const FileNode::Ptr& node) {

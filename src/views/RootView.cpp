@@ -3,8 +3,10 @@
 #include "views/AboutView.h"
 #include "views/AnalysisView.h"
 #include "views/AppsView.h"
+#include "views/DuplicatesView.h"
 #include "views/EmptyHint.h"
 #include "views/ExtensionsView.h"
+#include "views/LargeFilesView.h"
 #include "views/OverviewView.h"
 #include "views/SettingsView.h"
 #include "views/SidebarView.h"
@@ -55,6 +57,10 @@ QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget*
         return new OverviewView(state, parent);
     case S::analysis:
         return new AnalysisView(state, parent);
+    case S::duplicates:
+        return new DuplicatesView(state, parent);
+    case S::largeFiles:
+        return new LargeFilesView(state, parent);
     case S::extensions:
         return new ExtensionsView(state, parent);
     case S::systemData:

@@ -108,6 +108,8 @@ void SegmentedControl::keyPressEvent(QKeyEvent* event) {
 void SegmentedControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A disabled control is drawn faded, as the platform's own is.
+    painter.setOpacity(isEnabled() ? 1.0 : 0.5);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     Painting::fillRounded(painter, track, kRadius, Theme::withOpacity(Theme::label(), 0.06));
     Painting::strokeInside(painter, track, kRadius, Theme::withOpacity(Theme::separator(), 0.6), 0.7);

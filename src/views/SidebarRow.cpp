@@ -13,7 +13,10 @@
 
 namespace qnt {
 
-SidebarRow::SidebarRow(AppSection section, QWidget* parent) : QAbstractButton(parent), m_section(section) {
+SidebarRow::SidebarRow(AppSection section, QWidget* parent) : SidebarRow(section, Look{}, parent) {}
+
+SidebarRow::SidebarRow(AppSection section, Look look, QWidget* parent)
+    : QAbstractButton(parent), m_section(section), m_look(look) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(qs(AppSections::title(section)));
@@ -39,7 +42,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(8, 1, -8, -1);
     if (m_selected) {
-        Painting::fillRounded(painter, r, 6, Theme::withOpacity(Theme::accent(), 0.14));
+        Painting::fillRounded(painter, r, 6, Theme::withOpacity(Theme::accent(), m_look.selectionOpacity));
     }
     const QRectF c = r.adjusted(8, 0, -8, 0);
     Symbols::paint(painter, QRectF(c.left(), c.top(), 18, c.height()), AppSections::icon(m_section),
@@ -50,7 +53,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(c.left() + 18 + 9, c.top(), c.width() - 27, c.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      qs(AppSections::title(m_section)));
     if (!m_count.isEmpty()) {
-        painter.setFont(AppFont::make(9.5, AppFont::Weight::medium));
+        painter.setFont(AppFont::make(9.5, m_look.countWeight));
         painter.setPen(Theme::tertiary());
         painter.drawText(c, Qt::AlignRight | Qt::AlignVCenter, m_count);
     }

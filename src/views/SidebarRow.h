@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppSection.h"
+#include "views/Typography.h"
 
 #include <QAbstractButton>
 #include <QString>
@@ -11,7 +12,14 @@ namespace qnt {
 class SidebarRow : public QAbstractButton {
     Q_OBJECT
 public:
+    // What differs between the window's rows and the rendered copy of the sidebar.
+    struct Look {
+        double selectionOpacity = 0.14;                        // of the accent behind the chosen row
+        AppFont::Weight countWeight = AppFont::Weight::medium; // of the trailing number
+    };
+
     SidebarRow(AppSection section, QWidget* parent = nullptr);
+    SidebarRow(AppSection section, Look look, QWidget* parent = nullptr);
 
     void setSelected(bool selected);
     [[nodiscard]] bool isSelected() const { return m_selected; }
@@ -26,6 +34,7 @@ protected:
 
 private:
     AppSection m_section;
+    Look m_look;
     bool m_selected = false;
     QString m_count;
 };

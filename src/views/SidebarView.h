@@ -22,6 +22,12 @@ public:
     [[nodiscard]] SidebarRow* sidebarRow(AppState::Section section) const;
     [[nodiscard]] QAbstractButton* fdaCard() const { return m_fdaCard; }
 
+    // The logo with the product name and its subtitle, as the top of the column.
+    [[nodiscard]] static QWidget* header(QWidget* parent);
+    // The applications row's number: the listed applications that are not system ones, as plain
+    // digits; empty while no list exists.
+    [[nodiscard]] static QString userAppCount(const std::vector<InstalledApp>& apps);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

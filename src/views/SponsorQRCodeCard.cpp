@@ -40,9 +40,12 @@ protected:
             painter.drawImage(area, *image);
             return;
         }
-        Painting::strokeInside(painter, area, 8, Theme::withOpacity(Theme::separator(), 0.6), 1);
+        // The tile stays white in the dark appearance too, so its placeholder keeps the light
+        // appearance's hairline and label colours (black at their alphas): the palette's own
+        // would draw light grey on white there.
+        Painting::strokeInside(painter, area, 8, QColor::fromRgbF(0, 0, 0, 0.18F * 0.6F), 1);
         painter.setFont(AppFont::make(9));
-        painter.setPen(Theme::secondary());
+        painter.setPen(QColor::fromRgbF(0, 0, 0, 0.55F));
         painter.drawText(area, Qt::AlignCenter, qs(L10n::t("暂不可用")));
     }
 

@@ -3,9 +3,12 @@
 #include "views/Typography.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPixmap>
 #include <QStringList>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -174,6 +177,19 @@ void paint(QPainter& painter, const QRectF& rect, std::string_view symbolName, c
     painter.setPen(colour);
     painter.drawText(rect, Qt::AlignCenter, ligature(symbolName));
     painter.restore();
+}
+
+QIcon icon(std::string_view symbolName, double size, const QColor& colour) {
+    const double side = QFontMetricsF(font(size)).height();
+    // Drawn at twice the size, so that it stays sharp on a high-density screen.
+    constexpr double ratio = 2;
+    QPixmap pixmap(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paint(painter, QRectF(0, 0, side, side), symbolName, colour, size);
+    return QIcon(pixmap);
 }
 
 } // namespace qnt::Symbols

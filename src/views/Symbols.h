@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QRectF>
 #include <QString>
 #include <string_view>
@@ -22,5 +23,7 @@ namespace qnt::Symbols {
 [[nodiscard]] QFont font(double size);
 // Paints the symbol centred in rect.
 void paint(QPainter& painter, const QRectF& rect, std::string_view symbolName, const QColor& colour, double size);
+// The symbol as an icon for buttons that show one beside their text.
+[[nodiscard]] QIcon icon(std::string_view symbolName, double size, const QColor& colour);
 
 } // namespace qnt::Symbols

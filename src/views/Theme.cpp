@@ -78,6 +78,32 @@ QColor label() {
     return palette().color(QPalette::WindowText);
 }
 
+QPalette darkPalette() {
+    const QColor window(40, 40, 42);
+    const QColor base(30, 30, 32);
+    const QColor text(236, 236, 238);
+    const QColor button(58, 58, 61);
+    QPalette p(button, window);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(46, 46, 49));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, button);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, QColor(52, 52, 55));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Highlight, accent());
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, accent());
+    p.setColor(QPalette::PlaceholderText, QColor(236, 236, 238, 90));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        p.setColor(QPalette::Disabled, role, QColor(236, 236, 238, 100));
+    }
+    return p;
+}
+
 QColor categoryColor(NodeCategory category) {
     switch (category) {
     case NodeCategory::system:

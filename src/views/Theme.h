@@ -3,6 +3,7 @@
 #include "model/DirectoryKnowledge.h"
 
 #include <QColor>
+#include <QPalette>
 
 // The one palette of every screen: eight fixed accent colours, six colours that follow the
 // system palette (resolved on every call, so a light/dark switch shows at the next paint), and
@@ -29,6 +30,10 @@ namespace qnt::Theme {
 
 [[nodiscard]] QColor categoryColor(NodeCategory category);
 [[nodiscard]] QColor safetyColor(SafetyLevel level);
+
+// The dark appearance as an application palette: the semantic colours above follow it once it is
+// set on the application.
+[[nodiscard]] QPalette darkPalette();
 
 // colour at the given opacity (0...1), multiplied into the colour's own alpha.
 [[nodiscard]] QColor withOpacity(const QColor& colour, double opacity);

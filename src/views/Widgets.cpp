@@ -1,12 +1,16 @@
 #include "views/Widgets.h"
 
+#include "l10n/L10n.h"
 #include "views/Symbols.h"
+#include "views/Text.h"
 #include "views/Theme.h"
 
 #include <QBoxLayout>
 #include <QDialog>
 #include <QFrame>
 #include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -138,6 +142,21 @@ void discard(QLayout* layout, QWidget* widget) {
 void place(QBoxLayout* layout, QWidget* widget) {
     layout->addWidget(widget);
     widget->show();
+}
+
+QMessageBox* openTrashAlert(const QString& title, const QString& message, QWidget* parent, QObject* context,
+                            std::function<void()> onTrash) {
+    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
+    box->setInformativeText(message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton* cancel = box->addButton(qs(L10n::t("取消")), QMessageBox::RejectRole);
+    QPushButton* trash = box->addButton(qs(L10n::t("移到废纸篓")), QMessageBox::DestructiveRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QObject::connect(trash, &QPushButton::clicked, context, std::move(onTrash));
+    box->open();
+    return box;
 }
 
 } // namespace qnt::Widgets

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <functional>
 #include <string_view>
 
 class QBoxLayout;
@@ -14,6 +15,7 @@ class QVBoxLayout;
 class QFrame;
 class QLayout;
 class QMargins;
+class QMessageBox;
 class QToolButton;
 
 // Small building blocks the pages share: styled labels, hairline dividers, filled backgrounds and
@@ -50,5 +52,10 @@ void discard(QLayout* layout, QWidget* widget);
 // otherwise shown only on a later turn of the event loop, and a capture taken before that would
 // miss it.
 void place(QBoxLayout* layout, QWidget* widget);
+// Opens the window-modal move-to-Trash confirmation: a warning with the title, the message, "取消"
+// (the default button, also on Escape) and the destructive "移到废纸篓", which runs onTrash while
+// context lives. The alert deletes itself when it closes.
+QMessageBox* openTrashAlert(const QString& title, const QString& message, QWidget* parent, QObject* context,
+                            std::function<void()> onTrash);
 
 } // namespace qnt::Widgets

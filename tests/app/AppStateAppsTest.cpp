@@ -215,6 +215,36 @@ TEST_F(AppStateApps, LoadingMeasuresEveryBundleAndKeepsTheOldListMeanwhile) {
     EXPECT_TRUE(state.leftovers().empty());
 }
 
+// The large-file rows name the application a file belongs to from whatever list is there, also
+// while a reload runs; before the first load nothing owns anything.
+TEST_F(AppStateApps, OwnerOfAPathComesFromTheListAsItIs) {
+    auto reload = std::make_shared<test::Gate>();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    m_services.discoverApps = [reload, calls] {
+        if ((*calls)++ == 0) {
+            return std::vector<InstalledApp>{makeApp("Tool")};
+        }
+        reload->wait();
+        return std::vector<InstalledApp>{};
+    };
+    m_services.measureSize = [](const std::string&) { return std::int64_t{0}; };
+    AppState state(m_services);
+    const std::string inner = "/Applications/Tool.app/Contents/Frameworks/Big.framework/Big";
+    EXPECT_EQ(state.appOwningPath(inner), nullptr);
+    state.loadApps(false);
+    ASSERT_TRUE(test::waitUntil([&] { return state.appsLoaded(); }));
+
+    state.loadApps(true);
+    ASSERT_FALSE(state.appsLoaded());
+    const InstalledApp* owner = state.appOwningPath(inner);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->name, "Tool");
+    EXPECT_EQ(state.appOwningPath("/Applications/Toolbox/readme.txt"), nullptr);
+    reload->open();
+    ASSERT_TRUE(test::waitUntil([&] { return state.appsLoaded(); }));
+    EXPECT_EQ(state.appOwningPath(inner), nullptr);
+}
+
 TEST_F(AppStateApps, FailedDiscoveryStillEndsTheLoad) {
     m_services.discoverApps = []() -> std::vector<InstalledApp> { throw std::runtime_error("boom"); };
     AppState state(m_services);

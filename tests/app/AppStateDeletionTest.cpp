@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace qnt {
@@ -221,6 +222,43 @@ TEST_F(AppStateDeletion, FailedNodeDeletionGoesToTheAlert) {
         EXPECT_EQ(tree.a->parent.lock(), tree.sub);
         EXPECT_EQ(state.selectedNode(), tree.a);
         EXPECT_FALSE(state.toast().has_value());
+    }
+}
+
+// A tree scanned through a link into a protected place (here the memory file system below
+// "/dev"): deleting a file of it from the inspector leaves the file and the tree as they are,
+// and the alert gives the protection reason the real place has.
+TEST_F(AppStateDeletion, AFileReachedThroughALinkIntoAProtectedPlaceStays) {
+    std::string scratch = "/dev/shm/qnt-app-protected-XXXXXX";
+    if (::mkdtemp(scratch.data()) == nullptr) {
+        GTEST_SKIP() << "no /dev/shm to stand for a protected place";
+    }
+    struct Cleanup {
+        std::string path;
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } cleanup{scratch};
+    test::writeFile(scratch + "/a.bin", "victim");
+    test::TempDir dir("qnt-delete-");
+    test::TempDir trash("qnt-trash-");
+    ASSERT_EQ(::symlink(scratch.c_str(), (dir / "alias").c_str()), 0);
+    m_deleter.realTrash = trash.path();
+    const auto root = FileNode::makeDirectory(dir / "alias");
+    const auto file = FileNode::makeFile("a.bin", 4'096, 6, std::nullopt);
+    root->append(file);
+    root->finalizeTree();
+    for (const bool permanent : {false, true}) {
+        AppState state(m_services);
+        state.setRootNode(root);
+        state.setCurrentNode(root);
+        state.setSelectedNode(file);
+        state.trashNode(file, permanent);
+        ASSERT_TRUE(waitForDeletion(state));
+        EXPECT_EQ(state.alertMessage(), L10n::t("系统保护路径，无法删除"));
+        EXPECT_EQ(file->parent.lock(), root);
+        EXPECT_TRUE(fs::exists(scratch + "/a.bin"));
     }
 }
 

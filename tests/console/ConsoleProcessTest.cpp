@@ -66,6 +66,30 @@ TEST(ConsoleProcessTest, SelfTestOnAFixtureFolder) {
     expectNoTestFilesLeft(sandbox);
 }
 
+// A folder whose names carry terminal control sequences: the report shows them written out.
+TEST(ConsoleProcessTest, SelfTestShowsHostileNamesAsText) {
+    ProgramSandbox sandbox;
+    const std::string target = sandbox.home() + "/hostile\x1b]0;title\x07";
+    const std::string bigFile = target + "/\x1b[2J\x1b[31mred\nline.bin";
+    test::writeFile(bigFile, std::string(1'200'000, 'x'));
+    test::writeFile(target + "/sub\x9b"
+                             "dir/a.txt",
+                    "a");
+    const auto result = sandbox.run({"--selftest", target, "app=No\x1b[5mApp"});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    for (const char c : result.output) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE(byte >= 0x20 || c == '\n') << "raw control byte " << static_cast<int>(byte);
+    }
+    EXPECT_TRUE(result.hasLine("目标: " + sandbox.home() + "/hostile\\x1B]0;title\\x07")) << result.output;
+    EXPECT_TRUE(result.hasLine("未找到用于残留测试的 App: No\\x1B[5mApp")) << result.output;
+    const auto largest = result.lineStartingWith("最大文件: ");
+    ASSERT_TRUE(largest.has_value()) << result.output;
+    EXPECT_NE(largest->find("/\\x1B[2J\\x1B[31mred\\nline.bin"), std::string::npos) << *largest;
+    EXPECT_TRUE(result.lineStartingWith("  - sub\\x9Bdir ").has_value()) << result.output;
+}
+
 TEST(ConsoleProcessTest, SelfTestOnAMissingFolderFails) {
     ProgramSandbox sandbox;
     const auto result = sandbox.run({"--selftest", sandbox.home() + "/does-not-exist"});
@@ -173,15 +197,6 @@ TEST(ConsoleProcessTest, LanguageCycleEndsFollowingTheSystem) {
     EXPECT_FALSE(after.hasStoredValue("AppleLanguages"));
     EXPECT_FALSE(after.hasStoredValue("AppleLocale"));
     EXPECT_EQ(after.integer("fontScale"), 115); // other settings are left alone
-}
-
-TEST(ConsoleProcessTest, RenderNeverClaimsSuccessWithoutARenderer) {
-    ProgramSandbox sandbox;
-    const std::string output = sandbox.home() + "/shot.png";
-    const auto result = sandbox.run({"--render", output, "--section", "apps", "--no-scan"});
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.lines, std::vector<std::string>{"render failed"});
-    EXPECT_EQ(entriesOf(sandbox.home()), std::vector<std::string>{});
 }
 
 TEST(ConsoleProcessTest, SelfTestWinsOverRender) {

@@ -74,6 +74,29 @@ TEST(ConsoleSupportTest, FittedCountsUtf16Units) {
     EXPECT_EQ(ConsoleSupport::fitted(longName, 34), std::string(34, 'n'));
 }
 
+// Names from disk or from a dump reach the terminal only as text: every control character and
+// every byte that is not UTF-8 is written out; everything else is left as it is.
+TEST(ConsoleSupportTest, PrintableWritesOutControlCharacters) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"plain name 中文 😀.txt", "plain name 中文 😀.txt"},
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {"\x1b]0;title\x07", "\\x1B]0;title\\x07"},
+        {"\x1b[2J\x1b[31mred", "\\x1B[2J\\x1B[31mred"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"del\x7f", "del\\x7F"},
+        {"c1 \xc2\x9b"
+         "31m and \xc2\x85",
+         "c1 \\u009B31m and \\u0085"},
+        {"latin \xc2\xa0\xc3\xa9", "latin \xc2\xa0\xc3\xa9"},
+        {"stray \xff\xfe and cut \xe4\xb8", "stray \\xFF\\xFE and cut \\xE4\\xB8"},
+        {"back\\slash", "back\\slash"},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(ConsoleSupport::printable(text), expected) << testing::PrintToString(text);
+    }
+}
+
 // The form of a random (version 4) UUID in capitals: 8-4-4-4-12 hexadecimal digits, the
 // version digit 4 and the variant digit one of 8, 9, A, B.
 bool isUpperCaseRandomUuid(const std::string& text) {
@@ -256,6 +279,20 @@ TEST(BtmParseModeTest, CountAndAtMostTenRecordsInDumpOrder) {
         EXPECT_EQ(all[static_cast<std::size_t>(i)],
                   " - R" + std::to_string(i) + " |  |  | enabled=nil | id" + std::to_string(i));
     }
+}
+
+TEST(BtmParseModeTest, RecordTextsCannotDriveTheTerminal) {
+    const std::string dump = "Item 1:\n"
+                             "Display name: \x1b]0;owned\x07"
+                             "Evil\x1b[2J\n"
+                             "Developer Name: dev\x1b[31m\n"
+                             "Type: app\xc2\x9b\n"
+                             "Identifier: id\x08\x08\x08\n";
+    std::ostringstream out;
+    EXPECT_EQ(BtmParseMode::run(dump, out), 0);
+    EXPECT_EQ(out.str(), "BTM parsed: 1\n"
+                         " - \\x1B]0;owned\\x07Evil\\x1B[2J | dev\\x1B[31m | app\\u009B | enabled=nil | "
+                         "id\\x08\\x08\\x08\n");
 }
 
 TEST(BtmParseModeTest, EmptyDumpPrintsOnlyTheCount) {

@@ -6,9 +6,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,15 +90,26 @@ ProgramResult ProgramSandbox::run(const std::vector<std::string>& arguments, dou
         ADD_FAILURE() << "pipe";
         return result;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argvText.front().c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const std::optional<std::string> workingDirectory = m_workingDirectory;
+    const std::optional<uid_t> user = m_user;
+    // Between fork and exec the child calls only what is safe in a child of a threaded process.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (devNull < 0 || dup2(devNull, STDIN_FILENO) < 0 || dup2(fds[1], STDOUT_FILENO) < 0) {
+            _exit(126);
+        }
+        if (workingDirectory && chdir(workingDirectory->c_str()) != 0) {
+            _exit(126);
+        }
+        if (user && (setgroups(0, nullptr) != 0 || setgid(*user) != 0 || setuid(*user) != 0)) {
+            _exit(126);
+        }
+        execve(argvText.front().c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
     close(fds[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
         close(fds[0]);
         ADD_FAILURE() << "cannot start " << argvText.front();
         return result;
@@ -134,6 +145,21 @@ ProgramResult ProgramSandbox::run(const std::vector<std::string>& arguments, dou
         result.lines.push_back(line);
     }
     return result;
+}
+
+void ProgramSandbox::runUnprivileged() {
+    if (geteuid() != 0) {
+        return;
+    }
+    constexpr uid_t nobody = 65534;
+    m_user = nobody;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    ASSERT_EQ(lchown(m_root.path().c_str(), nobody, nobody), 0);
+    for (auto it = fs::recursive_directory_iterator(m_root.path(), error); it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        ASSERT_EQ(lchown(it->path().c_str(), nobody, nobody), 0) << it->path();
+    }
 }
 
 std::vector<std::string> entriesOf(const std::string& folder) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,11 @@ public:
 
     // Sets (or, with nothing, removes) one variable of the program's environment.
     void setEnv(const std::string& name, std::optional<std::string> value) { m_env[name] = std::move(value); }
+    // The folder the program starts in (default: the test's own).
+    void setWorkingDirectory(std::string folder) { m_workingDirectory = std::move(folder); }
+    // Runs the program as the unprivileged user "nobody" when the tests run as root; the sandbox's
+    // folders become that user's. Without root the program runs as the test's user anyway.
+    void runUnprivileged();
 
     // Runs the program with arguments (element 0 is added); kills it at the deadline.
     [[nodiscard]] ProgramResult run(const std::vector<std::string>& arguments, double timeoutSeconds = 120) const;
@@ -44,6 +50,8 @@ public:
 private:
     TempDir m_root{"qnt-console-"};
     std::map<std::string, std::optional<std::string>> m_env;
+    std::optional<std::string> m_workingDirectory;
+    std::optional<uid_t> m_user;
 };
 
 // The names in a folder (empty when it does not exist).

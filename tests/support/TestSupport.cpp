@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "platform/Process.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -68,6 +70,13 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     ASSERT_TRUE(out.good()) << "cannot write " << path;
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::int64_t duBytes(const std::string& path) {
+    const ProcessResult du = Process::run({"du", "-s", "--block-size=1", "--", path});
+    EXPECT_TRUE(du.launched);
+    EXPECT_EQ(du.exitStatus, 0) << du.output;
+    return std::strtoll(du.output.c_str(), nullptr, 10);
 }
 
 std::string runUnprivileged(const std::function<std::string()>& body) {

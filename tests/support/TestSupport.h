@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,6 +42,9 @@ private:
 // Writes bytes to a file, creating parent folders. Fails the test on error.
 void writeFile(const std::string& path, const std::string& bytes);
 void makeDirs(const std::string& path);
+
+// What `du -s -B1` says of path (its total allocated bytes). Fails the test when du cannot run.
+[[nodiscard]] std::int64_t duBytes(const std::string& path);
 
 // Runs body in a forked child that has dropped to an unprivileged user id (nobody), so that
 // permission failures happen even when the suite runs as root. The child sends back what body

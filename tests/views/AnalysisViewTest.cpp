@@ -455,26 +455,11 @@ TEST_F(AnalysisTest, RevealAndTrashKeepTheNameBytes) {
 // A development aid: with QNT_SAVE_RENDERS naming a folder, scans QNT_RENDER_FOLDER (default
 // /usr) and saves the analysis page in Simplified Chinese and English.
 TEST(AnalysisRenders, SavesThePageAfterARealScan) {
-    const QByteArray out = qgetenv("QNT_SAVE_RENDERS");
-    if (out.isEmpty()) {
+    if (!renderAfterRealScan([](AppState&, RootView& root, const std::string& code) {
+            maybeSaveRender(root, ("analysis-" + code).c_str());
+        })) {
         GTEST_SKIP() << "QNT_SAVE_RENDERS not set";
     }
-    const QByteArray folder =
-        qgetenv("QNT_RENDER_FOLDER").isEmpty() ? QByteArray("/usr") : qgetenv("QNT_RENDER_FOLDER");
-    for (const char* code : {"zh-Hans", "en"}) {
-        // The language first: the scan's own notice is worded when the scan ends.
-        L10n::setOverrideCode(code);
-        AppState state;
-        RootView root(state);
-        root.resize(1340, 840);
-        root.show();
-        state.performScan(folder.toStdString());
-        QTRY_VERIFY_WITH_TIMEOUT(!state.isScanning(), 300000);
-        ASSERT_TRUE(state.rootNode());
-        QTest::qWait(50);
-        maybeSaveRender(root, (std::string("analysis-") + code).c_str());
-    }
-    L10n::setOverrideCode(std::nullopt);
 }
 
 } // namespace

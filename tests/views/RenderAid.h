@@ -1,6 +1,15 @@
 #pragma once
 
+#include "app/AppState.h"
+#include "views/RootView.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
 #include <QWidget>
+
+#include <functional>
+#include <string>
 
 // Saves what a user would see when QNT_SAVE_RENDERS names a folder (a development aid for looking
 // at screens; the tests never depend on it).
@@ -9,4 +18,33 @@ inline void maybeSaveRender(QWidget& widget, const char* name) {
     if (!dir.isEmpty()) {
         widget.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
     }
+}
+
+// The same aid for a page after a real scan: when QNT_SAVE_RENDERS names a folder, scans
+// QNT_RENDER_FOLDER (default /usr) into a window-sized root view, once in Simplified Chinese and
+// once in English, and hands the state, the view and the language code to stage, which sets the
+// page up and saves it. Returns false, having done nothing, when no renders are wanted.
+inline bool renderAfterRealScan(const std::function<void(qnt::AppState&, qnt::RootView&, const std::string&)>& stage) {
+    if (qgetenv("QNT_SAVE_RENDERS").isEmpty()) {
+        return false;
+    }
+    const QByteArray folder =
+        qgetenv("QNT_RENDER_FOLDER").isEmpty() ? QByteArray("/usr") : qgetenv("QNT_RENDER_FOLDER");
+    for (const char* code : {"zh-Hans", "en"}) {
+        // The language first: the scan's own notice is worded when the scan ends.
+        qnt::L10n::setOverrideCode(code);
+        qnt::AppState state;
+        qnt::RootView root(state);
+        root.resize(1340, 840);
+        root.show();
+        state.performScan(folder.toStdString());
+        if (!QTest::qWaitFor([&] { return !state.isScanning(); }, 300000) || !state.rootNode()) {
+            ADD_FAILURE() << "the scan of " << folder.toStdString() << " gave no tree";
+            break;
+        }
+        QTest::qWait(50);
+        stage(state, root, code);
+    }
+    qnt::L10n::setOverrideCode(std::nullopt);
+    return true;
 }

@@ -2,6 +2,7 @@
 #include "l10n/L10n.h"
 #include "platform/Bundle.h"
 #include "views/SponsorQRCodeCard.h"
+#include "views/Theme.h"
 
 #include "QtPrinters.h"
 #include "RenderAid.h"
@@ -9,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 
@@ -63,6 +67,28 @@ TEST_F(SponsorViewTest, MissingCodesShowThePlaceholderAndCaptionsStay) {
     }
     EXPECT_EQ(page.card(0)->findChild<QLabel*>("caption")->text(), "支付宝");
     EXPECT_EQ(page.card(1)->findChild<QLabel*>("caption")->text(), "微信支付");
+}
+
+// The tile is white in either appearance: its "暂不可用" must stay readable when the palette is dark.
+TEST_F(SponsorViewTest, ThePlaceholderTextReadsOnTheWhiteTileInTheDarkAppearance) {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(Theme::darkPalette());
+    SponsorView page;
+    page.resize(1000, 800);
+    page.show();
+    SponsorQRCodeCard* card = page.card(0);
+    const QImage shot = card->grab().toImage();
+    QWidget* tile = card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0);
+    // The text sits in the middle band of the code area; find its darkest pixel there.
+    const QRect band = QRect(tile->geometry().topLeft() + QPoint(14 + 40, 14 + 88), QSize(116, 20));
+    int darkest = 255;
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x <= band.right(); ++x) {
+            darkest = std::min(darkest, qGray(shot.pixel(QPoint(x, y) * shot.devicePixelRatio())));
+        }
+    }
+    QApplication::setPalette(before);
+    EXPECT_LT(darkest, 160) << "the placeholder text is too faint on white";
 }
 
 TEST_F(SponsorViewTest, ACodeIsLookedUpOnEveryDrawAndStretchedToTheSquare) {

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -339,10 +340,15 @@ TEST_F(SystemDataViewTest, ScrollStagingBringsTheContributorsToTheTop) {
         page.show();
         settle(std::chrono::milliseconds(120));
         QScrollBar* bar = page.scrollArea()->verticalScrollBar();
-        const int anchor = page.contributorsSection()->mapTo(page.scrollArea()->widget(), QPoint(0, 0)).y();
+        const auto target = [&] {
+            const int anchor = page.contributorsSection()->mapTo(page.scrollArea()->widget(), QPoint(0, 0)).y();
+            return std::min(anchor, bar->maximum());
+        };
         ASSERT_GT(bar->maximum(), 0);
         if (std::string(value) == "1") {
-            EXPECT_EQ(bar->value(), std::min(anchor, bar->maximum()));
+            // The delayed scroll may land late on a busy machine: wait for it rather than guess.
+            QTest::qWaitFor([&] { return bar->value() == target(); }, 5000);
+            EXPECT_EQ(bar->value(), target());
         } else {
             EXPECT_EQ(bar->value(), 0);
         }

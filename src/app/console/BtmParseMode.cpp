@@ -1,5 +1,6 @@
 #include "app/console/BtmParseMode.h"
 
+#include "app/console/ConsoleSupport.h"
 #include "services/BTMScanner.h"
 
 #include <algorithm>
@@ -19,8 +20,10 @@ int run(std::string_view dump, std::ostream& out) {
     out << "BTM parsed: " << items.size() << '\n';
     for (std::size_t i = 0; i < std::min<std::size_t>(items.size(), 10); ++i) {
         const BTMItem& item = items[i];
-        out << " - " << item.name << " | " << item.developer << " | " << item.type
-            << " | enabled=" << enabledText(item.enabled) << " | " << item.identifier << '\n';
+        // The dump is a file from anywhere: its texts are shown, never handed to the terminal.
+        out << " - " << ConsoleSupport::printable(item.name) << " | " << ConsoleSupport::printable(item.developer)
+            << " | " << ConsoleSupport::printable(item.type) << " | enabled=" << enabledText(item.enabled) << " | "
+            << ConsoleSupport::printable(item.identifier) << '\n';
     }
     return 0;
 }

@@ -4,12 +4,11 @@
 #include "app/console/ConsoleDispatch.h"
 #include "app/console/FeatureTest.h"
 #include "app/console/LanguageModes.h"
-#include "app/console/RenderMode.h"
 #include "app/console/SelfTest.h"
 
 namespace qnt::ConsoleMain {
 
-std::optional<int> run(const std::vector<std::string>& arguments, std::ostream& out) {
+std::optional<int> run(const std::vector<std::string>& arguments, std::ostream& out, const Renderer& render) {
     const ConsoleCommand command = ConsoleDispatch::dispatch(arguments, ConsoleDispatch::readUtf8File);
     switch (command.mode) {
     case ConsoleMode::languageCycle:
@@ -25,7 +24,7 @@ std::optional<int> run(const std::vector<std::string>& arguments, std::ostream& 
     case ConsoleMode::selfTest:
         return runSelfTest(arguments, out);
     case ConsoleMode::render:
-        return RenderMode::run(command.render, out);
+        return render(command.render);
     case ConsoleMode::window:
         break;
     }

@@ -54,20 +54,74 @@ std::string byteCount(std::int64_t bytes) {
     return {};
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of text; 0 for a stray byte.
+std::size_t sequenceLength(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text.front());
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
+    if (length == 0 || length > text.size() || !PathUtils::isValidUtf8(text.substr(0, length))) {
+        return 0;
+    }
+    return length;
+}
+
+void appendHex(std::string& out, std::string_view prefix, unsigned value, int digits) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    out += prefix;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+        out += hex[(value >> shift) & 0xF];
+    }
+}
+
+} // namespace
+
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t length = sequenceLength(text);
+        const auto lead = static_cast<unsigned char>(text.front());
+        if (length == 0) {
+            appendHex(out, "\\x", lead, 2);
+            text.remove_prefix(1);
+            continue;
+        }
+        if (length == 1 && (lead < 0x20 || lead == 0x7F)) {
+            switch (lead) {
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                appendHex(out, "\\x", lead, 2);
+            }
+        } else if (length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0) {
+            appendHex(out, "\\u", static_cast<unsigned char>(text[1]), 4); // U+0080 to U+009F
+        } else {
+            out.append(text.substr(0, length));
+        }
+        text.remove_prefix(length);
+    }
+    return out;
+}
+
 std::string fitted(std::string_view text, std::size_t width) {
     std::string out;
     std::size_t units = 0;
     std::size_t i = 0;
     while (i < text.size() && units < width) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80           ? 1
-                             : (lead >> 5) == 0x6  ? 2
-                             : (lead >> 4) == 0xE  ? 3
-                             : (lead >> 3) == 0x1E ? 4
-                                                   : 0;
-        if (length == 0 || i + length > text.size() || !PathUtils::isValidUtf8(text.substr(i, length))) {
-            length = 1; // a stray byte stands for one unit
-        }
+        // A stray byte stands for one unit.
+        const std::size_t length = std::max<std::size_t>(sequenceLength(text.substr(i)), 1);
         const std::size_t need = length == 4 ? 2 : 1;
         if (units + need > width) {
             break;

@@ -14,6 +14,11 @@ namespace qnt::ConsoleSupport {
 // Negative counts are shown as 0 B.
 [[nodiscard]] std::string byteCount(std::int64_t bytes);
 
+// text as it may go to a terminal: every control character written out ("\n", "\r", "\t", else
+// "\x1B" or, for the C1 range, "\u009B") and every byte that is not UTF-8 as "\xFF", so that a
+// name from disk or from a dump file cannot drive the terminal. Other text is unchanged.
+[[nodiscard]] std::string printable(std::string_view text);
+
 // text made exactly width UTF-16 code units long: cut at the end or filled with spaces on the
 // right. A character outside the basic plane that would be split is left out (and replaced by a
 // space); a byte that is not UTF-8 counts as one unit and is kept as it is.

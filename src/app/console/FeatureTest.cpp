@@ -83,7 +83,9 @@ void printInventory(std::ostream& out) {
     out << "系统扩展: " << extensions.size() << " 个\n";
     for (std::size_t i = 0; i < std::min<std::size_t>(extensions.size(), 5); ++i) {
         const SystemExtensionInfo& extension = extensions[i];
-        out << "  " << extension.name << "  " << extension.bundleID << "  " << extension.state << '\n';
+        out << "  " << ConsoleSupport::printable(extension.name) << "  "
+            << ConsoleSupport::printable(extension.bundleID) << "  " << ConsoleSupport::printable(extension.state)
+            << '\n';
     }
     const KernelExtensionScan kexts = ExtensionsScanner::scanKernelExtensions(apps);
     out << "第三方 kext: " << kexts.thirdParty.size() << " 个（Apple kext " << kexts.appleCount << " 个）\n";
@@ -95,7 +97,8 @@ void printInventory(std::ostream& out) {
 
 void printDumpParser(std::ostream& out) {
     const std::vector<BTMItem> items = BTMScanner::parse(kDumpSample);
-    out << "BTM 解析: " << items.size() << " 项；首项=" << (items.empty() ? "-" : items.front().name)
+    out << "BTM 解析: " << items.size()
+        << " 项；首项=" << (items.empty() ? "-" : ConsoleSupport::printable(items.front().name))
         << "，enabled=" << (items.empty() ? "nil" : BtmParseMode::enabledText(items.front().enabled)) << '\n';
 }
 
@@ -114,7 +117,8 @@ void printSnapshots(std::ostream& out) {
     const std::vector<LocalSnapshot> snapshots = SystemDataScanner::localSnapshots();
     out << "本地快照: " << snapshots.size() << " 个\n";
     for (std::size_t i = 0; i < std::min<std::size_t>(snapshots.size(), 3); ++i) {
-        out << "  " << snapshots[i].kind << ": " << snapshots[i].name << '\n';
+        out << "  " << ConsoleSupport::printable(snapshots[i].kind) << ": "
+            << ConsoleSupport::printable(snapshots[i].name) << '\n';
     }
 }
 

@@ -75,7 +75,7 @@ void printTotals(const FileNode& root, double seconds, std::ostream& out) {
     out << "顶层子项:\n";
     for (std::size_t i = 0; i < std::min<std::size_t>(root.children.size(), 8); ++i) {
         const FileNode& child = *root.children[i];
-        out << "  - " << ConsoleSupport::fitted(child.name, 34) << ' '
+        out << "  - " << ConsoleSupport::fitted(ConsoleSupport::printable(child.name), 34) << ' '
             << ConsoleSupport::fitted(ConsoleSupport::byteCount(child.size), 10) << ' '
             << formattedCount(child.fileCount) << " 文件\n";
     }
@@ -124,8 +124,8 @@ std::vector<InstalledApp> printInventory(std::ostream& out) {
         }
     }
     if (largest != nullptr) {
-        out << "最大 App: " << largest->name << "  " << ConsoleSupport::byteCount(largest->size) << "  "
-            << largest->bundleID << '\n';
+        out << "最大 App: " << ConsoleSupport::printable(largest->name) << "  "
+            << ConsoleSupport::byteCount(largest->size) << "  " << ConsoleSupport::printable(largest->bundleID) << '\n';
     }
     return apps;
 }
@@ -141,10 +141,10 @@ void printLeftovers(const std::vector<InstalledApp>& apps, const std::string& wa
         }
     }
     if (app == nullptr) {
-        out << "\n未找到用于残留测试的 App: " << wanted << '\n';
+        out << "\n未找到用于残留测试的 App: " << ConsoleSupport::printable(wanted) << '\n';
         return;
     }
-    out << "\n== 残留分析: " << app->name << " ==\n";
+    out << "\n== 残留分析: " << ConsoleSupport::printable(app->name) << " ==\n";
     const auto start = Clock::now();
     const std::vector<LeftoverItem> items = LeftoverFinder::find(*app);
     std::int64_t total = 0;
@@ -157,7 +157,8 @@ void printLeftovers(const std::vector<InstalledApp>& apps, const std::string& wa
         const LeftoverItem& item = items[i];
         out << "  [" << riskLabel(item.risk, true) << "] "
             << ConsoleSupport::fitted(LeftoverKinds::title(item.kind), 12) << ' '
-            << ConsoleSupport::fitted(ConsoleSupport::byteCount(item.size), 10) << ' ' << item.displayPath() << '\n';
+            << ConsoleSupport::fitted(ConsoleSupport::byteCount(item.size), 10) << ' '
+            << ConsoleSupport::printable(item.displayPath()) << '\n';
         out << "         " << item.matchReason << " · " << (item.requiresAdmin ? "需管理员" : "用户可删") << '\n';
     }
 }
@@ -212,7 +213,7 @@ void printDetachTest(std::ostream& out) {
         fs::remove_all(base, ignored);
     } else {
         const auto message = outcomes.empty() ? std::nullopt : outcomes.front().message;
-        out << "  ❌ 目录删除失败: " << message.value_or("unknown") << '\n';
+        out << "  ❌ 目录删除失败: " << ConsoleSupport::printable(message.value_or("unknown")) << '\n';
     }
 }
 
@@ -222,13 +223,14 @@ void printTrashRoundTrip(std::ostream& out) {
     ConsoleSupport::writeBytes(file, "tarnivale");
     const auto outcomes = DeletionService::deleteItems({file}, DeletionMode::trash, std::nullopt, false);
     if (!outcomes.empty() && outcomes.front().success) {
-        out << "  ✅ 临时文件已移到废纸篓: " << outcomes.front().trashedURL.value_or("-") << '\n';
+        out << "  ✅ 临时文件已移到废纸篓: " << ConsoleSupport::printable(outcomes.front().trashedURL.value_or("-"))
+            << '\n';
         ConsoleSupport::putBackFromTrash(outcomes.front().trashedURL, file);
         std::error_code ignored;
         fs::remove(file, ignored);
     } else {
         const auto message = outcomes.empty() ? std::nullopt : outcomes.front().message;
-        out << "  ❌ 删除失败: " << message.value_or("unknown") << '\n';
+        out << "  ❌ 删除失败: " << ConsoleSupport::printable(message.value_or("unknown")) << '\n';
     }
     out << "  保护规则抽查 /System: " << DeletionService::protectionReason("/System").value_or("未保护（异常）")
         << '\n';
@@ -335,8 +337,8 @@ bool validateTotals(const FileNode& node, std::ostream& out) {
             sum += child->size;
         }
         if (current->size < sum) {
-            out << "  ⚠️ 总量异常 " << current->path() << ": " << current->size << " < 子项合计 " << sum
-                << '\n';
+            out << "  ⚠️ 总量异常 " << ConsoleSupport::printable(current->path()) << ": " << current->size
+                << " < 子项合计 " << sum << '\n';
             return false;
         }
         for (auto it = current->children.rbegin(); it != current->children.rend(); ++it) {
@@ -351,7 +353,7 @@ bool validateTotals(const FileNode& node, std::ostream& out) {
 int runSelfTest(const std::vector<std::string>& arguments, std::ostream& out) {
     const SelfTest::Options options = SelfTest::parseOptions(arguments);
     out << "== QNTarnivale 扫描引擎自检 ==\n";
-    out << "目标: " << options.target << '\n';
+    out << "目标: " << ConsoleSupport::printable(options.target) << '\n';
     out << "完全磁盘访问: " << (PermissionChecker::hasFullDiskAccess() ? "是" : "否（部分目录会被跳过）") << std::endl;
 
     const ScanCancellation cancellation;
@@ -367,7 +369,8 @@ int runSelfTest(const std::vector<std::string>& arguments, std::ostream& out) {
     printDuComparison(*root, options.target, out);
     out << "树结构自检: " << (SelfTest::validateTotals(*root, out) ? "✅ 通过" : "❌ 失败") << '\n';
     if (const FileNode::Ptr largest = root->largestFile()) {
-        out << "最大文件: " << largest->path() << "  " << ConsoleSupport::byteCount(largest->size) << '\n';
+        out << "最大文件: " << ConsoleSupport::printable(largest->path()) << "  "
+            << ConsoleSupport::byteCount(largest->size) << '\n';
     }
     printKnowledgeSamples(out);
     const std::vector<InstalledApp> apps = printInventory(out);

@@ -1,81 +1,35 @@
 #include "engine/DiskScanner.h"
 
-#include "platform/FileDescriptor.h"
+#include "engine/FolderWalk.h"
 #include "platform/FileIdentity.h"
 #include "platform/PathUtils.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <atomic>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-// The walk is our own rather than glibc's fts: fts with FTS_NOCHDIR examines every entry by its
-// full path, so the kernel resolves the whole path again for each file, and it allocates one
-// record per entry. Here each directory is opened once (by its full path, never following a
-// link), its entries are examined relative to its descriptor and kept in buffers reused from
-// one directory to the next. The order of entries is fts's: pre-order, each directory's entries
-// in the order the file system lists them, symbolic links reported and never followed.
+// The walk is our own rather than glibc's fts (see FolderWalk): each folder is opened relative to
+// an open one and its entries are examined relative to its descriptor, by several threads at once.
+// The tree comes out the same whatever the number of threads: each folder is listed whole by one
+// thread, which appends its children in the order the file system lists them, and a file met
+// under several hard links is counted under the name an fts walk (pre-order, entries in listing
+// order) meets first, decided once the walk is over.
 
 namespace qnt::DiskScanner {
 
 namespace {
 
-constexpr std::uint64_t kCheckEvery = 1024;
+using FolderWalk::Entry;
+using FolderWalk::Kind;
+
 constexpr auto kReportInterval = std::chrono::milliseconds(180);
-// Directories down to this depth stay open while the walk is below them, so that their
-// subdirectories are opened relative to them; deeper ones are opened by full path.
-constexpr std::size_t kOpenLevels = 128;
-
-enum class Kind : std::uint8_t { directory, file, symlink, other, unreadableStatus };
-
-// What the walk keeps of one entry between reading its directory and visiting it.
-struct Entry {
-    FileIdentity identity;
-    std::int64_t blocks = 0;
-    std::int64_t size = 0;
-    std::int64_t mtimeSec = 0;
-    std::int64_t mtimeNsec = 0;
-    std::uint64_t nlink = 0;
-    std::uint32_t nameOffset = 0;
-    std::uint32_t nameLength = 0;
-    Kind kind = Kind::other;
-};
-
-Entry entryFromStat(const struct stat& st) {
-    Entry e;
-    e.identity = FileIdentity::of(st);
-    e.blocks = static_cast<std::int64_t>(st.st_blocks);
-    e.size = static_cast<std::int64_t>(st.st_size);
-    e.mtimeSec = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-    e.mtimeNsec = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-    e.nlink = static_cast<std::uint64_t>(st.st_nlink);
-    if (S_ISDIR(st.st_mode)) {
-        e.kind = Kind::directory;
-    } else if (S_ISREG(st.st_mode)) {
-        e.kind = Kind::file;
-    } else if (S_ISLNK(st.st_mode)) {
-        e.kind = Kind::symlink;
-    } else {
-        e.kind = Kind::other;
-    }
-    return e;
-}
-
-std::int64_t allocatedSize(const Entry& e) {
-    return std::max<std::int64_t>(e.blocks * 512, 0);
-}
-
-std::int64_t logicalSize(const Entry& e) {
-    return std::max<std::int64_t>(e.size, 0);
-}
 
 FileNode::TimePoint modificationTime(const Entry& e) {
     using namespace std::chrono;
@@ -88,269 +42,208 @@ bool isPackageName(const std::string& name) {
     return !ext.empty() && FileNode::packageExtensions().contains(PathUtils::toLower(ext));
 }
 
-// One directory on the current path: its node, the entries read from it and how far the walk
-// has got through them. Levels are reused, so their buffers keep their capacity.
-struct Level {
-    FileNode* node = nullptr;
+// One name of a file with several hard links (a regular file or a symbolic link), counted as if
+// it were the first; settled after the walk.
+struct LinkName {
+    FileNode* folder = nullptr;
+    // How many children the folder had before this name: where it falls among the subfolders.
+    std::size_t slot = 0;
     FileIdentity identity;
-    FileDescriptor fd;
-    std::size_t pathLength = 0;
-    std::vector<Entry> entries;
-    std::string names;
-    std::size_t next = 0;
+    FileNode* node = nullptr; // the file node made for it, if it became one
+    std::int64_t allocated = 0;
+    std::int64_t logical = 0;
 };
 
-class Walk {
+// Adds to a counter that only one thread writes and another may read.
+void bump(std::atomic<std::int64_t>& counter, std::int64_t delta) {
+    counter.store(counter.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+
+class TreeBuilder {
 public:
-    Walk(std::int64_t minFileSize, const std::set<std::string>& skipped, const ScanCancellation& cancellation,
-         const ProgressCallback& progress, const Clock& clock)
-        : m_minFileSize(minFileSize), m_cancellation(cancellation), m_report(progress), m_clock(clock) {
+    using Context = FileNode*;
+    struct Worker {
+        std::atomic<std::int64_t> files{0};
+        std::atomic<std::int64_t> dirs{0};
+        std::atomic<std::int64_t> bytes{0};
+        std::atomic<std::int64_t> errors{0};
+        std::vector<LinkName> links;
+    };
+
+    TreeBuilder(std::int64_t minFileSize, const std::set<std::string>& skipped)
+        : m_minFileSize(minFileSize), m_skipped(skipped) {
         for (const auto& path : skipped) {
-            m_skipped.insert(path);
+            m_skippedNames.insert(PathUtils::lastComponent(path));
         }
-        m_buffer.resize(64 * 1024);
-    }
-    Walk(const Walk&) = delete;
-    Walk& operator=(const Walk&) = delete;
-
-    // Walks rootPath; false when the run was cancelled.
-    bool run(const std::string& rootPath) {
-        progress.startedAt = std::chrono::system_clock::now();
-        m_lastReport = m_clock();
-        m_lastDirectoryPath = rootPath;
-        m_path = rootPath;
-
-        struct stat st {};
-        if (!countEntry()) {
-            return false;
-        }
-        if (::lstat(rootPath.c_str(), &st) != 0) {
-            ++progress.errors;
-            return true;
-        }
-        Entry rootEntry = entryFromStat(st);
-        if (rootEntry.kind != Kind::directory) {
-            // A link at the root is reported, not followed: there is no root directory.
-            return true;
-        }
-        m_depth = 0;
-        if (!enterDirectory(rootEntry, rootPath)) {
-            return true;
-        }
-        while (m_depth > 0) {
-            Level& level = m_levels[m_depth - 1];
-            if (level.next == level.entries.size()) {
-                level.fd.reset();
-                --m_depth;
-                if (!countEntry()) { // the directory's post-order visit
-                    return false;
-                }
-                continue;
-            }
-            const Entry entry = level.entries[level.next++];
-            if (!countEntry()) {
-                return false;
-            }
-            visit(level, entry);
-        }
-        return true;
     }
 
-    FileNode::Ptr root;
-    ScanProgress progress;
+    [[nodiscard]] bool isSkipped(const std::string& path) const { return m_skipped.contains(path); }
 
-private:
-    std::string m_lastDirectoryPath;
-    std::int64_t m_minFileSize;
-    const ScanCancellation& m_cancellation;
-    const ProgressCallback& m_report;
-    const Clock& m_clock;
-    std::chrono::steady_clock::time_point m_lastReport;
-    std::uint64_t m_counter = 0;
-    std::unordered_set<std::string_view> m_skipped;
-    // A file reached through several hard links is counted once per walk.
-    HardLinkSet m_seenLinks;
-    std::vector<Level> m_levels;
-    std::size_t m_depth = 0;
-    std::string m_path;
-    std::vector<char> m_buffer;
-
-    // Every entry the walk hands out is counted; each 1024th reads the token and the clock.
-    bool countEntry() {
-        if (++m_counter % kCheckEvery != 0) {
-            return true;
-        }
-        if (m_cancellation.isCancelled()) {
-            return false;
-        }
-        auto now = m_clock();
-        if (now - m_lastReport >= kReportInterval) {
-            m_lastReport = now;
-            ScanProgress report = progress;
-            report.currentPath = m_lastDirectoryPath;
-            if (m_report) {
-                m_report(report);
+    std::optional<Context> enter(const Context& parent, const Entry& entry, std::string_view name, Worker& worker) {
+        if (m_skippedNames.contains(name)) {
+            std::string path = parent->path();
+            if (path != "/") {
+                path += '/';
+            }
+            path.append(name);
+            if (isSkipped(path)) {
+                return std::nullopt;
             }
         }
-        return true;
+        auto node = FileNode::makeDirectory(std::string(name));
+        node->isPackage = isPackageName(node->name);
+        node->ownSize += FolderWalk::allocatedSize(entry);
+        node->logicalSize += FolderWalk::logicalSize(entry);
+        parent->append(node);
+        bump(worker.dirs, 1);
+        return node.get();
     }
 
-    void visit(Level& level, const Entry& entry) {
-        const std::string_view name(level.names.data() + entry.nameOffset, entry.nameLength);
-        FileNode* parent = level.node;
+    void entry(const Context& parent, const Entry& entry, std::string_view name, Worker& worker) {
         switch (entry.kind) {
-        case Kind::directory: {
-            for (std::size_t i = 0; i < m_depth; ++i) {
-                if (m_levels[i].identity == entry.identity) {
-                    return; // a directory that contains itself (a bind mount): never entered
-                }
+        case Kind::file: {
+            const std::size_t slot = parent->children.size();
+            FileNode* node = addFile(parent, entry, name, worker);
+            if (entry.nlink > 1) {
+                worker.links.push_back({parent, slot, entry.identity, node, FolderWalk::allocatedSize(entry),
+                                        FolderWalk::logicalSize(entry)});
             }
-            m_path.resize(level.pathLength);
-            if (m_path.empty() || m_path.back() != '/') {
-                m_path += '/';
-            }
-            m_path.append(name);
-            // `level` may move when the level list grows: nothing below reads it.
-            enterDirectory(entry, std::string(name));
             break;
         }
-        case Kind::file:
-            if (!m_seenLinks.firstSighting(entry.identity, entry.nlink)) {
-                ++parent->smallFileCount;
-                ++parent->ownFileCount;
-                ++progress.files;
-                return;
-            }
-            addFile(parent, entry, name);
-            break;
         case Kind::other:
-            addFile(parent, entry, name);
+            addFile(parent, entry, name, worker);
             break;
-        case Kind::symlink:
+        case Kind::symlink: {
+            // Never followed and never a node, but the blocks the link itself takes are its
+            // folder's, as du counts them.
+            const std::int64_t allocated = FolderWalk::allocatedSize(entry);
             ++parent->smallFileCount;
             ++parent->ownFileCount;
-            ++progress.files;
+            parent->smallFileBytes += allocated;
+            parent->ownSize += allocated;
+            bump(worker.files, 1);
+            bump(worker.bytes, allocated);
+            if (entry.nlink > 1) {
+                worker.links.push_back({parent, parent->children.size(), entry.identity, nullptr, allocated, 0});
+            }
             break;
+        }
         case Kind::unreadableStatus:
-            ++progress.errors;
+            bump(worker.errors, 1);
+            break;
+        case Kind::directory:
             break;
         }
     }
 
-    // Makes the node of the directory at m_path (name as given) and reads its entries.
-    // False when the directory is skipped.
-    bool enterDirectory(const Entry& entry, std::string name) {
-        if (!m_skipped.empty() && m_skipped.contains(std::string_view(m_path))) {
-            return false;
-        }
-        auto node = FileNode::makeDirectory(std::move(name));
-        node->isPackage = isPackageName(node->name);
-        if (m_depth == 0) {
-            root = node;
-        } else {
-            m_levels[m_depth - 1].node->append(node);
-        }
-        node->ownSize += allocatedSize(entry);
-        node->logicalSize += logicalSize(entry);
-        ++progress.dirs;
-        m_lastDirectoryPath.assign(m_path);
+    void opened(const Context& folder, Worker&) { m_lastEntered.store(folder, std::memory_order_release); }
 
-        if (m_levels.size() <= m_depth) {
-            m_levels.emplace_back();
-        }
-        Level& level = m_levels[m_depth];
-        level.node = node.get();
-        level.identity = entry.identity;
-        level.pathLength = m_path.size();
-        level.next = 0;
-        if (readDirectory(level, node->name)) {
-            ++m_depth;
-        } else {
-            // Listed but not readable: the node stays, marked, with no children. (fts reports
-            // such a directory a second time; that report counts as an entry too.)
-            node->isUnreadable = true;
-            ++progress.errors;
-            countEntry();
-        }
-        return true;
+    void unreadable(const Context& folder, Worker& worker) {
+        m_lastEntered.store(folder, std::memory_order_release);
+        folder->isUnreadable = true;
+        bump(worker.errors, 1);
     }
 
-    // Opens the directory at m_path (named `name` inside the current level), never through a link.
-    FileDescriptor openDirectory(const std::string& name) const {
-        constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        if (m_depth > 0 && m_levels[m_depth - 1].fd.valid()) {
-            FileDescriptor fd(::openat(m_levels[m_depth - 1].fd.get(), name.c_str(), flags));
-            if (fd.valid() || (errno != EMFILE && errno != ENFILE)) {
-                return fd;
-            }
-        }
-        return FileDescriptor(::open(m_path.c_str(), flags));
-    }
+    void brokenListing(const Context&, Worker& worker) { bump(worker.errors, 1); }
 
-    bool readDirectory(Level& level, const std::string& name) {
-        level.entries.clear();
-        level.names.clear();
-        level.fd.reset();
-        FileDescriptor fd = openDirectory(name);
-        if (!fd.valid()) {
-            return false;
-        }
-        for (;;) {
-            ssize_t n = ::getdents64(fd.get(), m_buffer.data(), m_buffer.size());
-            if (n == 0) {
-                break;
-            }
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                // The listing broke off: what was read is kept, and the loss is counted.
-                ++progress.errors;
-                break;
-            }
-            for (ssize_t offset = 0; offset < n;) {
-                const auto* d = reinterpret_cast<const struct dirent64*>(m_buffer.data() + offset);
-                offset += d->d_reclen;
-                const char* dname = d->d_name;
-                if (dname[0] == '.' && (dname[1] == '\0' || (dname[1] == '.' && dname[2] == '\0'))) {
-                    continue;
-                }
-                struct stat st {};
-                Entry e;
-                if (::fstatat(fd.get(), dname, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                    e = entryFromStat(st);
-                } else {
-                    e.kind = Kind::unreadableStatus;
-                }
-                const std::size_t length = std::strlen(dname);
-                e.nameOffset = static_cast<std::uint32_t>(level.names.size());
-                e.nameLength = static_cast<std::uint32_t>(length);
-                level.names.append(dname, length);
-                level.entries.push_back(e);
-            }
-        }
-        if (m_depth < kOpenLevels) {
-            level.fd = std::move(fd);
-        }
-        return true;
-    }
+    void entered(FileNode* folder) { m_lastEntered.store(folder, std::memory_order_release); }
+    [[nodiscard]] FileNode* lastEntered() const { return m_lastEntered.load(std::memory_order_acquire); }
 
-    void addFile(FileNode* parent, const Entry& entry, std::string_view name) {
-        const std::int64_t allocated = allocatedSize(entry);
+private:
+    std::int64_t m_minFileSize;
+    const std::set<std::string>& m_skipped;
+    std::set<std::string, std::less<>> m_skippedNames;
+    std::atomic<FileNode*> m_lastEntered{nullptr};
+
+    FileNode* addFile(FileNode* parent, const Entry& entry, std::string_view name, Worker& worker) {
+        const std::int64_t allocated = FolderWalk::allocatedSize(entry);
+        FileNode* made = nullptr;
         if (allocated < m_minFileSize) {
             parent->smallFileBytes += allocated;
             ++parent->smallFileCount;
             parent->ownSize += allocated;
-            parent->logicalSize += logicalSize(entry);
+            parent->logicalSize += FolderWalk::logicalSize(entry);
             ++parent->ownFileCount;
         } else {
-            parent->append(
-                FileNode::makeFile(std::string(name), allocated, logicalSize(entry), modificationTime(entry)));
+            auto node = FileNode::makeFile(std::string(name), allocated, FolderWalk::logicalSize(entry),
+                                           modificationTime(entry));
+            made = node.get();
+            parent->append(node);
         }
-        ++progress.files;
-        progress.bytes += allocated;
+        bump(worker.files, 1);
+        bump(worker.bytes, allocated);
+        return made;
     }
 };
+
+// Keeps, of each multiply-linked file, the name an fts walk meets first: folders in pre-order,
+// each folder's entries in listing order (children are still in that order before the tree is
+// finalised). Every later name keeps its place in the counts as a file, without bytes or node.
+void settleHardLinks(FileNode& root, std::vector<LinkName>& names) {
+    if (names.empty()) {
+        return;
+    }
+    // One thread lists a folder whole, so the names of one folder lie together, in listing order.
+    std::unordered_map<const FileNode*, std::pair<std::size_t, std::size_t>> byFolder;
+    for (std::size_t i = 0; i < names.size();) {
+        std::size_t end = i + 1;
+        while (end < names.size() && names[end].folder == names[i].folder) {
+            ++end;
+        }
+        byFolder.emplace(names[i].folder, std::make_pair(i, end));
+        i = end;
+    }
+    HardLinkSet seen;
+    std::vector<LinkName*> repeated;
+    struct Frame {
+        FileNode* folder;
+        std::size_t child;
+        std::size_t next;
+        std::size_t end;
+    };
+    std::vector<Frame> stack;
+    const auto push = [&](FileNode* folder) {
+        auto it = byFolder.find(folder);
+        stack.push_back(
+            {folder, 0, it == byFolder.end() ? 0 : it->second.first, it == byFolder.end() ? 0 : it->second.second});
+    };
+    push(&root);
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        while (frame.next < frame.end && names[frame.next].slot <= frame.child) {
+            LinkName& name = names[frame.next++];
+            if (!seen.firstSighting(name.identity, 2)) {
+                repeated.push_back(&name);
+            }
+        }
+        if (frame.child >= frame.folder->children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        FileNode* child = frame.folder->children[frame.child++].get();
+        if (child->isDirectory) {
+            push(child);
+        }
+    }
+    std::unordered_set<const FileNode*> dropped;
+    std::vector<FileNode*> thinned;
+    for (LinkName* name : repeated) {
+        FileNode* folder = name->folder;
+        if (name->node != nullptr) {
+            ++folder->smallFileCount;
+            ++folder->ownFileCount;
+            dropped.insert(name->node);
+            thinned.push_back(folder);
+        } else {
+            folder->smallFileBytes -= name->allocated;
+            folder->ownSize -= name->allocated;
+            folder->logicalSize -= name->logical;
+        }
+    }
+    for (FileNode* folder : thinned) {
+        std::erase_if(folder->children, [&](const FileNode::Ptr& child) { return dropped.contains(child.get()); });
+    }
+}
 
 } // namespace
 
@@ -371,35 +264,87 @@ const std::set<std::string>& skippedPaths() {
 FileNode::Ptr scan(const std::string& root, std::int64_t minFileSize, const ScanCancellation& cancellation,
                    const ProgressCallback& progress) {
     static const Clock steady = [] { return std::chrono::steady_clock::now(); };
-    return detail::scan(root, minFileSize, cancellation, progress, skippedPaths(), steady);
+    return detail::scan(root, minFileSize, cancellation, progress, skippedPaths(), steady,
+                        FolderWalk::availableCores());
 }
 
 namespace detail {
 
 FileNode::Ptr scan(const std::string& root, std::int64_t minFileSize, const ScanCancellation& cancellation,
-                   const ProgressCallback& progress, const std::set<std::string>& skipped, const Clock& clock) {
+                   const ProgressCallback& progress, const std::set<std::string>& skipped, const Clock& clock,
+                   unsigned threads) {
     const std::string rootPath = PathUtils::standardize(root);
     struct stat rootStat {};
     if (rootPath.empty() || ::stat(rootPath.c_str(), &rootStat) != 0 || !S_ISDIR(rootStat.st_mode)) {
         return nullptr;
     }
-    Walk walk(minFileSize, skipped, cancellation, progress, clock);
-    if (!walk.run(rootPath)) {
-        return nullptr; // cancelled: the partial tree is dropped, nothing more is reported
-    }
-    walk.progress.finishedAt = std::chrono::system_clock::now();
-    if (!walk.root) {
+    // A link at the root is reported, not followed: there is no root directory then.
+    Entry rootEntry;
+    if (!FolderWalk::examine(AT_FDCWD, rootPath.c_str(), rootEntry) || rootEntry.kind != Kind::directory) {
         return nullptr;
     }
-    walk.root->finalizeTree();
-    ScanProgress report = walk.progress;
-    report.bytes = walk.root->size;
-    report.files = walk.root->fileCount;
+    TreeBuilder builder(minFileSize, skipped);
+    if (builder.isSkipped(rootPath)) {
+        return nullptr;
+    }
+    auto rootNode = FileNode::makeDirectory(rootPath);
+    rootNode->isPackage = isPackageName(rootNode->name);
+    rootNode->ownSize += FolderWalk::allocatedSize(rootEntry);
+    rootNode->logicalSize += FolderWalk::logicalSize(rootEntry);
+    builder.entered(rootNode.get());
+
+    FolderWalk::Walk<TreeBuilder> walk(builder, threads);
+    ScanProgress record;
+    record.startedAt = std::chrono::system_clock::now();
+    const auto counted = [&] {
+        ScanProgress current = record;
+        current.dirs = 1; // the root
+        walk.forEachWorker([&](TreeBuilder::Worker& worker) {
+            current.files += worker.files.load(std::memory_order_relaxed);
+            current.dirs += worker.dirs.load(std::memory_order_relaxed);
+            current.bytes += worker.bytes.load(std::memory_order_relaxed);
+            current.errors += worker.errors.load(std::memory_order_relaxed);
+        });
+        return current;
+    };
+    auto lastReport = clock();
+    const FolderWalk::Walk<TreeBuilder>::Checkpoint checkpoint = [&] {
+        if (cancellation.isCancelled()) {
+            return false;
+        }
+        const auto now = clock();
+        if (now - lastReport >= kReportInterval) {
+            lastReport = now;
+            ScanProgress report = counted();
+            report.currentPath = builder.lastEntered()->path();
+            if (progress) {
+                progress(report);
+            }
+            // A cancel made while the report was read stops the walk here, before anything more.
+            return !cancellation.isCancelled();
+        }
+        return true;
+    };
+    if (!walk.run(rootPath, rootEntry, rootNode.get(), checkpoint)) {
+        return nullptr; // cancelled: the partial tree is dropped, nothing more is reported
+    }
+    ScanProgress report = counted();
+    report.finishedAt = std::chrono::system_clock::now();
+
+    std::vector<LinkName> links;
+    walk.forEachWorker([&](TreeBuilder::Worker& worker) {
+        links.insert(links.end(), worker.links.begin(), worker.links.end());
+        worker.links = {};
+    });
+    settleHardLinks(*rootNode, links);
+    rootNode->finalizeTree();
+    report.bytes = rootNode->size;
+    report.files = rootNode->fileCount;
     report.currentPath = rootPath;
     if (progress) {
         progress(report);
     }
-    return walk.root;
+    return rootNode;
 }
 
 } // namespace detail

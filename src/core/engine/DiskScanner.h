@@ -29,10 +29,12 @@ using ProgressCallback = std::function<void(const ScanProgress&)>;
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
 // Walks root into a finalised tree: one node per directory and per file whose allocated size
-// reaches minFileSize; smaller files, links and repeated hard links are folded into their folder.
-// Reports at most every 0.18 s (the token and the clock are read every 1024 entries) and once
-// more with the final totals. Returns null when root is no existing directory, is skipped, the
-// walk cannot be opened, or the run was cancelled (then no final report is made).
+// reaches minFileSize; smaller files, links and repeated hard links are folded into their folder
+// (a link's own blocks count in its folder's bytes, so totals equal du's). Folders are walked by
+// one thread per core; the tree is the same whatever the number of threads. Reports on the
+// caller's thread at most every 0.18 s and once more with the final totals. Returns null when
+// root is no existing directory, is skipped, the walk cannot be opened, or the run was cancelled
+// (then no final report is made, and every thread of the walk has stopped).
 [[nodiscard]] FileNode::Ptr scan(const std::string& root, std::int64_t minFileSize,
                                  const ScanCancellation& cancellation, const ProgressCallback& progress);
 
@@ -41,11 +43,14 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 [[nodiscard]] const std::set<std::string>& skippedPaths();
 
 namespace detail {
-// The same walk with the skip set and the clock of the report throttle given by the caller,
-// so that tests can drive both.
+// The same walk with the skip set, the clock of the report throttle and the number of threads
+// given by the caller, so that tests can drive them. With one thread the walk runs on the
+// caller's thread and reads the token and the clock at every 1024th entry; with more, the
+// caller's thread reads them every few milliseconds once 1024 entries were seen, while the
+// others walk.
 [[nodiscard]] FileNode::Ptr scan(const std::string& root, std::int64_t minFileSize,
                                  const ScanCancellation& cancellation, const ProgressCallback& progress,
-                                 const std::set<std::string>& skipped, const Clock& clock);
+                                 const std::set<std::string>& skipped, const Clock& clock, unsigned threads);
 } // namespace detail
 
 } // namespace DiskScanner

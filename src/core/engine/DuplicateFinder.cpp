@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -86,42 +87,55 @@ std::string toHex(const Digest& digest) {
     return hex;
 }
 
-// What the run needs of one file node, copied from the tree under its guard.
+// What the run needs of one file node, copied from the tree under its guard. The path is not
+// kept whole: the folder's path is shared by its files, and the name is the node's own (fixed
+// for the node's life, which the entry holds).
 struct Entry {
     FileNode::Ptr node;
-    std::string path;
     std::int64_t size = 0;
     std::int64_t logicalSize = 0;
     std::optional<FileNode::TimePoint> modifiedAt;
+    std::uint32_t folder = 0;
+};
+
+struct Snapshot {
+    std::vector<Entry> files;
+    std::vector<std::string> folders;
+
+    [[nodiscard]] std::string path(const Entry& entry) const {
+        const std::string& folder = folders[entry.folder];
+        std::string path;
+        path.reserve(folder.size() + 1 + entry.node->name.size());
+        path = folder;
+        if (path != "/") {
+            path += '/';
+        }
+        path += entry.node->name;
+        return path;
+    }
 };
 
 // The file nodes of root's subtree with size >= minSize, in the tree's collection order (an
-// explicit stack, last child examined first), with paths built on the way down instead of
-// walking each node's parent chain.
-std::vector<Entry> snapshotFiles(const FileNode::Ptr& root, std::int64_t minSize, TreeGuard* guard) {
+// explicit stack, last child examined first). Files outside an absolute folder path (a subtree
+// cut off from its tree) would name some other file and are left out.
+Snapshot snapshotFiles(const FileNode::Ptr& root, std::int64_t minSize, TreeGuard* guard) {
     std::shared_lock<TreeGuard> lock;
     if (guard != nullptr) {
         lock = std::shared_lock<TreeGuard>(*guard);
     }
-    std::vector<Entry> entries;
+    Snapshot snapshot;
     if (!root) {
-        return entries;
+        return snapshot;
     }
-    std::vector<std::pair<FileNode::Ptr, std::string>> stack;
-    stack.emplace_back(root, root->path());
-    while (!stack.empty()) {
-        auto [node, path] = std::move(stack.back());
-        stack.pop_back();
-        if (!node->isDirectory) {
-            if (node->size >= minSize && PathUtils::isAbsolute(path)) {
-                entries.push_back({node, path, node->size, node->logicalSize, node->modifiedAt});
+    root->walkFilesByFolder(
+        minSize, [&](const std::string& path) { snapshot.folders.push_back(path); },
+        [&](const FileNode::Ptr& file, std::size_t folder) {
+            if (PathUtils::isAbsolute(snapshot.folders[folder])) {
+                snapshot.files.push_back(
+                    {file, file->size, file->logicalSize, file->modifiedAt, static_cast<std::uint32_t>(folder)});
             }
-        }
-        for (const auto& child : node->children) {
-            stack.emplace_back(child, path == "/" ? "/" + child->name : path + "/" + child->name);
-        }
-    }
-    return entries;
+        });
+    return snapshot;
 }
 
 // The needles are ASCII, and Unicode lower-casing maps no other character onto an ASCII one
@@ -159,15 +173,21 @@ struct FileVersion {
     }
 };
 
-struct HashOutcome {
-    std::optional<Digest> digest;
+// The digest state after a limited read, kept so that a longer digest of the unchanged file can
+// go on from there instead of reading its start again; `offset` bytes went into it.
+struct Resume {
     FileVersion version;
+    Context context;
+    off_t offset = 0;
+};
+
+// What hashing one file leaves for the stages after it.
+struct Hashed {
+    std::optional<Digest> digest;
+    FileIdentity identity;
     // The read met the end of the file before the limit: the digest covers the whole content.
     bool wholeFile = false;
-    // The digest state after the limit, kept so that a longer digest of the unchanged file can go
-    // on from there instead of reading its start again; resumeOffset bytes went into it.
-    Context resume;
-    off_t resumeOffset = 0;
+    std::unique_ptr<Resume> resume;
 };
 
 // A write always gives a file a new change time, but one on the file system's coarse clock: a
@@ -180,34 +200,36 @@ bool settledBeforeReading(const struct stat& st) {
 }
 
 struct HashJob {
-    const Entry* entry;
-    std::int64_t limit;         // < 0: the whole file
-    const HashOutcome* partial; // the first-stage outcome to go on from, if any
+    std::string path;
+    std::int64_t logicalSize = 0;
+    std::int64_t limit = -1;         // < 0: the whole file
+    const Resume* partial = nullptr; // the earlier digest state to go on from, if any
 };
 
 // SHA-256 of the first limit bytes (the whole file when limit < 0). The path may have changed
 // since the scan: a link is not followed, a pipe or device is not waited on or read, and a file
 // whose length is no longer the recorded one is left out.
-HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, EVP_MD_CTX* context,
-                     const EVP_MD* sha256, std::vector<unsigned char>& buffer) {
-    HashOutcome outcome;
-    const FileDescriptor fd(::open(job.entry->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+Hashed hashFile(const HashJob& job, const ScanCancellation& cancellation, EVP_MD_CTX* context, const EVP_MD* sha256,
+                std::vector<unsigned char>& buffer) {
+    Hashed outcome;
+    const FileDescriptor fd(::open(job.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
         return outcome;
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != job.entry->logicalSize) {
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != job.logicalSize) {
         return outcome;
     }
-    outcome.version = FileVersion(st);
+    const FileVersion version(st);
+    outcome.identity = version.identity;
     // O_NONBLOCK stays: reads of a regular file ignore it, and should one ever answer EAGAIN the
     // file is dropped like any other that fails to read.
-    const bool goOn = job.partial != nullptr && job.partial->resume && job.partial->version == outcome.version;
-    if (goOn ? EVP_MD_CTX_copy_ex(context, job.partial->resume.get()) != 1
+    const bool goOn = job.partial != nullptr && job.partial->context && job.partial->version == version;
+    if (goOn ? EVP_MD_CTX_copy_ex(context, job.partial->context.get()) != 1
              : EVP_DigestInit_ex(context, sha256, nullptr) != 1) {
         return outcome;
     }
-    off_t offset = goOn ? job.partial->resumeOffset : 0;
+    off_t offset = goOn ? job.partial->offset : 0;
     if (job.limit < 0 && st.st_size - offset > static_cast<off_t>(chunkSize)) {
         ::posix_fadvise(fd.get(), offset, 0, POSIX_FADV_SEQUENTIAL);
     }
@@ -233,11 +255,13 @@ HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, E
         offset += got;
     }
     if (job.limit >= 0 && !outcome.wholeFile && settledBeforeReading(st)) {
-        outcome.resume.reset(EVP_MD_CTX_new());
-        if (outcome.resume && EVP_MD_CTX_copy_ex(outcome.resume.get(), context) != 1) {
-            outcome.resume.reset();
+        auto resume = std::make_unique<Resume>();
+        resume->version = version;
+        resume->offset = offset;
+        resume->context.reset(EVP_MD_CTX_new());
+        if (resume->context && EVP_MD_CTX_copy_ex(resume->context.get(), context) == 1) {
+            outcome.resume = std::move(resume);
         }
-        outcome.resumeOffset = offset;
     }
     Digest digest{};
     unsigned int length = 0;
@@ -248,15 +272,19 @@ HashOutcome hashFile(const HashJob& job, const ScanCancellation& cancellation, E
     return outcome;
 }
 
-// Hashes a list of jobs on worker threads, roughly in list order, while the calling thread
-// takes the outcomes strictly in list order. The caller therefore sees exactly the sequence a
-// one-file-at-a-time run would produce; only the reading overlaps.
+// Hashes jobs 0 .. count-1 on worker threads while the calling thread takes the outcomes strictly
+// in that order, so the caller sees exactly the sequence a one-file-at-a-time run would produce;
+// only the reading overlaps. The workers run at most a window of jobs ahead of the caller, and
+// an outcome is held only until the caller takes it: memory does not grow with the job count.
 class HashPool {
 public:
-    HashPool(std::vector<HashJob> jobs, const ScanCancellation& cancellation)
-        : m_jobs(std::move(jobs)), m_outcomes(m_jobs.size()), m_ready(m_jobs.size(), 0), m_cancellation(cancellation) {
+    using JobOf = std::function<HashJob(std::size_t)>;
+
+    HashPool(std::size_t count, JobOf jobOf, const ScanCancellation& cancellation)
+        : m_count(count), m_jobOf(std::move(jobOf)), m_cancellation(cancellation) {
         const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-        const auto workers = std::min<std::size_t>(std::min(hardware, 16u), m_jobs.size());
+        const auto workers = std::min<std::size_t>(std::min(hardware, 16u), m_count);
+        m_slots.resize(std::min<std::size_t>(std::max<std::size_t>(1, m_count), kWindow));
         m_sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
         try {
             for (std::size_t i = 0; i < workers; ++i) {
@@ -268,7 +296,11 @@ public:
         }
     }
     ~HashPool() {
-        m_stop.store(true);
+        {
+            std::lock_guard lock(m_lock);
+            m_stop = true;
+        }
+        m_space.notify_all();
         for (auto& thread : m_threads) {
             thread.join();
         }
@@ -277,63 +309,111 @@ public:
     HashPool(const HashPool&) = delete;
     HashPool& operator=(const HashPool&) = delete;
 
-    // Blocks until job index is done.
-    HashOutcome& outcome(std::size_t index) {
-        if (m_threads.empty() && !isReady(index)) {
-            hashInline(index);
+    // Blocks until the next job in order is done and hands its outcome over.
+    Hashed take() {
+        const std::size_t index = m_taken;
+        if (m_threads.empty()) {
+            ++m_taken;
+            return hashInline(index);
         }
-        std::unique_lock lock(m_readyLock);
-        m_readyChanged.wait(lock, [&] { return m_ready[index] != 0; });
-        return m_outcomes[index];
+        Slot& slot = m_slots[index % m_slots.size()];
+        std::unique_lock lock(m_lock);
+        m_waitingFor = index;
+        m_ready.wait(lock, [&] { return slot.ready && slot.index == index; });
+        m_waitingFor = kNobody;
+        Hashed outcome = std::move(slot.outcome);
+        slot.ready = false;
+        ++m_taken;
+        const bool wake = m_workersWaiting > 0 && freeSlots() >= refill();
+        lock.unlock();
+        if (wake) {
+            m_space.notify_all();
+        }
+        return outcome;
     }
 
 private:
-    bool isReady(std::size_t index) {
-        std::lock_guard lock(m_readyLock);
-        return m_ready[index] != 0;
-    }
+    // How far the workers may run ahead of the caller: enough to keep them busy on small files
+    // while the caller's thread waits for a core on a loaded machine, few enough that the
+    // outcomes waiting to be taken stay small (about a hundred bytes each, more only for the
+    // digest states of files of 64 KiB and more).
+    static constexpr std::size_t kWindow = 16384;
+
+    // Jobs of the window not yet claimed (call under the lock).
+    [[nodiscard]] std::size_t freeSlots() const { return m_taken + m_slots.size() - m_next; }
+    [[nodiscard]] std::size_t refill() const { return std::max<std::size_t>(1, m_slots.size() / 8); }
+    static constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
+
+    struct Slot {
+        std::size_t index = 0;
+        bool ready = false;
+        Hashed outcome;
+    };
 
     void work() {
         std::vector<unsigned char> buffer(chunkSize);
         Context context(EVP_MD_CTX_new());
         for (;;) {
-            const std::size_t index = m_next.fetch_add(1);
-            if (index >= m_jobs.size()) {
-                break;
+            std::size_t index = 0;
+            {
+                std::unique_lock lock(m_lock);
+                // A job is claimed only inside the window. A worker that finds it full waits
+                // until the caller has taken a good part of it, so that a caller held up for a
+                // while does not then wake a worker per outcome.
+                if (m_next < m_count && m_next >= m_taken + m_slots.size()) {
+                    ++m_workersWaiting;
+                    m_space.wait(lock, [&] { return m_stop || m_next >= m_count || freeSlots() >= refill(); });
+                    --m_workersWaiting;
+                }
+                if (m_next >= m_count || m_stop) {
+                    return;
+                }
+                index = m_next++;
             }
-            run(index, context.get(), buffer);
+            Hashed outcome;
+            if (context != nullptr && m_sha256 != nullptr) {
+                outcome = hashFile(m_jobOf(index), m_cancellation, context.get(), m_sha256, buffer);
+            }
+            bool wake = false;
+            {
+                std::lock_guard lock(m_lock);
+                Slot& slot = m_slots[index % m_slots.size()];
+                slot.index = index;
+                slot.outcome = std::move(outcome);
+                slot.ready = true;
+                wake = m_waitingFor == index;
+            }
+            if (wake) {
+                m_ready.notify_one();
+            }
         }
     }
 
-    void hashInline(std::size_t index) {
+    Hashed hashInline(std::size_t index) {
         if (!m_inlineContext) {
             m_inlineContext.reset(EVP_MD_CTX_new());
             m_inlineBuffer.resize(chunkSize);
         }
-        run(index, m_inlineContext.get(), m_inlineBuffer);
+        if (!m_inlineContext || m_sha256 == nullptr) {
+            return {};
+        }
+        return hashFile(m_jobOf(index), m_cancellation, m_inlineContext.get(), m_sha256, m_inlineBuffer);
     }
 
-    void run(std::size_t index, EVP_MD_CTX* context, std::vector<unsigned char>& buffer) {
-        if (!m_stop.load() && context != nullptr && m_sha256 != nullptr) {
-            m_outcomes[index] = hashFile(m_jobs[index], m_cancellation, context, m_sha256, buffer);
-        }
-        {
-            std::lock_guard lock(m_readyLock);
-            m_ready[index] = 1;
-        }
-        m_readyChanged.notify_one();
-    }
-
-    std::vector<HashJob> m_jobs;
-    std::vector<HashOutcome> m_outcomes;
-    // Blocking, not spinning: the caller's thread would otherwise take a core from the workers.
-    std::mutex m_readyLock;
-    std::condition_variable m_readyChanged;
-    std::vector<char> m_ready;
+    const std::size_t m_count;
+    const JobOf m_jobOf;
     const ScanCancellation& m_cancellation;
     EVP_MD* m_sha256 = nullptr;
-    std::atomic<std::size_t> m_next{0};
-    std::atomic<bool> m_stop{false};
+    // Blocking, not spinning: the caller's thread would otherwise take a core from the workers.
+    std::mutex m_lock;
+    std::condition_variable m_ready; // the job the caller waits for is done
+    std::condition_variable m_space; // the caller took an outcome, or the pool is stopping
+    std::vector<Slot> m_slots;
+    std::size_t m_next = 0;
+    std::size_t m_taken = 0;
+    std::size_t m_waitingFor = kNobody;
+    std::size_t m_workersWaiting = 0;
+    bool m_stop = false;
     std::vector<std::thread> m_threads;
     Context m_inlineContext;
     std::vector<unsigned char> m_inlineBuffer;
@@ -349,10 +429,12 @@ public:
         }
     }
     void startClock() { m_last = std::chrono::steady_clock::now(); }
-    void throttled(const DuplicateProgress& record) {
+    // The path is made only for a report that goes out.
+    template <class PathOf> void throttled(DuplicateProgress record, const PathOf& pathOf) {
         const auto now = std::chrono::steady_clock::now();
         if (now - m_last > throttleInterval) {
             m_last = now;
+            record.currentPath = pathOf();
             always(record);
         }
     }
@@ -381,15 +463,15 @@ std::string pathSortKey(const std::string& path) {
 
 struct Member {
     const Entry* entry;
-    const HashOutcome* outcome;
+    FileIdentity identity;
 };
 
 // Orders a full-digest bucket (oldest first, then path) and keeps one path per file.
-std::vector<Member> orderAndMergeSameFiles(std::vector<Member> members) {
+std::vector<Member> orderAndMergeSameFiles(const Snapshot& snapshot, const std::vector<Member>& members) {
     std::vector<std::pair<std::string, Member>> keyed;
     keyed.reserve(members.size());
     for (const auto& member : members) {
-        keyed.emplace_back(pathSortKey(member.entry->path), member);
+        keyed.emplace_back(pathSortKey(snapshot.path(*member.entry)), member);
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         const auto& da = a.second.entry->modifiedAt;
@@ -402,9 +484,8 @@ std::vector<Member> orderAndMergeSameFiles(std::vector<Member> members) {
     std::vector<Member> distinct;
     for (const auto& pair : keyed) {
         const Member& member = pair.second;
-        const bool seen = std::any_of(distinct.begin(), distinct.end(), [&](const Member& kept) {
-            return kept.outcome->version.identity == member.outcome->version.identity;
-        });
+        const bool seen = std::any_of(distinct.begin(), distinct.end(),
+                                      [&](const Member& kept) { return kept.identity == member.identity; });
         if (!seen) {
             distinct.push_back(member);
         }
@@ -429,6 +510,34 @@ private:
     std::vector<std::pair<Digest, std::vector<Member>>> m_buckets;
 };
 
+// Runs of equal digests among the candidates that have one, each run in candidate order, the
+// runs in the order of their first candidate: the buckets a map filled in candidate order would
+// give, without a list per digest (most digests, on most trees, belong to one file only).
+std::vector<std::vector<std::uint32_t>> sharedBuckets(const std::vector<Hashed>& hashed) {
+    std::vector<std::uint32_t> order;
+    for (std::size_t i = 0; i < hashed.size(); ++i) {
+        if (hashed[i].digest) {
+            order.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return *hashed[a].digest < *hashed[b].digest; });
+    std::vector<std::vector<std::uint32_t>> buckets;
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t end = i + 1;
+        while (end < order.size() && *hashed[order[end]].digest == *hashed[order[i]].digest) {
+            ++end;
+        }
+        if (end - i >= 2) {
+            buckets.emplace_back(order.begin() + static_cast<std::ptrdiff_t>(i),
+                                 order.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        i = end;
+    }
+    std::sort(buckets.begin(), buckets.end(), [](const auto& a, const auto& b) { return a.front() < b.front(); });
+    return buckets;
+}
+
 } // namespace
 
 std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize, const ScanCancellation& cancellation,
@@ -436,21 +545,27 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
     using Phase = DuplicateProgress::Phase;
     Reporter reporter(progress);
 
-    const std::vector<Entry> files = snapshotFiles(root, minSize, treeGuard);
+    const Snapshot snapshot = snapshotFiles(root, minSize, treeGuard);
+    const std::vector<Entry>& files = snapshot.files;
     const auto n = static_cast<std::int64_t>(files.size());
     reporter.always({Phase::collecting, 0, n, 0, {}});
 
-    std::unordered_map<std::int64_t, std::vector<const Entry*>> bySize;
-    for (const auto& entry : files) {
-        bySize[entry.size].push_back(&entry);
-    }
-    std::vector<const Entry*> candidates;
-    for (const auto& [size, bucket] : bySize) {
-        if (bucket.size() >= 2) {
-            candidates.insert(candidates.end(), bucket.begin(), bucket.end());
+    // Candidates, as indices into the file list: files with a size-mate.
+    std::vector<std::uint32_t> candidates;
+    {
+        std::unordered_map<std::int64_t, std::vector<std::uint32_t>> bySize;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            bySize[files[i].size].push_back(static_cast<std::uint32_t>(i));
+        }
+        for (const auto& [size, bucket] : bySize) {
+            if (bucket.size() >= 2) {
+                candidates.insert(candidates.end(), bucket.begin(), bucket.end());
+            }
         }
     }
     const auto c = static_cast<std::int64_t>(candidates.size());
+    const auto entryOf = [&](std::size_t i) -> const Entry& { return files[candidates[i]]; };
+    const auto pathOf = [&](std::size_t i) { return snapshot.path(entryOf(i)); };
 
     std::int64_t processed = n - c;
     std::int64_t total = std::max<std::int64_t>(1, n);
@@ -464,70 +579,103 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
     // in its bucket, and reading it would change nothing. A longer file is first fingerprinted by
     // its first 4 KiB, and only the files whose fingerprint another one shares are read on.
     // Either way the buckets, and so every count and report, come out as if each were read.
-    std::vector<bool> opened(candidates.size());
+    std::vector<char> cloudFolder(snapshot.folders.size());
+    for (std::size_t f = 0; f < snapshot.folders.size(); ++f) {
+        cloudFolder[f] = isUnderCloudDrive(snapshot.folders[f] + "/") ? 1 : 0;
+    }
+    const auto isLong = [&](std::size_t i) { return entryOf(i).logicalSize >= partialLimit; };
+    const auto opened = [&](std::size_t i) { return cloudFolder[entryOf(i).folder] == 0; };
     std::unordered_map<std::int64_t, int> shortLengths;
+    std::vector<std::uint32_t> longJobs;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        opened[i] = !isUnderCloudDrive(candidates[i]->path);
-        if (opened[i] && candidates[i]->logicalSize < partialLimit) {
-            ++shortLengths[candidates[i]->logicalSize];
+        if (!opened(i)) {
+            continue;
+        }
+        if (isLong(i)) {
+            longJobs.push_back(static_cast<std::uint32_t>(i));
+        } else {
+            ++shortLengths[entryOf(i).logicalSize];
         }
     }
-    std::vector<HashJob> firstJobs;
-    std::vector<std::ptrdiff_t> firstJobOf(candidates.size(), -1);
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const auto length = candidates[i]->logicalSize;
-        if (opened[i] && (length >= partialLimit || shortLengths[length] >= 2)) {
-            firstJobOf[i] = static_cast<std::ptrdiff_t>(firstJobs.size());
-            firstJobs.push_back({candidates[i], length >= partialLimit ? fingerprintLimit : partialLimit, nullptr});
+    // What each candidate's hashing left: after this stage, its first-stage digest (or none).
+    std::vector<Hashed> hashed(candidates.size());
+    {
+        HashPool fingerprintPool(
+            longJobs.size(),
+            [&](std::size_t j) {
+                const std::size_t i = longJobs[j];
+                return HashJob{pathOf(i), entryOf(i).logicalSize, fingerprintLimit, nullptr};
+            },
+            cancellation);
+        for (std::uint32_t i : longJobs) {
+            if (cancellation.isCancelled()) {
+                return {};
+            }
+            hashed[i] = fingerprintPool.take();
         }
     }
-    HashPool firstPool(std::move(firstJobs), cancellation);
-    const auto isLong = [&](std::size_t i) { return candidates[i]->logicalSize >= partialLimit; };
     std::unordered_map<Digest, int, DigestHash> fingerprints;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (firstJobOf[i] >= 0 && isLong(i)) {
-            if (const auto& digest = firstPool.outcome(static_cast<std::size_t>(firstJobOf[i])).digest) {
-                ++fingerprints[*digest];
-            }
+    for (std::uint32_t i : longJobs) {
+        if (hashed[i].digest) {
+            ++fingerprints[*hashed[i].digest];
         }
     }
-    std::vector<HashJob> headJobs;
-    std::vector<std::ptrdiff_t> headJobOf(candidates.size(), -1);
+    std::vector<std::uint32_t> partialJobs;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (firstJobOf[i] >= 0 && isLong(i)) {
-            const HashOutcome& fingerprint = firstPool.outcome(static_cast<std::size_t>(firstJobOf[i]));
-            if (fingerprint.digest && fingerprints[*fingerprint.digest] >= 2) {
-                headJobOf[i] = static_cast<std::ptrdiff_t>(headJobs.size());
-                headJobs.push_back({candidates[i], partialLimit, &fingerprint});
+        if (!opened(i)) {
+            continue;
+        }
+        if (isLong(i)) {
+            if (hashed[i].digest && fingerprints[*hashed[i].digest] >= 2) {
+                partialJobs.push_back(static_cast<std::uint32_t>(i));
+            } else {
+                hashed[i] = {}; // alone with its first 4 KiB: alone with its first 64 KiB
             }
+        } else if (shortLengths[entryOf(i).logicalSize] >= 2) {
+            partialJobs.push_back(static_cast<std::uint32_t>(i));
         }
     }
-    DigestBuckets partial;
-    HashPool headPool(std::move(headJobs), cancellation);
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (cancellation.isCancelled()) {
-            return {};
+    fingerprints = {};
+    shortLengths = {};
+    {
+        HashPool partialPool(
+            partialJobs.size(),
+            [&](std::size_t j) {
+                const std::size_t i = partialJobs[j];
+                return HashJob{pathOf(i), entryOf(i).logicalSize, partialLimit, hashed[i].resume.get()};
+            },
+            cancellation);
+        std::size_t nextJob = 0;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (cancellation.isCancelled()) {
+                return {};
+            }
+            if (nextJob < partialJobs.size() && partialJobs[nextJob] == i) {
+                Hashed outcome = partialPool.take();
+                hashed[i] = std::move(outcome);
+                ++nextJob;
+            }
+            ++processed;
+            reporter.throttled({Phase::hashing, processed, total, 0, {}}, [&] { return pathOf(i); });
         }
-        const HashOutcome* outcome = nullptr;
-        if (headJobOf[i] >= 0) {
-            outcome = &headPool.outcome(static_cast<std::size_t>(headJobOf[i]));
-        } else if (firstJobOf[i] >= 0 && !isLong(i)) {
-            outcome = &firstPool.outcome(static_cast<std::size_t>(firstJobOf[i]));
-        }
-        if (outcome != nullptr && outcome->digest) {
-            partial.add(*outcome->digest, {candidates[i], outcome});
-        }
-        ++processed;
-        reporter.throttled({Phase::hashing, processed, total, 0, candidates[i]->path});
     }
 
     // Second stage: whole contents of the files that share their first 64 KiB with another.
-    std::vector<const std::vector<Member>*> shared;
+    const std::vector<std::vector<std::uint32_t>> shared = sharedBuckets(hashed);
     std::int64_t d = 0;
-    for (const auto& [digest, members] : partial.buckets()) {
-        if (members.size() >= 2) {
-            shared.push_back(&members);
-            d += static_cast<std::int64_t>(members.size());
+    {
+        std::vector<char> needed(candidates.size());
+        for (const auto& bucket : shared) {
+            d += static_cast<std::int64_t>(bucket.size());
+            for (std::uint32_t i : bucket) {
+                needed[i] = 1;
+            }
+        }
+        // Only what the next stage reads stays: the digest states of the files it goes on with.
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (needed[i] == 0) {
+                hashed[i].resume.reset();
+            }
         }
     }
     if (d >= 1) {
@@ -537,40 +685,46 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
     processed = n;
 
     // A file whose first read met its end already has its whole-content digest.
-    std::vector<HashJob> fullJobs;
-    for (const auto* members : shared) {
-        for (const auto& member : *members) {
-            if (!member.outcome->wholeFile) {
-                fullJobs.push_back({member.entry, -1, member.outcome});
+    std::vector<std::uint32_t> fullJobs;
+    for (const auto& bucket : shared) {
+        for (std::uint32_t i : bucket) {
+            if (!hashed[i].wholeFile) {
+                fullJobs.push_back(i);
             }
         }
     }
     std::vector<DuplicateGroup> groups;
     {
-        HashPool pool(std::move(fullJobs), cancellation);
-        std::size_t nextJob = 0;
-        for (const auto* members : shared) {
+        HashPool pool(
+            fullJobs.size(),
+            [&](std::size_t j) {
+                const std::size_t i = fullJobs[j];
+                return HashJob{pathOf(i), entryOf(i).logicalSize, -1, hashed[i].resume.get()};
+            },
+            cancellation);
+        for (const auto& bucket : shared) {
             if (cancellation.isCancelled()) {
                 return {};
             }
             DigestBuckets full;
-            for (const auto& member : *members) {
+            for (std::uint32_t i : bucket) {
                 if (cancellation.isCancelled()) {
                     return {};
                 }
-                const HashOutcome& outcome = member.outcome->wholeFile ? *member.outcome : pool.outcome(nextJob++);
+                Hashed taken;
+                const Hashed& outcome = hashed[i].wholeFile ? hashed[i] : (taken = pool.take());
                 if (outcome.digest) {
-                    full.add(*outcome.digest, {member.entry, &outcome});
-                    bytesRead += member.entry->size;
+                    full.add(*outcome.digest, {&entryOf(i), outcome.identity});
+                    bytesRead += entryOf(i).size;
                 }
                 ++processed;
-                reporter.throttled({Phase::hashing, processed, total, bytesRead, member.entry->path});
+                reporter.throttled({Phase::hashing, processed, total, bytesRead, {}}, [&] { return pathOf(i); });
             }
             for (const auto& [digest, sameContent] : full.buckets()) {
                 if (sameContent.size() < 2) {
                     continue;
                 }
-                const std::vector<Member> distinct = orderAndMergeSameFiles(sameContent);
+                const std::vector<Member> distinct = orderAndMergeSameFiles(snapshot, sameContent);
                 if (distinct.size() < 2) {
                     continue;
                 }

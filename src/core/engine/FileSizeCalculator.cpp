@@ -1,100 +1,55 @@
 #include "engine/FileSizeCalculator.h"
 
+#include "engine/FolderWalk.h"
 #include "platform/FileIdentity.h"
 #include "platform/PathUtils.h"
 
-#include <fts.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <functional>
-#include <utility>
-#include <vector>
+#include <optional>
+#include <string_view>
 
 namespace qnt {
 namespace {
 
-std::int64_t allocatedBytes(const struct stat& status) {
-    return std::max<std::int64_t>(static_cast<std::int64_t>(status.st_blocks) * 512, 0);
-}
+using FolderWalk::Entry;
+using FolderWalk::Kind;
 
-class FtsHandle {
+// Sums a folder on the caller's thread. A folder counts (in dirs and with its own blocks) once
+// it could be opened; one that cannot is only an error.
+class Totals {
 public:
-    explicit FtsHandle(FTS* fts) : m_fts(fts) {}
-    ~FtsHandle() {
-        if (m_fts != nullptr) {
-            fts_close(m_fts);
+    using Context = std::int64_t; // the folder entry's own allocated bytes
+    struct Worker {};
+
+    FileSizeResult result;
+
+    std::optional<Context> enter(const Context&, const Entry& entry, std::string_view, Worker&) {
+        return FolderWalk::allocatedSize(entry);
+    }
+    void entry(const Context&, const Entry& entry, std::string_view, Worker&) {
+        if (entry.kind == Kind::unreadableStatus) {
+            ++result.errors;
+            return;
+        }
+        // Regular files, links (their own blocks, as du counts them) and other kinds alike: a
+        // further name of a multiply-linked file is a file without bytes.
+        ++result.files;
+        if (m_seenLinks.firstSighting(entry.identity, entry.nlink)) {
+            result.bytes += FolderWalk::allocatedSize(entry);
         }
     }
-    FtsHandle(const FtsHandle&) = delete;
-    FtsHandle& operator=(const FtsHandle&) = delete;
-    [[nodiscard]] FTS* get() const { return m_fts; }
+    void opened(const Context& ownBytes, Worker&) {
+        ++result.dirs;
+        result.bytes += ownBytes;
+    }
+    void unreadable(const Context&, Worker&) { ++result.errors; }
+    void brokenListing(const Context&, Worker&) { ++result.errors; }
 
 private:
-    FTS* m_fts;
+    HardLinkSet m_seenLinks;
 };
-
-FileSizeResult measureFolder(const std::string& path) {
-    FileSizeResult result;
-    std::vector<char> pathCopy(path.begin(), path.end());
-    pathCopy.push_back('\0');
-    char* roots[] = {pathCopy.data(), nullptr};
-    const FtsHandle fts(fts_open(roots, FTS_PHYSICAL | FTS_NOCHDIR, nullptr));
-    if (fts.get() == nullptr) {
-        result.errors = 1;
-        return result;
-    }
-
-    HardLinkSet seenLinks;
-    // glibc reports a folder it cannot read first as FTS_D and right after as FTS_DNR; what the
-    // first report added is taken back so that the folder counts only as an error.
-    const FTSENT* lastFolder = nullptr;
-    std::int64_t lastFolderBytes = 0;
-
-    while (const FTSENT* entry = fts_read(fts.get())) {
-        const struct stat* status = entry->fts_statp;
-        switch (entry->fts_info) {
-        case FTS_F:
-        case FTS_DEFAULT: {
-            if (status == nullptr) {
-                break;
-            }
-            std::int64_t bytes = allocatedBytes(*status);
-            if (!seenLinks.firstSighting(FileIdentity::of(*status), status->st_nlink)) {
-                bytes = 0;
-            }
-            result.files += 1;
-            result.bytes += bytes;
-            break;
-        }
-        case FTS_SL:
-        case FTS_SLNONE:
-            result.files += 1;
-            break;
-        case FTS_D:
-            result.dirs += 1;
-            lastFolderBytes = status != nullptr ? allocatedBytes(*status) : 0;
-            result.bytes += lastFolderBytes;
-            lastFolder = entry;
-            continue;
-        case FTS_DNR:
-            if (entry == lastFolder) {
-                result.dirs -= 1;
-                result.bytes -= lastFolderBytes;
-            }
-            result.errors += 1;
-            break;
-        case FTS_ERR:
-        case FTS_NS:
-            result.errors += 1;
-            break;
-        default:
-            break;
-        }
-        lastFolder = nullptr;
-    }
-    return result;
-}
 
 } // namespace
 
@@ -104,14 +59,18 @@ FileSizeResult FileSizeCalculator::measure(const std::string& rawPath) {
     if (::stat(path.c_str(), &followed) != 0) {
         return {};
     }
-    if (S_ISDIR(followed.st_mode)) {
-        return measureFolder(path);
-    }
-    struct stat own {};
-    if (::lstat(path.c_str(), &own) != 0) {
+    Entry root;
+    if (!FolderWalk::examine(AT_FDCWD, path.c_str(), root)) {
         return {.bytes = 0, .files = 0, .dirs = 0, .errors = 1};
     }
-    return {.bytes = allocatedBytes(own), .files = 1, .dirs = 0, .errors = 0};
+    if (root.kind != Kind::directory) {
+        // A single item, or a link (even one to a folder): never followed, its own blocks only.
+        return {.bytes = FolderWalk::allocatedSize(root), .files = 1, .dirs = 0, .errors = 0};
+    }
+    Totals totals;
+    FolderWalk::Walk<Totals> walk(totals, 1);
+    (void)walk.run(path, root, FolderWalk::allocatedSize(root));
+    return totals.result;
 }
 
 } // namespace qnt

@@ -3,6 +3,10 @@
 #include "l10n/L10n.h"
 
 #include <cmath>
+#include <memory>
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 namespace qnt {
 
@@ -37,6 +41,29 @@ std::string formattedCount(std::int64_t count) {
         result += digits[i];
     }
     return result;
+}
+
+std::string formattedDate(std::chrono::system_clock::time_point when) {
+    // Making a formatter costs far more than using one, and a list paints a date per row.
+    thread_local std::string formatterCode;
+    thread_local std::unique_ptr<icu::DateFormat> formatter;
+    const std::string code = L10n::effectiveCode();
+    if (!formatter || code != formatterCode) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale locale = icu::Locale::forLanguageTag(code, status);
+        formatter.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium,
+                                                            U_SUCCESS(status) ? locale : icu::Locale::getRoot()));
+        formatterCode = code;
+    }
+    if (!formatter) {
+        return {};
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    icu::UnicodeString text;
+    formatter->format(static_cast<UDate>(ms), text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
 }
 
 std::string formattedDuration(double seconds) {

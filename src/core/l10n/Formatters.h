@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,9 @@ namespace qnt {
 [[nodiscard]] std::string formattedBytesShort(std::int64_t bytes);
 // An integer with "," grouping: "1,234,567".
 [[nodiscard]] std::string formattedCount(std::int64_t count);
+// A day in the interface language's medium date style, in the local time zone, without the time:
+// "Jun 5, 2024", "2024年6月5日".
+[[nodiscard]] std::string formattedDate(std::chrono::system_clock::time_point when);
 // Seconds as translated milliseconds, seconds, or minutes and seconds.
 [[nodiscard]] std::string formattedDuration(double seconds);
 

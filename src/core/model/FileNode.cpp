@@ -223,6 +223,57 @@ std::vector<FileNode::Ptr> FileNode::collectFiles(std::int64_t minSize) const {
     return result;
 }
 
+std::vector<FileNode::FileWithPath> FileNode::collectFilesWithPaths(std::int64_t minSize) const {
+    std::vector<FileWithPath> result;
+    std::vector<std::string> folders;
+    walkFilesByFolder(
+        minSize, [&](const std::string& path) { folders.push_back(path); },
+        [&](const Ptr& file, std::size_t folder) {
+            const std::string& above = folders[folder];
+            result.push_back({file, above.empty()  ? file->name
+                                    : above == "/" ? "/" + file->name
+                                                   : above + "/" + file->name});
+        });
+    return result;
+}
+
+void FileNode::walkFilesByFolder(std::int64_t minSize, const std::function<void(const std::string&)>& onFolder,
+                                 const std::function<void(const Ptr&, std::size_t)>& onFile) const {
+    if (!isDirectory) {
+        const Ptr above = parent.lock();
+        onFolder(above ? above->path() : std::string());
+        if (size >= minSize) {
+            onFile(std::const_pointer_cast<FileNode>(shared_from_this()), 0);
+        }
+        return;
+    }
+    // Each stacked node with the number of its folder; a folder's own path is made when it is
+    // taken from the stack, so the order is that of collectFiles.
+    std::vector<std::string> paths{path()};
+    onFolder(paths.back());
+    std::vector<std::pair<const Ptr*, std::size_t>> stack;
+    for (const auto& child : children) {
+        stack.emplace_back(&child, 0);
+    }
+    while (!stack.empty()) {
+        auto [held, folder] = stack.back();
+        stack.pop_back();
+        const Ptr& node = *held;
+        if (!node->isDirectory) {
+            if (node->size >= minSize) {
+                onFile(node, folder);
+            }
+            continue;
+        }
+        const std::string& above = paths[folder];
+        paths.push_back(above == "/" ? "/" + node->name : above + "/" + node->name);
+        onFolder(paths.back());
+        for (const auto& child : node->children) {
+            stack.emplace_back(&child, paths.size() - 1);
+        }
+    }
+}
+
 FileNode::Ptr FileNode::largestFile() const {
     const FileNode* best = nullptr;
     std::vector<const FileNode*> stack{this};

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,19 @@ public:
     [[nodiscard]] std::string kindLabel() const;
     // Every file node of the subtree with size >= minSize, in explicit-stack order (last child first).
     [[nodiscard]] std::vector<Ptr> collectFiles(std::int64_t minSize) const;
+    struct FileWithPath {
+        Ptr node;
+        std::string path;
+    };
+    // collectFiles with each file's full path, built on the way down rather than by walking every
+    // file's parent chain.
+    [[nodiscard]] std::vector<FileWithPath> collectFilesWithPaths(std::int64_t minSize) const;
+    // The walk of collectFiles, with each folder's full path made once: onFolder gets the path of
+    // every folder as the walk reaches it (for a file node walked alone, the path of the folder
+    // it lies in), onFile every file node with size >= minSize and the number of its folder
+    // (0 for the first folder onFolder got, and so on).
+    void walkFilesByFolder(std::int64_t minSize, const std::function<void(const std::string&)>& onFolder,
+                           const std::function<void(const Ptr&, std::size_t)>& onFile) const;
     // The largest file node of the subtree (the first examined wins ties); null when there is none.
     [[nodiscard]] Ptr largestFile() const;
     [[nodiscard]] const void* id() const { return this; }

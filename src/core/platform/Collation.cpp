@@ -2,13 +2,14 @@
 
 #include "platform/PathUtils.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/ucol.h>
-
-#include <cstdint>
+#include <unicode/unistr.h>
 #include <utility>
 
 namespace qnt::Collation {
@@ -73,6 +74,39 @@ int localizedStandardCompare(std::string_view a, std::string_view b) {
     // Names that differ only in case or width still get a fixed order, so that sorting is stable
     // from run to run; only identical names compare equal.
     return *r != 0 ? *r : byteCompare(a, b);
+}
+
+std::string standardSortKey(std::string_view name) {
+    std::string key;
+    if (icu::Collator* c = collator(true)) {
+        const icu::UnicodeString text =
+            icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+        uint8_t buffer[256];
+        int32_t length = c->getSortKey(text, buffer, sizeof buffer);
+        if (length > static_cast<int32_t>(sizeof buffer)) {
+            key.resize(static_cast<std::size_t>(length));
+            length = c->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), length);
+        } else {
+            key.assign(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(std::max(length, 0)));
+        }
+        // The key ends with its only zero byte, so whichever key ends first sorts first, exactly as
+        // the collator compares; equal keys fall through to the bytes that follow.
+        key.resize(static_cast<std::size_t>(std::max(length, 0)));
+    }
+    key.append(name);
+    return key;
+}
+
+std::string caseFolded(std::string_view text) {
+    // Most paths are plain ASCII, whose folding is its lower case: spare them the conversion.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return PathUtils::toLower(text);
+    }
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+        .foldCase(U_FOLD_CASE_DEFAULT)
+        .toUTF8String(out);
+    return out;
 }
 
 int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace qnt::Collation {
@@ -10,7 +11,17 @@ namespace qnt::Collation {
 // UTF-8 compare by their bytes. Thread-safe. Returns <0, 0 or >0.
 [[nodiscard]] int localizedStandardCompare(std::string_view a, std::string_view b);
 
+// A byte string whose plain byte order is localizedStandardCompare's order, for sorting many names
+// at the cost of one collation each rather than one per comparison. A name that is not valid
+// UTF-8 is placed by its readable form (each bad byte as U+FFFD), then by its bytes. Thread-safe.
+[[nodiscard]] std::string standardSortKey(std::string_view name);
+
 // Case-insensitive comparison in the user's order, without numeric digit runs. Thread-safe.
 [[nodiscard]] int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b);
+
+// The text in full Unicode case folding, for case-insensitive matching ("Straße" and "STRASSE"
+// fold alike). Bytes that are not valid UTF-8 become U+FFFD: fold only to compare, never to name
+// a file. Thread-safe.
+[[nodiscard]] std::string caseFolded(std::string_view text);
 
 } // namespace qnt::Collation

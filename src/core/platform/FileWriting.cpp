@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -136,6 +137,44 @@ int writeAtomically(const std::string& path, std::string_view bytes, mode_t mode
         return errno;
     }
     return writeAtomically(folderFd.get(), path.substr(slash == std::string::npos ? 0 : slash + 1), bytes, mode);
+}
+
+// File systems without RENAME_NOREPLACE get the same guarantee: a file gets a second hard link,
+// which fails on a taken name, before the old one goes; a folder is renamed over an empty
+// placeholder folder made just before, which only an empty folder of our own can be.
+int detail::moveByLinkOrPlaceholder(int fromFd, const std::string& fromName, int toFd, const std::string& toName,
+                                    bool isFolder) {
+    if (isFolder) {
+        if (::mkdirat(toFd, toName.c_str(), 0700) != 0) {
+            return errno;
+        }
+        if (::renameat(fromFd, fromName.c_str(), toFd, toName.c_str()) != 0) {
+            const int error = errno;
+            // Removes the placeholder only while it is still empty.
+            ::unlinkat(toFd, toName.c_str(), AT_REMOVEDIR);
+            return error;
+        }
+        return 0;
+    }
+    if (::linkat(fromFd, fromName.c_str(), toFd, toName.c_str(), 0) != 0) {
+        return errno;
+    }
+    if (::unlinkat(fromFd, fromName.c_str(), 0) != 0) {
+        const int error = errno;
+        ::unlinkat(toFd, toName.c_str(), 0);
+        return error;
+    }
+    return 0;
+}
+
+int moveWithoutReplacing(int fromFd, const std::string& fromName, int toFd, const std::string& toName, bool isFolder) {
+    if (::renameat2(fromFd, fromName.c_str(), toFd, toName.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return errno;
+    }
+    return detail::moveByLinkOrPlaceholder(fromFd, fromName, toFd, toName, isFolder);
 }
 
 } // namespace qnt::FileWriting

@@ -29,4 +29,18 @@ namespace qnt::FileWriting {
 // written inside it.
 [[nodiscard]] int writeAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600);
 
+// Renames fromName inside the open folder fromFd to toName inside the open folder toFd without
+// ever replacing what already has that name: 0, EEXIST when toName is taken (what has it stays as
+// it was), or the errno of the failure. A link at fromName is moved itself. isFolder says whether
+// the item is a folder (a file system without an atomic no-replace rename needs to know).
+[[nodiscard]] int moveWithoutReplacing(int fromFd, const std::string& fromName, int toFd, const std::string& toName,
+                                       bool isFolder);
+
+namespace detail {
+// The move used where the file system lacks RENAME_NOREPLACE, with the same promise, for an item
+// that is not a mount point. Exposed for tests.
+[[nodiscard]] int moveByLinkOrPlaceholder(int fromFd, const std::string& fromName, int toFd, const std::string& toName,
+                                          bool isFolder);
+} // namespace detail
+
 } // namespace qnt::FileWriting

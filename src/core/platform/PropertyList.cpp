@@ -6,6 +6,8 @@
 
 #include <plist/plist.h>
 
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -75,8 +77,8 @@ namespace {
 
 // Seconds between 1970-01-01 and the property-list epoch 2001-01-01.
 constexpr double kEpochOffset = 978307200.0;
-// Deeper nesting than any real property list is refused, so that hostile files cannot exhaust
-// the stack through the recursive conversion below.
+// Deeper nesting than any real property list is left out (the rest of the file is kept), so that
+// hostile files cannot exhaust the stack through the recursive conversion below.
 constexpr int kMaxDepth = 256;
 
 // Property-list strings are Unicode text. A stray byte that is not UTF-8 (a damaged file, or a
@@ -90,6 +92,61 @@ struct PlistDeleter {
     void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+// The date calls of libplist carry 32-bit seconds, which reach only from 1933 to 2069 around its
+// epoch. A binary property list of the date alone holds it as the 64-bit real it is: bytes 8 to
+// 16 are the one object, the marker 0x33 followed by the big-endian real.
+constexpr std::size_t kBinaryHeader = 8;
+constexpr unsigned char kBinaryDate = 0x33;
+
+double secondsSince2001(plist_t node) {
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(node, &bytes, &length);
+    std::optional<double> seconds;
+    if (bytes != nullptr && length >= kBinaryHeader + 9 &&
+        static_cast<unsigned char>(bytes[kBinaryHeader]) == kBinaryDate) {
+        std::uint64_t bits = 0;
+        for (std::size_t i = 1; i <= 8; ++i) {
+            bits = bits << 8 | static_cast<unsigned char>(bytes[kBinaryHeader + i]);
+        }
+        seconds = std::bit_cast<double>(bits);
+    }
+    plist_to_bin_free(bytes);
+    if (seconds) {
+        return *seconds;
+    }
+    int32_t sec = 0;
+    int32_t usec = 0;
+    plist_get_date_val(node, &sec, &usec);
+    return sec + usec / 1e6;
+}
+
+plist_t newDate(double since2001) {
+    if (!std::isfinite(since2001)) {
+        return nullptr;
+    }
+    // "bplist00", the date object, a one-entry offset table, and the trailer: offsets and
+    // references one byte wide, one object, the top object 0, the table at byte 17.
+    std::array<unsigned char, kBinaryHeader + 9 + 1 + 32> bytes{'b', 'p', 'l', 'i', 's', 't', '0', '0', kBinaryDate};
+    const auto bits = std::bit_cast<std::uint64_t>(since2001);
+    for (std::size_t i = 0; i < 8; ++i) {
+        bytes[kBinaryHeader + 1 + i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+    }
+    bytes[kBinaryHeader + 9] = kBinaryHeader;
+    unsigned char* trailer = bytes.data() + kBinaryHeader + 10;
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = 1;
+    trailer[31] = kBinaryHeader + 9;
+    plist_t node = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &node);
+    if (node != nullptr && plist_get_node_type(node) != PLIST_DATE) {
+        plist_free(node);
+        return nullptr;
+    }
+    return node;
+}
 
 std::optional<PlistValue> fromNode(plist_t node, int depth) {
     if (node == nullptr || depth > kMaxDepth) {
@@ -132,12 +189,8 @@ std::optional<PlistValue> fromNode(plist_t node, int depth) {
         const char* bytes = plist_get_data_ptr(node, &length);
         return PlistValue(PlistValue::Data{bytes != nullptr ? std::string(bytes, length) : std::string()});
     }
-    case PLIST_DATE: {
-        int32_t sec = 0;
-        int32_t usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        return PlistValue(PlistValue::Date{kEpochOffset + sec + usec / 1e6});
-    }
+    case PLIST_DATE:
+        return PlistValue(PlistValue::Date{kEpochOffset + secondsSince2001(node)});
     case PLIST_UID: {
         uint64_t v = 0;
         plist_get_uid_val(node, &v);
@@ -148,11 +201,10 @@ std::optional<PlistValue> fromNode(plist_t node, int depth) {
         const uint32_t n = plist_array_get_size(node);
         array.reserve(n);
         for (uint32_t i = 0; i < n; ++i) {
-            auto item = fromNode(plist_array_get_item(node, i), depth + 1);
-            if (!item) {
-                return std::nullopt;
+            // A value that cannot be taken over is left out; the rest of the list stays.
+            if (auto item = fromNode(plist_array_get_item(node, i), depth + 1)) {
+                array.push_back(std::move(*item));
             }
-            array.push_back(std::move(*item));
         }
         return PlistValue(std::move(array));
     }
@@ -163,26 +215,23 @@ std::optional<PlistValue> fromNode(plist_t node, int depth) {
         if (iter == nullptr) {
             return PlistValue(std::move(dict));
         }
-        std::optional<PlistValue> result;
         while (true) {
             char* key = nullptr;
             plist_t value = nullptr;
             plist_dict_next_item(node, iter, &key, &value);
             if (key == nullptr || value == nullptr) {
                 free(key);
-                result = PlistValue(std::move(dict));
                 break;
             }
             std::string name = unicode(key);
             free(key);
-            auto item = fromNode(value, depth + 1);
-            if (!item) {
-                break;
+            // A value that cannot be taken over is left out; every other key stays.
+            if (auto item = fromNode(value, depth + 1)) {
+                dict.insert_or_assign(std::move(name), std::move(*item));
             }
-            dict.insert_or_assign(std::move(name), std::move(*item));
         }
         free(iter);
-        return result;
+        return PlistValue(std::move(dict));
     }
     default:
         return std::nullopt;
@@ -209,13 +258,7 @@ plist_t toNode(const PlistValue& value, int depth) {
             } else if constexpr (std::is_same_v<T, PlistValue::Data>) {
                 return plist_new_data(v.bytes.data(), v.bytes.size());
             } else if constexpr (std::is_same_v<T, PlistValue::Date>) {
-                const double since2001 = v.secondsSince1970 - kEpochOffset;
-                const double whole = std::floor(since2001);
-                if (!std::isfinite(whole) || whole < std::numeric_limits<int32_t>::min() ||
-                    whole > std::numeric_limits<int32_t>::max()) {
-                    return nullptr;
-                }
-                return plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>((since2001 - whole) * 1e6));
+                return newDate(v.secondsSince1970 - kEpochOffset);
             } else if constexpr (std::is_same_v<T, PlistValue::Array>) {
                 plist_t array = plist_new_array();
                 for (const auto& item : v) {

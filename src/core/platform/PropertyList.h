@@ -64,7 +64,9 @@ private:
 namespace PropertyList {
 
 // Parses binary or XML property-list bytes (a UTF-8 byte-order mark before XML is skipped).
-// Nothing on malformed input; never throws.
+// Nothing on malformed input; never throws. A value inside that cannot be taken over (nested too
+// deep, of a kind the model lacks) is left out of its array or dictionary, and the rest is kept.
+// Dates keep their full range and fraction (an XML file holds whole seconds).
 [[nodiscard]] std::optional<PlistValue> parse(std::string_view bytes);
 
 // Reads and parses a file, refusing files larger than maxBytes. Nothing when it cannot be read.

@@ -2,6 +2,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/FileWriting.h"
+#include "platform/ParentFolder.h"
 #include "platform/PathUtils.h"
 
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +77,28 @@ int prepareTopTrash(const std::string& trash) {
     return 0;
 }
 
+bool isTrashFolderName(std::string_view name) {
+    if (name == ".Trash") {
+        return true;
+    }
+    constexpr std::string_view prefix = ".Trash-";
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) {
+        return false;
+    }
+    return name.substr(prefix.size()).find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The root of the file system, or a folder on another device than the folder above it.
+bool isVolumeTop(const std::string& folder) {
+    if (folder == "/") {
+        return true;
+    }
+    struct stat self {};
+    struct stat above {};
+    return ::stat(folder.c_str(), &self) == 0 &&
+           ::stat(PathUtils::deletingLastComponent(folder).c_str(), &above) == 0 && self.st_dev != above.st_dev;
+}
+
 std::string percentEncoded(std::string_view path) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
@@ -130,19 +152,7 @@ std::string candidateName(const std::string& name, int attempt) {
     return truncated(name.substr(0, dot), limit - counter.size() - extension.size()) + counter + extension;
 }
 
-// Renames source to files/<name> without ever replacing what is there: 0, EEXIST when the name is
-// taken, or the errno of the failure.
-int moveWithoutReplacing(const std::string& source, int filesFd, const std::string& name, bool isFolder) {
-    if (::renameat2(AT_FDCWD, source.c_str(), filesFd, name.c_str(), RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        return errno;
-    }
-    return detail::moveByLinkOrPlaceholder(source, filesFd, name, isFolder);
-}
-
-TrashResult moveInto(const std::string& trash, const std::string& source, const std::string& originalPath,
+TrashResult moveInto(const std::string& trash, int parentFd, const std::string& name, const std::string& originalPath,
                      bool isFolder) {
     std::string files = trash + "/files";
     std::string info = trash + "/info";
@@ -156,7 +166,6 @@ TrashResult moveInto(const std::string& trash, const std::string& source, const 
     if (!filesFd.valid() || !infoFd.valid()) {
         return failure(errno);
     }
-    std::string name = source.substr(source.rfind('/') + 1);
     std::string content =
         "[Trash Info]\nPath=" + percentEncoded(originalPath) + "\nDeletionDate=" + deletionDate() + "\n";
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
@@ -179,7 +188,7 @@ TrashResult moveInto(const std::string& trash, const std::string& source, const 
             ::unlinkat(infoFd.get(), infoName.c_str(), 0);
             return failure(writeError);
         }
-        int error = moveWithoutReplacing(source, filesFd.get(), candidate, isFolder);
+        int error = FileWriting::moveWithoutReplacing(parentFd, name, filesFd.get(), candidate, isFolder);
         if (error == 0) {
             TrashResult result;
             result.success = true;
@@ -196,33 +205,6 @@ TrashResult moveInto(const std::string& trash, const std::string& source, const 
 
 } // namespace
 
-// File systems without RENAME_NOREPLACE get the same guarantee: a file gets a second hard link,
-// which fails on a taken name, before the old one goes; a folder is renamed over an empty
-// placeholder folder made just before, which only an empty folder of our own can be.
-int detail::moveByLinkOrPlaceholder(const std::string& source, int folderFd, const std::string& name, bool isFolder) {
-    if (isFolder) {
-        if (::mkdirat(folderFd, name.c_str(), 0700) != 0) {
-            return errno;
-        }
-        if (::renameat(AT_FDCWD, source.c_str(), folderFd, name.c_str()) != 0) {
-            int error = errno;
-            // Removes the placeholder only while it is still empty.
-            ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
-            return error;
-        }
-        return 0;
-    }
-    if (::linkat(AT_FDCWD, source.c_str(), folderFd, name.c_str(), 0) != 0) {
-        return errno;
-    }
-    if (::unlink(source.c_str()) != 0) {
-        int error = errno;
-        ::unlinkat(folderFd, name.c_str(), 0);
-        return error;
-    }
-    return 0;
-}
-
 std::string homeTrashDirectory(std::string_view realHome) {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     if (dataHome != nullptr && dataHome[0] == '/') {
@@ -232,47 +214,74 @@ std::string homeTrashDirectory(std::string_view realHome) {
 }
 
 TrashResult moveToTrash(const std::string& path, const std::string& homeTrash) {
-    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos || homeTrash.empty() ||
-        homeTrash[0] != '/') {
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) {
         return failure(EINVAL);
     }
-    std::string name = path.substr(path.rfind('/') + 1);
-    if (name.empty() || name == "." || name == "..") {
+    const ParentFolder parent = ParentFolder::open(PathUtils::standardize(path));
+    if (!parent.valid()) {
+        return failure(parent.error());
+    }
+    return moveToTrash(parent.fd(), parent.realPath(), parent.name(), homeTrash);
+}
+
+TrashResult moveToTrash(int parentFd, const std::string& realParent, const std::string& name,
+                        const std::string& homeTrash) {
+    if (homeTrash.empty() || homeTrash[0] != '/' || realParent.empty() || realParent[0] != '/' || name.empty() ||
+        name == "." || name == ".." || name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
         return failure(EINVAL);
     }
     struct stat item {};
-    if (::lstat(path.c_str(), &item) != 0) {
+    if (::fstatat(parentFd, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) {
         return failure(errno);
     }
-    // The parent's real path: the mount point above it decides which Trash takes the item.
-    char* resolved = ::realpath(PathUtils::deletingLastComponent(path).c_str(), nullptr);
-    if (resolved == nullptr) {
-        return failure(errno);
-    }
-    std::string realParent = resolved;
-    std::free(resolved);
-    std::string source = PathUtils::appending(realParent, name);
     struct stat parent {};
-    if (::stat(realParent.c_str(), &parent) != 0) {
+    if (::fstat(parentFd, &parent) != 0) {
         return failure(errno);
     }
     if (parent.st_dev != item.st_dev) {
         return failure(EBUSY); // a mount point cannot be moved away from its mount
     }
+    const std::string originalPath = PathUtils::appending(realParent, name);
+    const bool isFolder = S_ISDIR(item.st_mode);
 
     dev_t homeDevice{};
     if (deviceOfNearest(homeTrash, homeDevice) && homeDevice == item.st_dev) {
         if (int error = FileWriting::makeFolders(homeTrash); error != 0) {
             return failure(error);
         }
-        return moveInto(homeTrash, source, path, S_ISDIR(item.st_mode));
+        return moveInto(homeTrash, parentFd, name, originalPath, isFolder);
     }
     std::string trash =
         PathUtils::appending(topDirectory(realParent, item.st_dev), ".Trash-" + std::to_string(::getuid()));
     if (int error = prepareTopTrash(trash); error != 0) {
         return failure(error);
     }
-    return moveInto(trash, source, path, S_ISDIR(item.st_mode));
+    return moveInto(trash, parentFd, name, originalPath, isFolder);
+}
+
+bool isTrashFolderOrInside(const std::string& realPath, const std::string& homeTrash) {
+    const std::string home = PathUtils::standardize(homeTrash);
+    if (home.size() > 1 && home.front() == '/' && PathUtils::isSameOrBelow(realPath, home)) {
+        return true;
+    }
+    if (const std::string realTrash = qnt::realPath(homeTrash);
+        realTrash.size() > 1 && PathUtils::isSameOrBelow(realPath, realTrash)) {
+        return true;
+    }
+    // "$topdir/.Trash-<uid>" and "$topdir/.Trash": only at the top of a volume, where the Trash
+    // puts them; a folder of that name anywhere else is the user's own.
+    for (std::size_t start = 1; start < realPath.size();) {
+        std::size_t end = realPath.find('/', start);
+        if (end == std::string::npos) {
+            end = realPath.size();
+        }
+        const std::string_view component(realPath.data() + start, end - start);
+        if (isTrashFolderName(component) && isVolumeTop(realPath.substr(0, start > 1 ? start - 1 : 1))) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 std::string infoFileFor(std::string_view trashedPath) {

@@ -20,23 +20,28 @@ namespace Trash {
 [[nodiscard]] std::string homeTrashDirectory(std::string_view realHome);
 
 // Moves the item at path (an absolute path, taken byte for byte; a final symbolic link is moved
-// itself, never its target) into the Trash. The name is reserved by creating its .trashinfo file
-// exclusively, then the item is renamed without replacing anything: a name already taken in the
-// Trash gets the next free variant ("name.2.ext", ...). Never copies and never overwrites.
-// homeTrash is the home trash folder (homeTrashDirectory() in production), created when missing.
+// itself, never its target) into the Trash: the item's folder is opened and the move done there
+// (see below). homeTrash is the home trash folder (homeTrashDirectory() in production).
 [[nodiscard]] TrashResult moveToTrash(const std::string& path, const std::string& homeTrash);
+
+// Moves the item name inside the open folder parentFd, whose real path is realParent, into the
+// Trash: the home trash (created when missing) for an item on its device, else
+// "$topdir/.Trash-$uid" of the item's volume. The name is reserved by creating its .trashinfo file
+// exclusively, then the item is renamed without replacing anything: a name already taken in the
+// Trash gets the next free variant ("name.2.ext", ...). Never copies and never overwrites. The
+// record names realParent/name as the original place.
+[[nodiscard]] TrashResult moveToTrash(int parentFd, const std::string& realParent, const std::string& name,
+                                      const std::string& homeTrash);
+
+// Whether realPath (a path without links) is one of the Trash's own folders or lies inside one:
+// the home trash with its files and info folders, and the ".Trash-<uid>" and ".Trash" folders at
+// the top of every mounted volume. Moving or removing any of them would separate trashed items
+// from their records.
+[[nodiscard]] bool isTrashFolderOrInside(const std::string& realPath, const std::string& homeTrash);
 
 // The .trashinfo file that belongs to a trashed item (<trash>/info/<name>.trashinfo), for
 // whoever puts the item back by hand.
 [[nodiscard]] std::string infoFileFor(std::string_view trashedPath);
-
-namespace detail {
-// The move used where the file system lacks RENAME_NOREPLACE: source (an item that is not a
-// mount point) to name inside the open folder. 0, EEXIST when something already has that name
-// (it is left as it was), or another errno. Exposed for tests.
-[[nodiscard]] int moveByLinkOrPlaceholder(const std::string& source, int folderFd, const std::string& name,
-                                          bool isFolder);
-} // namespace detail
 
 } // namespace Trash
 } // namespace qnt

@@ -12,7 +12,10 @@ namespace qnt {
 
 // The user's settings: a property-list file, written atomically (temporary file + rename) on
 // every change, with registered defaults kept in memory only. Reads never touch the disk and
-// are safe from any thread.
+// are safe from any thread. Nothing stored is lost: a value that cannot be read is left out and
+// every other one kept; a file that cannot be read or parsed at all is moved aside (beside it,
+// as "<name>.unreadable", then ".unreadable.2", ...) before the first write, and a write that
+// cannot do that writes nothing. A settings file that is a symbolic link is written through it.
 class UserDefaults {
 public:
     // The program's store: $XDG_CONFIG_HOME (default ~/.config) + "/QNTarnivale/defaults.plist".
@@ -50,19 +53,29 @@ public:
     void set(const std::string& key, PlistValue value);
     void remove(const std::string& key);
 
+    // From now on changes stay in memory for this run and the file is never written (a run that
+    // only shows the user's settings, such as an off-screen rendering, must not change them).
+    void keepChangesInMemory();
+
 private:
     void load();
     void save(std::uint64_t generation, const std::string& path, const PlistValue::Dict& stored);
 
+    // Whether the file at path still waits to be moved aside; clears the mark when it is done.
+    [[nodiscard]] bool keepsAside(const std::string& path) const;
+    void keptAside(const std::string& path);
+
     mutable std::mutex m_mutex;
     std::string m_path;
     PlistValue::Dict m_stored;
+    bool m_keepAside = false; // the file at m_path could not be read whole
     PlistValue::Dict m_registered;
     std::uint64_t m_generation = 0;
 
     // Writes happen outside m_mutex so that readers never wait for the disk; this one orders them.
     std::mutex m_saveMutex;
     std::uint64_t m_savedGeneration = 0;
+    bool m_inMemoryOnly = false; // guarded by m_saveMutex
 };
 
 } // namespace qnt

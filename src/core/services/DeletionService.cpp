@@ -2,16 +2,17 @@
 
 #include "l10n/L10n.h"
 #include "platform/FileDescriptor.h"
+#include "platform/ParentFolder.h"
 #include "platform/PathUtils.h"
 #include "platform/Process.h"
 #include "platform/Trash.h"
 #include "services/AdminAuthorizer.h"
 #include "services/BookmarkStore.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
@@ -73,16 +74,68 @@ bool isGoneError(int error) {
     return error == ENOENT || error == ENOTDIR;
 }
 
+// The protection rule on a standardised path p. Each of homes is one spelling of the real home
+// folder (as the user database gives it, and as it really lies when that is reached through a
+// link); all of them are protected alike.
+std::optional<std::string> reasonFor(const std::string& p, const std::vector<std::string>& homes) {
+    if (p.empty() || p.front() != '/') {
+        return L10n::t("不是绝对路径");
+    }
+    if (p == "/") {
+        return L10n::t("不能删除磁盘根目录");
+    }
+    for (const auto& home : homes) {
+        if (p == home) {
+            return L10n::t("不能删除个人文件夹");
+        }
+    }
+    for (std::string_view location : kProtectedLocations) {
+        if (p.size() > location.size() && PathUtils::isSameOrBelow(p, location)) {
+            return L10n::t("系统保护路径，无法删除");
+        }
+    }
+    if (componentCount(p) <= 1) {
+        return L10n::t("路径层级过浅，已阻止删除");
+    }
+    for (std::string_view location : kProtectedLocations) {
+        if (p == location) {
+            return L10n::t("系统保护路径，无法删除");
+        }
+    }
+    // Deleting a folder above the home folder deletes the home folder with it.
+    for (const auto& home : homes) {
+        if (!home.empty() && home.front() == '/' && PathUtils::isSameOrBelow(home, p)) {
+            return L10n::t("不能删除个人文件夹");
+        }
+    }
+    if constexpr (!kIsMac) {
+        const bool insideHome = std::any_of(homes.begin(), homes.end(), [&p](const std::string& home) {
+            return home.size() > 1 && home.front() == '/' && PathUtils::isSameOrBelow(p, home);
+        });
+        if (!insideHome) {
+            for (std::string_view root : kLinuxSystemRoots) {
+                if (PathUtils::isSameOrBelow(p, root)) {
+                    return L10n::t("系统保护路径，无法删除");
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 // The item itself (a final link is not followed), or the errno of lstat.
 int lstatItem(const std::string& path, struct stat& st) {
     return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
 }
 
 // An application bundle whose owner is another account than the one running the program.
+bool isRootOwnedAppBundle(const std::string& name, const struct stat& st) {
+    return PathUtils::toLower(PathUtils::extension(name)) == "app" && st.st_uid != ::getuid();
+}
+
 bool isRootOwnedAppBundle(const std::string& path) {
     struct stat st {};
-    return PathUtils::toLower(PathUtils::extension(path)) == "app" && lstatItem(path, st) == 0 &&
-           st.st_uid != ::getuid();
+    return lstatItem(path, st) == 0 && isRootOwnedAppBundle(path, st);
 }
 
 std::string rootOwnedText(const std::string& path) {
@@ -99,74 +152,282 @@ std::string permissionMessage(const std::string& path) {
     return L10n::t("没有权限访问该项目。请在“完全磁盘访问”中授权，或使用管理员权限重试。");
 }
 
-// Removes everything inside the open folder, depth first, never following a symbolic link. Stops
-// at the first error and returns its errno; entries that vanish meanwhile are fine.
-int removeContents(int folderFd) {
-    FileDescriptor listFd(::dup(folderFd));
-    if (!listFd.valid()) {
-        return errno;
-    }
-    DIR* listing = ::fdopendir(listFd.get());
-    if (listing == nullptr) {
-        return errno;
-    }
-    // The listing owns the duplicate now; closedir closes it.
-    (void)listFd.release();
-    std::vector<std::string> names;
-    errno = 0;
-    while (dirent* entry = ::readdir(listing)) {
-        std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
+// What a removal did: the errno of the first thing that could not be removed (0 when everything
+// went), and whether anything was removed at all.
+struct Removal {
+    int error = 0;
+    bool removedAny = false;
+
+    void fail(int e) {
+        if (error == 0) {
+            error = e != 0 ? e : EIO;
         }
     }
-    int readError = errno;
-    ::closedir(listing);
-    if (readError != 0) {
-        return readError;
-    }
-    for (const auto& name : names) {
-        struct stat st {};
-        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) {
-                continue;
-            }
-            return errno;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            const FileDescriptor childFd(
-                ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!childFd.valid()) {
-                return errno;
-            }
-            if (const int error = removeContents(childFd.get()); error != 0) {
-                return error;
-            }
-        }
-        if (::unlinkat(folderFd, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
-            return errno;
-        }
-    }
-    return 0;
+};
+
+int openFolderAt(int folderFd, const std::string& name) {
+    return ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Removes the item at path, a folder with all its contents; a symbolic link is removed itself.
-int removeItem(const std::string& path) {
-    struct stat st {};
-    if (int error = lstatItem(path, st); error != 0) {
-        return error;
+bool isOutOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE;
+}
+
+// Removes everything inside a folder, depth first, without following a symbolic link and without
+// recursion. Only the deepest levels keep their folder open, so a tree of any depth needs a few
+// dozen descriptors at most; a level whose descriptor was given up is opened again through ".."
+// of the level below (checked to be the very folder that was left) or, when that is refused, from
+// the top down by name (each step checked the same way). What cannot be removed is passed over
+// and the rest still goes; the first failure is reported.
+class TreeRemover {
+public:
+    // parentFd: the open folder that holds the folder to empty.
+    explicit TreeRemover(int parentFd) : m_parentFd(parentFd) {}
+
+    // Empties the folder name (the caller removes the folder itself when this reports no error).
+    Removal empty(const std::string& name) {
+        FileDescriptor top(openFolderAt(m_parentFd, name));
+        if (!top.valid()) {
+            m_result.fail(errno);
+            return m_result;
+        }
+        m_levels.push_back(makeLevel(name, std::move(top)));
+        clear(m_levels.back());
+        while (step()) {
+        }
+        return m_result;
     }
+
+private:
+    // Levels this deep and deeper than the window keep their descriptors; the top level always does.
+    static constexpr std::size_t kOpenLevels = 32;
+
+    struct Level {
+        std::string name;  // its name in the level above
+        FileDescriptor fd; // empty while given up
+        dev_t device = 0;  // its identity, taken when the descriptor is given up
+        ino_t inode = 0;
+        std::vector<std::string> folders; // subfolders still to empty and remove
+        bool incomplete = false;          // something inside could not be removed
+    };
+
+    static Level makeLevel(std::string name, FileDescriptor fd) {
+        Level level;
+        level.name = std::move(name);
+        level.fd = std::move(fd);
+        return level;
+    }
+
+    // Handles one folder: enters the next subfolder, or leaves a finished level and removes it.
+    // False when the whole tree is done (or cannot be walked any further safely).
+    bool step() {
+        Level& level = m_levels.back();
+        if (!level.folders.empty()) {
+            const std::string child = std::move(level.folders.back());
+            level.folders.pop_back();
+            enter(level, child);
+            return true;
+        }
+        if (m_levels.size() == 1) {
+            return false;
+        }
+        Level done = std::move(m_levels.back());
+        m_levels.pop_back();
+        Level& parent = m_levels.back();
+        if (!parent.fd.valid() && !reopen(m_levels.size() - 1, done.fd.get())) {
+            return false;
+        }
+        done.fd.reset();
+        if (done.incomplete) {
+            parent.incomplete = true;
+        } else if (::unlinkat(parent.fd.get(), done.name.c_str(), AT_REMOVEDIR) == 0) {
+            m_result.removedAny = true;
+        } else if (errno != ENOENT) {
+            m_result.fail(errno);
+            parent.incomplete = true;
+        }
+        return true;
+    }
+
+    void enter(Level& level, const std::string& child) {
+        int fd = openFolderAt(level.fd.get(), child);
+        if (fd < 0 && isOutOfDescriptors(errno) && giveUpDescriptors()) {
+            fd = openFolderAt(level.fd.get(), child);
+        }
+        if (fd >= 0) {
+            m_levels.push_back(makeLevel(child, FileDescriptor(fd)));
+            keepWindow();
+            clear(m_levels.back());
+            return;
+        }
+        if (errno == ENOENT) {
+            return;
+        }
+        // No longer a folder (replaced meanwhile): removed by its name like any other entry.
+        if ((errno == ENOTDIR || errno == ELOOP) && ::unlinkat(level.fd.get(), child.c_str(), 0) == 0) {
+            m_result.removedAny = true;
+            return;
+        }
+        m_result.fail(errno);
+        level.incomplete = true;
+    }
+
+    // Lists the level, removes every entry that is not a folder and notes the folders.
+    void clear(Level& level) {
+        // The listing takes a descriptor of its own (closedir closes it); the level keeps its own.
+        int listFd = ::fcntl(level.fd.get(), F_DUPFD_CLOEXEC, 0);
+        if (listFd < 0 && isOutOfDescriptors(errno) && giveUpDescriptors()) {
+            listFd = ::fcntl(level.fd.get(), F_DUPFD_CLOEXEC, 0);
+        }
+        DIR* listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+        if (listing == nullptr) {
+            m_result.fail(errno);
+            level.incomplete = true;
+            if (listFd >= 0) {
+                ::close(listFd);
+            }
+            return;
+        }
+        std::vector<std::string> others;
+        errno = 0;
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            bool isFolder = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat st {};
+                isFolder =
+                    ::fstatat(level.fd.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+            }
+            (isFolder ? level.folders : others).emplace_back(name);
+            errno = 0;
+        }
+        if (errno != 0) {
+            m_result.fail(errno);
+            level.incomplete = true;
+        }
+        ::closedir(listing);
+        for (const auto& name : others) {
+            if (::unlinkat(level.fd.get(), name.c_str(), 0) == 0) {
+                m_result.removedAny = true;
+            } else if (errno == EISDIR || errno == EPERM) {
+                // A folder in its place now (EPERM is how some systems refuse to unlink a folder).
+                struct stat st {};
+                if (::fstatat(level.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+                    level.folders.push_back(name);
+                } else {
+                    m_result.fail(EPERM);
+                    level.incomplete = true;
+                }
+            } else if (errno != ENOENT) {
+                m_result.fail(errno);
+                level.incomplete = true;
+            }
+        }
+    }
+
+    // Gives up the descriptor of the level that has just left the window.
+    void keepWindow() {
+        if (m_levels.size() <= kOpenLevels + 1) {
+            return;
+        }
+        giveUp(m_levels[m_levels.size() - 1 - kOpenLevels]);
+    }
+
+    void giveUp(Level& level) {
+        struct stat st {};
+        if (!level.fd.valid() || ::fstat(level.fd.get(), &st) != 0) {
+            return;
+        }
+        level.device = st.st_dev;
+        level.inode = st.st_ino;
+        level.fd.reset();
+    }
+
+    // The process is short of descriptors: every level but the top and the current one lets go.
+    bool giveUpDescriptors() {
+        bool any = false;
+        for (std::size_t i = 1; i + 1 < m_levels.size(); ++i) {
+            if (m_levels[i].fd.valid()) {
+                giveUp(m_levels[i]);
+                any = true;
+            }
+        }
+        return any;
+    }
+
+    bool isLevel(int fd, const Level& level) {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 && st.st_dev == level.device && st.st_ino == level.inode;
+    }
+
+    // Opens level index again, from the level below it (childFd) or else down from the nearest
+    // open level above it. Reports a failure and gives up the walk when neither leads back to the
+    // same folder (the tree was moved meanwhile).
+    bool reopen(std::size_t index, int childFd) {
+        Level& level = m_levels[index];
+        FileDescriptor up(::openat(childFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (up.valid() && isLevel(up.get(), level)) {
+            level.fd = std::move(up);
+            return true;
+        }
+        up.reset();
+        std::size_t open = index;
+        while (!m_levels[open].fd.valid()) {
+            --open; // the top level is always open
+        }
+        FileDescriptor current;
+        int from = m_levels[open].fd.get();
+        for (std::size_t i = open + 1; i <= index; ++i) {
+            FileDescriptor next(openFolderAt(from, m_levels[i].name));
+            if (!next.valid() || !isLevel(next.get(), m_levels[i])) {
+                m_result.fail(next.valid() ? ESTALE : errno);
+                return false;
+            }
+            current = std::move(next);
+            from = current.get();
+        }
+        level.fd = std::move(current);
+        return true;
+    }
+
+    const int m_parentFd;
+    std::vector<Level> m_levels;
+    Removal m_result;
+};
+
+// Removes the item name inside the open folder, a folder with all its contents; a symbolic link
+// is removed itself.
+Removal removeItem(int parentFd, const std::string& name, const struct stat& st) {
+    Removal result;
     if (!S_ISDIR(st.st_mode)) {
-        return ::unlink(path.c_str()) == 0 ? 0 : errno;
+        if (::unlinkat(parentFd, name.c_str(), 0) == 0) {
+            result.removedAny = true;
+        } else {
+            result.fail(errno);
+        }
+        return result;
     }
-    const FileDescriptor folderFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folderFd.valid()) {
-        return errno;
+    result = TreeRemover(parentFd).empty(name);
+    if (result.error == 0) {
+        if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0) {
+            result.removedAny = true;
+        } else if (errno != ENOENT) {
+            result.fail(errno);
+        }
     }
-    if (const int error = removeContents(folderFd.get()); error != 0) {
-        return error;
-    }
-    return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+    return result;
+}
+
+// The administrator's removal of a place whose folder was checked. Root's shell enters that
+// folder, makes sure it is still the folder that was checked (one on the way swapped for a link
+// since would lead elsewhere: the shell then stops), and removes the item by its name there, so
+// the item itself is never followed either. Paths travel as arguments, never inside the script.
+std::vector<std::string> administratorRemoval(const std::string& realParent, const std::string& name) {
+    return {"/bin/sh", "-c",       "cd -P -- \"$1\" && [ \"$(pwd -P)\" = \"$1\" ] && exec /bin/rm -rf -- \"$2\"",
+            "sh",      realParent, name};
 }
 
 // Asks the application to quit and gives it a moment. Only macOS applications carry a bundle
@@ -188,7 +449,8 @@ void terminateApp(const std::string& bundleID) {
 }
 
 struct Context {
-    std::string home;
+    std::string home;     // standardised
+    std::string realHome; // where home really lies; home itself when that cannot be told
     std::string trashRoot;
     bool allowAdmin = false;
     std::function<std::optional<std::string>(const std::vector<std::string>&)> runAsAdmin;
@@ -212,41 +474,49 @@ DeletionOutcome failed(DeletionOutcome outcome, std::string message) {
     return outcome;
 }
 
-DeletionOutcome removePermanently(DeletionOutcome outcome, const std::string& path, const Context& context) {
-    int error = removeItem(path);
-    if (error == 0) {
-        return succeeded(std::move(outcome));
+// The rule on where the item really lies: the system places and the home folder, each by its real
+// path too, and the Trash's own folders.
+std::optional<std::string> placeReason(const std::string& place, const Context& context) {
+    if (auto reason = reasonFor(place, {context.home, context.realHome})) {
+        return reason;
     }
-    if (error == ENOENT) {
-        return alreadyGone(std::move(outcome));
+    if (Trash::isTrashFolderOrInside(place, context.trashRoot)) {
+        return L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除");
     }
-    if (context.allowAdmin) {
-        // Root follows every link on the way: decide again on the place the parent really is,
-        // and hand root that resolved path, so a folder swapped for a link cannot redirect it.
-        char* resolved = ::realpath(PathUtils::deletingLastComponent(path).c_str(), nullptr);
-        if (resolved != nullptr) {
-            std::string realPath = std::string(resolved) + "/" + PathUtils::lastComponent(path);
-            std::free(resolved);
-            realPath = PathUtils::standardize(realPath);
-            if (auto reason = protectionReason(realPath, context.home)) {
-                return failed(std::move(outcome), *reason);
-            }
-            if (context.runAsAdmin({"/bin/rm", "-rf", "--", realPath})) {
-                return succeeded(std::move(outcome));
-            }
-        }
-    }
-    return failed(std::move(outcome), readableError(error, path));
+    return std::nullopt;
 }
 
-DeletionOutcome moveToTrash(DeletionOutcome outcome, const std::string& path, const Context& context) {
-    if (isRootOwnedAppBundle(path)) {
-        if (context.trashViaFinder(path)) {
+DeletionOutcome removePermanently(DeletionOutcome outcome, const ParentFolder& parent, const struct stat& st,
+                                  const Context& context) {
+    const Removal removal = removeItem(parent.fd(), parent.name(), st);
+    if (removal.error == 0) {
+        return succeeded(std::move(outcome));
+    }
+    if (isGoneError(removal.error) && !removal.removedAny) {
+        return alreadyGone(std::move(outcome));
+    }
+    if (context.allowAdmin && context.runAsAdmin(administratorRemoval(parent.realPath(), parent.name()))) {
+        return succeeded(std::move(outcome));
+    }
+    std::string reason = readableError(removal.error, parent.itemPath());
+    if (removal.removedAny) {
+        // Some of the folder is gone already: saying only what stopped it would read as if
+        // nothing had been touched.
+        return failed(std::move(outcome), L10n::format("文件夹只删除了一部分：%@", {reason}));
+    }
+    return failed(std::move(outcome), std::move(reason));
+}
+
+DeletionOutcome moveToTrash(DeletionOutcome outcome, const ParentFolder& parent, const struct stat& st,
+                            const Context& context) {
+    const std::string place = parent.itemPath();
+    if (isRootOwnedAppBundle(parent.name(), st)) {
+        if (context.trashViaFinder(place)) {
             return succeeded(std::move(outcome));
         }
-        return failed(std::move(outcome), rootOwnedText(path));
+        return failed(std::move(outcome), rootOwnedText(place));
     }
-    TrashResult trashed = Trash::moveToTrash(path, context.trashRoot);
+    TrashResult trashed = Trash::moveToTrash(parent.fd(), parent.realPath(), parent.name(), context.trashRoot);
     if (trashed.success) {
         outcome.trashedURL = trashed.trashedPath;
         return succeeded(std::move(outcome));
@@ -254,10 +524,10 @@ DeletionOutcome moveToTrash(DeletionOutcome outcome, const std::string& path, co
     if (trashed.error == ENOENT) {
         return alreadyGone(std::move(outcome));
     }
-    if (context.allowAdmin && context.trashViaFinder(path)) {
+    if (context.allowAdmin && context.trashViaFinder(place)) {
         return succeeded(std::move(outcome));
     }
-    return failed(std::move(outcome), readableError(trashed.error, path));
+    return failed(std::move(outcome), readableError(trashed.error, place));
 }
 
 DeletionOutcome deleteOne(const std::string& url, DeletionMode mode, const Context& context) {
@@ -266,14 +536,28 @@ DeletionOutcome deleteOne(const std::string& url, DeletionMode mode, const Conte
     if (auto reason = protectionReason(url, context.home)) {
         return failed(std::move(outcome), *reason);
     }
-    // Work on the path that was checked: the kernel would resolve "link/.." differently.
+    // Work on the path that was checked: the kernel would resolve "link/.." differently. Its
+    // folder is then opened, and the rules apply again to where the item really lies.
     const std::string path = PathUtils::standardize(url);
-    struct stat st {};
-    if (isGoneError(lstatItem(path, st))) {
-        return alreadyGone(std::move(outcome));
+    const ParentFolder parent = ParentFolder::open(path);
+    if (!parent.valid()) {
+        if (isGoneError(parent.error())) {
+            return alreadyGone(std::move(outcome));
+        }
+        return failed(std::move(outcome), readableError(parent.error(), path));
     }
-    return mode == DeletionMode::permanent ? removePermanently(std::move(outcome), path, context)
-                                           : moveToTrash(std::move(outcome), path, context);
+    if (auto reason = placeReason(parent.itemPath(), context)) {
+        return failed(std::move(outcome), *reason);
+    }
+    struct stat st {};
+    if (::fstatat(parent.fd(), parent.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (isGoneError(errno)) {
+            return alreadyGone(std::move(outcome));
+        }
+        return failed(std::move(outcome), readableError(errno, parent.itemPath()));
+    }
+    return mode == DeletionMode::permanent ? removePermanently(std::move(outcome), parent, st, context)
+                                           : moveToTrash(std::move(outcome), parent, st, context);
 }
 
 } // namespace
@@ -287,45 +571,7 @@ std::optional<std::string> protectionReason(const std::string& path, const std::
     if (path.find('\0') != std::string::npos) {
         return L10n::t("不是绝对路径");
     }
-    const std::string p = PathUtils::standardize(path);
-    if (p.empty() || p.front() != '/') {
-        return L10n::t("不是绝对路径");
-    }
-    if (p == "/") {
-        return L10n::t("不能删除磁盘根目录");
-    }
-    const std::string realHome = PathUtils::standardize(home);
-    if (p == realHome) {
-        return L10n::t("不能删除个人文件夹");
-    }
-    for (std::string_view location : kProtectedLocations) {
-        if (p.size() > location.size() && PathUtils::isSameOrBelow(p, location)) {
-            return L10n::t("系统保护路径，无法删除");
-        }
-    }
-    if (componentCount(p) <= 1) {
-        return L10n::t("路径层级过浅，已阻止删除");
-    }
-    for (std::string_view location : kProtectedLocations) {
-        if (p == location) {
-            return L10n::t("系统保护路径，无法删除");
-        }
-    }
-    // Deleting a folder above the home folder deletes the home folder with it.
-    if (!realHome.empty() && realHome.front() == '/' && PathUtils::isSameOrBelow(realHome, p)) {
-        return L10n::t("不能删除个人文件夹");
-    }
-    if constexpr (!kIsMac) {
-        const bool insideHome = realHome.size() > 1 && realHome.front() == '/' && PathUtils::isSameOrBelow(p, realHome);
-        if (!insideHome) {
-            for (std::string_view root : kLinuxSystemRoots) {
-                if (PathUtils::isSameOrBelow(p, root)) {
-                    return L10n::t("系统保护路径，无法删除");
-                }
-            }
-        }
-    }
-    return std::nullopt;
+    return reasonFor(PathUtils::standardize(path), {PathUtils::standardize(home)});
 }
 
 std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, DeletionMode mode,
@@ -339,6 +585,10 @@ std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, D
     Context context;
     context.home =
         PathUtils::standardize(environment.home.empty() ? BookmarkStore::realHomeDirectory() : environment.home);
+    context.realHome = realPath(context.home);
+    if (context.realHome.empty()) {
+        context.realHome = context.home;
+    }
     context.trashRoot = environment.trashRoot.empty() ? Trash::homeTrashDirectory(context.home) : environment.trashRoot;
     context.allowAdmin = allowAdmin;
     context.runAsAdmin = environment.runAsAdmin ? environment.runAsAdmin : AdminAuthorizer::run;

@@ -49,11 +49,17 @@ namespace DeletionService {
 // Deletes each path in order and returns exactly one outcome per path, in the same order (a path
 // given twice is handled twice; the second finds it gone). Protected paths are never touched. A
 // path with nothing at it (a dangling symbolic link still counts as something) counts as deleted.
-// Trash mode moves items to the Trash; permanent mode removes them, a folder with everything in
-// it, never following a symbolic link. allowAdmin permits the Finder fallback in Trash mode and
-// the administrator removal in permanent mode. terminateBundleID names an application to ask to
-// quit first; no Linux process carries a bundle identifier, so there nothing is asked. Blocks
-// its thread (administrator prompt); never throws.
+// Each item's folder is opened and the protection rule applied again to where the item really
+// lies (its folder's real path and its own name), with the home folder taken by its real path
+// too; the Trash's own folders, and what is in them, are refused as well. The work is then done
+// inside that opened folder, and the item itself is never followed: a link is moved or removed as
+// the link. Trash mode moves items to the Trash; permanent mode removes them, a folder with
+// everything in it, never following a symbolic link, at any depth; when only part of a folder
+// could be removed, the rest still goes and the message says so. allowAdmin permits the Finder
+// fallback in Trash mode and the administrator removal in permanent mode (inside the same checked
+// folder). terminateBundleID names an application to ask to quit first; no Linux process carries
+// a bundle identifier, so there nothing is asked. Blocks its thread (administrator prompt); never
+// throws.
 [[nodiscard]] std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, DeletionMode mode,
                                                        const std::optional<std::string>& terminateBundleID,
                                                        bool allowAdmin);

@@ -1,6 +1,7 @@
 #include "services/LeftoverFinder.h"
 
 #include "engine/FileSizeCalculator.h"
+#include "platform/ParentFolder.h"
 #include "platform/PathUtils.h"
 #include "services/BookmarkStore.h"
 #include "services/InventorySupport.h"
@@ -124,31 +125,52 @@ struct Candidate {
 class Search {
 public:
     Search(const InstalledApp& app, const std::string& home)
-        : m_app(app), m_lib(home + "/Library"), m_bundleIDLower(fs::lowercased(app.bundleID)),
-          m_bundlePathLower(fs::lowercased(app.url)), m_nameLower(fs::lowercased(app.name)) {}
+        : m_app(app), m_lib(home + "/Library"), m_realLib(realPath(m_lib)),
+          m_bundleIDLower(fs::lowercased(app.bundleID)), m_bundlePathLower(fs::lowercased(app.url)),
+          m_nameLower(fs::lowercased(app.name)) {}
 
     std::vector<Candidate> run() {
-        addCandidate(m_app.url, LeftoverKind::appBundle, "应用安装位置");
+        addCandidate(m_app.url, LeftoverKind::appBundle, "应用安装位置", std::nullopt);
         collectNames();
         searchStandardFolders();
         searchByHostPreferences();
         searchGroupContainers();
-        scanLaunchItems(lib("LaunchAgents"), LeftoverKind::launchAgent);
-        scanNested(lib("Application Support"), LeftoverKind::appSupport, 3, 1200);
-        scanNested(lib("Caches"), LeftoverKind::caches, 2, 600);
+        scanLaunchItems("LaunchAgents", LeftoverKind::launchAgent);
+        scanNested("Application Support", LeftoverKind::appSupport, 3, 1200);
+        scanNested("Caches", LeftoverKind::caches, 2, 600);
         searchInsideAppSupport();
-        searchCrashReports(lib("Logs/DiagnosticReports"));
-        searchCrashReports(lib("Logs/DiagnosticReports/Retired"));
+        searchCrashReports("Logs/DiagnosticReports");
+        searchCrashReports("Logs/DiagnosticReports/Retired");
         return std::move(m_candidates);
     }
 
 private:
     std::string lib(std::string_view relative) const { return m_lib + "/" + std::string(relative); }
 
-    void addCandidate(const std::string& url, LeftoverKind kind, const char* reason) {
+    // The Library sub-folder, as it really lies inside the real Library folder.
+    std::string realSubfolder(std::string_view sub) const {
+        return m_realLib.empty() ? std::string() : m_realLib + "/" + std::string(sub);
+    }
+
+    // The folder is that sub-folder itself, not a link to somewhere else: only then is it listed.
+    bool isRealSubfolder(const std::string& folder, std::string_view sub) const {
+        const std::string real = realSubfolder(sub);
+        return !real.empty() && realPath(folder) == real;
+    }
+
+    // sub: the Library sub-folder the path was built under; the item must really lie inside it
+    // (the item itself is not followed: a link there is offered as the link).
+    void addCandidate(const std::string& url, LeftoverKind kind, const char* reason,
+                      std::optional<std::string_view> sub) {
         const std::string path = PathUtils::standardize(url);
         if (m_seenPaths.contains(path) || !fs::exists(path)) {
             return;
+        }
+        if (sub) {
+            const std::string real = realSubfolder(*sub);
+            if (real.empty() || !PathUtils::isSameOrBelow(realPath(PathUtils::deletingLastComponent(path)), real)) {
+                return;
+            }
         }
         struct stat st {};
         const std::string identity = lstat(path.c_str(), &st) == 0
@@ -208,7 +230,7 @@ private:
                 if (!PathUtils::standardize(url).starts_with(folder + "/")) {
                     continue;
                 }
-                addCandidate(url, tmpl.kind, "标准路径匹配");
+                addCandidate(url, tmpl.kind, "标准路径匹配", tmpl.folder);
             }
         }
     }
@@ -217,28 +239,40 @@ private:
         if (m_bundleIDLower.empty()) {
             return;
         }
-        const std::string folder = lib("Preferences/ByHost");
+        constexpr std::string_view sub = "Preferences/ByHost";
+        const std::string folder = lib(sub);
+        if (!isRealSubfolder(folder, sub)) {
+            return;
+        }
         for (const auto& name : fs::listNames(folder)) {
             if (fs::lowercased(name).starts_with(m_bundleIDLower + ".")) {
-                addCandidate(folder + "/" + name, LeftoverKind::preferences, "按设备偏好设置匹配");
+                addCandidate(folder + "/" + name, LeftoverKind::preferences, "按设备偏好设置匹配", sub);
             }
         }
     }
 
     void searchGroupContainers() {
-        const std::string folder = lib("Group Containers");
+        constexpr std::string_view sub = "Group Containers";
+        const std::string folder = lib(sub);
+        if (!isRealSubfolder(folder, sub)) {
+            return;
+        }
         for (const auto& name : fs::listNames(folder)) {
             const std::string lower = fs::lowercased(name);
             const bool matches = std::any_of(m_app.identifiers.begin(), m_app.identifiers.end(), [&](const auto& id) {
                 return fs::characterCount(id) >= 6 && (lower == id || lower.ends_with("." + id));
             });
             if (matches) {
-                addCandidate(folder + "/" + name, LeftoverKind::groupContainer, "Group Container 后缀匹配");
+                addCandidate(folder + "/" + name, LeftoverKind::groupContainer, "Group Container 后缀匹配", sub);
             }
         }
     }
 
-    void scanLaunchItems(const std::string& folder, LeftoverKind kind) {
+    void scanLaunchItems(std::string_view sub, LeftoverKind kind) {
+        const std::string folder = lib(sub);
+        if (!isRealSubfolder(folder, sub)) {
+            return;
+        }
         for (const auto& name : fs::listNames(folder)) {
             if (fs::lowercased(PathUtils::extension(name)) != "plist") {
                 continue;
@@ -249,7 +283,7 @@ private:
                                 std::any_of(m_app.strongIdentifiers.begin(), m_app.strongIdentifiers.end(),
                                             [&](const auto& id) { return lower.starts_with(id); });
             if (byName) {
-                addCandidate(path, kind, "启动项名称匹配");
+                addCandidate(path, kind, "启动项名称匹配", sub);
                 continue;
             }
             const auto bytes = fs::readFile(path, launchAgentReadLimit);
@@ -259,12 +293,16 @@ private:
             const std::string text = fs::lowercasedLossy(*bytes);
             if (text.find(m_bundlePathLower) != std::string::npos ||
                 (!m_bundleIDLower.empty() && text.find(m_bundleIDLower) != std::string::npos)) {
-                addCandidate(path, kind, "启动项内容引用了该应用");
+                addCandidate(path, kind, "启动项内容引用了该应用", sub);
             }
         }
     }
 
-    void scanNested(const std::string& root, LeftoverKind kind, int maxDepth, int budget) {
+    void scanNested(std::string_view sub, LeftoverKind kind, int maxDepth, int budget) {
+        const std::string root = lib(sub);
+        if (!isRealSubfolder(root, sub)) {
+            return;
+        }
         std::deque<std::pair<std::string, int>> queue{{root, 0}};
         int listings = 0;
         while (!queue.empty() && listings < budget) {
@@ -279,7 +317,7 @@ private:
                 }
                 const std::string lower = fs::lowercased(name);
                 if (m_app.strongIdentifiers.contains(lower) || m_app.weakIdentifiers.contains(lower)) {
-                    addCandidate(path, kind, "嵌套目录名称匹配，请确认");
+                    addCandidate(path, kind, "嵌套目录名称匹配，请确认", sub);
                 } else if (depth + 1 < maxDepth) {
                     queue.emplace_back(path, depth + 1);
                 }
@@ -290,7 +328,8 @@ private:
     void searchInsideAppSupport() {
         std::vector<std::string> dataFolders;
         for (const auto& candidate : m_candidates) {
-            if (candidate.kind == LeftoverKind::appSupport) {
+            // A link to a folder elsewhere is offered as the link; what lies at its end is not searched.
+            if (candidate.kind == LeftoverKind::appSupport && candidate.isDirectory) {
                 dataFolders.push_back(candidate.url);
             }
         }
@@ -298,15 +337,19 @@ private:
             for (const auto& name : fs::listNames(folder)) {
                 const std::string lower = fs::lowercased(name);
                 if (logFolderNames.contains(lower)) {
-                    addCandidate(folder + "/" + name, LeftoverKind::logs, "应用数据内的日志");
+                    addCandidate(folder + "/" + name, LeftoverKind::logs, "应用数据内的日志", "Application Support");
                 } else if (cacheFolderNames.contains(lower)) {
-                    addCandidate(folder + "/" + name, LeftoverKind::caches, "应用数据内的缓存");
+                    addCandidate(folder + "/" + name, LeftoverKind::caches, "应用数据内的缓存", "Application Support");
                 }
             }
         }
     }
 
-    void searchCrashReports(const std::string& folder) {
+    void searchCrashReports(std::string_view sub) {
+        const std::string folder = lib(sub);
+        if (!isRealSubfolder(folder, sub)) {
+            return;
+        }
         int considered = 0;
         for (const auto& name : fs::listNames(folder)) {
             const std::string path = folder + "/" + name;
@@ -320,7 +363,7 @@ private:
             if (!matches) {
                 continue;
             }
-            addCandidate(path, LeftoverKind::crashReports, "崩溃报告匹配");
+            addCandidate(path, LeftoverKind::crashReports, "崩溃报告匹配", sub);
             if (++considered == crashReportsPerFolder) {
                 break;
             }
@@ -329,6 +372,7 @@ private:
 
     const InstalledApp& m_app;
     const std::string m_lib;
+    const std::string m_realLib; // where the Library folder really lies; empty when it is missing
     const std::string m_bundleIDLower;
     const std::string m_bundlePathLower;
     const std::string m_nameLower;

@@ -1,7 +1,5 @@
 #include "engine/FileSizeCalculator.h"
 
-#include "platform/Process.h"
-
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,13 +30,6 @@ void writeSparse(const std::string& path, off_t length) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::pwrite(fd, "x", 1, length - 1), 1);
     ::close(fd);
-}
-
-std::int64_t duBytes(const std::string& path) {
-    const ProcessResult du = Process::run({"du", "-s", "--block-size=1", "--", path});
-    EXPECT_TRUE(du.launched);
-    EXPECT_EQ(du.exitStatus, 0) << du.output;
-    return std::strtoll(du.output.c_str(), nullptr, 10);
 }
 
 std::string serialise(const FileSizeResult& r) {
@@ -81,11 +72,14 @@ TEST(FileSizeCalculatorTest, LinksAreNeverFollowed) {
     writeFile(dir / "outside/big.bin", std::string(1 << 20, 'b'));
     test::makeDirs(dir / "tree");
     ASSERT_EQ(::symlink((dir / "outside/big.bin").c_str(), (dir / "tree/link").c_str()), 0);
-    EXPECT_EQ(FileSizeCalculator::measure(dir / "tree"), (FileSizeResult{allocated(dir / "tree"), 1, 1, 0}));
+    // The link's own blocks (none for a short target kept in the inode) count, not the target's.
+    EXPECT_EQ(FileSizeCalculator::measure(dir / "tree"),
+              (FileSizeResult{allocated(dir / "tree") + allocated(dir / "tree/link"), 1, 1, 0}));
 
     // A link to a folder is a folder when asked, but the walk reports only the link itself.
     ASSERT_EQ(::symlink((dir / "outside").c_str(), (dir / "folder-link").c_str()), 0);
-    EXPECT_EQ(FileSizeCalculator::measure(dir / "folder-link"), (FileSizeResult{0, 1, 0, 0}));
+    EXPECT_EQ(FileSizeCalculator::measure(dir / "folder-link"),
+              (FileSizeResult{allocated(dir / "folder-link"), 1, 0, 0}));
 }
 
 TEST(FileSizeCalculatorTest, UnreadableFolderCountsOnlyAsAnError) {
@@ -121,7 +115,7 @@ TEST(FileSizeCalculatorTest, AgreesWithDuOnHardLinksAndSparseFiles) {
     ASSERT_EQ(::link((dir / "outside.bin").c_str(), (root + "/shared.bin").c_str()), 0);
 
     const FileSizeResult result = FileSizeCalculator::measure(root);
-    EXPECT_EQ(result.bytes, duBytes(root));
+    EXPECT_EQ(result.bytes, test::duBytes(root));
     EXPECT_EQ(result.files, 8);
     EXPECT_EQ(result.dirs, 6);
     EXPECT_EQ(result.errors, 0);

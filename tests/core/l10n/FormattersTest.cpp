@@ -71,6 +71,20 @@ TEST(FormattersTest, DurationsFollowTheInterfaceLanguage) {
     }
 }
 
+TEST(FormattersTest, DatesInTheInterfaceLanguagesMediumStyle) {
+    // 2024-06-05 11:00 UTC: the same day in nearly every time zone.
+    const std::chrono::system_clock::time_point when{std::chrono::seconds(1'717'585'200)};
+    const std::pair<const char*, const char*> cases[] = {
+        {"en", "Jun 5, 2024"}, {"zh-Hans", "2024年6月5日"}, {"zh-Hant", "2024年6月5日"},
+        {"de", "05.06.2024"},  {"ja", "2024/06/05"},        {"en", "Jun 5, 2024"},
+    };
+    test::FreshDefaults fresh;
+    for (const auto& [language, text] : cases) {
+        UserDefaults::standard().set("appLanguage", language);
+        EXPECT_EQ(formattedDate(when), text) << language;
+    }
+}
+
 TEST(FormattersTest, DurationsOfNonFiniteValuesStayReadable) {
     test::FreshDefaults fresh;
     UserDefaults::standard().set("appLanguage", "en");

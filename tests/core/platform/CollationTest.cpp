@@ -73,5 +73,45 @@ TEST(CollationTest, SortsTheSameOnManyThreads) {
     }
 }
 
+TEST(CollationTest, SortKeysOrderAsTheStandardComparison) {
+    // Every pair of these, compared through their keys, must come out as the comparison itself
+    // says: the keys stand in for it when many names are sorted.
+    const std::vector<std::string> names = {"file2",  "file10", "File2",     "a",    "B",        "apple",  "Apple",
+                                            "résumé", "resume", "ａｂｃ",    "abc",  "第2章",    "第10章", "",
+                                            "a b",    "a-b",    "Übersicht", "uber", "x.tar.gz", "x.tar",  "🎞 clip"};
+    for (const auto& a : names) {
+        for (const auto& b : names) {
+            SCOPED_TRACE(a + " vs " + b);
+            EXPECT_EQ(sign(Collation::standardSortKey(a).compare(Collation::standardSortKey(b))),
+                      sign(Collation::localizedStandardCompare(a, b)));
+        }
+    }
+    // A name that is not valid UTF-8 still gets a key of its own, after its readable neighbours.
+    EXPECT_LT(Collation::standardSortKey("b"), Collation::standardSortKey("b\xFF"));
+    EXPECT_NE(Collation::standardSortKey("b\xFE"), Collation::standardSortKey("b\xFF"));
+}
+
+TEST(CollationTest, CaseFoldingForMatching) {
+    const struct {
+        const char* text;
+        const char* folded;
+    } cases[] = {
+        {"Report 2024.PDF", "report 2024.pdf"},
+        {"Straße", "strasse"},
+        {"STRASSE", "strasse"},
+        {"ÜBERSICHT", "übersicht"},
+        {"视频剪辑", "视频剪辑"},
+        {"\xE2\x84\xAA", "k"}, // KELVIN SIGN
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Collation::caseFolded(c.text), c.folded) << c.text;
+    }
+}
+
 } // namespace
 } // namespace qnt

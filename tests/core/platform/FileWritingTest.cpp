@@ -190,5 +190,43 @@ TEST(FileWritingTest, ConcurrentWritersNeverShowAReaderAMixedFile) {
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"shared"});
 }
 
+// Both moves, the atomic one and the one for file systems without RENAME_NOREPLACE, keep the same
+// promise: nothing already there is replaced, and a link is moved itself.
+TEST(FileWritingTest, MovesNeverReplaceWhatIsThere) {
+    using Move = int (*)(int, const std::string&, int, const std::string&, bool);
+    const Move moves[] = {FileWriting::moveWithoutReplacing, FileWriting::detail::moveByLinkOrPlaceholder};
+    for (const Move move : moves) {
+        TempDir dir;
+        test::writeFile(dir / "target/taken.txt", "old");
+        test::writeFile(dir / "target/taken-dir/old.txt", "old");
+        test::makeDirs(dir / "target/empty-dir");
+        test::writeFile(dir / "src/file.txt", "new");
+        test::writeFile(dir / "src/folder/inner.txt", "inner");
+        ASSERT_EQ(::symlink("file.txt", (dir / "src/link").c_str()), 0);
+        const FileDescriptor from(::open((dir / "src").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const FileDescriptor to(::open((dir / "target").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(from.valid() && to.valid());
+
+        EXPECT_EQ(move(from.get(), "file.txt", to.get(), "taken.txt", false), EEXIST);
+        EXPECT_EQ(move(from.get(), "folder", to.get(), "taken-dir", true), EEXIST);
+        EXPECT_EQ(move(from.get(), "folder", to.get(), "empty-dir", true), EEXIST);
+        EXPECT_EQ(readAll(dir / "target/taken.txt"), "old");
+        EXPECT_EQ(readAll(dir / "target/taken-dir/old.txt"), "old");
+        EXPECT_TRUE(namesIn(dir / "target/empty-dir").empty());
+        EXPECT_EQ(readAll(dir / "src/file.txt"), "new");
+        EXPECT_EQ(readAll(dir / "src/folder/inner.txt"), "inner");
+
+        EXPECT_EQ(move(from.get(), "link", to.get(), "link", false), 0);
+        EXPECT_EQ(move(from.get(), "file.txt", to.get(), "file.txt", false), 0);
+        EXPECT_EQ(move(from.get(), "folder", to.get(), "folder", true), 0);
+        EXPECT_TRUE(namesIn(dir / "src").empty());
+        char target[16] = {};
+        EXPECT_EQ(::readlink((dir / "target/link").c_str(), target, sizeof target - 1), 8);
+        EXPECT_STREQ(target, "file.txt");
+        EXPECT_EQ(readAll(dir / "target/file.txt"), "new");
+        EXPECT_EQ(readAll(dir / "target/folder/inner.txt"), "inner");
+    }
+}
+
 } // namespace
 } // namespace qnt

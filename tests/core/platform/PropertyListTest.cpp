@@ -36,6 +36,49 @@ TEST(PropertyListTest, XmlAndBinaryRoundTrip) {
     EXPECT_EQ(PropertyList::parse(binary), value);
 }
 
+// Dates far from the format's 2001 epoch keep their exact value: a binary list holds the fraction
+// too, an XML list whole seconds, which is all its form can say.
+TEST(PropertyListTest, DatesKeepTheirFullRange) {
+    for (const double seconds : {-3786825600.0, 4133980799.0, -2208988800.0, 253402300799.0, 0.0, -1.0}) {
+        for (const double fraction : {0.0, 0.25}) {
+            const PlistValue value(PlistValue::Dict{{"when", PlistValue::Date{seconds + fraction}}});
+            EXPECT_EQ(PropertyList::parse(PropertyList::toBinary(value)), value) << seconds << " + " << fraction;
+            if (fraction == 0.0) {
+                EXPECT_EQ(PropertyList::parse(PropertyList::toXml(value)), value) << seconds;
+            }
+        }
+    }
+    const auto parsed = PropertyList::parse("<plist version=\"1.0\"><array><date>1850-06-30T12:00:00Z</date>"
+                                            "<date>2100-01-01T00:00:00Z</date></array></plist>");
+    ASSERT_TRUE(parsed && parsed->asArray() && parsed->asArray()->size() == 2);
+    EXPECT_EQ(parsed->asArray()->at(0), PlistValue(PlistValue::Date{-3771230400.0}));
+    EXPECT_EQ(parsed->asArray()->at(1), PlistValue(PlistValue::Date{4102444800.0}));
+}
+
+// Nesting deeper than any real list is left out where it starts; everything beside it stays.
+TEST(PropertyListTest, TooDeepANestingCostsOnlyThatValue) {
+    std::string deep;
+    for (int i = 0; i < 400; ++i) {
+        deep += "<array>";
+    }
+    for (int i = 0; i < 400; ++i) {
+        deep += "</array>";
+    }
+    const auto parsed =
+        PropertyList::parse("<plist version=\"1.0\"><dict><key>a</key><string>x</string><key>deep</key>" + deep +
+                            "<key>z</key><integer>3</integer></dict></plist>");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(*parsed->find("a"), PlistValue("x"));
+    EXPECT_EQ(*parsed->find("z"), PlistValue(3));
+    ASSERT_NE(parsed->find("deep"), nullptr);
+    int depth = 0;
+    for (const PlistValue* level = parsed->find("deep"); level->asArray() && !level->asArray()->empty();
+         level = &level->asArray()->front()) {
+        ++depth;
+    }
+    EXPECT_LT(depth, 400);
+}
+
 TEST(PropertyListTest, ByteOrderMarkBeforeXmlIsSkipped) {
     const std::string xml = "\xEF\xBB\xBF" + PropertyList::toXml(PlistValue(PlistValue::Dict{{"k", "v"}}));
     auto parsed = PropertyList::parse(xml);

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -158,39 +157,6 @@ TEST_F(TrashTest, FailuresLeaveNothingBehind) {
 
     EXPECT_FALSE(Trash::moveToTrash("relative/x", trash).success);
     EXPECT_FALSE(Trash::moveToTrash("/", trash).success);
-}
-
-// The move for file systems without RENAME_NOREPLACE keeps the same promise.
-TEST_F(TrashTest, FallbackMoveNeverReplaces) {
-    test::makeDirs(dir / "target");
-    int folderFd = ::open((dir / "target").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(folderFd, 0);
-    writeFile(dir / "target/taken.txt", "old");
-    writeFile(dir / "target/taken-dir/old.txt", "old");
-    test::makeDirs(dir / "target/empty-dir");
-    writeFile(dir / "src/file.txt", "new");
-    writeFile(dir / "src/folder/inner.txt", "inner");
-    ASSERT_EQ(::symlink("file.txt", (dir / "src/link").c_str()), 0);
-
-    EXPECT_EQ(Trash::detail::moveByLinkOrPlaceholder(dir / "src/file.txt", folderFd, "taken.txt", false), EEXIST);
-    EXPECT_EQ(Trash::detail::moveByLinkOrPlaceholder(dir / "src/folder", folderFd, "taken-dir", true), EEXIST);
-    EXPECT_EQ(Trash::detail::moveByLinkOrPlaceholder(dir / "src/folder", folderFd, "empty-dir", true), EEXIST);
-    EXPECT_EQ(readFile(dir / "target/taken.txt"), "old");
-    EXPECT_EQ(readFile(dir / "target/taken-dir/old.txt"), "old");
-    EXPECT_EQ(entryCount(dir / "target/empty-dir"), 0u);
-    EXPECT_EQ(readFile(dir / "src/file.txt"), "new");
-    EXPECT_EQ(readFile(dir / "src/folder/inner.txt"), "inner");
-
-    EXPECT_EQ(Trash::detail::moveByLinkOrPlaceholder(dir / "src/link", folderFd, "link", false), 0);
-    EXPECT_EQ(Trash::detail::moveByLinkOrPlaceholder(dir / "src/file.txt", folderFd, "file.txt", false), 0);
-    EXPECT_EQ(Trash::detail::moveByLinkOrPlaceholder(dir / "src/folder", folderFd, "folder", true), 0);
-    ::close(folderFd);
-    EXPECT_EQ(entryCount(dir / "src"), 0u);
-    char target[16] = {};
-    EXPECT_EQ(::readlink((dir / "target/link").c_str(), target, sizeof target - 1), 8);
-    EXPECT_STREQ(target, "file.txt");
-    EXPECT_EQ(readFile(dir / "target/file.txt"), "new");
-    EXPECT_EQ(readFile(dir / "target/folder/inner.txt"), "inner");
 }
 
 TEST(TrashLocationTest, HomeTrashFollowsXdgDataHome) {

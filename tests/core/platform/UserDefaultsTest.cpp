@@ -1,10 +1,13 @@
 #include "platform/UserDefaults.h"
+#include "platform/PathUtils.h"
 
 #include "FreshDefaults.h"
 #include "TestSupport.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -66,6 +69,28 @@ TEST(UserDefaultsTest, RegisteredDefaultsAreNeverWritten) {
     EXPECT_FALSE(defaults.string("other"));
 }
 
+TEST(UserDefaultsTest, ChangesKeptInMemoryNeverReachTheFile) {
+    test::TempDir dir;
+    const std::string path = dir / "defaults.plist";
+    {
+        UserDefaults defaults(path);
+        defaults.set("fontScale", 1.3);
+        defaults.set("appLanguage", "de");
+    }
+    const auto before = PropertyList::readFile(path);
+    ASSERT_TRUE(before);
+
+    UserDefaults defaults(path);
+    defaults.keepChangesInMemory();
+    defaults.set("fontScale", 130);
+    defaults.remove("appLanguage");
+    EXPECT_EQ(defaults.integer("fontScale"), 130); // this run sees its changes
+    EXPECT_FALSE(defaults.string("appLanguage"));
+    EXPECT_EQ(PropertyList::readFile(path), before);
+    const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+    EXPECT_EQ(entries, 1) << "no temporary file either";
+}
+
 TEST(UserDefaultsTest, TypedReadsOfAbsentOrMismatchedValues) {
     test::TempDir dir;
     UserDefaults defaults(dir / "d.plist");
@@ -90,6 +115,192 @@ TEST(UserDefaultsTest, UnreadableOrForeignFilesStartEmpty) {
         defaults.set("k", "v"); // and can still be written over
         EXPECT_EQ(UserDefaults(dir / "d.plist").string("k"), "v");
     }
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The settings a user has: what every file below holds besides its one odd part.
+const PlistValue::Dict& userSettings() {
+    static const PlistValue::Dict settings{
+        {"appLanguage", "de"},
+        {"fontScale", 130},
+        {"enablePermanentDelete", true},
+        {"authorizedDirectoryBookmarks",
+         PlistValue::Array{PlistValue::Data{"/home/u/Projects"}, PlistValue::Data{"/media/u/Disk"}}},
+        {"checked", PlistValue::Date{1700000000.0}},
+    };
+    return settings;
+}
+
+// The settings as an XML file with extra, hand-written entries before the end of the dictionary.
+std::string settingsFile(const std::string& extra) {
+    std::string xml = PropertyList::toXml(PlistValue(userSettings()));
+    xml.insert(xml.rfind("</dict>"), extra);
+    return xml;
+}
+
+std::string nested(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) {
+        text += "<array>";
+    }
+    text += "<string>bottom</string>";
+    for (int i = 0; i < depth; ++i) {
+        text += "</array>";
+    }
+    return text;
+}
+
+// A value the reader cannot take over costs only that value: every other one, and every date
+// whatever its year, is in the file after the next write.
+TEST(UserDefaultsTest, NothingReadableIsLostByTheNextWrite) {
+    struct Row {
+        std::string what;
+        std::string extra;
+        PlistValue::Dict alsoKept;
+    };
+    const std::vector<Row> rows{
+        {"dates long before and after the epoch",
+         "<key>old</key><date>1850-01-01T00:00:00Z</date><key>future</key><date>2100-12-31T23:59:59Z</date>",
+         {{"old", PlistValue::Date{-3786825600.0}}, {"future", PlistValue::Date{4133980799.0}}}},
+        {"a value nested too deep",
+         "<key>deep</key>" + nested(300) + "<key>after</key><string>x</string>",
+         {{"after", "x"}}},
+        {"text that is not UTF-8", "<key>name</key><string>caf\xE9</string>", {{"name", "caf\uFFFD"}}},
+        {"a key without a value at the end", "<key>dangling</key>", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::TempDir dir;
+        const std::string path = dir / "defaults.plist";
+        test::writeFile(path, settingsFile(row.extra));
+        UserDefaults defaults(path);
+        defaults.set("added", 1);
+        const auto written = PropertyList::readFile(path);
+        ASSERT_TRUE(written && written->asDict());
+        for (const auto& [key, value] : userSettings()) {
+            ASSERT_NE(written->find(key), nullptr) << key;
+            EXPECT_EQ(*written->find(key), value) << key;
+        }
+        for (const auto& [key, value] : row.alsoKept) {
+            ASSERT_NE(written->find(key), nullptr) << key;
+            EXPECT_EQ(*written->find(key), value) << key;
+        }
+        ASSERT_NE(written->find("added"), nullptr);
+        EXPECT_EQ(written->find("added")->asInteger(), 1);
+        EXPECT_EQ(UserDefaults(path).object("appLanguage"), PlistValue("de"));
+    }
+}
+
+// A file that cannot be read or parsed at all is moved aside, byte for byte, before the first
+// write; an older file set aside keeps its name.
+TEST(UserDefaultsTest, AFileThatCannotBeReadIsKeptAsideBeforeAnyWrite) {
+    const std::string good = PropertyList::toXml(PlistValue(userSettings()));
+    struct Row {
+        std::string what;
+        std::string bytes;
+        bool unreadable = false; // mode 0200, for a user who is not root
+        bool olderAside = false; // a file set aside before is already there
+    };
+    const std::vector<Row> rows{
+        {"not a property list", "garbage that is no settings file"},
+        {"a list, not a dictionary", PropertyList::toXml(PlistValue::Array{"a", 1})},
+        {"cut off in the middle", good.substr(0, good.size() / 2), false, true},
+        {"unreadable for the user", good, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::TempDir dir;
+        const std::string path = dir / "defaults.plist";
+        test::writeFile(path, row.bytes);
+        const std::string aside = path + (row.olderAside ? ".unreadable.2" : ".unreadable");
+        if (row.olderAside) {
+            test::writeFile(path + ".unreadable", "older");
+        }
+        std::string seen;
+        if (row.unreadable) {
+            ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+            ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+            seen = test::runUnprivileged([&] {
+                UserDefaults defaults(path);
+                const bool empty = !defaults.object("appLanguage");
+                defaults.set("added", 1);
+                return std::string(empty ? "empty" : "read");
+            });
+            ASSERT_EQ(::chmod(aside.c_str(), 0600), 0);
+        } else {
+            UserDefaults defaults(path);
+            seen = defaults.object("appLanguage") ? "read" : "empty";
+            defaults.set("added", 1);
+            defaults.set("added", 2); // only the first write moves anything
+        }
+        EXPECT_EQ(seen, "empty");
+        EXPECT_EQ(readAll(aside), row.bytes);
+        if (row.olderAside) {
+            EXPECT_EQ(readAll(path + ".unreadable"), "older");
+        }
+        const auto written = PropertyList::readFile(path);
+        ASSERT_TRUE(written);
+        ASSERT_NE(written->find("added"), nullptr);
+        EXPECT_EQ(written->find("added")->asInteger(), row.unreadable ? 1 : 2);
+        EXPECT_FALSE(std::filesystem::exists(aside + ".unreadable"));
+    }
+}
+
+// A settings file kept elsewhere through a link stays there: the write goes through the link,
+// whose target is found the way the kernel finds it (from the link's real folder).
+TEST(UserDefaultsTest, ASettingsFileThatIsALinkIsWrittenThroughIt) {
+    test::TempDir dir;
+    const std::string settings = PropertyList::toXml(PlistValue(userSettings()));
+    test::writeFile(dir / "dotfiles/defaults.plist", settings);
+    test::makeDirs(dir / "deep/real-config");
+    test::makeDirs(dir / "deep/shared");
+    test::writeFile(dir / "deep/shared/defaults.plist", settings);
+    ASSERT_EQ(::symlink((dir / "deep/real-config").c_str(), (dir / "config").c_str()), 0);
+    struct Row {
+        std::string what;
+        std::string link;   // below dir: the settings path, a link
+        std::string target; // link text
+        std::string file;   // below dir: where the settings must end up
+    };
+    const std::vector<Row> rows{
+        {"an absolute link", "a/defaults.plist", dir / "dotfiles/defaults.plist", "dotfiles/defaults.plist"},
+        {"a relative link in a linked folder", "config/defaults.plist", "../shared/defaults.plist",
+         "deep/shared/defaults.plist"},
+        {"a link to nothing yet", "b/defaults.plist", "../made/defaults.plist", "made/defaults.plist"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::makeDirs(dir / "made");
+        test::makeDirs(PathUtils::deletingLastComponent(dir / row.link));
+        ASSERT_EQ(::symlink(row.target.c_str(), (dir / row.link).c_str()), 0);
+        UserDefaults defaults(dir / row.link);
+        defaults.set("added", 1);
+        struct stat st {};
+        ASSERT_EQ(::lstat((dir / row.link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        const auto written = PropertyList::readFile(dir / row.file);
+        ASSERT_TRUE(written);
+        ASSERT_NE(written->find("added"), nullptr);
+        EXPECT_EQ(written->find("added")->asInteger(), 1);
+        if (row.what != "a link to nothing yet") {
+            EXPECT_EQ(*written->find("appLanguage"), PlistValue("de"));
+        }
+    }
+    // Links that lead round in a circle: nothing is written, and the value lives on in memory.
+    ASSERT_EQ(::symlink("loop-b", (dir / "loop-a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-a", (dir / "loop-b").c_str()), 0);
+    UserDefaults looping(dir / "loop-a");
+    looping.set("added", 1);
+    EXPECT_EQ(looping.integer("added"), 1);
+    EXPECT_EQ(std::filesystem::symlink_status(dir / "loop-a").type(), std::filesystem::file_type::symlink);
 }
 
 TEST(UserDefaultsTest, WritesLeaveNoTemporaryFilesAndArePrivate) {

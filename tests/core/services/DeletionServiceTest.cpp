@@ -1,5 +1,8 @@
 #include "services/DeletionService.h"
 #include "l10n/L10n.h"
+#include "platform/FileDescriptor.h"
+#include "platform/PathUtils.h"
+#include "platform/Process.h"
 #include "platform/Trash.h"
 
 #include "TestSupport.h"
@@ -12,9 +15,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <optional>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -278,8 +286,8 @@ TEST_F(DeletionFixture, ForeignOwnedAppBundleIsLeftAloneWhenFinderFails) {
     EXPECT_EQ(snapshot(home), before);
 }
 
-// Deleting through a link that leads into a system folder: the ordinary removal fails, and the
-// administrator is never asked, because the parent's real path is protected.
+// Deleting through a link that leads into a system folder: the parent's real path is protected, so
+// nothing is tried, neither the ordinary removal nor the administrator's.
 TEST_F(DeletionFixture, AdministratorRemovalRechecksTheParentsRealPath) {
     ASSERT_EQ(::symlink("/proc", (home + "/sys-link").c_str()), 0);
     const std::string path = home + "/sys-link/version";
@@ -345,13 +353,56 @@ protected:
 
 TEST_F(PermissionFailureTest, PermanentModeFallsBackToTheAdministrator) {
     const std::string item = home + "/locked/item.txt";
-    const std::string adminLine = "admin|/bin/rm|-rf|--|" + item + "\n";
     EXPECT_EQ(runAsOtherUser(DeletionMode::permanent, false, "", false), "failed|" + permissionText + "|-\n");
     // A cancelled or refused authorisation reports the first error, not the authorisation.
-    EXPECT_EQ(runAsOtherUser(DeletionMode::permanent, true, std::nullopt, false),
-              "failed|" + permissionText + "|-\n" + adminLine);
-    EXPECT_EQ(runAsOtherUser(DeletionMode::permanent, true, "", false), "ok|-|-\n" + adminLine);
+    const std::string refused = runAsOtherUser(DeletionMode::permanent, true, std::nullopt, false);
+    EXPECT_EQ(refused.substr(0, refused.find('\n') + 1), "failed|" + permissionText + "|-\n");
+    EXPECT_NE(refused.find("\nadmin|"), std::string::npos);
+    const std::string granted = runAsOtherUser(DeletionMode::permanent, true, "", false);
+    EXPECT_EQ(granted.substr(0, granted.find('\n') + 1), "ok|-|-\n");
     EXPECT_TRUE(exists(item)); // the stand-in administrator removed nothing
+}
+
+// The command the administrator runs is tried for real (the suite runs as root in CI): it removes
+// the item in the folder that was checked, and nothing at all once that folder has been swapped
+// for a link to another place.
+TEST_F(PermissionFailureTest, AdministratorRemovesOnlyInTheCheckedFolder) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "running the administrator's command needs root";
+    }
+    const auto commandFromChild = [this] {
+        const std::string argv = test::runUnprivileged([this] {
+            adminAnswer = std::nullopt;
+            (void)run({home + "/locked/item.txt"}, DeletionMode::permanent, true);
+            std::string joined;
+            for (const auto& argument : adminCalls.empty() ? std::vector<std::string>{} : adminCalls.front()) {
+                joined += argument + '\0';
+            }
+            return joined;
+        });
+        std::vector<std::string> arguments;
+        for (std::size_t start = 0, end; (end = argv.find('\0', start)) != std::string::npos; start = end + 1) {
+            arguments.push_back(argv.substr(start, end - start));
+        }
+        return arguments;
+    };
+
+    const std::vector<std::string> command = commandFromChild();
+    ASSERT_FALSE(command.empty());
+    EXPECT_EQ(command.front(), "/bin/sh");
+    writeFile(dir / "elsewhere/item.txt", "elsewhere");
+    ASSERT_EQ(::rename((home + "/locked").c_str(), (home + "/moved").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (home + "/locked").c_str()), 0);
+    EXPECT_NE(Process::run(command).exitStatus, 0);
+    EXPECT_EQ(snapshot(dir / "elsewhere"), (Tree{{"item.txt", "file:elsewhere"}}));
+    EXPECT_TRUE(exists(home + "/moved/item.txt"));
+
+    ASSERT_EQ(::unlink((home + "/locked").c_str()), 0);
+    ASSERT_EQ(::rename((home + "/moved").c_str(), (home + "/locked").c_str()), 0);
+    EXPECT_EQ(commandFromChild(), command);
+    EXPECT_EQ(Process::run(command).exitStatus, 0);
+    EXPECT_FALSE(exists(home + "/locked/item.txt"));
+    EXPECT_TRUE(exists(home + "/locked"));
 }
 
 TEST_F(PermissionFailureTest, TrashModeFallsBackToFinder) {
@@ -362,6 +413,316 @@ TEST_F(PermissionFailureTest, TrashModeFallsBackToFinder) {
     EXPECT_EQ(runAsOtherUser(DeletionMode::trash, true, std::nullopt, true), "ok|-|-\nfinder|" + item + "\n");
     EXPECT_TRUE(exists(item));
     EXPECT_TRUE(snapshot(trash).empty() || snapshot(trash + "/files").empty());
+}
+
+// A scratch folder inside a protected system place: "/dev/shm" is a memory file system below
+// "/dev". Whatever a faulty deletion reached there would only be the test's own files.
+class ProtectedScratch {
+public:
+    ProtectedScratch() {
+        std::string templ = "/dev/shm/qnt-protected-XXXXXX";
+        if (::mkdtemp(templ.data()) != nullptr) {
+            m_path = templ;
+        }
+    }
+    ~ProtectedScratch() {
+        if (!m_path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_path, ignored);
+        }
+    }
+    ProtectedScratch(const ProtectedScratch&) = delete;
+    ProtectedScratch& operator=(const ProtectedScratch&) = delete;
+    [[nodiscard]] const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+const char* modeName(DeletionMode mode) {
+    return mode == DeletionMode::trash ? "trash" : "permanent";
+}
+
+// Protection is decided where the item really lies: a link anywhere on the way into a protected
+// place, or onto the home folder, is refused with the reason the real path gives, in both modes,
+// and the file stays. A link that is itself the item goes as the link, whatever it points at.
+TEST_F(DeletionFixture, LinksOnTheWayAreJudgedByTheRealPlace) {
+    const ProtectedScratch scratch;
+    if (scratch.path().empty()) {
+        GTEST_SKIP() << "no /dev/shm to stand for a protected place";
+    }
+    const std::string p = scratch.path();
+    writeFile(p + "/f", "victim");
+    writeFile(p + "/sub/f", "deeper victim");
+    const Tree protectedBefore = snapshot(p);
+    const std::string protectedText = L10n::t("系统保护路径，无法删除");
+    const std::string homeText = L10n::t("不能删除个人文件夹");
+    const std::string tmp = PathUtils::deletingLastComponent(dir.path());
+    struct Row {
+        std::string what;
+        std::vector<std::pair<std::string, std::string>> links; // made below dir: name -> target
+        std::string item;                                       // below dir
+        std::optional<std::string> reason;                      // none: the item goes
+    };
+    const std::vector<Row> rows{
+        {"the parent is a link", {{"home/w/sys", p}}, "home/w/sys/f", protectedText},
+        {"the grandparent is a link", {{"home/g", p}}, "home/g/sub/f", protectedText},
+        {"a link at the home folder's level", {{"alias", p}}, "alias/sub/f", protectedText},
+        {"a relative link", {{"home/w/rel", "../../../../../../../.." + p}}, "home/w/rel/f", protectedText},
+        {"a chain of links",
+         {{"home/w/one", dir / "home/w/two"}, {"home/w/two", p}},
+         "home/w/one/sub/f",
+         protectedText},
+        {"the home folder through a link", {{"home/w/up", dir.path()}}, "home/w/up/home", homeText},
+        {"a folder above the home folder",
+         {{"home/w/tmp", tmp}},
+         "home/w/tmp/" + PathUtils::lastComponent(dir.path()),
+         homeText},
+        {"a link to a protected file is the item", {{"home/w/to-file", p + "/f"}}, "home/w/to-file", std::nullopt},
+        {"a link to a protected folder is the item", {{"home/w/to-folder", p}}, "home/w/to-folder", std::nullopt},
+    };
+    for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.what + std::string(" / ") + modeName(mode));
+            for (const auto& [name, target] : row.links) {
+                test::makeDirs(PathUtils::deletingLastComponent(dir / name));
+                ::unlink((dir / name).c_str());
+                ASSERT_EQ(::symlink(target.c_str(), (dir / name).c_str()), 0);
+            }
+            const Tree homeBefore = snapshot(home);
+            const auto outcomes = run({dir / row.item}, mode);
+            ASSERT_EQ(outcomes.size(), 1u);
+            EXPECT_EQ(snapshot(p), protectedBefore);
+            if (row.reason) {
+                EXPECT_FALSE(outcomes[0].success);
+                EXPECT_EQ(outcomes[0].message, row.reason);
+                EXPECT_EQ(snapshot(home), homeBefore);
+            } else {
+                EXPECT_TRUE(outcomes[0].success);
+                EXPECT_EQ(outcomes[0].message, std::nullopt);
+                EXPECT_FALSE(exists(dir / row.item));
+            }
+        }
+    }
+    EXPECT_TRUE(adminCalls.empty());
+}
+
+// The home folder given through a link (as the user database may give it) protects the folder it
+// leads to, by either path, and everything above it; what lies inside stays the user's.
+TEST_F(DeletionFixture, AHomeGivenThroughALinkProtectsItsRealFolder) {
+    ASSERT_EQ(::symlink("home", (dir / "home-link").c_str()), 0);
+    ASSERT_EQ(::symlink(".", (dir / "same").c_str()), 0);
+    environment.home = dir / "home-link";
+    const std::string homeText = L10n::t("不能删除个人文件夹");
+    struct Row {
+        std::string item;
+        std::optional<std::string> reason;
+    };
+    const std::vector<Row> rows{
+        {home, homeText},
+        {dir / "home-link", homeText},
+        {dir / "same/home", homeText},
+        {dir / "same/same/home/", homeText},
+        {dir.path(), homeText},
+        {home + "/file.txt", std::nullopt},
+        {dir / "home-link/keep.txt", std::nullopt},
+    };
+    for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+        writeFile(home + "/file.txt", "file");
+        writeFile(home + "/keep.txt", "keep");
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.item + " / " + modeName(mode));
+            const Tree before = snapshot(dir.path());
+            const auto outcomes = run({row.item}, mode);
+            ASSERT_EQ(outcomes.size(), 1u);
+            EXPECT_EQ(outcomes[0].success, !row.reason);
+            EXPECT_EQ(outcomes[0].message, row.reason);
+            if (row.reason) {
+                EXPECT_EQ(snapshot(dir.path()), before);
+            } else {
+                EXPECT_FALSE(exists(row.item));
+            }
+        }
+    }
+}
+
+// The Trash's own folders, and anything in them, are never moved or removed: that would part
+// trashed items from their records. Reached through a link they are refused all the same.
+TEST_F(DeletionFixture, TheTrashsOwnFoldersAreRefused) {
+    writeFile(home + "/trashed.txt", "trashed");
+    const auto first = run({home + "/trashed.txt"}, DeletionMode::trash);
+    ASSERT_TRUE(first[0].success && first[0].trashedURL);
+    const std::string trashed = *first[0].trashedURL;
+    ASSERT_EQ(::symlink(trash.c_str(), (home + "/trash-link").c_str()), 0);
+    const std::string text = L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除");
+    const std::vector<std::string> items{trash,
+                                         trash + "/files",
+                                         trash + "/info",
+                                         trashed,
+                                         Trash::infoFileFor(trashed),
+                                         home + "/trash-link/info",
+                                         home + "/trash-link/files/trashed.txt"};
+    const Tree before = snapshot(trash);
+    for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+        for (const auto& item : items) {
+            SCOPED_TRACE(item + " / " + modeName(mode));
+            const auto outcomes = run({item}, mode, true);
+            ASSERT_EQ(outcomes.size(), 1u);
+            EXPECT_FALSE(outcomes[0].success);
+            EXPECT_EQ(outcomes[0].message, text);
+            EXPECT_EQ(snapshot(trash), before);
+        }
+    }
+    // The link itself is the user's.
+    EXPECT_TRUE(run({home + "/trash-link"}, DeletionMode::permanent)[0].success);
+    EXPECT_EQ(snapshot(trash), before);
+    EXPECT_TRUE(adminCalls.empty());
+    EXPECT_TRUE(finderCalls.empty());
+}
+
+// The ".Trash-<uid>" and ".Trash" folders at the top of a mounted volume are the Trash too; a
+// folder of that name elsewhere is not. A memory file system mounted in the test's folder stands
+// for the volume, in a child process with a mount namespace of its own.
+TEST_F(DeletionFixture, VolumeTrashFoldersAreRefused) {
+    const std::string volume = dir / "volume";
+    test::makeDirs(volume);
+    const std::string report = test::runAsUser(::getuid(), [&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", volume.c_str(), "tmpfs", 0, "size=1m") != 0) {
+            return "skip";
+        }
+        const std::vector<std::string> items{".Trash-1000",   ".Trash-0/files/x",    ".Trash-0/info/x.trashinfo",
+                                             ".Trash",        ".Trash/1000/files/x", "user/.Trash-0/x",
+                                             "user/.Trash/x", ".Trash-x/y"};
+        std::string text;
+        for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+            for (const auto& item : items) {
+                const std::string path = volume + "/" + item;
+                test::writeFile(path.ends_with("x") || path.ends_with("y") || path.ends_with(".trashinfo")
+                                    ? path
+                                    : path + "/inside",
+                                "x");
+                const auto outcome = run({path}, mode).front();
+                text += std::string(modeName(mode)) + " " + item + ": " +
+                        (outcome.success ? "gone" : outcome.message.value_or("-")) + "\n";
+            }
+        }
+        return text;
+    });
+    if (report == "skip") {
+        GTEST_SKIP() << "mounting a memory file system needs the right to mount";
+    }
+    const std::string refused = L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除");
+    std::string expected;
+    for (const char* mode : {"trash", "permanent"}) {
+        for (const char* item :
+             {".Trash-1000", ".Trash-0/files/x", ".Trash-0/info/x.trashinfo", ".Trash", ".Trash/1000/files/x"}) {
+            expected += std::string(mode) + " " + item + ": " + refused + "\n";
+        }
+        for (const char* item : {"user/.Trash-0/x", "user/.Trash/x", ".Trash-x/y"}) {
+            expected += std::string(mode) + " " + item + ": gone\n";
+        }
+    }
+    EXPECT_EQ(report, expected);
+}
+
+// Builds a chain of depth folders below root, one "f" file in every tenth; the path is far longer
+// than any path the kernel takes at once, so it is made one level at a time.
+void makeDeepTree(const std::string& root, int depth) {
+    test::makeDirs(root);
+    FileDescriptor level(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int i = 0; i < depth && level.valid(); ++i) {
+        if (i % 10 == 0) {
+            FileDescriptor file(::openat(level.get(), "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+            ASSERT_TRUE(file.valid());
+        }
+        ASSERT_EQ(::mkdirat(level.get(), "d", 0700), 0);
+        level.reset(::openat(level.get(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    ASSERT_TRUE(level.valid());
+}
+
+// A tree thousands of levels deep goes whole, also with few descriptors to spare: the removal
+// does not hold one open per level.
+TEST_F(DeletionFixture, ADeepTreeIsRemovedWithFewDescriptors) {
+    const std::string deep = home + "/deep";
+    makeDeepTree(deep, 3000);
+    const std::string result = test::runAsUser(::getuid(), [&] {
+        const rlimit limit{256, 256};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            return std::string("no limit");
+        }
+        const auto outcome = run({deep}, DeletionMode::permanent).front();
+        return std::string(outcome.success ? "ok" : "failed") + "|" + outcome.message.value_or("-");
+    });
+    EXPECT_EQ(result, "ok|-");
+    EXPECT_FALSE(exists(deep));
+    EXPECT_TRUE(exists(home + "/keep.txt"));
+}
+
+// When part of a folder cannot be removed, the rest still goes and the outcome says the folder
+// was only partly removed and why; a folder of which nothing could be removed says only why.
+TEST_F(DeletionFixture, APartlyRemovedFolderIsReportedAsSuch) {
+    const std::string permission = L10n::t("没有权限访问该项目。请在“完全磁盘访问”中授权，或使用管理员权限重试。");
+    const std::string partly = L10n::format("文件夹只删除了一部分：%@", {permission});
+    std::string deepLocked = "tree";
+    for (int i = 0; i < 40; ++i) {
+        deepLocked += "/d";
+    }
+    struct Row {
+        std::string what;
+        std::vector<std::string> files;  // below the folder "tree"
+        std::vector<std::string> locked; // folders (or "tree" itself, or "." for its parent) made read-only
+        std::string expected;
+        Tree left; // what stays of "tree" (relative to the folder that holds it)
+    };
+    const std::vector<Row> rows{
+        {"a locked folder beside removable files",
+         {"tree/a.txt", "tree/sub/b.txt", "tree/locked/c.txt"},
+         {"tree/locked"},
+         partly,
+         {{"tree", "dir"}, {"tree/locked", "dir"}, {"tree/locked/c.txt", "file:c"}}},
+        {"a locked folder beyond forty levels",
+         {"tree/a.txt", deepLocked.substr(0, 20) + "/b.txt", deepLocked + "/c.txt"},
+         {deepLocked},
+         partly,
+         {}},
+        {"contents removable, the folder itself not",
+         {"tree/a.txt", "tree/sub/b.txt"},
+         {"."},
+         partly,
+         {{"tree", "dir"}}},
+        {"nothing removable", {"tree/a.txt"}, {"tree"}, permission, {{"tree", "dir"}, {"tree/a.txt", "file:a"}}},
+    };
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string holder = dir / ("holder-" + std::to_string(&row - rows.data()));
+        for (const auto& file : row.files) {
+            writeFile(holder + "/" + file, std::string(1, PathUtils::lastComponent(file).front()));
+        }
+        ASSERT_EQ(Process::run({"/bin/chown", "-R", "65534:65534", holder}).exitStatus, 0);
+        for (const auto& folder : row.locked) {
+            ASSERT_EQ(::chmod((folder == "." ? holder : holder + "/" + folder).c_str(), 0555), 0);
+        }
+        const std::string result = test::runUnprivileged([&] {
+            const auto outcome = run({holder + "/tree"}, DeletionMode::permanent).front();
+            return std::string(outcome.success ? "ok" : "failed") + "|" + outcome.message.value_or("-");
+        });
+        EXPECT_EQ(result, "failed|" + row.expected);
+        Tree left = snapshot(holder);
+        if (row.what == "a locked folder beyond forty levels") {
+            // Everything above the locked level stays as the folders that hold it; nothing else.
+            for (const auto& [path, kind] : left) {
+                EXPECT_TRUE(kind == "dir" || path == deepLocked + "/c.txt") << path;
+            }
+            EXPECT_EQ(left.count("tree/a.txt"), 0u);
+            EXPECT_EQ(left.count(deepLocked.substr(0, 20) + "/b.txt"), 0u);
+            EXPECT_EQ(left.count(deepLocked + "/c.txt"), 1u);
+        } else {
+            EXPECT_EQ(left, row.left);
+        }
+    }
 }
 
 TEST(DeletionReadableErrorTest, MapsConditionsByName) {

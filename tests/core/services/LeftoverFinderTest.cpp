@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 #include "engine/FileSizeCalculator.h"
+#include "platform/PathUtils.h"
+#include "services/DeletionService.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +268,95 @@ TEST_F(LeftoverFinderTest, LinksAreNotFollowedOutOfTheLibrary) {
     ASSERT_EQ(symlink((home() + "/Documents").c_str(), lib("Caches/Vendor").c_str()), 0);
     const auto items = LeftoverFinder::find(fooApp(m_root / "Foo.app"), home());
     EXPECT_TRUE(items.empty());
+}
+
+// The search never goes through a link, and a candidate must really lie inside the Library
+// sub-folder it was built under; a link that is itself a leftover is offered as the link, and
+// deleting it takes only the link.
+TEST(LeftoverLinksTest, LinksAreOfferedAsThemselvesAndNeverSearched) {
+    struct Row {
+        std::string what;
+        std::vector<std::string> files;                         // below the root
+        std::vector<std::pair<std::string, std::string>> links; // below the root: link -> target below the root
+        std::vector<std::string> expected;                      // found, below the home folder
+    };
+    const std::vector<Row> rows{
+        {"Library/Caches is a link elsewhere",
+         {"elsewhere/x.y.foo/blob", "elsewhere/Vendor/foo/blob", "home/Library/Logs/Foo/log"},
+         {{"home/Library/Caches", "elsewhere"}},
+         {"Library/Logs/Foo"}},
+        {"Application Support/Foo is a link",
+         {"elsewhere/FooData/Logs/log", "elsewhere/FooData/Cache/blob", "elsewhere/FooData/data"},
+         {{"home/Library/Application Support/Foo", "elsewhere/FooData"}},
+         {"Library/Application Support/Foo"}},
+        {"the Library folder itself is a link",
+         {"elsewhere/Caches/x.y.foo/blob"},
+         {{"home/Library", "elsewhere"}},
+         {"Library/Caches/x.y.foo"}},
+        {"a nested folder on the way is a link",
+         {"elsewhere/foo/blob", "home/Library/Application Support/.keep"},
+         {{"home/Library/Application Support/Vendor", "elsewhere"}},
+         {}},
+        {"ByHost, Group Containers, LaunchAgents and the crash reports are links",
+         {"elsewhere/ByHost/x.y.foo.ABC.plist", "elsewhere/Groups/TEAM.x.y.foo/data",
+          "elsewhere/Agents/x.y.foo.agent.plist", "elsewhere/Reports/Foo_2024.ips", "home/Library/Preferences/.keep",
+          "home/Library/Logs/.keep"},
+         {{"home/Library/Preferences/ByHost", "elsewhere/ByHost"},
+          {"home/Library/Group Containers", "elsewhere/Groups"},
+          {"home/Library/LaunchAgents", "elsewhere/Agents"},
+          {"home/Library/Logs/DiagnosticReports", "elsewhere/Reports"}},
+         {}},
+        {"a crash report that is a link to a file elsewhere",
+         {"elsewhere/report.ips", "home/Library/Logs/DiagnosticReports/.keep"},
+         {{"home/Library/Logs/DiagnosticReports/Foo_2024.ips", "elsewhere/report.ips"}},
+         {"Library/Logs/DiagnosticReports/Foo_2024.ips"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir root;
+        for (const auto& file : row.files) {
+            test::writeFile(root / file, bytes(5000));
+        }
+        for (const auto& [link, target] : row.links) {
+            test::makeDirs(PathUtils::deletingLastComponent(root / link));
+            ASSERT_EQ(::symlink((root / target).c_str(), (root / link).c_str()), 0);
+        }
+        const std::string home = root / "home";
+        const auto items = LeftoverFinder::find(fooApp(root / "gone/Foo.app"), home);
+        std::vector<std::string> found;
+        for (const auto& item : items) {
+            found.push_back(item.url.substr(home.size() + 1));
+        }
+        EXPECT_EQ(found, row.expected);
+
+        for (const auto& item : items) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(item.url.c_str(), &st), 0);
+            if (!S_ISLNK(st.st_mode)) {
+                continue;
+            }
+            // Offered as the link: its own size, not what it leads to.
+            EXPECT_FALSE(item.isDirectory);
+            EXPECT_EQ(item.fileCount, 1);
+            EXPECT_LT(item.size, 5000);
+            char target[4096] = {};
+            ASSERT_GT(::readlink(item.url.c_str(), target, sizeof target - 1), 0);
+            for (const DeletionMode mode : {DeletionMode::permanent, DeletionMode::trash}) {
+                DeletionEnvironment environment;
+                environment.home = home;
+                environment.trashRoot = root / "Trash";
+                const auto outcomes = DeletionService::deleteItems({item.url}, mode, std::nullopt, false, environment);
+                ASSERT_EQ(outcomes.size(), 1u);
+                EXPECT_TRUE(outcomes[0].success);
+                EXPECT_NE(::lstat(item.url.c_str(), &st), 0);
+                EXPECT_EQ(FileSizeCalculator::measure(root / "elsewhere").errors, 0);
+                for (const auto& file : row.files) {
+                    EXPECT_EQ(::lstat((root / file).c_str(), &st), 0) << file;
+                }
+                ASSERT_EQ(::symlink(target, item.url.c_str()), 0);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,231 @@
+#include "model/DuplicateKeepRules.h"
+
+#include "l10n/L10n.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace qnt {
+
+namespace KeepStrategies {
+
+std::string rawValue(KeepStrategy strategy) {
+    switch (strategy) {
+    case KeepStrategy::oldest:
+        return "oldest";
+    case KeepStrategy::newest:
+        return "newest";
+    case KeepStrategy::shortestPath:
+        return "shortestPath";
+    case KeepStrategy::manual:
+        return "manual";
+    }
+    return {};
+}
+
+std::optional<KeepStrategy> fromRawValue(std::string_view raw) {
+    for (KeepStrategy strategy : allCases) {
+        if (raw == rawValue(strategy)) {
+            return strategy;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string title(KeepStrategy strategy) {
+    switch (strategy) {
+    case KeepStrategy::oldest:
+        return L10n::t("保留最早修改");
+    case KeepStrategy::newest:
+        return L10n::t("保留最新修改");
+    case KeepStrategy::shortestPath:
+        return L10n::t("保留最短路径");
+    case KeepStrategy::manual:
+        return L10n::t("手动选择");
+    }
+    return {};
+}
+
+} // namespace KeepStrategies
+
+namespace DuplicateKeepRules {
+
+namespace {
+
+using TimePoint = FileNode::TimePoint;
+
+// A file without a date sorts as the distant past.
+TimePoint dateOf(const FileNode::Ptr& node) {
+    return node && node->modifiedAt ? *node->modifiedAt : TimePoint::min();
+}
+
+// The path as UTF-16 with every byte that is not part of a valid UTF-8 sequence turned into one
+// U+FFFD of its own (a replacement character is a grapheme cluster by itself).
+icu::UnicodeString decodeBytewise(std::string_view bytes) {
+    icu::UnicodeString text;
+    const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<std::int32_t>(bytes.size());
+    std::int32_t i = 0;
+    while (i < length) {
+        const std::int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) {
+            text.append(static_cast<UChar32>(0xFFFD));
+            i = start + 1;
+        } else {
+            text.append(c);
+        }
+    }
+    return text;
+}
+
+// Plain ASCII needs no segmentation: every byte is a cluster, except that CR LF is one.
+std::size_t asciiCharacterCount(std::string_view text) {
+    std::size_t count = text.size();
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        count -= text[i - 1] == '\r' && text[i] == '\n';
+    }
+    return count;
+}
+
+std::size_t segmentedCharacterCount(std::string_view text) {
+    // Making a break iterator costs far more than using one; the rules may count thousands of paths.
+    thread_local std::unique_ptr<icu::BreakIterator> iterator;
+    if (!iterator) {
+        UErrorCode status = U_ZERO_ERROR;
+        iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) {
+            iterator.reset();
+        }
+    }
+    const icu::UnicodeString decoded = decodeBytewise(text);
+    if (!iterator) {
+        return static_cast<std::size_t>(decoded.countChar32());
+    }
+    iterator->setText(decoded);
+    std::size_t count = 0;
+    for (std::int32_t at = iterator->next(); at != icu::BreakIterator::DONE; at = iterator->next()) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+std::size_t characterCount(std::string_view path) {
+    const auto firstOther =
+        std::find_if(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (firstOther == path.end()) {
+        return asciiCharacterCount(path);
+    }
+    // Most of a path is usually ASCII folders: only what follows them is segmented. The last ASCII
+    // character goes with the rest (a combining mark may join it), and so does a CR before it.
+    auto split = static_cast<std::size_t>(firstOther - path.begin());
+    split = split > 0 ? split - 1 : 0;
+    if (split > 0 && path[split - 1] == '\r') {
+        --split;
+    }
+    return asciiCharacterCount(path.substr(0, split)) + segmentedCharacterCount(path.substr(split));
+}
+
+std::optional<std::size_t> keepFile(const ListedDuplicateGroup& group, KeepStrategy strategy) {
+    const auto& files = group.group.files;
+    if (files.empty()) {
+        return std::nullopt;
+    }
+    std::size_t choice = 0;
+    switch (strategy) {
+    case KeepStrategy::manual:
+        break;
+    case KeepStrategy::oldest:
+        for (std::size_t i = 1; i < files.size(); ++i) {
+            if (dateOf(files[i]) < dateOf(files[choice])) {
+                choice = i;
+            }
+        }
+        break;
+    case KeepStrategy::newest:
+        for (std::size_t i = 1; i < files.size(); ++i) {
+            if (dateOf(files[i]) > dateOf(files[choice])) {
+                choice = i;
+            }
+        }
+        break;
+    case KeepStrategy::shortestPath: {
+        std::size_t shortest = characterCount(group.paths.at(0));
+        for (std::size_t i = 1; i < files.size(); ++i) {
+            const std::size_t length = characterCount(group.paths.at(i));
+            if (length < shortest) {
+                shortest = length;
+                choice = i;
+            }
+        }
+        break;
+    }
+    }
+    return choice;
+}
+
+PathSet selection(const std::vector<ListedDuplicateGroup>& groups, KeepStrategy strategy) {
+    PathSet selected;
+    std::size_t files = 0;
+    for (const auto& group : groups) {
+        files += group.paths.size();
+    }
+    selected.reserve(files);
+    for (const auto& group : groups) {
+        const std::optional<std::size_t> kept = keepFile(group, strategy);
+        if (!kept) {
+            continue;
+        }
+        const std::string& keptPath = group.paths.at(*kept);
+        for (const auto& path : group.paths) {
+            if (path != keptPath) {
+                selected.insert(path);
+            }
+        }
+    }
+    return selected;
+}
+
+std::optional<std::string> keepPath(const ListedDuplicateGroup& group, const PathSet& selected) {
+    const std::string* unticked = nullptr;
+    for (const auto& path : group.paths) {
+        if (selected.contains(path)) {
+            continue;
+        }
+        if (unticked) {
+            return std::nullopt;
+        }
+        unticked = &path;
+    }
+    return unticked ? std::optional<std::string>(*unticked) : std::nullopt;
+}
+
+std::int64_t totalWasted(const std::vector<ListedDuplicateGroup>& groups) {
+    std::int64_t total = 0;
+    for (const auto& group : groups) {
+        total += group.group.wastedBytes();
+    }
+    return total;
+}
+
+SelectionRisk duplicateSelectionRisk(const std::vector<ListedDuplicateGroup>& groups, const PathSet& selected) {
+    for (const auto& group : groups) {
+        if (!group.paths.empty() &&
+            std::all_of(group.paths.begin(), group.paths.end(),
+                        [&selected](const std::string& path) { return selected.contains(path); })) {
+            return SelectionRisk::warning;
+        }
+    }
+    return SelectionRisk::positive;
+}
+
+} // namespace DuplicateKeepRules
+} // namespace qnt

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "engine/DuplicateFinder.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace qnt {
+
+// Which file of a group of identical files stays when the duplicates page ticks the others.
+enum class KeepStrategy { oldest, newest, shortestPath, manual };
+
+namespace KeepStrategies {
+// Every rule, in the order of the rule menu.
+inline constexpr std::array<KeepStrategy, 4> allCases{KeepStrategy::oldest, KeepStrategy::newest,
+                                                      KeepStrategy::shortestPath, KeepStrategy::manual};
+// The case name ("oldest", "shortestPath", …).
+[[nodiscard]] std::string rawValue(KeepStrategy strategy);
+// Exactly the four case names; nothing for any other text.
+[[nodiscard]] std::optional<KeepStrategy> fromRawValue(std::string_view raw);
+// The translated title ("保留最早修改", …).
+[[nodiscard]] std::string title(KeepStrategy strategy);
+} // namespace KeepStrategies
+
+// A group as the duplicates page holds it: the finder's group and the full path of each of its
+// files, taken once while the files were still in the tree (a node detached by a deletion knows
+// only its name, and a path is rebuilt from the parent chain on every call).
+struct ListedDuplicateGroup {
+    DuplicateGroup group;
+    std::vector<std::string> paths; // one per group.files, in the same order
+};
+
+using PathSet = std::unordered_set<std::string>;
+
+// The tint of the page's move-to-Trash button: a warning while some group would lose every copy.
+enum class SelectionRisk { positive, warning };
+
+// The keep rules: pure functions of the groups, the rule and the ticked paths.
+namespace DuplicateKeepRules {
+
+// User-perceived characters of a path (extended grapheme clusters: a Chinese character or an
+// accented letter counts one). A byte that is not part of valid UTF-8 counts one on its own.
+[[nodiscard]] std::size_t characterCount(std::string_view path);
+
+// The index of the file the rule keeps; nothing for a group without files. A missing date counts
+// as the distant past; ties keep the earlier file in the group's order.
+[[nodiscard]] std::optional<std::size_t> keepFile(const ListedDuplicateGroup& group, KeepStrategy strategy);
+// Every path of every group except the kept file's (groups without files are skipped).
+[[nodiscard]] PathSet selection(const std::vector<ListedDuplicateGroup>& groups, KeepStrategy strategy);
+// The group's only unticked path; nothing when none or several are unticked.
+[[nodiscard]] std::optional<std::string> keepPath(const ListedDuplicateGroup& group, const PathSet& selected);
+// Sum of size × (files − 1) over the groups.
+[[nodiscard]] std::int64_t totalWasted(const std::vector<ListedDuplicateGroup>& groups);
+// warning when every file of some non-empty group is ticked, else positive.
+[[nodiscard]] SelectionRisk duplicateSelectionRisk(const std::vector<ListedDuplicateGroup>& groups,
+                                                   const PathSet& selected);
+
+} // namespace DuplicateKeepRules
+} // namespace qnt

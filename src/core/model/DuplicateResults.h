@@ -1,0 +1,126 @@
+#pragma once
+
+#include "engine/DuplicateFinder.h"
+#include "model/DuplicateKeepRules.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qnt {
+
+// What the duplicates page keeps of its own search: the minimum size, the search's lifecycle under
+// a generation counter, the groups found, the ticked paths and the keep rule. It never touches the
+// disk or the tree; the page runs the finder and hands results in with the token of their search.
+// Main thread only.
+class DuplicateResults {
+public:
+    // What the page's content area shows.
+    enum class Content { noTree, searching, intro, nothingFound, groups };
+
+    // The minimum-size choices, in decimal megabytes.
+    static constexpr std::array<double, 4> sizeChoices{1, 10, 50, 100};
+
+    [[nodiscard]] Content content(bool hasTree) const;
+
+    // The finder's groups with the full path of each file, read while holding the tree's guard
+    // shared (null: nothing can change the tree). A file that left the tree since the search
+    // looked (a deletion elsewhere) is left out, and so is a group that keeps fewer than two.
+    [[nodiscard]] static std::vector<ListedDuplicateGroup> listed(std::vector<DuplicateGroup> groups,
+                                                                  DuplicateFinder::TreeGuard* guard);
+
+    [[nodiscard]] double minSizeMB() const { return m_minSizeMB; }
+    void setMinSizeMB(double megabytes) { m_minSizeMB = megabytes; }
+    // minSizeMB × 1,000,000 truncated (1 MB is a million bytes).
+    [[nodiscard]] std::int64_t minimumBytes() const;
+
+    // Search lifecycle.
+    // Starts a search: the next generation, returned as the search's token; running, nothing
+    // found yet, no groups, no ticks, progress from the start.
+    std::int64_t beginSearch();
+    // Keeps a progress report while its search is the latest one and still running; false when
+    // the report is dropped.
+    bool applyProgress(std::int64_t token, const DuplicateProgress& progress);
+    // The end of the search with this token; false (nothing changes) when a newer search started
+    // or the tree changed since. A cancelled search ends with no groups, whatever it found;
+    // otherwise the groups are shown in their order with every copy but the kept one ticked.
+    bool finishSearch(std::int64_t token, bool cancelled, std::vector<ListedDuplicateGroup> groups);
+    // The tree was replaced or cleared: the groups and ticks go, the page offers a new search,
+    // and the generation moves on so that a search still running can never show its groups (of
+    // the old tree) against the new one. Its token is the caller's to cancel.
+    void treeReplaced();
+    [[nodiscard]] bool isSearching() const { return m_searching; }
+    [[nodiscard]] bool hasScanned() const { return m_hasScanned; }
+    [[nodiscard]] std::int64_t generation() const { return m_generation; }
+    [[nodiscard]] const DuplicateProgress& progress() const { return m_progress; }
+
+    // Groups and ticks.
+    [[nodiscard]] const std::vector<ListedDuplicateGroup>& groups() const { return m_groups; }
+    [[nodiscard]] const PathSet& selectedPaths() const { return m_selected; }
+    [[nodiscard]] KeepStrategy keepStrategy() const { return m_strategy; }
+    // The rule menu: the rule becomes current; every rule but manual ticks by itself at once.
+    void chooseStrategy(KeepStrategy strategy);
+    // "全选副本": the current rule's ticks (manual's too: all but the first file of each group).
+    void selectAllCopies();
+    void selectNone();
+    // Ticks the path, or unticks it when ticked.
+    void toggle(const std::string& path);
+    [[nodiscard]] bool isTicked(const std::string& path) const { return m_selected.contains(path); }
+
+    // The files that a deletion would take: each ticked path held by a group, with its node (a path
+    // held twice gives the later file). In group order.
+    struct SelectedFile {
+        FileNode::Ptr node;
+        std::string path;
+    };
+    [[nodiscard]] std::vector<SelectedFile> selectedFiles() const;
+    // The sum of the sizes of the files.
+    [[nodiscard]] static std::int64_t totalSize(const std::vector<SelectedFile>& files);
+    // The number and total size of selectedFiles(), kept up to date tick by tick.
+    [[nodiscard]] std::size_t selectedFileCount() const { return m_selectedFileCount; }
+    [[nodiscard]] std::int64_t selectedBytes() const { return m_selectedBytes; }
+    [[nodiscard]] std::int64_t totalWasted() const { return m_totalWasted; }
+    // The trash button's tint (duplicateSelectionRisk), kept up to date tick by tick.
+    [[nodiscard]] SelectionRisk risk() const {
+        return m_wholeGroups > 0 ? SelectionRisk::warning : SelectionRisk::positive;
+    }
+
+    // After a deletion of these paths, whatever became of each: they leave their groups (which
+    // keep their identity, size and order), groups left with fewer than two files go, and the
+    // paths are unticked. When that empties a list that had groups, the page says that no
+    // duplicates are left.
+    void removePaths(const PathSet& requested);
+
+private:
+    // Where each path stands, for the tick-by-tick bookkeeping: every change of the groups builds
+    // it again (its keys view the groups' paths), every change of many ticks counts again.
+    struct Location {
+        std::uint32_t group;
+        std::uint32_t file;
+    };
+    void reindex();
+    void recount();
+    // Adds (+1) or takes away (-1) one path's share of the ticked counts.
+    void count(std::string_view path, int direction);
+
+    double m_minSizeMB = 10;
+    std::vector<ListedDuplicateGroup> m_groups;
+    PathSet m_selected;
+    bool m_searching = false;
+    DuplicateProgress m_progress;
+    std::int64_t m_generation = 0;
+    bool m_hasScanned = false;
+    KeepStrategy m_strategy = KeepStrategy::oldest;
+
+    std::unordered_multimap<std::string_view, Location> m_where;
+    std::vector<std::uint32_t> m_tickedInGroup;
+    std::size_t m_wholeGroups = 0;
+    std::size_t m_selectedFileCount = 0;
+    std::int64_t m_selectedBytes = 0;
+    std::int64_t m_totalWasted = 0;
+};
+
+} // namespace qnt

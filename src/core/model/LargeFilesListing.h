@@ -1,0 +1,71 @@
+#pragma once
+
+#include "model/LargeFileList.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace qnt {
+
+// What the large-files page shows of its collected files: the search text, the order and the
+// ticks, and the two lists they give, the listed files and the ticked ones among them. The lists
+// are derived again whenever an input changes, never patched. Ticks are full paths, so they
+// outlive a new collection and come back as soon as a file with that path is listed again.
+// Main thread only.
+class LargeFilesListing {
+public:
+    using SortMode = LargeFileList::SortMode;
+
+    LargeFilesListing();
+
+    // The latest collection (allFiles).
+    void setFiles(std::shared_ptr<const LargeFileList> files);
+    [[nodiscard]] const LargeFileList& all() const { return *m_all; }
+    void setSearch(std::string text);
+    [[nodiscard]] const std::string& search() const { return m_search; }
+    void setSortMode(SortMode mode);
+    [[nodiscard]] SortMode sortMode() const { return m_sortMode; }
+
+    // Indices into all().entries(): the files listed for the search, in the chosen order.
+    [[nodiscard]] const std::vector<std::uint32_t>& files() const { return m_files; }
+    // The listed files whose current path is ticked, in files() order.
+    [[nodiscard]] const std::vector<std::uint32_t>& selectedFiles() const { return m_selected; }
+    [[nodiscard]] const LargeFileList::Entry& entry(std::uint32_t index) const { return m_all->entries()[index]; }
+    // The sum of the files' sizes.
+    [[nodiscard]] std::int64_t totalSize(const std::vector<std::uint32_t>& indices) const;
+
+    [[nodiscard]] const std::unordered_set<std::string>& selectedPaths() const { return m_selectedPaths; }
+    [[nodiscard]] bool isTicked(std::uint32_t index) const { return m_ticked[index] != 0; }
+    // Ticks the entry's current path, or unticks it when it is ticked.
+    void toggle(std::uint32_t index);
+    // Whether the select-all button offers to clear: as many ticks as listed files (the counts
+    // only are compared, not the paths).
+    [[nodiscard]] bool selectAllClears() const { return m_selectedPaths.size() == m_files.size(); }
+    // The select-all button: clears every tick when selectAllClears(), else ticks exactly the
+    // listed files (ticks hidden by the search are dropped).
+    void pressSelectAll();
+    void clearTicks();
+    // Files may have been detached from the tree (their path is now their bare name): the ticked
+    // files are worked out again.
+    void treeChanged();
+
+private:
+    void deriveFiles();
+    void deriveTicks();
+    void deriveSelected();
+
+    std::shared_ptr<const LargeFileList> m_all;
+    std::string m_search;
+    SortMode m_sortMode = SortMode::size;
+    std::unordered_set<std::string> m_selectedPaths;
+    // Per entry of all(): whether its current path is in m_selectedPaths, so a keystroke finds the
+    // ticked files without a set lookup per listed file.
+    std::vector<char> m_ticked;
+    std::vector<std::uint32_t> m_files;
+    std::vector<std::uint32_t> m_selected;
+};
+
+} // namespace qnt

@@ -1,0 +1,186 @@
+#include "preview/PreviewRenderer.h"
+
+#include "platform/FileDescriptor.h"
+#include "platform/FileWriting.h"
+#include "platform/PathUtils.h"
+#include "platform/UserDefaults.h"
+#include "preview/PreviewShell.h"
+#include "views/Theme.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QEventLoop>
+#include <QImageWriter>
+#include <QLayout>
+#include <QPixmap>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qnt::PreviewRenderer {
+
+namespace {
+
+// The time the pages get to appear, lay out and run what they queue, before the capture.
+constexpr int kSettleMilliseconds = 1200;
+
+// Ends the process at once with everything printed so far delivered. The pages' jobs on the
+// thread pools are not waited for: a normal exit would block until the slowest had finished.
+[[noreturn]] void leave(int status) {
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+std::string failure(const std::string& path, const std::string& reason) {
+    return path + ": " + reason;
+}
+
+bool variableSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The window is never shown, so no display is needed: without one the offscreen platform draws,
+// and a display that cannot be reached falls back to it instead of aborting. A platform the user
+// asked for is left alone.
+void choosePlatform(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0) {
+            return;
+        }
+    }
+    if (variableSet("QT_QPA_PLATFORM")) {
+        return;
+    }
+    const bool wayland = variableSet("WAYLAND_DISPLAY");
+    if (!wayland && !variableSet("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        qputenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb;offscreen" : "xcb;offscreen");
+    }
+}
+
+} // namespace
+
+std::string absolutePath(const std::string& path) {
+    if (PathUtils::isAbsolute(path)) {
+        return path;
+    }
+    std::string cwd(4096, '\0');
+    while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return path; // the current folder is gone: the relative path is all there is
+        }
+        cwd.resize(cwd.size() * 2);
+    }
+    cwd.resize(std::strlen(cwd.c_str()));
+    // Resolved as a relative link against the current folder is: "." and ".." steps are taken
+    // by name. A trailing slash still says the name is meant as a folder.
+    std::string absolute = PathUtils::standardize(PathUtils::appending(cwd, path));
+    if (path.ends_with('/') && absolute != "/") {
+        absolute += '/';
+    }
+    return absolute;
+}
+
+std::optional<std::string> writeFile(const std::string& path, std::string_view bytes) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        // Writing through a link would change a file other than the one named; a pipe would
+        // wait for a reader for ever.
+        if (S_ISLNK(st.st_mode)) {
+            return failure(path, "is a symbolic link (not followed)");
+        }
+        if (S_ISDIR(st.st_mode)) {
+            return failure(path, std::strerror(EISDIR));
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return failure(path, "is not a regular file");
+        }
+    }
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (!fd.valid()) {
+        const int error = errno;
+        return failure(path, error == ELOOP ? "is a symbolic link (not followed)" : std::strerror(error));
+    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return failure(path, "is not a regular file");
+    }
+    if (const int error = FileWriting::writeAll(fd.get(), bytes); error != 0) {
+        return failure(path, std::strerror(error));
+    }
+    if (const int error = fd.close(); error != 0) {
+        return failure(path, std::strerror(error));
+    }
+    return std::nullopt;
+}
+
+int capture(QWidget& view, const std::string& path, std::ostream& out) {
+    if (QLayout* layout = view.layout()) {
+        layout->activate();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QPixmap pixmap = view.grab();
+    if (pixmap.isNull()) {
+        out << "render failed" << std::endl;
+        return 1;
+    }
+    const QImage image = pixmap.toImage();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image) || png.isEmpty()) {
+        out << "png encode failed" << std::endl;
+        return 1;
+    }
+    if (const auto error = writeFile(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())))) {
+        out << "write failed: " << *error << std::endl;
+        return 1;
+    }
+    out << "wrote " << path << " " << image.width() << "x" << image.height() << std::endl;
+    return 0;
+}
+
+void render(AppState::Section section, bool scan, const std::string& to) {
+    AppState state;
+    state.fillForPreview(section, scan);
+
+    // The dark appearance, before any widget exists.
+    QApplication::setPalette(Theme::darkPalette());
+
+    PreviewShell shell(state);
+    shell.setWindowFlags(Qt::FramelessWindowHint);
+    shell.setAttribute(Qt::WA_DontShowOnScreen);
+    shell.move(-6000, -6000);
+    shell.show();
+
+    QEventLoop settle;
+    QTimer::singleShot(kSettleMilliseconds, &settle, &QEventLoop::quit);
+    settle.exec();
+
+    if (const int status = capture(shell, to, std::cout); status != 0) {
+        leave(status);
+    }
+    shell.hide();
+}
+
+void run(int& argc, char** argv, const RenderRequest& request) {
+    choosePlatform(argc, argv);
+    // Never destroyed: the process ends in leave().
+    new QApplication(argc, argv);
+    UserDefaults::standard().keepChangesInMemory();
+    // The shell and the state go away at the end of render: the pages cancel what they run.
+    render(request.section, request.scan, absolutePath(request.outputPath));
+    leave(0);
+}
+
+} // namespace qnt::PreviewRenderer

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "model/DuplicateResults.h"
+
+#include <QStyledItemDelegate>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace qnt {
+
+// Paints one group of identical files as a card of the duplicates page's list: a header with the
+// number of copies, the size of each and what deleting all but one frees, then a row per file with
+// its tick box, icon, name, folder, the "保留" badge on the group's only unticked file, and its
+// date. Only the tick box reacts (it asks the page to tick or untick the file); the card keeps
+// no state of its own.
+class DuplicateGroupCard : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using Toggle = std::function<void(const std::string& path)>;
+
+    DuplicateGroupCard(const DuplicateResults& results, Toggle onToggle, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // Where the card of a row lies in its item (the list's padding and the gaps between cards are
+    // part of the items).
+    [[nodiscard]] static QRectF cardRect(const QRect& item, int row, int rowCount);
+    // The tick box of a group's file, in the card's coordinates.
+    [[nodiscard]] QRectF tickRect(const QRectF& card, std::size_t file) const;
+    // The file whose tick box holds the point, if any.
+    [[nodiscard]] std::optional<std::size_t> tickAt(const QRectF& card, std::size_t files, const QPointF& point) const;
+    // The folder line of a file: its parent folder's path, or "—" once the file has no parent.
+    [[nodiscard]] static QString folderLine(const FileNode& node, const std::string& path);
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+private:
+    // The fonts and heights of the card, made once: a list of many groups asks for every row's
+    // height, and the font setting cannot change while the page exists (the window is rebuilt).
+    struct Metrics {
+        Metrics();
+        QFont count, each, free, name, folder, badge, date, tick;
+        double tickSize = 0;
+        double header = 0;
+        double row = 0;
+        [[nodiscard]] double card(std::size_t files) const { return header + 1 + static_cast<double>(files) * row; }
+    };
+
+    void paintHeader(QPainter& painter, const QRectF& card, const ListedDuplicateGroup& group) const;
+    void paintFile(QPainter& painter, const QRectF& row, const FileNode& node, const std::string& path, bool ticked,
+                   bool kept) const;
+
+    const DuplicateResults& m_results;
+    Toggle m_onToggle;
+    Metrics m_metrics;
+};
+
+} // namespace qnt

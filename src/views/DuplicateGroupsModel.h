@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/DuplicateResults.h"
+
+#include <QAbstractListModel>
+
+namespace qnt {
+
+// The rows of the duplicates page's group list: one per group of the page's results, in their
+// order. The results stay the page's; the model only tells the list when they changed.
+class DuplicateGroupsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit DuplicateGroupsModel(const DuplicateResults& results, QObject* parent = nullptr);
+
+    // The groups were replaced or thinned: the list is laid out afresh.
+    void reload();
+    // Ticks changed: the rows are painted again (a path may stand in more than one group).
+    void ticksChanged();
+    // The group of a row; null outside the rows.
+    [[nodiscard]] const ListedDuplicateGroup* groupAt(int row) const;
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    const DuplicateResults& m_results;
+};
+
+} // namespace qnt

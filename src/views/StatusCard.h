@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+
+#include <functional>
+#include <string>
+
+namespace qnt {
+
+// A small status card: a dot beside a title, the state at the right (with a chevron when the
+// card leads somewhere), and a wrapping note below, on a rounded panel with a hairline edge. Its
+// content is asked for afresh at every drawing.
+class StatusCard : public QAbstractButton {
+    Q_OBJECT
+public:
+    struct Content {
+        bool positive = false; // the dot: positive, else warning
+        std::string title;     // translated texts
+        std::string status;
+        std::string note;
+        QColor noteColour;
+    };
+
+    StatusCard(std::function<Content()> content, bool chevron, QWidget* parent = nullptr);
+
+    [[nodiscard]] Content content() const { return m_content(); }
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    [[nodiscard]] double contentHeight(double width) const;
+
+    std::function<Content()> m_content;
+    bool m_chevron;
+};
+
+} // namespace qnt

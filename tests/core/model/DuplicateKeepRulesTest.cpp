@@ -1,0 +1,163 @@
+#include "model/DuplicateKeepRules.h"
+
+#include "FreshDefaults.h"
+#include "l10n/L10n.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <optional>
+
+using namespace qnt;
+
+namespace {
+
+FileNode::TimePoint year(int y) {
+    // 1 January of the year, near enough: only the order matters.
+    return FileNode::TimePoint(std::chrono::seconds(static_cast<std::int64_t>(y - 1970) * 31'556'952));
+}
+
+struct FileSpec {
+    std::string path;
+    std::optional<FileNode::TimePoint> modified;
+};
+
+// A group as the page lists it. The nodes need no tree: the rules read the listed paths.
+ListedDuplicateGroup group(std::initializer_list<FileSpec> files, std::int64_t size = 1'500'000) {
+    ListedDuplicateGroup g;
+    g.group.size = size;
+    g.group.id = "id";
+    for (const auto& f : files) {
+        const auto slash = f.path.rfind('/');
+        g.group.files.push_back(FileNode::makeFile(f.path.substr(slash + 1), size, size, f.modified));
+        g.paths.push_back(f.path);
+    }
+    return g;
+}
+
+TEST(KeepStrategyTest, RawValuesRoundTripAndNothingElseIsAccepted) {
+    std::vector<std::string> raws;
+    for (KeepStrategy s : KeepStrategies::allCases) {
+        raws.push_back(KeepStrategies::rawValue(s));
+        EXPECT_EQ(KeepStrategies::fromRawValue(raws.back()), s);
+    }
+    EXPECT_EQ(raws, (std::vector<std::string>{"oldest", "newest", "shortestPath", "manual"}));
+    for (const char* other : {"", "Oldest", "manual ", "shortest", "shortestpath"}) {
+        EXPECT_FALSE(KeepStrategies::fromRawValue(other)) << other;
+    }
+    test::FreshDefaults fresh;
+    L10n::setOverrideCode("zh-Hans");
+    EXPECT_EQ(KeepStrategies::title(KeepStrategy::oldest), "保留最早修改");
+    EXPECT_EQ(KeepStrategies::title(KeepStrategy::manual), "手动选择");
+    L10n::setOverrideCode("en");
+    EXPECT_NE(KeepStrategies::title(KeepStrategy::newest), "保留最新修改") << "translated";
+    L10n::setOverrideCode(std::nullopt);
+}
+
+TEST(KeepRulesTest, CharactersAreWhatAReaderCounts) {
+    const struct {
+        std::string path;
+        std::size_t characters;
+    } cases[] = {
+        {"", 0},
+        {"/a/b.bin", 8},
+        {"/数据/照片.jpg", 10},                   // each Chinese character counts one
+        {"/cafe\xCC\x81/x", 7},                   // e + combining acute accent: one character
+        {"/\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 2}, // a thumbs-up with its skin tone: one
+        {"/a\r\nb", 4},                           // CR LF is one cluster
+        {"/bad-\xE9\xFF", 7},                     // two stray bytes: one character each
+        {"/cut-\xE2\x82", 7},                     // a sequence cut short: each of its bytes counts one
+        {"/a\r\n\xC3\xA9", 4},                    // CR LF just before the first non-ASCII character
+        {"/x\xCC\x81y", 3},                       // a combining mark joins the ASCII letter before it
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DuplicateKeepRules::characterCount(c.path), c.characters) << c.path;
+    }
+}
+
+TEST(KeepRulesTest, EachRuleKeepsItsFile) {
+    // The finder's order puts the undated file first.
+    const auto mixed =
+        group({{"/d/none.bin", std::nullopt}, {"/d/y2020.bin", year(2020)}, {"/d/y2021.bin", year(2021)}});
+    const auto sameDate = group({{"/d/first.bin", year(2022)}, {"/d/second.bin", year(2022)}});
+    const auto undated = group({{"/d/a.bin", std::nullopt}, {"/d/b.bin", std::nullopt}});
+    // Same length in characters: the first wins. The Chinese path is shorter in characters (10)
+    // than the Latin one (11), though longer in bytes.
+    const auto sameLength = group({{"/abc/1.bin", year(2021)}, {"/xyz/2.bin", year(2020)}});
+    const auto chinese = group({{"/abcd/1.bin", year(2020)}, {"/数据/照片.bin", year(2021)}});
+    const auto shorterLater = group({{"/long/folder/x.bin", year(2020)}, {"/s/x.bin", year(2021)}});
+    const struct {
+        const char* name;
+        const ListedDuplicateGroup& group;
+        KeepStrategy strategy;
+        std::size_t kept;
+    } cases[] = {
+        {"undated beats every date", mixed, KeepStrategy::oldest, 0},
+        {"manual keeps the first", mixed, KeepStrategy::manual, 0},
+        {"newest", mixed, KeepStrategy::newest, 2},
+        {"equal dates, oldest", sameDate, KeepStrategy::oldest, 0},
+        {"equal dates, newest", sameDate, KeepStrategy::newest, 0},
+        {"no dates, newest", undated, KeepStrategy::newest, 0},
+        {"no dates, oldest", undated, KeepStrategy::oldest, 0},
+        {"equal lengths", sameLength, KeepStrategy::shortestPath, 0},
+        {"Chinese counts per character", chinese, KeepStrategy::shortestPath, 1},
+        {"shorter later path", shorterLater, KeepStrategy::shortestPath, 1},
+        {"oldest of the date order", sameLength, KeepStrategy::oldest, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DuplicateKeepRules::keepFile(c.group, c.strategy), c.kept) << c.name;
+    }
+    EXPECT_FALSE(DuplicateKeepRules::keepFile(ListedDuplicateGroup{}, KeepStrategy::manual));
+}
+
+TEST(KeepRulesTest, SelectionTicksAllButTheKeptFile) {
+    const std::vector<ListedDuplicateGroup> groups{
+        group({{"/d/none.bin", std::nullopt}, {"/d/y2020.bin", year(2020)}, {"/d/y2021.bin", year(2021)}}),
+        ListedDuplicateGroup{}, // skipped, not an error
+        group({{"/e/a.bin", year(2019)}, {"/e/b.bin", year(2018)}}),
+    };
+    EXPECT_EQ(DuplicateKeepRules::selection(groups, KeepStrategy::oldest),
+              (PathSet{"/d/y2020.bin", "/d/y2021.bin", "/e/a.bin"}));
+    EXPECT_EQ(DuplicateKeepRules::selection(groups, KeepStrategy::newest),
+              (PathSet{"/d/none.bin", "/d/y2020.bin", "/e/b.bin"}));
+    EXPECT_EQ(DuplicateKeepRules::selection(groups, KeepStrategy::manual),
+              (PathSet{"/d/y2020.bin", "/d/y2021.bin", "/e/b.bin"}));
+    EXPECT_TRUE(DuplicateKeepRules::selection({}, KeepStrategy::oldest).empty());
+    // The same inputs always give the same answer.
+    EXPECT_EQ(DuplicateKeepRules::selection(groups, KeepStrategy::shortestPath),
+              DuplicateKeepRules::selection(groups, KeepStrategy::shortestPath));
+}
+
+TEST(KeepRulesTest, BadgeTotalsAndTint) {
+    const auto three = group({{"/d/a.bin", year(2020)}, {"/d/b.bin", year(2021)}, {"/d/c.bin", year(2022)}});
+    const auto two = group({{"/e/a.bin", year(2020)}, {"/e/b.bin", year(2021)}});
+    const std::vector<ListedDuplicateGroup> groups{three, two};
+    const struct {
+        const char* name;
+        PathSet ticked;
+        std::optional<std::string> badge; // of the group of three
+        SelectionRisk risk;
+    } cases[] = {
+        {"two unticked: no badge", {"/d/a.bin", "/e/b.bin"}, std::nullopt, SelectionRisk::positive},
+        {"exactly one unticked", {"/d/a.bin", "/d/c.bin", "/e/b.bin"}, "/d/b.bin", SelectionRisk::positive},
+        {"whole group ticked", {"/d/a.bin", "/d/b.bin", "/d/c.bin"}, std::nullopt, SelectionRisk::warning},
+        {"the other group whole", {"/e/a.bin", "/e/b.bin"}, std::nullopt, SelectionRisk::warning},
+        {"nothing ticked", {}, std::nullopt, SelectionRisk::positive},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DuplicateKeepRules::keepPath(three, c.ticked), c.badge) << c.name;
+        EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk(groups, c.ticked), c.risk) << c.name;
+    }
+    // An empty group is never "wholly ticked"; no groups at all are safe.
+    EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk({ListedDuplicateGroup{}}, {}), SelectionRisk::positive);
+    EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk({}, {}), SelectionRisk::positive);
+
+    // size × (files − 1) per group: 0, 0, 1.5 MB and 3 MB for 0 to 3 files.
+    EXPECT_EQ(DuplicateKeepRules::totalWasted({}), 0);
+    EXPECT_EQ(DuplicateKeepRules::totalWasted({ListedDuplicateGroup{}}), 0);
+    EXPECT_EQ(DuplicateKeepRules::totalWasted({group({{"/x", {}}})}), 0);
+    EXPECT_EQ(DuplicateKeepRules::totalWasted({two}), 1'500'000);
+    EXPECT_EQ(DuplicateKeepRules::totalWasted(groups), 3 * 1'500'000);
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+#include "model/DuplicateResults.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+using namespace qnt;
+using Content = DuplicateResults::Content;
+
+namespace {
+
+FileNode::TimePoint at(std::int64_t seconds) {
+    return FileNode::TimePoint(std::chrono::seconds(seconds));
+}
+
+// /data with the given files (name, size, modification second), as a scan would leave them.
+FileNode::Ptr tree(std::initializer_list<std::pair<std::string, std::int64_t>> files) {
+    auto root = FileNode::makeDirectory("/data");
+    std::int64_t second = 1'600'000'000;
+    for (const auto& [name, size] : files) {
+        root->append(FileNode::makeFile(name, size, size, at(second++)));
+    }
+    root->finalizeTree();
+    return root;
+}
+
+FileNode::Ptr child(const FileNode::Ptr& root, const std::string& name) {
+    for (const auto& c : root->children) {
+        if (c->name == name) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+DuplicateGroup found(const FileNode::Ptr& root, std::initializer_list<const char*> names, std::int64_t size) {
+    DuplicateGroup g;
+    g.id = names.size() ? std::string(*names.begin()) : std::string();
+    g.size = size;
+    for (const char* name : names) {
+        g.files.push_back(child(root, name));
+    }
+    return g;
+}
+
+// The groups as the page lists them when a search ends.
+std::vector<ListedDuplicateGroup> listed(std::vector<DuplicateGroup> groups) {
+    return DuplicateResults::listed(std::move(groups), nullptr);
+}
+
+// A search that ended with these groups.
+void searched(DuplicateResults& r, std::vector<DuplicateGroup> groups) {
+    const auto token = r.beginSearch();
+    ASSERT_TRUE(r.finishSearch(token, false, listed(std::move(groups))));
+}
+
+std::vector<std::string> pathsOf(const ListedDuplicateGroup& g) {
+    return g.paths;
+}
+
+// The figures kept tick by tick agree with the rules worked out from scratch.
+void expectCountsAgree(const DuplicateResults& r, const char* when) {
+    const auto files = r.selectedFiles();
+    EXPECT_EQ(r.selectedFileCount(), files.size()) << when;
+    EXPECT_EQ(r.selectedBytes(), DuplicateResults::totalSize(files)) << when;
+    EXPECT_EQ(r.risk(), DuplicateKeepRules::duplicateSelectionRisk(r.groups(), r.selectedPaths())) << when;
+    EXPECT_EQ(r.totalWasted(), DuplicateKeepRules::totalWasted(r.groups())) << when;
+}
+
+TEST(DuplicateResultsTest, ContentFollowsTheSearch) {
+    DuplicateResults r;
+    EXPECT_EQ(r.content(false), Content::noTree);
+    EXPECT_EQ(r.content(true), Content::intro);
+    const auto token = r.beginSearch();
+    EXPECT_EQ(r.content(true), Content::searching);
+    EXPECT_EQ(r.content(false), Content::noTree) << "without a tree nothing else shows";
+    ASSERT_TRUE(r.finishSearch(token, false, {}));
+    EXPECT_EQ(r.content(true), Content::nothingFound);
+    const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}});
+    const auto again = r.beginSearch();
+    ASSERT_TRUE(r.finishSearch(again, false, listed({found(root, {"a", "b"}, 2'000'000)})));
+    EXPECT_EQ(r.content(true), Content::groups);
+}
+
+TEST(DuplicateResultsTest, MinimumIsInDecimalMegabytes) {
+    DuplicateResults r;
+    EXPECT_EQ(r.minSizeMB(), 10);
+    const std::pair<double, std::int64_t> cases[] = {
+        {1, 1'000'000}, {10, 10'000'000}, {50, 50'000'000}, {100, 100'000'000}};
+    for (const auto& [mb, bytes] : cases) {
+        r.setMinSizeMB(mb);
+        EXPECT_EQ(r.minimumBytes(), bytes) << mb;
+    }
+}
+
+TEST(DuplicateResultsTest, OnlyTheLatestSearchReportsAndEnds) {
+    const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 3'000'000}, {"d", 3'000'000}});
+    DuplicateResults r;
+    const auto first = r.beginSearch();
+    DuplicateProgress p;
+    p.phase = DuplicateProgress::Phase::hashing;
+    p.processed = 3;
+    EXPECT_TRUE(r.applyProgress(first, p));
+    EXPECT_EQ(r.progress().processed, 3);
+
+    const auto second = r.beginSearch();
+    EXPECT_EQ(r.progress().processed, 0) << "a new search starts its progress afresh";
+    EXPECT_FALSE(r.applyProgress(first, p)) << "a superseded search's report";
+    EXPECT_FALSE(r.finishSearch(first, false, listed({found(root, {"a", "b"}, 2'000'000)})));
+    EXPECT_TRUE(r.isSearching());
+    EXPECT_TRUE(r.groups().empty());
+
+    // A cancelled search shows nothing, whatever the finder handed back.
+    EXPECT_TRUE(r.finishSearch(second, true, listed({found(root, {"c", "d"}, 3'000'000)})));
+    EXPECT_FALSE(r.isSearching());
+    EXPECT_TRUE(r.hasScanned());
+    EXPECT_TRUE(r.groups().empty());
+    EXPECT_EQ(r.content(true), Content::nothingFound);
+    EXPECT_FALSE(r.applyProgress(second, p)) << "a report that arrives after the end";
+    EXPECT_EQ(r.progress().processed, 0);
+}
+
+TEST(DuplicateResultsTest, AReplacedTreeDropsTheGroupsAndTheRunningSearch) {
+    const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}});
+    DuplicateResults r;
+    r.setMinSizeMB(50);
+    r.chooseStrategy(KeepStrategy::newest);
+    searched(r, {found(root, {"a", "b"}, 2'000'000)});
+    ASSERT_EQ(r.content(true), Content::groups);
+    r.treeReplaced();
+    EXPECT_EQ(r.content(true), Content::intro);
+    EXPECT_TRUE(r.groups().empty());
+    EXPECT_TRUE(r.selectedPaths().empty());
+    EXPECT_EQ(r.minSizeMB(), 50) << "the choices outlive the tree";
+    EXPECT_EQ(r.keepStrategy(), KeepStrategy::newest);
+
+    // A search of the old tree that is still running when the tree goes.
+    const auto token = r.beginSearch();
+    r.treeReplaced();
+    EXPECT_FALSE(r.isSearching()) << "the page offers a new search at once";
+    EXPECT_FALSE(r.finishSearch(token, false, listed({found(root, {"a", "b"}, 2'000'000)})));
+    EXPECT_EQ(r.content(true), Content::intro);
+    EXPECT_TRUE(r.groups().empty());
+}
+
+TEST(DuplicateResultsTest, TicksFollowTheRuleAndTheButtons) {
+    const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}, {"d", 3'000'000}, {"e", 3'000'000}});
+    DuplicateResults r;
+    // Delivered oldest first, as the finder does: a, b, c and d, e by their dates.
+    searched(r, {found(root, {"a", "b", "c"}, 2'000'000), found(root, {"d", "e"}, 3'000'000)});
+    EXPECT_EQ(r.selectedPaths(), (PathSet{"/data/b", "/data/c", "/data/e"})) << "all but the oldest";
+    expectCountsAgree(r, "after the search");
+    r.chooseStrategy(KeepStrategy::newest);
+    EXPECT_EQ(r.selectedPaths(), (PathSet{"/data/a", "/data/b", "/data/d"}));
+    r.toggle("/data/c");
+    r.toggle("/data/a");
+    EXPECT_EQ(r.selectedPaths(), (PathSet{"/data/b", "/data/c", "/data/d"}));
+    EXPECT_EQ(r.risk(), SelectionRisk::positive);
+    expectCountsAgree(r, "after two ticks");
+    r.chooseStrategy(KeepStrategy::manual);
+    EXPECT_EQ(r.selectedPaths(), (PathSet{"/data/b", "/data/c", "/data/d"})) << "manual keeps the ticks";
+    r.toggle("/data/a");
+    EXPECT_EQ(r.risk(), SelectionRisk::warning) << "every copy of a group ticked";
+    expectCountsAgree(r, "a whole group");
+    r.toggle("/data/e");
+    r.toggle("/data/b");
+    expectCountsAgree(r, "two groups whole, then one");
+    r.selectAllCopies();
+    EXPECT_EQ(r.selectedPaths(), (PathSet{"/data/b", "/data/c", "/data/e"})) << "all but the first of each";
+    r.selectNone();
+    EXPECT_TRUE(r.selectedPaths().empty());
+    EXPECT_TRUE(r.selectedFiles().empty());
+    expectCountsAgree(r, "none");
+}
+
+TEST(DuplicateResultsTest, SelectedFilesAreTickedPathsHeldByAGroup) {
+    const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}});
+    DuplicateResults r;
+    searched(r, {found(root, {"a", "b", "c"}, 2'000'000)});
+    r.toggle("/elsewhere/x"); // a tick no group holds is ignored
+    const auto files = r.selectedFiles();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].path, "/data/b");
+    EXPECT_EQ(files[0].node, child(root, "b"));
+    EXPECT_EQ(DuplicateResults::totalSize(files), 4'000'000);
+
+    // A path listed twice gives its later file.
+    const auto other = FileNode::makeFile("b", 9, 9, std::nullopt);
+    ListedDuplicateGroup twice;
+    twice.group.files = {child(root, "a"), child(root, "b")};
+    twice.paths = {"/data/a", "/data/b"};
+    ListedDuplicateGroup again;
+    again.group.files = {other, child(root, "c")};
+    again.paths = {"/data/b", "/data/c"};
+    DuplicateResults s;
+    const auto t = s.beginSearch();
+    ASSERT_TRUE(s.finishSearch(t, false, {twice, again}));
+    s.selectNone();
+    s.toggle("/data/b");
+    ASSERT_EQ(s.selectedFiles().size(), 1u);
+    EXPECT_EQ(s.selectedFiles()[0].node, other);
+    expectCountsAgree(s, "a path held twice");
+    s.toggle("/data/a");
+    expectCountsAgree(s, "a path held twice, its group whole");
+    s.toggle("/data/b");
+    expectCountsAgree(s, "a path held twice, unticked");
+}
+
+TEST(DuplicateResultsTest, DeletedPathsLeaveTheirGroups) {
+    const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}, {"d", 3'000'000}, {"e", 3'000'000}});
+    DuplicateResults r;
+    searched(r, {found(root, {"d", "e"}, 3'000'000), found(root, {"a", "b", "c"}, 2'000'000)});
+    const std::string threeId = r.groups()[1].group.id;
+    ASSERT_EQ(r.groups()[1].group.wastedBytes(), 4'000'000);
+
+    // As the state leaves them: detached, so each knows only its name by now.
+    child(root, "b")->removeFromParentAdjustingAncestors();
+    child(root, "e")->removeFromParentAdjustingAncestors();
+    r.removePaths({"/data/b", "/data/e"});
+    ASSERT_EQ(r.groups().size(), 1u) << "the group of two is gone";
+    EXPECT_EQ(r.groups()[0].group.id, threeId);
+    EXPECT_EQ(pathsOf(r.groups()[0]), (std::vector<std::string>{"/data/a", "/data/c"})) << "order kept";
+    EXPECT_EQ(r.groups()[0].group.wastedBytes(), 2'000'000) << "bytes to free halved";
+    EXPECT_EQ(r.selectedPaths(), (PathSet{"/data/c"}));
+    EXPECT_EQ(r.content(true), Content::groups);
+    expectCountsAgree(r, "after a deletion");
+
+    r.removePaths({"/data/c"});
+    EXPECT_TRUE(r.groups().empty());
+    EXPECT_TRUE(r.selectedPaths().empty());
+    EXPECT_EQ(r.content(true), Content::nothingFound);
+
+    // A deletion that ends after the tree was replaced leaves the new tree's intro alone.
+    r.treeReplaced();
+    r.removePaths({"/data/a"});
+    EXPECT_EQ(r.content(true), Content::intro);
+}
+
+TEST(DuplicateResultsTest, ListingSkipsFilesThatLeftTheTree) {
+    const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}, {"d", 3'000'000}, {"e", 3'000'000}});
+    std::vector<DuplicateGroup> groups{found(root, {"a", "b", "c"}, 2'000'000), found(root, {"d", "e"}, 3'000'000)};
+    child(root, "b")->removeFromParentAdjustingAncestors();
+    child(root, "e")->removeFromParentAdjustingAncestors();
+    DuplicateFinder::TreeGuard guard;
+    const auto listed = DuplicateResults::listed(std::move(groups), &guard);
+    ASSERT_EQ(listed.size(), 1u) << "the group left with one file is dropped";
+    EXPECT_EQ(listed[0].paths, (std::vector<std::string>{"/data/a", "/data/c"}));
+    EXPECT_EQ(listed[0].group.files.size(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+#include "model/LargeFilesListing.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace qnt {
+namespace {
+
+using Ptr = FileNode::Ptr;
+using Mode = LargeFileList::SortMode;
+using namespace std::chrono_literals;
+
+Ptr file(const std::string& name, std::int64_t size, std::optional<int> day = std::nullopt) {
+    std::optional<FileNode::TimePoint> date;
+    if (day) {
+        date = FileNode::TimePoint(std::chrono::hours(24 * *day));
+    }
+    return FileNode::makeFile(name, size, size, date);
+}
+
+// /data
+//   Movies/      holiday.MOV 300 (day 5), Clip10.mov 200 (day 9), clip2.mov 200 (undated)
+//   Tool.app/    Contents/Tool 150 (day 9)   (a package)
+//   Übersicht/   notes.txt 100 (day 1)
+//   exact.bin    100 (day 3)
+//   tiny.bin     99
+struct Sample {
+    Ptr root = FileNode::makeDirectory("/data");
+    Ptr movies = FileNode::makeDirectory("Movies");
+    Ptr app = FileNode::makeDirectory("Tool.app");
+    Ptr contents = FileNode::makeDirectory("Contents");
+    Ptr overview = FileNode::makeDirectory("Übersicht");
+    Sample() {
+        app->isPackage = true;
+        root->append(movies);
+        root->append(app);
+        root->append(overview);
+        root->append(file("exact.bin", 100, 3));
+        root->append(file("tiny.bin", 99));
+        movies->append(file("holiday.MOV", 300, 5));
+        movies->append(file("Clip10.mov", 200, 9));
+        movies->append(file("clip2.mov", 200));
+        app->append(contents);
+        contents->append(file("Tool", 150, 9));
+        overview->append(file("notes.txt", 100, 1));
+        root->finalizeTree();
+    }
+};
+
+std::vector<std::string> names(const LargeFileList& list, const std::vector<std::uint32_t>& indices) {
+    std::vector<std::string> out;
+    for (auto i : indices) {
+        out.push_back(list.entries()[i].node->name);
+    }
+    return out;
+}
+
+std::vector<std::uint32_t> everything(const LargeFileList& list) {
+    return list.listed("", Mode::size);
+}
+
+TEST(LargeFileListTest, CollectsFilesAtTheThresholdLargestFirstWithFullPaths) {
+    Sample s;
+    const auto list = LargeFileList::collect(s.root, 100);
+    // Packages are walked (their files listed) but, like every folder, never listed themselves.
+    // Equal sizes keep the walk's order, which takes the last child first.
+    EXPECT_EQ(names(list, everything(list)),
+              (std::vector<std::string>{"holiday.MOV", "Clip10.mov", "clip2.mov", "Tool", "notes.txt", "exact.bin"}));
+    EXPECT_EQ(list.entries()[3].path, "/data/Tool.app/Contents/Tool");
+    EXPECT_EQ(LargeFileList::collect(s.root, 101).size(), 4u) << "100 bytes is below a threshold of 101";
+    EXPECT_TRUE(LargeFileList::collect(nullptr, 0).empty());
+
+    auto disk = FileNode::makeDirectory("/");
+    disk->append(file("swapfile", 5));
+    disk->finalizeTree();
+    EXPECT_EQ(LargeFileList::collect(disk, 0).entries().front().path, "/swapfile");
+}
+
+TEST(LargeFileListTest, WaitsWhileTheTreeIsBeingChanged) {
+    Sample s;
+    std::shared_mutex guard;
+    std::unique_lock detaching(guard);
+    auto collection = std::async(std::launch::async, [&] { return LargeFileList::collect(s.root, 0, &guard); });
+    EXPECT_EQ(collection.wait_for(100ms), std::future_status::timeout) << "read the tree during a detach";
+    s.movies->children.front()->removeFromParentAdjustingAncestors();
+    detaching.unlock();
+    EXPECT_EQ(collection.get().size(), 6u) << "the detached file is gone from the walk";
+
+    // Others that only read (another page's walk) do not hold it up.
+    std::shared_lock reading(guard);
+    EXPECT_EQ(LargeFileList::collect(s.root, 0, &guard).size(), 6u);
+}
+
+TEST(LargeFileListTest, SearchTrimsIgnoresCaseAndLooksInThePath) {
+    Sample s;
+    const auto list = LargeFileList::collect(s.root, 0);
+    const struct {
+        const char* typed;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"  CLIP \n", {"Clip10.mov", "clip2.mov"}},              // trimmed, case ignored
+        {"movies/", {"holiday.MOV", "Clip10.mov", "clip2.mov"}}, // a folder in the path
+        {"tool.app", {"Tool"}},                                  // a package in the path
+        {"ÜBERSICHT", {"notes.txt"}},                            // non-ASCII case
+        {"\u3000", {"holiday.MOV", "Clip10.mov", "clip2.mov", "Tool", "notes.txt", "exact.bin", "tiny.bin"}},
+        {"nothing like it", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(names(list, list.listed(c.typed, Mode::size)), c.expected) << c.typed;
+    }
+}
+
+TEST(LargeFileListTest, OrdersAreStableAndPutUndatedFilesLast) {
+    Sample s;
+    const auto list = LargeFileList::collect(s.root, 0);
+    EXPECT_EQ(names(list, list.listed("", Mode::date)),
+              (std::vector<std::string>{"Clip10.mov", "Tool", "holiday.MOV", "exact.bin", "notes.txt", "clip2.mov",
+                                        "tiny.bin"}))
+        << "later first; equal days keep the size order; undated last, largest first";
+    EXPECT_EQ(names(list, list.listed("", Mode::name)),
+              (std::vector<std::string>{"clip2.mov", "Clip10.mov", "exact.bin", "holiday.MOV", "notes.txt", "tiny.bin",
+                                        "Tool"}))
+        << "Finder-like: numbers by value, case ignored";
+    EXPECT_EQ(names(list, list.listed("mov", Mode::name)),
+              (std::vector<std::string>{"clip2.mov", "Clip10.mov", "holiday.MOV"}));
+    EXPECT_EQ(names(list, list.listed(".mov", Mode::date)),
+              (std::vector<std::string>{"Clip10.mov", "holiday.MOV", "clip2.mov"}));
+}
+
+TEST(LargeFileListTest, SortModeRawValues) {
+    for (Mode mode : LargeFileList::allSortModes) {
+        EXPECT_EQ(LargeFileList::sortMode(LargeFileList::rawValue(mode)), mode);
+    }
+    for (const char* raw : {"", "Size", "size ", "modified"}) {
+        EXPECT_FALSE(LargeFileList::sortMode(raw)) << raw;
+    }
+}
+
+struct ListingTest : ::testing::Test {
+    Sample s;
+    LargeFilesListing listing;
+    ListingTest() { listing.setFiles(std::make_shared<LargeFileList>(LargeFileList::collect(s.root, 100))); }
+    std::uint32_t indexOf(const std::string& name) const {
+        const auto& entries = listing.all().entries();
+        for (std::uint32_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].node->name == name) {
+                return i;
+            }
+        }
+        ADD_FAILURE() << name << " is not listed";
+        return 0;
+    }
+    std::vector<std::string> selectedNames() const { return names(listing.all(), listing.selectedFiles()); }
+};
+
+TEST_F(ListingTest, TicksHiddenByTheSearchAreKeptButNotSelected) {
+    listing.toggle(indexOf("holiday.MOV"));
+    listing.toggle(indexOf("exact.bin"));
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"holiday.MOV", "exact.bin"}));
+    EXPECT_EQ(listing.totalSize(listing.selectedFiles()), 400);
+
+    listing.setSearch("clip");
+    EXPECT_TRUE(listing.selectedFiles().empty());
+    EXPECT_EQ(listing.selectedPaths().size(), 2u);
+    listing.setSearch("");
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"holiday.MOV", "exact.bin"}));
+
+    listing.toggle(indexOf("exact.bin"));
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"holiday.MOV"}));
+    EXPECT_EQ(listing.selectedPaths(), (std::unordered_set<std::string>{"/data/Movies/holiday.MOV"}));
+}
+
+TEST_F(ListingTest, SelectAllComparesCountsAndDropsHiddenTicks) {
+    listing.toggle(indexOf("holiday.MOV"));
+    listing.toggle(indexOf("Tool"));
+    listing.toggle(indexOf("exact.bin"));
+    listing.setSearch("mov");
+    ASSERT_EQ(listing.files().size(), 3u);
+    EXPECT_TRUE(listing.selectAllClears()) << "three ticks and three listed files, whichever they are";
+    listing.pressSelectAll();
+    EXPECT_TRUE(listing.selectedPaths().empty());
+
+    listing.toggle(indexOf("exact.bin")); // hidden by the search, yet ticked through its row earlier
+    EXPECT_FALSE(listing.selectAllClears());
+    listing.pressSelectAll();
+    EXPECT_EQ(listing.selectedPaths().size(), 3u);
+    EXPECT_FALSE(listing.selectedPaths().contains("/data/exact.bin"));
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"holiday.MOV", "Clip10.mov", "clip2.mov"}));
+}
+
+TEST_F(ListingTest, TicksSurviveANewCollectionByPath) {
+    listing.toggle(indexOf("notes.txt"));
+    listing.toggle(indexOf("Tool"));
+    listing.setFiles(std::make_shared<LargeFileList>(LargeFileList::collect(s.root, 150)));
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"Tool"}));
+    listing.setFiles(std::make_shared<LargeFileList>(LargeFileList::collect(s.root, 100)));
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"Tool", "notes.txt"}));
+}
+
+TEST_F(ListingTest, ADetachedFileIsNoLongerItsFullPath) {
+    listing.toggle(indexOf("holiday.MOV"));
+    listing.toggle(indexOf("exact.bin"));
+    const Ptr holiday = listing.entry(indexOf("holiday.MOV")).node;
+    holiday->removeFromParentAdjustingAncestors();
+    listing.treeChanged();
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"exact.bin"}));
+    EXPECT_EQ(LargeFileList::currentPath(listing.entry(indexOf("holiday.MOV"))), "holiday.MOV");
+    EXPECT_EQ(listing.files().size(), 6u) << "listed until the next collection";
+
+    listing.clearTicks();
+    EXPECT_TRUE(listing.selectedFiles().empty());
+    EXPECT_TRUE(listing.selectedPaths().empty());
+}
+
+} // namespace
+} // namespace qnt
