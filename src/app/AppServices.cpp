@@ -5,6 +5,8 @@
 #include "services/DeletionService.h"
 #include "services/LeftoverFinder.h"
 
+#include <utility>
+
 namespace qnt {
 
 AppServices AppServices::live() {

@@ -4,6 +4,8 @@
 #include "services/AppInventory.h"
 #include "services/BookmarkStore.h"
 
+#include <string>
+
 namespace qnt {
 
 bool AppState::hasFullDiskAccess() const {

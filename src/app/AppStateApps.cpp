@@ -3,6 +3,15 @@
 #include "app/AppStateJobs.h"
 #include "app/DeletionSummary.h"
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace qnt {
 
 void AppState::loadApps(bool force) {

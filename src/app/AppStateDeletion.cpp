@@ -6,7 +6,14 @@
 #include "platform/PathUtils.h"
 #include "platform/UserDefaults.h"
 
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace qnt {
 

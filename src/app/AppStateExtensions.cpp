@@ -3,6 +3,11 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace qnt {
 
 namespace {

@@ -3,6 +3,7 @@
 #include "app/AppStateJobs.h"
 #include "platform/PathUtils.h"
 
+#include <string>
 #include <string_view>
 
 namespace qnt {

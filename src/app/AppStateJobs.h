@@ -8,6 +8,8 @@
 #include <QThreadPool>
 
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace qnt {
 

@@ -2,6 +2,13 @@
 
 #include "app/AppStateJobs.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace qnt {
 
 namespace {

@@ -6,6 +6,13 @@
 #include "platform/UserDefaults.h"
 #include "services/BookmarkStore.h"
 
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace qnt {
 
 void AppState::chooseFolderAndScan() {

@@ -2,6 +2,11 @@
 
 #include "platform/UserDefaults.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace qnt {
 
 bool AppState::boolSetting(const std::string& key) const {

@@ -2,6 +2,11 @@
 
 #include "app/AppStateJobs.h"
 
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace qnt {
 
 void AppState::scanSystemData(bool force) {

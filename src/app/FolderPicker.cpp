@@ -1,6 +1,7 @@
 #include "app/FolderPicker.h"
 
 #include <mutex>
+#include <utility>
 
 namespace qnt::FolderPickers {
 namespace {

@@ -13,7 +13,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <cstdint>
 #include <map>
+#include <string>
 
 namespace qnt {
 

@@ -17,6 +17,9 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace qnt {
 

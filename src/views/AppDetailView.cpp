@@ -30,6 +30,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string>
+#include <utility>
 
 namespace qnt {
 

@@ -2,6 +2,8 @@
 
 #include "views/Text.h"
 
+#include <utility>
+
 namespace qnt {
 
 AppListModel::AppListModel(QObject* parent) : QAbstractListModel(parent) {}

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>

@@ -18,6 +18,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <utility>
+
 namespace qnt {
 
 namespace {

@@ -5,6 +5,8 @@
 #include "views/Text.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace qnt {
 

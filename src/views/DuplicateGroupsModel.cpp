@@ -3,6 +3,8 @@
 #include "l10n/L10n.h"
 #include "views/Text.h"
 
+#include <string>
+
 namespace qnt {
 
 DuplicateGroupsModel::DuplicateGroupsModel(const DuplicateResults& results, QObject* parent)

@@ -7,6 +7,8 @@
 
 #include <QPainter>
 
+#include <utility>
+
 namespace qnt {
 
 IconButton::IconButton(std::string icon, const std::string& help, QColor tint, QWidget* parent)

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <utility>
+
 namespace qnt {
 
 InventoryRow::InventoryRow(Tile tile, std::vector<RowText::Line> lines, double lineSpacing, double verticalPadding,

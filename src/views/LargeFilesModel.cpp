@@ -2,6 +2,9 @@
 
 #include "views/Text.h"
 
+#include <cstdint>
+#include <utility>
+
 namespace qnt {
 
 LargeFilesModel::LargeFilesModel(QObject* parent) : QAbstractListModel(parent) {}

@@ -22,6 +22,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <string>
+#include <utility>
+
 namespace qnt {
 
 namespace {

@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 namespace qnt {
 

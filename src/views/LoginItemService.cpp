@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <utility>
+
 namespace qnt {
 
 LoginItemService LoginItemService::mainApp() {

@@ -12,6 +12,11 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace qnt {
 
 namespace {

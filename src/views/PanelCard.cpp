@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace qnt {
 
 PanelCard::PanelCard(double padding, QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this)) {

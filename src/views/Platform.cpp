@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QUrl>
 
+#include <utility>
+
 namespace qnt::Platform {
 
 namespace {

@@ -3,6 +3,8 @@
 #include "model/DirectoryKnowledge.h"
 #include "views/CapsuleLabel.h"
 
+#include <string>
+
 namespace qnt {
 
 // The risk level of an item as a coloured capsule ("可安全删除" … "系统目录", or the short forms).

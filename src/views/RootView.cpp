@@ -21,6 +21,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <optional>
+
 namespace qnt {
 
 RootView::RootView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <utility>
+
 namespace qnt {
 
 RoundedBox::RoundedBox(double radius, QColor fill, QWidget* parent)

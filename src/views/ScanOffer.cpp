@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace qnt {
 
 ScanOffer::ScanOffer(AppState& state, std::string icon, std::string note, QWidget* parent) : QWidget(parent) {

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <string>
+
 namespace qnt {
 
 // One statistic on a framed panel: a small title, the value (shrinking to three quarters of its

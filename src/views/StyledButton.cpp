@@ -9,6 +9,8 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
+#include <variant>
 
 namespace qnt {
 

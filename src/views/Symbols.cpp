@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>

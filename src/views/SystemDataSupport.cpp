@@ -5,6 +5,7 @@
 #include "platform/PathUtils.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qnt::SystemDataSupport {
 

@@ -6,7 +6,9 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <string>
 
 class QScrollArea;
 class QVBoxLayout;

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <string>
+#include <string_view>
 
 class QAbstractButton;
 class QLabel;

@@ -18,6 +18,9 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace qnt {
 

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QStringList>
 
+#include <string>
+
 namespace qnt::AppFont {
 
 namespace {

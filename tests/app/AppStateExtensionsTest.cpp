@@ -7,7 +7,12 @@
 
 #include <QThread>
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace qnt {
 namespace {

@@ -8,6 +8,11 @@
 #include <set>
 #include <sys/stat.h>
 
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
 namespace qnt {
 namespace {
 

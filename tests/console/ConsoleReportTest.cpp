@@ -15,6 +15,15 @@
 #include <sstream>
 #include <string_view>
 
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace qnt {
 namespace {
 

@@ -13,6 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <system_error>
+
 extern char** environ;
 
 namespace qnt::test {

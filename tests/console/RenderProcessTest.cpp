@@ -10,7 +10,11 @@
 #include <QImage>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace qnt {
 namespace {

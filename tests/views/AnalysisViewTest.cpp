@@ -27,10 +27,14 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace qnt {
 namespace {

@@ -15,8 +15,13 @@
 #include <QImage>
 #include <QTest>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace qnt {
 namespace {

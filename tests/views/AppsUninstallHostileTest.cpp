@@ -14,9 +14,13 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace qnt {
 namespace {

@@ -33,8 +33,14 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace qnt {
 namespace {

@@ -11,6 +11,10 @@
 #include <QLabel>
 #include <QTest>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace qnt {
 namespace {
 

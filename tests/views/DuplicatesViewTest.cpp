@@ -31,12 +31,16 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace qnt {
 namespace {

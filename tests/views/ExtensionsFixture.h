@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <sstream>

@@ -31,9 +31,17 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace qnt {
 

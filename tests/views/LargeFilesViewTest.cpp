@@ -27,11 +27,16 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace qnt {
 namespace {

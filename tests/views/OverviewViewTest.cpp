@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QTest>
 
+#include <string>
+#include <vector>
+
 namespace qnt {
 namespace {
 

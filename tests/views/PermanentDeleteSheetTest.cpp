@@ -12,6 +12,8 @@
 #include <QListView>
 #include <QTest>
 
+#include <vector>
+
 namespace qnt {
 namespace {
 

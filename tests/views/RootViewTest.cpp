@@ -20,6 +20,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace qnt {
 namespace {
 

@@ -18,6 +18,12 @@
 #include <QPointer>
 #include <QTest>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace qnt {
 namespace {
 

@@ -23,8 +23,12 @@
 #include <QLabel>
 #include <QTest>
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace qnt {
 namespace {

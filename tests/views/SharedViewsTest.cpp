@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QTextLayout>
 
+#include <optional>
+#include <string>
+
 namespace qnt {
 namespace {
 

@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QLabel>
 
+#include <optional>
+
 namespace qnt {
 namespace {
 

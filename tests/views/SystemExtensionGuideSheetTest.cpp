@@ -15,6 +15,8 @@
 #include <QTest>
 
 #include <filesystem>
+#include <string>
+#include <utility>
 
 namespace qnt {
 namespace {

@@ -12,6 +12,10 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 namespace qnt {
 namespace {
 

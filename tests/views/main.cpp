@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
 
 // Widget tests need one application object; they run under the offscreen platform and with
 // settings in a temporary file, never the user's own.

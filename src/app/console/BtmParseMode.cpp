@@ -4,6 +4,7 @@
 #include "services/BTMScanner.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace qnt::BtmParseMode {
 

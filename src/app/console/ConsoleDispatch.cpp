@@ -3,6 +3,9 @@
 #include "platform/FileReading.h"
 #include "platform/PathUtils.h"
 
+#include <string_view>
+#include <utility>
+
 namespace qnt::ConsoleDispatch {
 namespace {
 

@@ -3,6 +3,9 @@
 #include "l10n/L10n.h"
 #include "model/DirectoryKnowledge.h"
 
+#include <optional>
+#include <string_view>
+
 namespace qnt::LanguageModes {
 
 int runLanguageCycle(std::ostream& out) {

@@ -19,11 +19,14 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <system_error>
+#include <utility>
 
 namespace qnt {
 namespace {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 // The walk is our own rather than glibc's fts (see FolderWalk): each folder is opened relative to

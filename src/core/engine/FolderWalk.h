@@ -15,6 +15,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The walk shared by the tree scanner and the single-path measurer. Every folder is opened

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fts.h>
+#include <iterator>
 #include <memory>
 #include <sys/stat.h>
+#include <utility>
 
 namespace qnt::SystemDataScanner {
 namespace {

@@ -9,6 +9,9 @@
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 
+#include <functional>
+#include <system_error>
+
 namespace qnt {
 
 namespace {

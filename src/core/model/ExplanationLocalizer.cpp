@@ -6,8 +6,10 @@
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
+#include <unicode/utrans.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <utility>

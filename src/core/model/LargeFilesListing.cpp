@@ -1,6 +1,7 @@
 #include "model/LargeFilesListing.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qnt {
 

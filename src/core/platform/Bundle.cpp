@@ -6,8 +6,10 @@
 #include <climits>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qnt::Bundle {
 

@@ -3,11 +3,14 @@
 #include "platform/PathUtils.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
+#include <unicode/ucol.h>
 #include <unicode/unistr.h>
+#include <utility>
 
 namespace qnt::Collation {
 

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 namespace qnt::AdminAuthorizer {
 namespace {
 

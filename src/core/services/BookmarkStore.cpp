@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 
 #include <iostream>
+#include <utility>
 
 namespace qnt {
 

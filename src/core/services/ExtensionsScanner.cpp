@@ -10,6 +10,9 @@
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
+#include <tuple>
+#include <utility>
+
 namespace qnt {
 
 namespace ExtensionsScanner {

@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <cstdint>
+
 namespace qnt::InventoryText {
 
 CodePoint decodeAt(std::string_view text, std::size_t pos) {

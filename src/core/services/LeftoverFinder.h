@@ -3,6 +3,7 @@
 #include "model/Leftover.h"
 #include "services/AppInventory.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 

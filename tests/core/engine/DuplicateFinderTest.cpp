@@ -7,12 +7,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace qnt;
 using Phase = DuplicateProgress::Phase;

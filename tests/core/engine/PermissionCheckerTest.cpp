@@ -6,6 +6,10 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace qnt {
 namespace {
 

@@ -7,6 +7,10 @@
 #include <climits>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <utility>
+
 namespace qnt {
 namespace {
 

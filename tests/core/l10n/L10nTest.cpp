@@ -10,6 +10,12 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace qnt {
 namespace {
 

@@ -10,6 +10,11 @@
 #include <set>
 #include <sstream>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
 namespace qnt {
 namespace {
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include <string>
+
 namespace qnt {
 namespace {
 

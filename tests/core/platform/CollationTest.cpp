@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include <string>
+
 namespace qnt {
 namespace {
 

@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 #include <map>
 
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace qnt {
 namespace {
 

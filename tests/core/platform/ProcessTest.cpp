@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include <string>
+#include <vector>
+
 namespace qnt {
 namespace {
 

@@ -6,6 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <string>
+
 namespace qnt {
 namespace {
 

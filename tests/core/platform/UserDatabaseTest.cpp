@@ -9,6 +9,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <string>
+
 namespace qnt {
 namespace {
 

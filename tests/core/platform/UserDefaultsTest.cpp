@@ -11,6 +11,10 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 namespace qnt {
 namespace {
 
