@@ -76,7 +76,7 @@ ProgramResult ProgramSandbox::run(const std::vector<std::string>& arguments, dou
         envp.push_back(text.data());
     }
     envp.push_back(nullptr);
-    std::vector<std::string> argvText{QNT_PROGRAM};
+    std::vector<std::string> argvText{m_program};
     argvText.insert(argvText.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& text : argvText) {
@@ -155,6 +155,16 @@ void ProgramSandbox::runUnprivileged() {
     m_user = nobody;
     namespace fs = std::filesystem;
     std::error_code error;
+    // The build tree may lie where that user cannot reach it (a clone under /root): the run uses a
+    // copy of the program and its resources, laid out as installed, inside the sandbox.
+    const fs::path program(QNT_PROGRAM);
+    const fs::path prefix = m_root / "prefix";
+    fs::create_directories(prefix / "bin");
+    fs::copy(program.parent_path().parent_path() / "share", prefix / "share", fs::copy_options::recursive, error);
+    ASSERT_FALSE(error) << error.message();
+    fs::copy_file(program, prefix / "bin" / program.filename(), error);
+    ASSERT_FALSE(error) << error.message();
+    m_program = (prefix / "bin" / program.filename()).string();
     ASSERT_EQ(lchown(m_root.path().c_str(), nobody, nobody), 0);
     for (auto it = fs::recursive_directory_iterator(m_root.path(), error); it != fs::recursive_directory_iterator();
          it.increment(error)) {

@@ -52,6 +52,7 @@ private:
     std::map<std::string, std::optional<std::string>> m_env;
     std::optional<std::string> m_workingDirectory;
     std::optional<uid_t> m_user;
+    std::string m_program = QNT_PROGRAM;
 };
 
 // The names in a folder (empty when it does not exist).
