@@ -49,7 +49,8 @@ TEST(SystemExtensionGuideCommand, PlainIdentifiersKeepTheFamiliarText) {
 
 // The copied text, run by a shell with the tool replaced by printf, must hand over exactly the two
 // identifiers as single arguments and run nothing else. The shell gets an empty search path and a
-// throw-away home, so even a broken quoting could not reach a real command or the user's files.
+// throw-away home and working folder, so even a broken quoting could not reach a real command or the
+// user's files, and a redirection it let through lands where the test looks for it.
 TEST(SystemExtensionGuideCommand, HostileIdentifiersReachTheToolAsSingleArguments) {
     test::TempDir sandbox("qnt-guide-shell-");
     std::filesystem::create_directories(sandbox / "empty");
@@ -72,7 +73,7 @@ TEST(SystemExtensionGuideCommand, HostileIdentifiersReachTheToolAsSingleArgument
         EXPECT_NE(command, prefix + " uninstall " + c.team + " " + c.bundle) << "not plain: quoted";
         const std::string script = "printf '[%s]\\n'" + command.substr(prefix.size());
         ProcessResult run = Process::run(
-            {"/usr/bin/env", "-i", "HOME=" + sandbox.path(), "PATH=" + (sandbox / "empty"), "/bin/sh", "-c", script},
+            {"/usr/bin/env", "-i", "--chdir=" + sandbox.path(), "HOME=" + sandbox.path(), "PATH=" + (sandbox / "empty"), "/bin/sh", "-c", script},
             true);
         ASSERT_TRUE(run.launched);
         EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
