@@ -96,25 +96,6 @@ public:
     }
 };
 
-QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colour);
-    l->setPalette(p);
-    return l;
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette p = line->palette();
-    p.setColor(QPalette::WindowText, Theme::separator());
-    line->setPalette(p);
-    return line;
-}
-
 } // namespace
 
 bool PermanentDeleteSheet::confirmationHolds(const QString& typed) {
@@ -134,17 +115,18 @@ PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentD
     : QDialog(parent), m_onConfirm(std::move(onConfirm)) {
     QVBoxLayout* column = Widgets::sheetColumn(this, QSize(560, 500), qs(L10n::t("永久删除")));
     column->addWidget(Widgets::sheetHeader(
-        label(Symbols::ligature("exclamationmark.octagon.fill"), Symbols::font(28), Theme::danger(), this),
-        label(qs(L10n::t("永久删除")), AppFont::make(16, AppFont::Weight::bold), Theme::label(), this),
-        label(qs(L10n::t("不会经过废纸篓，删除后无法恢复。")), AppFont::make(10.5), Theme::secondary(), this), this));
-    column->addWidget(divider(this));
+        Widgets::label(Symbols::ligature("exclamationmark.octagon.fill"), Symbols::font(28), Theme::danger(), this),
+        Widgets::label(qs(L10n::t("永久删除")), AppFont::make(16, AppFont::Weight::bold), Theme::label(), this),
+        Widgets::label(qs(L10n::t("不会经过废纸篓，删除后无法恢复。")), AppFont::make(10.5), Theme::secondary(), this),
+        this));
+    column->addWidget(Widgets::divider(Qt::Horizontal, this));
 
     // Items: the heading and one row per item, scrolling beyond 300 points.
     auto* listArea = new QWidget(this);
     auto* listColumn = new QVBoxLayout(listArea);
     listColumn->setContentsMargins(16, 16, 16, 8);
     listColumn->setSpacing(8);
-    auto* heading = label(title, AppFont::make(11, AppFont::Weight::semibold), Theme::secondary(), listArea);
+    auto* heading = Widgets::label(title, AppFont::make(11, AppFont::Weight::semibold), Theme::secondary(), listArea);
     heading->setWordWrap(true);
     listColumn->addWidget(heading);
     const std::vector<PermanentDeleteItem> itemsCopy = items;
@@ -169,7 +151,7 @@ PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentD
     listColumn->addWidget(list);
     listColumn->addStretch(1);
     column->addWidget(listArea, 1);
-    column->addWidget(divider(this));
+    column->addWidget(Widgets::divider(Qt::Horizontal, this));
 
     // Confirmation area
     auto* confirmArea = new QWidget(this);
@@ -177,10 +159,11 @@ PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentD
     confirmColumn->setContentsMargins(16, 16, 16, 16);
     confirmColumn->setSpacing(8);
     auto* totalRow = new QHBoxLayout();
-    totalRow->addWidget(
-        label(totalLine(itemsCopy), AppFont::make(10.5, AppFont::Weight::semibold), Theme::label(), confirmArea));
+    totalRow->addWidget(Widgets::label(totalLine(itemsCopy), AppFont::make(10.5, AppFont::Weight::semibold),
+                                       Theme::label(), confirmArea));
     totalRow->addStretch(1);
-    totalRow->addWidget(label(qs(L10n::t("输入 DELETE 以确认")), AppFont::make(9.5), Theme::tertiary(), confirmArea));
+    totalRow->addWidget(
+        Widgets::label(qs(L10n::t("输入 DELETE 以确认")), AppFont::make(9.5), Theme::tertiary(), confirmArea));
     confirmColumn->addLayout(totalRow);
 
     m_field = new QLineEdit(confirmArea);

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
+#include <QTextDocument>
 
 #include <vector>
 
@@ -86,6 +88,23 @@ TEST(PermanentDeleteSheetTest, EscapeAndCancelNeverCallTheAction) {
         EXPECT_FALSE(sheet.isVisible());
     }
     EXPECT_EQ(calls, 0);
+}
+
+TEST(PermanentDeleteSheetTest, TheHeadingShowsAPathAsWritten) {
+    // A file name is free text: one that looks like markup must not be rendered as markup in the
+    // confirmation of an irreversible deletion.
+    for (const QString title : {QStringLiteral("/x/<b>bold</b>"), QStringLiteral("/x/a&lt;b")}) {
+        ASSERT_TRUE(Qt::mightBeRichText(title)) << "a label left to guess would take it for markup";
+        PermanentDeleteSheet sheet(title, {}, [] {});
+        QLabel* heading = nullptr;
+        for (QLabel* label : sheet.findChildren<QLabel*>()) {
+            if (label->text() == title) {
+                heading = label;
+            }
+        }
+        ASSERT_NE(heading, nullptr) << title.toStdString();
+        EXPECT_EQ(heading->textFormat(), Qt::PlainText) << title.toStdString();
+    }
 }
 
 } // namespace
