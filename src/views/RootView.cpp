@@ -112,10 +112,10 @@ void RootView::syncAlert() {
             }
         });
         m_alert = box;
-        m_alert->setInformativeText(qs(*message));
+        Widgets::setPlainInformativeText(m_alert, qs(*message));
         m_alert->open();
     } else {
-        m_alert->setInformativeText(qs(*message));
+        Widgets::setPlainInformativeText(m_alert, qs(*message));
     }
 }
 

@@ -144,10 +144,17 @@ void place(QBoxLayout* layout, QWidget* widget) {
     widget->show();
 }
 
+void setPlainInformativeText(QMessageBox* box, const QString& text) {
+    box->setInformativeText(text);
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+    }
+}
+
 QMessageBox* openTrashAlert(const QString& title, const QString& message, QWidget* parent, QObject* context,
                             std::function<void()> onTrash) {
     auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
-    box->setInformativeText(message);
+    setPlainInformativeText(box, message);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     QPushButton* cancel = box->addButton(qs(L10n::t("取消")), QMessageBox::RejectRole);

@@ -52,6 +52,10 @@ void discard(QLayout* layout, QWidget* widget);
 // otherwise shown only on a later turn of the event loop, and a capture taken before that would
 // miss it.
 void place(QBoxLayout* layout, QWidget* widget);
+// Sets the message box's informative text, shown as written: it can hold a file's path or name,
+// which a label left to guess its format would take for markup. QMessageBox passes its text format
+// on to neither label, so every label of the box is made plain text here.
+void setPlainInformativeText(QMessageBox* box, const QString& text);
 // Opens the window-modal move-to-Trash confirmation: a warning with the title, the message, "取消"
 // (the default button, also on Escape) and the destructive "移到废纸篓", which runs onTrash while
 // context lives. The alert deletes itself when it closes.

@@ -9,6 +9,7 @@
 #include "views/SidebarView.h"
 #include "views/ToastView.h"
 #include "views/WelcomeView.h"
+#include "views/Widgets.h"
 
 #include "QtPrinters.h"
 #include "RenderAid.h"
@@ -17,8 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 
 #include <optional>
 #include <string>
@@ -103,6 +107,31 @@ TEST_F(RootViewTest, AlertFollowsTheStateBothWays) {
     ASSERT_TRUE(root.alert());
     root.alert()->buttons().front()->click();
     QTRY_VERIFY(!state.alertMessage().has_value());
+}
+
+// A path in an alert is shown as written: a name that looks like markup is not rendered as markup,
+// in the state's alert (a failure names the item) and in the move-to-Trash confirmation alike.
+TEST_F(RootViewTest, AlertsShowAPathAsWritten) {
+    const auto showsAsWritten = [](QMessageBox* box, const QString& text) {
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->informativeText(), text);
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+    };
+    for (const QString path : {QStringLiteral("/x/<b>bold</b>"), QStringLiteral("/x/a&lt;b")}) {
+        ASSERT_TRUE(Qt::mightBeRichText(path)) << "a label left to guess would take it for markup";
+        state.setAlertMessage(path.toStdString());
+        showsAsWritten(root.alert(), path);
+        // The open alert takes the next message in place.
+        state.setAlertMessage((path + "\n2").toStdString());
+        showsAsWritten(root.alert(), path + "\n2");
+        state.setAlertMessage(std::nullopt);
+
+        QPointer<QMessageBox> confirmation = Widgets::openTrashAlert(QStringLiteral("t"), path, &root, &root, [] {});
+        showsAsWritten(confirmation, path);
+        confirmation->close();
+    }
 }
 
 TEST_F(RootViewTest, ToastShowsTheNewestNotice) {
