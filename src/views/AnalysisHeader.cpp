@@ -35,19 +35,6 @@ std::vector<FileNode::Ptr> crumbsOf(const FileNode::Ptr& node) {
     return crumbs;
 }
 
-// A flat text button of the breadcrumb.
-class CrumbButton : public QToolButton {
-public:
-    CrumbButton(const QString& text, bool current, QWidget* parent) : QToolButton(parent) {
-        setText(text);
-        setFont(AppFont::make(11.5, current ? AppFont::Weight::semibold : AppFont::Weight::regular));
-        setAutoRaise(true);
-        setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QString("QToolButton { border: none; padding: 0; color: %1; }")
-                          .arg((current ? Theme::label() : Theme::secondary()).name(QColor::HexArgb)));
-    }
-};
-
 } // namespace
 
 AnalysisHeader::AnalysisHeader(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
@@ -159,7 +146,10 @@ void AnalysisHeader::rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs) {
         if (i > 0) {
             m_crumbLayout->addWidget(Widgets::symbol("chevron.right", 8, Theme::tertiary(), m_crumbRow));
         }
-        auto* button = new CrumbButton(label(*crumb), i + 1 == crumbs.size(), m_crumbRow);
+        const bool current = i + 1 == crumbs.size();
+        QToolButton* button = Widgets::textButton(
+            label(*crumb), AppFont::make(11.5, current ? AppFont::Weight::semibold : AppFont::Weight::regular),
+            current ? Theme::label() : Theme::secondary(), m_crumbRow);
         // A weak reference: the crumb must not keep a deleted directory alive.
         std::weak_ptr<FileNode> weak = crumb;
         connect(button, &QAbstractButton::clicked, this, [this, weak] {

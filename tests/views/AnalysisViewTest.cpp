@@ -314,6 +314,25 @@ TEST_F(AnalysisTest, HeaderGoesBackAndNamesTheCrumbs) {
     EXPECT_EQ(AnalysisHeader::label(*disk), q("整块磁盘"));
 }
 
+// A folder's name is shown as written in the breadcrumb: an "&" is no keyboard mnemonic, which
+// would hide the character and bind the next letter as a shortcut.
+TEST_F(AnalysisTest, CrumbsShowAnAmpersandAsWritten) {
+    test::TempDir dir("qnt-header-");
+    const auto root = FileNode::makeDirectory(dir.path());
+    const auto odd = FileNode::makeDirectory("Tom & Jerry");
+    root->append(odd);
+    odd->append(FileNode::makeFile("a", 10, 10, std::nullopt));
+    root->finalizeTree();
+    AnalysisView page(state);
+    page.resize(1100, 700);
+    page.show();
+    showTree(root, odd, odd);
+    ASSERT_EQ(page.header()->crumbButtons().size(), 2u);
+    const QAbstractButton* crumb = page.header()->crumbButtons()[1];
+    EXPECT_TRUE(crumb->shortcut().isEmpty()) << crumb->shortcut().toString().toStdString();
+    maybeSaveRender(*page.header(), "analysis-crumbs");
+}
+
 // Scans a small folder, opens a subfolder by double-clicking its tile, selects a file in the
 // list and moves it to a Trash inside the test's own folder through the inspector's alert.
 TEST_F(AnalysisTest, ScanEnterSelectAndMoveToTrash) {
