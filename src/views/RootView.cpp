@@ -73,10 +73,9 @@ QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget*
         return new AboutView({}, parent);
     case S::sponsor:
         return new SponsorView(parent);
-    default:
-        break;
     }
-    // Pages that are not built yet say which page this is.
+    // Every section has its page, and the switch lists them all so that the compiler names one
+    // that is added without a page; a value outside the sections still gets a page naming it.
     return new EmptyHint(AppSections::icon(section), AppSections::title(section), std::nullopt, parent);
 }
 
