@@ -129,7 +129,9 @@ PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentD
     auto* heading = Widgets::label(title, AppFont::make(11, AppFont::Weight::semibold), Theme::secondary(), listArea);
     heading->setWordWrap(true);
     listColumn->addWidget(heading);
-    const std::vector<PermanentDeleteItem> itemsCopy = items;
+    // The list's model takes the items: what else the sheet shows of them is worked out first.
+    const QString total = totalLine(items);
+    const int rowsHeight = int(items.size()) * kRowHeight;
     auto* list = new QListView(listArea);
     list->setModel(new ItemModel(std::move(items), list));
     list->setItemDelegate(new ItemDelegate(list));
@@ -140,12 +142,10 @@ PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentD
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->viewport()->setAutoFillBackground(false);
     list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    const int listHeight =
-        std::min(300 - heading->sizeHint().height(), int(itemsCopy.size()) * kRowHeight + 2 * list->frameWidth() + 2);
-    list->setFixedHeight(std::max(0, listHeight));
-    // Rows that all fit need no scroll bar; beyond the 300-point cap the list scrolls.
     const int available = 300 - heading->sizeHint().height();
-    if (int(itemsCopy.size()) * kRowHeight <= available) {
+    list->setFixedHeight(std::max(0, std::min(available, rowsHeight + 2 * list->frameWidth() + 2)));
+    // Rows that all fit need no scroll bar; beyond the 300-point cap the list scrolls.
+    if (rowsHeight <= available) {
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     listColumn->addWidget(list);
@@ -159,8 +159,8 @@ PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentD
     confirmColumn->setContentsMargins(16, 16, 16, 16);
     confirmColumn->setSpacing(8);
     auto* totalRow = new QHBoxLayout();
-    totalRow->addWidget(Widgets::label(totalLine(itemsCopy), AppFont::make(10.5, AppFont::Weight::semibold),
-                                       Theme::label(), confirmArea));
+    totalRow->addWidget(
+        Widgets::label(total, AppFont::make(10.5, AppFont::Weight::semibold), Theme::label(), confirmArea));
     totalRow->addStretch(1);
     totalRow->addWidget(
         Widgets::label(qs(L10n::t("输入 DELETE 以确认")), AppFont::make(9.5), Theme::tertiary(), confirmArea));
