@@ -92,9 +92,13 @@ void RootView::showSection() {
 
 void RootView::syncAlert() {
     const auto& message = m_state.alertMessage();
+    // A closed alert deletes itself only on a later turn of the event loop: it is let go of at
+    // once, so that a message arriving before then gets an alert of its own instead of one that
+    // is no longer shown.
     if (!message) {
-        if (m_alert) {
-            m_alert->close();
+        if (QMessageBox* closing = m_alert) {
+            m_alert = nullptr;
+            closing->close();
         }
         return;
     }
@@ -105,7 +109,10 @@ void RootView::syncAlert() {
         box->setWindowTitle(qs(L10n::t("提示")));
         box->setText(qs(L10n::t("提示")));
         box->addButton(qs(L10n::t("好")), QMessageBox::RejectRole);
-        connect(box, &QMessageBox::finished, this, [this] {
+        connect(box, &QMessageBox::finished, this, [this, box] {
+            if (m_alert == box) {
+                m_alert = nullptr;
+            }
             if (m_state.alertMessage()) {
                 m_state.setAlertMessage(std::nullopt);
             }

@@ -93,7 +93,7 @@ TEST(PermanentDeleteSheetTest, EscapeAndCancelNeverCallTheAction) {
 TEST(PermanentDeleteSheetTest, TheHeadingShowsAPathAsWritten) {
     // A file name is free text: one that looks like markup must not be rendered as markup in the
     // confirmation of an irreversible deletion.
-    for (const QString title : {QStringLiteral("/x/<b>bold</b>"), QStringLiteral("/x/a&lt;b")}) {
+    for (const QString& title : {QStringLiteral("/x/<b>bold</b>"), QStringLiteral("/x/a&lt;b")}) {
         ASSERT_TRUE(Qt::mightBeRichText(title)) << "a label left to guess would take it for markup";
         PermanentDeleteSheet sheet(title, {}, [] {});
         QLabel* heading = nullptr;

@@ -119,7 +119,7 @@ TEST_F(RootViewTest, AlertsShowAPathAsWritten) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
         }
     };
-    for (const QString path : {QStringLiteral("/x/<b>bold</b>"), QStringLiteral("/x/a&lt;b")}) {
+    for (const QString& path : {QStringLiteral("/x/<b>bold</b>"), QStringLiteral("/x/a&lt;b")}) {
         ASSERT_TRUE(Qt::mightBeRichText(path)) << "a label left to guess would take it for markup";
         state.setAlertMessage(path.toStdString());
         showsAsWritten(root.alert(), path);
@@ -132,6 +132,27 @@ TEST_F(RootViewTest, AlertsShowAPathAsWritten) {
         showsAsWritten(confirmation, path);
         confirmation->close();
     }
+}
+
+// A message that follows a dismissed one before the event loop turns is shown, not handed to the
+// alert that is on its way out: whether the state or the user dismissed it.
+TEST_F(RootViewTest, AnAlertRightAfterADismissedOneIsShown) {
+    state.setAlertMessage(std::string("A"));
+    state.setAlertMessage(std::nullopt);
+    state.setAlertMessage(std::string("B"));
+    ASSERT_TRUE(root.alert());
+    EXPECT_TRUE(root.alert()->isVisible());
+    EXPECT_EQ(root.alert()->informativeText(), QStringLiteral("B"));
+
+    root.alert()->buttons().front()->click();
+    EXPECT_FALSE(state.alertMessage().has_value());
+    state.setAlertMessage(std::string("C"));
+    ASSERT_TRUE(root.alert());
+    EXPECT_TRUE(root.alert()->isVisible());
+    EXPECT_EQ(root.alert()->informativeText(), QStringLiteral("C"));
+    QTest::qWait(20);
+    ASSERT_TRUE(root.alert()) << "the new alert outlives the old one's deletion";
+    EXPECT_TRUE(root.alert()->isVisible());
 }
 
 TEST_F(RootViewTest, ToastShowsTheNewestNotice) {
