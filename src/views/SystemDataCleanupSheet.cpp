@@ -169,11 +169,7 @@ void SystemDataCleanupSheet::selectNone() {
 }
 
 void SystemDataCleanupSheet::deleteSelected(bool permanent) {
-    std::set<std::string> ids;
-    for (const auto& child : selectedChildren()) {
-        ids.insert(child.id);
-    }
-    deleteIds(ids, permanent);
+    deleteIds(m_selected, permanent);
 }
 
 void SystemDataCleanupSheet::confirmPermanentDeletion() {
