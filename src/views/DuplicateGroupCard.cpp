@@ -1,6 +1,7 @@
 #include "views/DuplicateGroupCard.h"
 
 #include "l10n/Formatters.h"
+#include "platform/PathUtils.h"
 #include "views/CapsuleLabel.h"
 #include "views/FileIconView.h"
 #include "views/Painting.h"
@@ -16,7 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <string_view>
+#include <string>
 #include <utility>
 
 namespace qnt {
@@ -86,14 +87,8 @@ std::optional<std::size_t> DuplicateGroupCard::tickAt(const QRectF& card, std::s
 }
 
 QString DuplicateGroupCard::folderLine(const FileNode& node, const std::string& path) {
-    if (node.parent.expired()) {
-        return QStringLiteral("—");
-    }
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return QStringLiteral("—");
-    }
-    return qs(slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash));
+    const std::string folder = node.parent.expired() ? std::string() : PathUtils::deletingLastComponent(path);
+    return folder.empty() ? QStringLiteral("—") : qs(folder);
 }
 
 QSize DuplicateGroupCard::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
