@@ -161,14 +161,7 @@ std::string SystemExtensionGuideSheet::quitStepText(const SystemExtensionInfo& i
 
 SystemExtensionGuideSheet::SystemExtensionGuideSheet(SystemExtensionInfo item, QWidget* parent)
     : QDialog(parent), m_item(std::move(item)) {
-    setWindowModality(Qt::WindowModal);
-    setFixedSize(660, 620);
-    setWindowTitle(qs(L10n::t("系统扩展卸载引导")));
-    Widgets::fillBackground(this, Theme::background());
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = Widgets::sheetColumn(this, QSize(660, 620), qs(L10n::t("系统扩展卸载引导")));
     column->addWidget(header());
     column->addWidget(Widgets::divider(Qt::Horizontal, this));
     column->addWidget(body(), 1);
