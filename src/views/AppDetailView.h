@@ -83,12 +83,12 @@ private:
     void loadingChanged();
     void uninstallOnly();
     void openPermanent();
+    // Opens the confirmation for what is ticked now; nothing when nothing is ticked or it is open.
     void showConfirmSheet();
     [[nodiscard]] bool isRunning() const;
 
     AppState& m_state;
     InstalledApp m_app;
-    std::vector<LeftoverItem> m_confirmItems;
     bool m_didSnapshotConfirm = false;
     bool m_appeared = false;
     bool m_seenLoading = false;
