@@ -2,7 +2,6 @@
 
 #include "platform/PathUtils.h"
 #include "views/ExtensionsView.h"
-#include "views/IconButton.h"
 #include "views/InventoryRow.h"
 #include "views/Platform.h"
 #include "views/Spinner.h"
@@ -172,30 +171,21 @@ QWidget* BTMCard::btmRow(const BTMItem& item, QWidget* parent) {
                                  std::move(lines), 1, 7, parent);
 
     const Way onward = way(item, m_page.state().apps());
-    auto reveal = [this, row](const std::string& path) {
-        auto* button = new IconButton("folder", "在 Finder 中显示", Theme::secondary(), row);
-        button->setObjectName(QStringLiteral("reveal"));
-        connect(button, &QAbstractButton::clicked, this, [path] { Platform::revealInFileManager(path); });
-        row->addTrailing(button);
+    auto reveal = [row](const std::string& path) {
+        row->addIconButton("folder", "在 Finder 中显示", QStringLiteral("reveal"),
+                           [path] { Platform::revealInFileManager(path); });
     };
     switch (onward.kind) {
-    case Way::Kind::propertyList: {
-        auto* trash = new IconButton("trash", "清理关联 plist", Theme::secondary(), row);
-        trash->setObjectName(QStringLiteral("trash"));
-        connect(trash, &QAbstractButton::clicked, this,
-                [this, item] { m_page.setPendingCleanup(ExtensionsView::PendingCleanup{item}); });
-        row->addTrailing(trash);
+    case Way::Kind::propertyList:
+        row->addIconButton("trash", "清理关联 plist", QStringLiteral("trash"),
+                           [this, item] { m_page.setPendingCleanup(ExtensionsView::PendingCleanup{item}); });
         reveal(onward.path);
         break;
-    }
     case Way::Kind::installedApp:
-    case Way::Kind::appBundle: {
-        auto* app = new IconButton("app", "在应用清理中处理", Theme::secondary(), row);
-        app->setObjectName(QStringLiteral("app"));
-        connect(app, &QAbstractButton::clicked, this, [this, path = onward.path] { m_page.openAppCleanup(path); });
-        row->addTrailing(app);
+    case Way::Kind::appBundle:
+        row->addIconButton("app", "在应用清理中处理", QStringLiteral("app"),
+                           [this, path = onward.path] { m_page.openAppCleanup(path); });
         break;
-    }
     case Way::Kind::file:
         reveal(onward.path);
         break;
