@@ -143,10 +143,8 @@ QString LeftoverSection::countText() const {
 
 QStringList LeftoverSection::captions() const {
     QStringList texts;
-    for (QWidget* w : m_captions) {
-        if (auto* label = qobject_cast<QLabel*>(w)) {
-            texts << label->text();
-        }
+    for (const QLabel* label : m_captions) {
+        texts << label->text();
     }
     return texts;
 }
