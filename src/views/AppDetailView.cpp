@@ -230,9 +230,7 @@ QWidget* AppDetailView::buildHeader() {
     // The icon widget carries the shadow's room on its sides.
     row->setSpacing(14 - int(AppIconView::shadowMargins().right()));
     const QMarginsF room = AppIconView::shadowMargins();
-    auto* icon = new AppIconView(m_state.appIcon(m_app.url), 62, true, header);
-    row->addWidget(icon, 0, Qt::AlignTop);
-    m_icon = icon;
+    row->addWidget(new AppIconView(m_state.appIcon(m_app.url), 62, true, header), 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout();
     column->setContentsMargins(0, int(room.top()), 0, 0);

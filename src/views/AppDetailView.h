@@ -93,7 +93,6 @@ private:
     bool m_appeared = false;
     bool m_seenLoading = false;
 
-    QWidget* m_icon = nullptr;
     QLabel* m_name = nullptr;
     QWidget* m_runningBadge = nullptr;
     QLabel* m_bundleID = nullptr;

@@ -262,7 +262,6 @@ QWidget* SystemExtensionGuideSheet::buttonBar() {
 
 void SystemExtensionGuideSheet::copyCommand() {
     Platform::copyToClipboard(uninstallCommand(m_item));
-    m_copied = true;
     m_copy->setText(qs(L10n::t("已复制")));
     m_copy->updateGeometry();
 }
