@@ -1,6 +1,7 @@
 #include "views/BTMCard.h"
 
 #include "platform/PathUtils.h"
+#include "services/InventorySupport.h"
 #include "views/ExtensionsView.h"
 #include "views/InventoryRow.h"
 #include "views/Platform.h"
@@ -14,8 +15,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <utility>
@@ -42,11 +41,6 @@ std::optional<std::string> filePath(const std::string& text) {
     return path;
 }
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 QString lowered(const std::string& text) {
     return qs(text).toLower();
 }
@@ -62,7 +56,7 @@ BTMCard::BTMCard(ExtensionsView& page, QWidget* parent)
 
 std::optional<std::string> BTMCard::btmPlistPath(const BTMItem& item) {
     std::optional<std::string> path = filePath(item.url);
-    if (!path || PathUtils::toLower(PathUtils::extension(*path)) != "plist" || !exists(*path)) {
+    if (!path || PathUtils::toLower(PathUtils::extension(*path)) != "plist" || !InventorySupport::exists(*path)) {
         return std::nullopt;
     }
     return path;
