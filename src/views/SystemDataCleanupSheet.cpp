@@ -66,15 +66,8 @@ SystemDataCleanupSheet::SystemDataCleanupSheet(AppState& state, SystemDataContri
             return SystemDataScanner::children(c, limit);
         };
     }
-    setWindowModality(Qt::WindowModal);
-    setFixedSize(700, 580);
     setLocale(QLocale(qs(L10n::effectiveCode())));
-    setWindowTitle(qs(L10n::format("清理 %@", {localizedTitle()})));
-    Widgets::fillBackground(this, Theme::background());
-
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
+    m_column = Widgets::sheetColumn(this, QSize(700, 580), qs(L10n::format("清理 %@", {localizedTitle()})));
     m_column->addWidget(header());
     m_column->addWidget(Widgets::divider(Qt::Horizontal, this));
     rebuildBody();
@@ -176,11 +169,7 @@ void SystemDataCleanupSheet::selectNone() {
 }
 
 void SystemDataCleanupSheet::deleteSelected(bool permanent) {
-    std::set<std::string> ids;
-    for (const auto& child : selectedChildren()) {
-        ids.insert(child.id);
-    }
-    deleteIds(ids, permanent);
+    deleteIds(m_selected, permanent);
 }
 
 void SystemDataCleanupSheet::confirmPermanentDeletion() {
