@@ -321,9 +321,13 @@ QWidget* ExtensionsView::emptyRow(const char* title, const QString& message, QWi
 }
 
 void ExtensionsView::syncCleanupDialog() {
+    // A closed dialog deletes itself only on a later turn of the event loop: it is let go of at
+    // once, so that a cleanup asked for before then gets a dialog of its own instead of one that
+    // is no longer shown.
     if (!m_pendingCleanup) {
-        if (m_cleanupDialog) {
-            m_cleanupDialog->close();
+        if (QMessageBox* closing = m_cleanupDialog) {
+            m_cleanupDialog = nullptr;
+            closing->close();
         }
         return;
     }
@@ -340,7 +344,12 @@ void ExtensionsView::syncCleanupDialog() {
         cancel->setObjectName(QStringLiteral("cancel"));
         // The dialog deletes nothing: its one action opens the settings.
         connect(manage, &QAbstractButton::clicked, this, [] { openLoginItemsSettings(); });
-        connect(box, &QMessageBox::finished, this, [this] { m_pendingCleanup.reset(); });
+        connect(box, &QMessageBox::finished, this, [this, box] {
+            if (m_cleanupDialog == box) {
+                m_cleanupDialog = nullptr;
+            }
+            m_pendingCleanup.reset();
+        });
         m_cleanupDialog = box;
         box->setWindowTitle(title);
         box->setText(title);

@@ -478,6 +478,33 @@ TEST_F(ExtensionsViewTest, CleanupDialogOnlyOpensTheSettingsAndTouchesNoFile) {
     EXPECT_EQ(settings.opened.size(), 2);
 }
 
+// A closed dialog is deleted only on a later turn of the event loop; a cleanup asked for before
+// then must still get a dialog the user sees.
+TEST_F(ExtensionsViewTest, ACleanupRightAfterAClosedOneShowsItsDialog) {
+    AppState state(services);
+    ExtensionsView page(state);
+    showAndScan(page);
+    const auto ask = [&page](const char* name) {
+        page.setPendingCleanup(ExtensionsView::PendingCleanup{BTMItem{"r1", name, "", "", "", "", "", {}}});
+    };
+    ask("A");
+    page.setPendingCleanup(std::nullopt);
+    ask("B");
+    ASSERT_NE(page.cleanupDialog(), nullptr);
+    EXPECT_TRUE(page.cleanupDialog()->isVisible());
+    EXPECT_EQ(page.cleanupDialog()->text(), "清理 B 的关联文件？");
+
+    shown<QPushButton>(page.cleanupDialog(), "cancel")->click();
+    EXPECT_FALSE(page.pendingCleanup().has_value());
+    ask("C");
+    ASSERT_NE(page.cleanupDialog(), nullptr);
+    EXPECT_TRUE(page.cleanupDialog()->isVisible());
+    EXPECT_EQ(page.cleanupDialog()->text(), "清理 C 的关联文件？");
+    QTest::qWait(20);
+    ASSERT_NE(page.cleanupDialog(), nullptr) << "the new dialog outlives the old one's deletion";
+    EXPECT_TRUE(page.cleanupDialog()->isVisible());
+}
+
 TEST_F(ExtensionsViewTest, GuideOpensForARowCopiesItsCommandAndClosesOnReturn) {
     AppState state(services);
     ExtensionsView page(state);
