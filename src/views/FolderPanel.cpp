@@ -43,9 +43,16 @@ std::optional<std::string> pick(const FolderPickerRequest& request) {
     }
     Choice choice = pathFromPanel(dialog.selectedFiles().front());
     if (!choice.path) {
-        QMessageBox::warning(QApplication::activeWindow(), qs(request.prompt), qs(choice.problem));
+        showProblem(qs(request.prompt), qs(choice.problem));
     }
     return choice.path;
+}
+
+void showProblem(const QString& title, const QString& problem) {
+    QMessageBox box(QMessageBox::Warning, title, problem, QMessageBox::Ok, QApplication::activeWindow());
+    // The problem names the folder: its name is shown as written, never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace qnt::FolderPanel

@@ -22,4 +22,7 @@ struct Choice {
 // cancelled.
 [[nodiscard]] std::optional<std::string> pick(const FolderPickerRequest& request);
 
+// The modal alert that explains why a choice was refused.
+void showProblem(const QString& title, const QString& problem);
+
 } // namespace qnt::FolderPanel

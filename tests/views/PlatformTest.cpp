@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <cstring>
 #include <filesystem>
@@ -84,6 +88,28 @@ TEST(FolderPanelTest, TheChoiceMustNameAnExistingFolder) {
     EXPECT_FALSE(FolderPanel::pathFromPanel(QFile::decodeName(QByteArray::fromStdString(dir / "a-file"))).path)
         << "a file is not a folder";
     L10n::setOverrideCode(std::nullopt);
+}
+
+// The refusal names the folder; a name that looks like markup is shown as written.
+TEST(FolderPanelTest, TheRefusalShowsTheFolderNameAsWritten) {
+    const QString problem = QStringLiteral("所选文件夹已不存在：/tmp/<b>bold</b> a&lt;b");
+    ASSERT_TRUE(Qt::mightBeRichText(problem));
+    QString shownText;
+    std::optional<Qt::TextFormat> shownFormat;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text() == problem) {
+                shownText = label->text();
+                shownFormat = label->textFormat();
+            }
+        }
+        box->close();
+    });
+    FolderPanel::showProblem(QStringLiteral("t"), problem);
+    EXPECT_EQ(shownText, problem);
+    EXPECT_EQ(shownFormat, std::optional(Qt::PlainText));
 }
 
 } // namespace
