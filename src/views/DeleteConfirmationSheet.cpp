@@ -193,13 +193,7 @@ void DeleteConfirmationSheet::refresh() {
     m_counts->setText(countsLine(m_items));
     m_confirm->setText(confirmLabel(m_items));
 
-    while (QLayoutItem* item = m_contentLayout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Widgets::discardAll(m_contentLayout);
     m_shownWarnings = warnings(m_items, appRunning());
     for (Warning warning : m_shownWarnings) {
         Widgets::place(m_contentLayout, warningRow(look(warning), m_content));

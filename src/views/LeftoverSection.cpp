@@ -162,13 +162,7 @@ void LeftoverSection::rebuildBody() {
     m_captions.clear();
     m_loading = nullptr;
     m_empty = nullptr;
-    while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Widgets::discardAll(m_bodyLayout);
 
     if (m_state.leftoversLoading()) {
         m_loading = new QWidget(m_body);

@@ -293,14 +293,8 @@ void SettingsView::showFolders(const std::vector<BookmarkStore::AuthorizedDirect
         return;
     }
     m_shownFolders = folders;
-    while (QLayoutItem* item = m_folderRows->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // A remove button may be the sender of the change that brought us here.
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    // A remove button may be the sender of the change that brought us here.
+    Widgets::discardAll(m_folderRows);
     for (const auto& folder : folders) {
         auto* row = new QWidget(m_folderList);
         auto* h = new QHBoxLayout(row);

@@ -139,6 +139,16 @@ void discard(QLayout* layout, QWidget* widget) {
     widget->deleteLater();
 }
 
+void discardAll(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
 void place(QBoxLayout* layout, QWidget* widget) {
     layout->addWidget(widget);
     widget->show();

@@ -48,6 +48,8 @@ void paintedRowList(QListView* list, const QColor& background);
 // Takes a widget that is being replaced out of its layout and deletes it once control returns to
 // the event loop (a click handler inside it may still be running); nothing for null.
 void discard(QLayout* layout, QWidget* widget);
+// Empties the layout the same way: every widget in it hidden and deleted later, every item gone.
+void discardAll(QLayout* layout);
 // Adds a widget to a layout and shows it at once: a child added to a widget already on screen is
 // otherwise shown only on a later turn of the event loop, and a capture taken before that would
 // miss it.
