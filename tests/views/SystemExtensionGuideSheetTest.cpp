@@ -72,9 +72,9 @@ TEST(SystemExtensionGuideCommand, HostileIdentifiersReachTheToolAsSingleArgument
         ASSERT_EQ(command.rfind(prefix + " uninstall ", 0), 0u) << command;
         EXPECT_NE(command, prefix + " uninstall " + c.team + " " + c.bundle) << "not plain: quoted";
         const std::string script = "printf '[%s]\\n'" + command.substr(prefix.size());
-        ProcessResult run = Process::run(
-            {"/usr/bin/env", "-i", "--chdir=" + sandbox.path(), "HOME=" + sandbox.path(), "PATH=" + (sandbox / "empty"), "/bin/sh", "-c", script},
-            true);
+        ProcessResult run = Process::run({"/usr/bin/env", "-i", "--chdir=" + sandbox.path(), "HOME=" + sandbox.path(),
+                                          "PATH=" + (sandbox / "empty"), "/bin/sh", "-c", script},
+                                         true);
         ASSERT_TRUE(run.launched);
         EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
         EXPECT_EQ(run.output, "[uninstall]\n[" + c.team + "]\n[" + c.bundle + "]\n");

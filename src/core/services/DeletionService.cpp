@@ -2,6 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FileIdentity.h"
 #include "platform/ParentFolder.h"
 #include "platform/PathUtils.h"
 #include "platform/Process.h"
@@ -203,10 +204,9 @@ private:
     static constexpr std::size_t kOpenLevels = 32;
 
     struct Level {
-        std::string name;  // its name in the level above
-        FileDescriptor fd; // empty while given up
-        dev_t device = 0;  // its identity, taken when the descriptor is given up
-        ino_t inode = 0;
+        std::string name;                 // its name in the level above
+        FileDescriptor fd;                // empty while given up
+        FileIdentity identity;            // taken when the descriptor is given up
         std::vector<std::string> folders; // subfolders still to empty and remove
         bool incomplete = false;          // something inside could not be removed
     };
@@ -341,8 +341,7 @@ private:
         if (!level.fd.valid() || ::fstat(level.fd.get(), &st) != 0) {
             return;
         }
-        level.device = st.st_dev;
-        level.inode = st.st_ino;
+        level.identity = FileIdentity::of(st);
         level.fd.reset();
     }
 
@@ -360,7 +359,7 @@ private:
 
     bool isLevel(int fd, const Level& level) {
         struct stat st {};
-        return ::fstat(fd, &st) == 0 && st.st_dev == level.device && st.st_ino == level.inode;
+        return ::fstat(fd, &st) == 0 && FileIdentity::of(st) == level.identity;
     }
 
     // Opens level index again, from the level below it (childFd) or else down from the nearest
