@@ -1,5 +1,6 @@
 #include "services/DeletionService.h"
 
+#include "engine/FolderWalk.h"
 #include "l10n/L10n.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileIdentity.h"
@@ -166,10 +167,6 @@ struct Removal {
     }
 };
 
-int openFolderAt(int folderFd, const std::string& name) {
-    return ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
 bool isOutOfDescriptors(int error) {
     return error == EMFILE || error == ENFILE;
 }
@@ -187,7 +184,7 @@ public:
 
     // Empties the folder name (the caller removes the folder itself when this reports no error).
     Removal empty(const std::string& name) {
-        FileDescriptor top(openFolderAt(m_parentFd, name));
+        FileDescriptor top = FolderWalk::openFolderAt(m_parentFd, name);
         if (!top.valid()) {
             m_result.fail(errno);
             return m_result;
@@ -250,12 +247,12 @@ private:
     }
 
     void enter(Level& level, const std::string& child) {
-        int fd = openFolderAt(level.fd.get(), child);
-        if (fd < 0 && isOutOfDescriptors(errno) && giveUpDescriptors()) {
-            fd = openFolderAt(level.fd.get(), child);
+        FileDescriptor fd = FolderWalk::openFolderAt(level.fd.get(), child);
+        if (!fd.valid() && isOutOfDescriptors(errno) && giveUpDescriptors()) {
+            fd = FolderWalk::openFolderAt(level.fd.get(), child);
         }
-        if (fd >= 0) {
-            m_levels.push_back(makeLevel(child, FileDescriptor(fd)));
+        if (fd.valid()) {
+            m_levels.push_back(makeLevel(child, std::move(fd)));
             keepWindow();
             clear(m_levels.back());
             return;
@@ -380,7 +377,7 @@ private:
         FileDescriptor current;
         int from = m_levels[open].fd.get();
         for (std::size_t i = open + 1; i <= index; ++i) {
-            FileDescriptor next(openFolderAt(from, m_levels[i].name));
+            FileDescriptor next = FolderWalk::openFolderAt(from, m_levels[i].name);
             if (!next.valid() || !isLevel(next.get(), m_levels[i])) {
                 m_result.fail(next.valid() ? ESTALE : errno);
                 return false;
