@@ -272,19 +272,17 @@ private:
     // Lists the level, removes every entry that is not a folder and notes the folders.
     void clear(Level& level) {
         // The listing takes a descriptor of its own (closedir closes it); the level keeps its own.
-        int listFd = ::fcntl(level.fd.get(), F_DUPFD_CLOEXEC, 0);
-        if (listFd < 0 && isOutOfDescriptors(errno) && giveUpDescriptors()) {
-            listFd = ::fcntl(level.fd.get(), F_DUPFD_CLOEXEC, 0);
+        FileDescriptor listFd(::fcntl(level.fd.get(), F_DUPFD_CLOEXEC, 0));
+        if (!listFd.valid() && isOutOfDescriptors(errno) && giveUpDescriptors()) {
+            listFd.reset(::fcntl(level.fd.get(), F_DUPFD_CLOEXEC, 0));
         }
-        DIR* listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+        DIR* listing = listFd.valid() ? ::fdopendir(listFd.get()) : nullptr;
         if (listing == nullptr) {
             m_result.fail(errno);
             level.incomplete = true;
-            if (listFd >= 0) {
-                ::close(listFd);
-            }
             return;
         }
+        (void)listFd.release();
         std::vector<std::string> others;
         errno = 0;
         while (const dirent* entry = ::readdir(listing)) {
