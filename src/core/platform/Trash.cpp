@@ -226,8 +226,8 @@ TrashResult moveToTrash(const std::string& path, const std::string& homeTrash) {
 
 TrashResult moveToTrash(int parentFd, const std::string& realParent, const std::string& name,
                         const std::string& homeTrash) {
-    if (homeTrash.empty() || homeTrash[0] != '/' || realParent.empty() || realParent[0] != '/' || name.empty() ||
-        name == "." || name == ".." || name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
+    if (homeTrash.empty() || homeTrash[0] != '/' || realParent.empty() || realParent[0] != '/' ||
+        !PathUtils::isSingleComponent(name)) {
         return failure(EINVAL);
     }
     struct stat item {};
