@@ -81,10 +81,7 @@ public:
     std::optional<Context> enter(const Context& parent, const Entry& entry, std::string_view name, Worker& worker) {
         if (m_skippedNames.contains(name)) {
             std::string path = parent->path();
-            if (path != "/") {
-                path += '/';
-            }
-            path.append(name);
+            FileNode::appendChildName(path, name);
             if (isSkipped(path)) {
                 return std::nullopt;
             }
