@@ -1,10 +1,9 @@
 #include "app/AppState.h"
 
 #include "app/AppStateJobs.h"
+#include "app/MainThreadHandover.h"
 #include "platform/UserDefaults.h"
 #include "services/BookmarkStore.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -95,16 +94,7 @@ std::vector<AppState::RecommendedDirectory> AppState::recommendedDirectories(con
 }
 
 void AppState::postToState(const QPointer<AppState>& state, std::function<void(AppState&)> fn) {
-    // Posted to the application object rather than to the state: a receiver that may be deleted
-    // while we post is never dereferenced off the main thread, and one receiver keeps the order.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [state, fn = std::move(fn)] {
-            if (AppState* s = state.data()) {
-                fn(*s);
-            }
-        },
-        Qt::QueuedConnection);
+    deliverTo(state, std::move(fn));
 }
 
 void AppState::announceWholeStateChange() {

@@ -362,6 +362,13 @@ private:
     void selectLeftoversWhere(const std::function<bool(const LeftoverItem&)>& test);
     // Takes the applications with this bundle path out of the list; clears the selection with it.
     void removeDeletedApp(const std::string& bundlePath);
+    // The discovered applications in discovery order, every one measured (one after the other);
+    // any thread.
+    [[nodiscard]] static std::vector<InstalledApp>
+    discoverMeasuredApps(const std::function<std::vector<InstalledApp>()>& discover,
+                         const std::function<std::int64_t(const std::string&)>& measure);
+    // Fetches the icon of every application, then publishes the list (main thread).
+    void publishAppsWithIcons(std::vector<InstalledApp> apps);
 
     template <class T> void publish(T& field, T value, void (AppState::*signal)());
     // Announces a change of the whole state (observers redraw everything they show).

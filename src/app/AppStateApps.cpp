@@ -23,24 +23,11 @@ void AppState::loadApps(bool force) {
     auto discover = m_services.discoverApps;
     auto measure = m_services.measureSize;
     runInBackground(
-        [discover, measure] {
-            auto apps = discover();
-            // One after the other: the list is published only once every size is known.
-            for (auto& app : apps) {
-                app.size = measure(app.url);
-                app.sizeKnown = true;
-            }
-            return apps;
-        },
+        // The list is published only once every size is known.
+        [discover, measure] { return discoverMeasuredApps(discover, measure); },
         [](AppState& state, std::optional<std::vector<InstalledApp>> found) {
             // A discovery that failed outright leaves the previous list, but still ends the load.
-            std::vector<InstalledApp> apps = found ? std::move(*found) : state.m_apps;
-            std::map<std::string, QIcon> icons;
-            for (const auto& app : apps) {
-                icons[app.url] = state.m_services.iconForFile(app.url);
-            }
-            state.m_appIcons = std::move(icons);
-            state.setApps(std::move(apps));
+            state.publishAppsWithIcons(found ? std::move(*found) : state.m_apps);
             state.setAppsLoading(false);
             state.setAppsLoaded(true);
             state.refreshRunningApps();
@@ -50,6 +37,26 @@ void AppState::loadApps(bool force) {
                 state.setSelectedLeftoverIDs({});
             }
         });
+}
+
+std::vector<InstalledApp>
+AppState::discoverMeasuredApps(const std::function<std::vector<InstalledApp>()>& discover,
+                               const std::function<std::int64_t(const std::string&)>& measure) {
+    std::vector<InstalledApp> apps = discover();
+    for (InstalledApp& app : apps) {
+        app.size = measure(app.url);
+        app.sizeKnown = true;
+    }
+    return apps;
+}
+
+void AppState::publishAppsWithIcons(std::vector<InstalledApp> apps) {
+    std::map<std::string, QIcon> icons;
+    for (const InstalledApp& app : apps) {
+        icons[app.url] = m_services.iconForFile(app.url);
+    }
+    m_appIcons = std::move(icons);
+    setApps(std::move(apps));
 }
 
 QIcon AppState::appIcon(const std::string& bundlePath) const {

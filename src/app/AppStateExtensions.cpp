@@ -1,7 +1,5 @@
 #include "app/AppState.h"
-
-#include <QCoreApplication>
-#include <QThreadPool>
+#include "app/MainThreadHandover.h"
 
 #include <functional>
 #include <optional>
@@ -9,28 +7,6 @@
 #include <utility>
 
 namespace qnt {
-
-namespace {
-
-// Runs work() on the global pool (the screens' own, apart from the state's) and hands its result
-// to done on the main thread while the receiver lives. The hand-over is posted to the application
-// object, so a receiver deleted meanwhile is never touched off the main thread.
-template <class Work, class Done> void runForReceiver(QObject* receiver, Work work, Done done) {
-    QPointer<QObject> guard(receiver);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)]() mutable {
-        auto result = work();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, done = std::move(done), result = std::move(result)]() mutable {
-                if (guard) {
-                    done(std::move(result));
-                }
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-} // namespace
 
 void AppState::readExtensionInventory(QObject* receiver, std::function<void(ExtensionScanResult)> done) {
     runForReceiver(
@@ -43,7 +19,7 @@ void AppState::readExtensionInventory(QObject* receiver, std::function<void(Exte
                 return {};
             }
         },
-        std::move(done));
+        [done = std::move(done)](QObject&, auto result) { done(std::move(result)); });
 }
 
 void AppState::readBTMRecords(QObject* receiver, std::function<void(BTMReadOutcome)> done) {
@@ -64,7 +40,7 @@ void AppState::readBTMRecords(QObject* receiver, std::function<void(BTMReadOutco
                             .errorDescription()};
             }
         },
-        std::move(done));
+        [done = std::move(done)](QObject&, auto result) { done(std::move(result)); });
 }
 
 } // namespace qnt

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace qnt {
@@ -40,17 +38,7 @@ void AppState::fillForPreview(Section section, bool scanApplications) {
 
     // Discovery always looks in "/Applications"; every bundle is measured before any icon is
     // fetched, as the list would be published after a load.
-    std::vector<InstalledApp> apps = m_services.discoverApps();
-    for (InstalledApp& app : apps) {
-        app.size = m_services.measureSize(app.url);
-        app.sizeKnown = true;
-    }
-    std::map<std::string, QIcon> icons;
-    for (const InstalledApp& app : apps) {
-        icons[app.url] = m_services.iconForFile(app.url);
-    }
-    m_appIcons = std::move(icons);
-    setApps(std::move(apps));
+    publishAppsWithIcons(discoverMeasuredApps(m_services.discoverApps, m_services.measureSize));
     setAppsLoaded(true);
     refreshRunningApps();
 

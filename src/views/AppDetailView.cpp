@@ -230,9 +230,7 @@ QWidget* AppDetailView::buildHeader() {
     // The icon widget carries the shadow's room on its sides.
     row->setSpacing(14 - int(AppIconView::shadowMargins().right()));
     const QMarginsF room = AppIconView::shadowMargins();
-    auto* icon = new AppIconView(m_state.appIcon(m_app.url), 62, true, header);
-    row->addWidget(icon, 0, Qt::AlignTop);
-    m_icon = icon;
+    row->addWidget(new AppIconView(m_state.appIcon(m_app.url), 62, true, header), 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout();
     column->setContentsMargins(0, int(room.top()), 0, 0);
@@ -431,51 +429,42 @@ void AppDetailView::loadingChanged() {
     }
     m_didSnapshotConfirm = true;
     m_state.selectDefaultLeftovers();
-    m_confirmItems = m_state.selectedLeftoverItems();
-    if (!m_confirmItems.empty()) {
-        showConfirmSheet();
-    }
+    showConfirmSheet();
 }
 
 void AppDetailView::openConfirmation() {
     if (m_state.selectedLeftoverIDs().empty()) {
         m_state.selectDefaultLeftovers();
     }
-    m_confirmItems = m_state.selectedLeftoverItems();
-    if (!m_confirmItems.empty()) {
-        showConfirmSheet();
-    }
+    showConfirmSheet();
 }
 
 void AppDetailView::uninstallOnly() {
     m_state.selectOnlyAppBundle();
-    m_confirmItems = m_state.selectedLeftoverItems();
-    if (!m_confirmItems.empty()) {
-        showConfirmSheet();
-    }
+    showConfirmSheet();
 }
 
 void AppDetailView::showConfirmSheet() {
-    if (m_confirmSheet) {
+    std::vector<LeftoverItem> selected = m_state.selectedLeftoverItems();
+    if (selected.empty() || m_confirmSheet) {
         return;
     }
     AppState& state = m_state;
     const InstalledApp app = m_app;
     auto* sheet = new DeleteConfirmationSheet(
-        m_state, m_app, m_state.selectedLeftoverItems(), [&state, app] { state.deleteSelectedLeftovers(app, false); },
-        this);
+        m_state, m_app, std::move(selected), [&state, app] { state.deleteSelectedLeftovers(app, false); }, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_confirmSheet = sheet;
     sheet->open();
 }
 
 void AppDetailView::openPermanent() {
-    m_confirmItems = m_state.selectedLeftoverItems();
-    if (m_confirmItems.empty() || m_permanentSheet) {
+    const std::vector<LeftoverItem> selected = m_state.selectedLeftoverItems();
+    if (selected.empty() || m_permanentSheet) {
         return;
     }
     std::vector<PermanentDeleteItem> items;
-    for (const auto& item : m_confirmItems) {
+    for (const auto& item : selected) {
         PermanentDeleteItem entry;
         entry.name = DeleteConfirmationSheet::itemName(m_app, item);
         entry.path = item.url;
@@ -485,7 +474,7 @@ void AppDetailView::openPermanent() {
     AppState& state = m_state;
     const InstalledApp app = m_app;
     auto* sheet = new PermanentDeleteSheet(
-        permanentTitle(m_app, m_confirmItems.size()), std::move(items),
+        permanentTitle(m_app, selected.size()), std::move(items),
         [&state, app] { state.deleteSelectedLeftovers(app, true); }, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_permanentSheet = sheet;

@@ -83,17 +83,16 @@ private:
     void loadingChanged();
     void uninstallOnly();
     void openPermanent();
+    // Opens the confirmation for what is ticked now; nothing when nothing is ticked or it is open.
     void showConfirmSheet();
     [[nodiscard]] bool isRunning() const;
 
     AppState& m_state;
     InstalledApp m_app;
-    std::vector<LeftoverItem> m_confirmItems;
     bool m_didSnapshotConfirm = false;
     bool m_appeared = false;
     bool m_seenLoading = false;
 
-    QWidget* m_icon = nullptr;
     QLabel* m_name = nullptr;
     QWidget* m_runningBadge = nullptr;
     QLabel* m_bundleID = nullptr;

@@ -1,8 +1,8 @@
 #include "views/BTMCard.h"
 
 #include "platform/PathUtils.h"
+#include "services/InventorySupport.h"
 #include "views/ExtensionsView.h"
-#include "views/IconButton.h"
 #include "views/InventoryRow.h"
 #include "views/Platform.h"
 #include "views/Spinner.h"
@@ -15,8 +15,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <utility>
@@ -43,11 +41,6 @@ std::optional<std::string> filePath(const std::string& text) {
     return path;
 }
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 QString lowered(const std::string& text) {
     return qs(text).toLower();
 }
@@ -63,7 +56,7 @@ BTMCard::BTMCard(ExtensionsView& page, QWidget* parent)
 
 std::optional<std::string> BTMCard::btmPlistPath(const BTMItem& item) {
     std::optional<std::string> path = filePath(item.url);
-    if (!path || PathUtils::toLower(PathUtils::extension(*path)) != "plist" || !exists(*path)) {
+    if (!path || PathUtils::toLower(PathUtils::extension(*path)) != "plist" || !InventorySupport::exists(*path)) {
         return std::nullopt;
     }
     return path;
@@ -172,30 +165,21 @@ QWidget* BTMCard::btmRow(const BTMItem& item, QWidget* parent) {
                                  std::move(lines), 1, 7, parent);
 
     const Way onward = way(item, m_page.state().apps());
-    auto reveal = [this, row](const std::string& path) {
-        auto* button = new IconButton("folder", "在 Finder 中显示", Theme::secondary(), row);
-        button->setObjectName(QStringLiteral("reveal"));
-        connect(button, &QAbstractButton::clicked, this, [path] { Platform::revealInFileManager(path); });
-        row->addTrailing(button);
+    auto reveal = [row](const std::string& path) {
+        row->addIconButton("folder", "在 Finder 中显示", QStringLiteral("reveal"),
+                           [path] { Platform::revealInFileManager(path); });
     };
     switch (onward.kind) {
-    case Way::Kind::propertyList: {
-        auto* trash = new IconButton("trash", "清理关联 plist", Theme::secondary(), row);
-        trash->setObjectName(QStringLiteral("trash"));
-        connect(trash, &QAbstractButton::clicked, this,
-                [this, item] { m_page.setPendingCleanup(ExtensionsView::PendingCleanup{item}); });
-        row->addTrailing(trash);
+    case Way::Kind::propertyList:
+        row->addIconButton("trash", "清理关联 plist", QStringLiteral("trash"),
+                           [this, item] { m_page.setPendingCleanup(ExtensionsView::PendingCleanup{item}); });
         reveal(onward.path);
         break;
-    }
     case Way::Kind::installedApp:
-    case Way::Kind::appBundle: {
-        auto* app = new IconButton("app", "在应用清理中处理", Theme::secondary(), row);
-        app->setObjectName(QStringLiteral("app"));
-        connect(app, &QAbstractButton::clicked, this, [this, path = onward.path] { m_page.openAppCleanup(path); });
-        row->addTrailing(app);
+    case Way::Kind::appBundle:
+        row->addIconButton("app", "在应用清理中处理", QStringLiteral("app"),
+                           [this, path = onward.path] { m_page.openAppCleanup(path); });
         break;
-    }
     case Way::Kind::file:
         reveal(onward.path);
         break;

@@ -2,7 +2,6 @@
 
 #include "services/InventoryText.h"
 #include "views/ExtensionsView.h"
-#include "views/IconButton.h"
 #include "views/InventoryRow.h"
 #include "views/Platform.h"
 #include "views/Spinner.h"
@@ -117,21 +116,14 @@ QWidget* BackgroundItemsCard::backgroundItemRow(const BackgroundItem& item, QWid
     row->setStatus(s.text, AppFont::make(8.5, s.emphasised ? Weight::medium : Weight::regular), s.colour);
 
     if (item.scope == kAppScope) {
-        auto* app = new IconButton("app", "在应用清理中处理", Theme::secondary(), row);
-        app->setObjectName(QStringLiteral("app"));
-        connect(app, &QAbstractButton::clicked, this, [this, path = item.appPath] { m_page.openAppCleanup(path); });
-        row->addTrailing(app);
+        row->addIconButton("app", "在应用清理中处理", QStringLiteral("app"),
+                           [this, path = item.appPath] { m_page.openAppCleanup(path); });
     } else {
-        auto* trash = new IconButton("trash", "清理启动项", Theme::secondary(), row);
-        trash->setObjectName(QStringLiteral("trash"));
-        connect(trash, &QAbstractButton::clicked, this,
-                [this, item] { m_page.setPendingCleanup(ExtensionsView::PendingCleanup{item}); });
-        row->addTrailing(trash);
+        row->addIconButton("trash", "清理启动项", QStringLiteral("trash"),
+                           [this, item] { m_page.setPendingCleanup(ExtensionsView::PendingCleanup{item}); });
     }
-    auto* reveal = new IconButton("folder", "在 Finder 中显示", Theme::secondary(), row);
-    reveal->setObjectName(QStringLiteral("reveal"));
-    connect(reveal, &QAbstractButton::clicked, this, [path = item.plistPath] { Platform::revealInFileManager(path); });
-    row->addTrailing(reveal);
+    row->addIconButton("folder", "在 Finder 中显示", QStringLiteral("reveal"),
+                       [path = item.plistPath] { Platform::revealInFileManager(path); });
     return row;
 }
 

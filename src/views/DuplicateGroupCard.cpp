@@ -1,7 +1,9 @@
 #include "views/DuplicateGroupCard.h"
 
 #include "l10n/Formatters.h"
+#include "platform/PathUtils.h"
 #include "views/CapsuleLabel.h"
+#include "views/DuplicateGroupsModel.h"
 #include "views/FileIconView.h"
 #include "views/Painting.h"
 #include "views/Symbols.h"
@@ -16,7 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <string_view>
+#include <string>
 #include <utility>
 
 namespace qnt {
@@ -42,6 +44,12 @@ double topPadding(int row) {
 
 double bottomPadding(int row, int rowCount) {
     return row == rowCount - 1 ? kListPadding : kCardGap;
+}
+
+// The group a row of the list shows; null outside the rows.
+const ListedDuplicateGroup* groupOf(const QModelIndex& index) {
+    const auto* model = qobject_cast<const DuplicateGroupsModel*>(index.model());
+    return model ? model->groupAt(index.row()) : nullptr;
 }
 
 } // namespace
@@ -86,33 +94,23 @@ std::optional<std::size_t> DuplicateGroupCard::tickAt(const QRectF& card, std::s
 }
 
 QString DuplicateGroupCard::folderLine(const FileNode& node, const std::string& path) {
-    if (node.parent.expired()) {
-        return QStringLiteral("—");
-    }
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return QStringLiteral("—");
-    }
-    return qs(slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash));
+    const std::string folder = node.parent.expired() ? std::string() : PathUtils::deletingLastComponent(path);
+    return folder.empty() ? QStringLiteral("—") : qs(folder);
 }
 
 QSize DuplicateGroupCard::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const ListedDuplicateGroup* group = nullptr;
-    const auto& groups = m_results.groups();
-    if (index.row() >= 0 && static_cast<std::size_t>(index.row()) < groups.size()) {
-        group = &groups[static_cast<std::size_t>(index.row())];
-    }
+    const ListedDuplicateGroup* group = groupOf(index);
     const int rows = index.model() ? index.model()->rowCount() : 0;
     const double card = m_metrics.card(group ? group->group.files.size() : 0);
     return {option.rect.width(), int(std::ceil(topPadding(index.row()) + card + bottomPadding(index.row(), rows)))};
 }
 
 void DuplicateGroupCard::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const auto& groups = m_results.groups();
-    if (index.row() < 0 || static_cast<std::size_t>(index.row()) >= groups.size()) {
+    const ListedDuplicateGroup* shown = groupOf(index);
+    if (!shown) {
         return;
     }
-    const ListedDuplicateGroup& group = groups[static_cast<std::size_t>(index.row())];
+    const ListedDuplicateGroup& group = *shown;
     const QRectF card = cardRect(option.rect, index.row(), index.model()->rowCount());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -245,12 +243,11 @@ bool DuplicateGroupCard::editorEvent(QEvent* event, QAbstractItemModel* model, c
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    const auto& groups = m_results.groups();
-    if (mouse->button() != Qt::LeftButton || index.row() < 0 ||
-        static_cast<std::size_t>(index.row()) >= groups.size()) {
+    const ListedDuplicateGroup* clicked = groupOf(index);
+    if (mouse->button() != Qt::LeftButton || !clicked) {
         return false;
     }
-    const ListedDuplicateGroup& group = groups[static_cast<std::size_t>(index.row())];
+    const ListedDuplicateGroup& group = *clicked;
     const QRectF card = cardRect(option.rect, index.row(), model->rowCount());
     const auto file = tickAt(card, std::min(group.group.files.size(), group.paths.size()), mouse->position());
     if (!file) {

@@ -1,6 +1,7 @@
 #include "views/DuplicatesView.h"
 
 #include "app/AppState.h"
+#include "app/MainThreadHandover.h"
 #include "l10n/Formatters.h"
 #include "views/DuplicateGroupsModel.h"
 #include "views/ElidedLabel.h"
@@ -11,11 +12,9 @@
 #include "views/Theme.h"
 #include "views/Widgets.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -79,34 +78,23 @@ void DuplicatesView::startScan() {
     QPointer<DuplicatesView> self(this);
     std::shared_ptr<AppState::TreeGuard> guard = m_state.treeGuard();
     ScanCancellation::Ptr cancellation = m_cancellation;
-    QThreadPool::globalInstance()->start([self, root, guard, cancellation, minBytes, token, finder = m_finder] {
-        // Reports and the result are posted to the application object: the page may be gone by
-        // the time they arrive.
-        const auto report = [self, token](const DuplicateProgress& progress) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, token, progress] {
-                    if (DuplicatesView* page = self.data()) {
-                        page->applyProgress(token, progress);
-                    }
-                },
-                Qt::QueuedConnection);
-        };
-        std::vector<ListedDuplicateGroup> groups;
-        try {
-            groups = DuplicateResults::listed(finder(root, minBytes, *cancellation, report, guard.get()), guard.get());
-        } catch (...) {
-            groups.clear(); // out of memory: the search ends with nothing rather than spinning forever
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, token, cancellation, groups = std::move(groups)]() mutable {
-                if (DuplicatesView* page = self.data()) {
-                    page->finishScan(token, cancellation->isCancelled(), std::move(groups));
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    // The page may be gone by the time the reports and the result arrive.
+    runForReceiver(
+        this,
+        [self, root, guard, cancellation, minBytes, token, finder = m_finder]() -> std::vector<ListedDuplicateGroup> {
+            const auto report = [self, token](const DuplicateProgress& progress) {
+                deliverTo(self, [token, progress](DuplicatesView& page) { page.applyProgress(token, progress); });
+            };
+            try {
+                return DuplicateResults::listed(finder(root, minBytes, *cancellation, report, guard.get()),
+                                                guard.get());
+            } catch (...) {
+                return {}; // out of memory: the search ends with nothing rather than spinning forever
+            }
+        },
+        [token, cancellation](DuplicatesView& page, std::vector<ListedDuplicateGroup> groups) {
+            page.finishScan(token, cancellation->isCancelled(), std::move(groups));
+        });
 }
 
 void DuplicatesView::cancelScan() {

@@ -124,7 +124,6 @@ void ExtensionsView::rebuildHeader() {
     row->addLayout(titles);
     row->addStretch(1);
     // Plain digits, also above a thousand: the chips are counts, not amounts.
-    // Plain digits, also above a thousand: the chips are counts, not amounts.
     const auto chip = [row, content](std::size_t value, const char* title, const QColor& colour) {
         row->addWidget(summaryChip(QString::number(value), title, colour, content), 0, Qt::AlignVCenter);
     };
@@ -341,11 +340,7 @@ void ExtensionsView::syncCleanupDialog() {
         cancel->setObjectName(QStringLiteral("cancel"));
         // The dialog deletes nothing: its one action opens the settings.
         connect(manage, &QAbstractButton::clicked, this, [] { openLoginItemsSettings(); });
-        connect(box, &QMessageBox::finished, this, [this] {
-            if (m_pendingCleanup) {
-                m_pendingCleanup.reset();
-            }
-        });
+        connect(box, &QMessageBox::finished, this, [this] { m_pendingCleanup.reset(); });
         m_cleanupDialog = box;
         box->setWindowTitle(title);
         box->setText(title);

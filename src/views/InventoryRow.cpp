@@ -1,6 +1,8 @@
 #include "views/InventoryRow.h"
 
+#include "views/IconButton.h"
 #include "views/SymbolTile.h"
+#include "views/Theme.h"
 #include "views/Widgets.h"
 
 #include <QHBoxLayout>
@@ -38,6 +40,14 @@ void InventoryRow::setStatus(const QString& text, const QFont& font, const QColo
 void InventoryRow::addTrailing(QWidget* widget) {
     widget->setParent(this);
     m_layout->addWidget(widget, 0, Qt::AlignVCenter);
+}
+
+void InventoryRow::addIconButton(std::string symbol, const std::string& help, const QString& name,
+                                 std::function<void()> action) {
+    auto* button = new IconButton(std::move(symbol), help, Theme::secondary(), this);
+    button->setObjectName(name);
+    connect(button, &QAbstractButton::clicked, this, std::move(action));
+    addTrailing(button);
 }
 
 QString InventoryRow::status() const {

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     void setStatus(const QString& text, const QFont& font, const QColor& colour);
     // Appends a control (or any widget) at the trailing end; the row takes it over.
     void addTrailing(QWidget* widget);
+    // Appends an icon button in the secondary tint with the translated tooltip, found by its
+    // object name; a click runs the action.
+    void addIconButton(std::string symbol, const std::string& help, const QString& name, std::function<void()> action);
 
     [[nodiscard]] RowText* text() const { return m_text; }
     [[nodiscard]] QString status() const;

@@ -1,6 +1,7 @@
 #include "views/LargeFilesView.h"
 
 #include "app/AppState.h"
+#include "app/MainThreadHandover.h"
 #include "l10n/Formatters.h"
 #include "platform/PathUtils.h"
 #include "views/EmptyHint.h"
@@ -22,13 +23,11 @@
 #include "views/Widgets.h"
 
 #include <QActionGroup>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -109,25 +108,20 @@ void LargeFilesView::refresh() {
     m_isLoading = true;
     updateSummary();
     updateListArea();
-    QPointer<LargeFilesView> self(this);
     std::shared_ptr<AppState::TreeGuard> guard = m_state.treeGuard();
-    QThreadPool::globalInstance()->start([self, root, guard, minBytes, token] {
-        std::shared_ptr<const LargeFileList> files;
-        try {
-            files = std::make_shared<const LargeFileList>(LargeFileList::collect(root, minBytes, guard.get()));
-        } catch (...) {
-            files = std::make_shared<const LargeFileList>(); // out of memory: an empty list, not a spinner forever
-        }
-        // Posted to the application object: the page may be gone by the time the result arrives.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, files, token] {
-                if (LargeFilesView* page = self.data()) {
-                    page->applyCollection(token, files);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    // The page may be gone by the time the result arrives.
+    runForReceiver(
+        this,
+        [root, guard, minBytes]() -> std::shared_ptr<const LargeFileList> {
+            try {
+                return std::make_shared<const LargeFileList>(LargeFileList::collect(root, minBytes, guard.get()));
+            } catch (...) {
+                return std::make_shared<const LargeFileList>(); // out of memory: an empty list, not a spinner forever
+            }
+        },
+        [token](LargeFilesView& page, std::shared_ptr<const LargeFileList> files) {
+            page.applyCollection(token, std::move(files));
+        });
 }
 
 void LargeFilesView::applyCollection(std::int64_t token, std::shared_ptr<const LargeFileList> files) {

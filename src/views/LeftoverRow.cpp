@@ -8,6 +8,7 @@
 #include "views/Painting.h"
 #include "views/Platform.h"
 #include "views/RiskBadge.h"
+#include "views/SymbolTile.h"
 #include "views/Symbols.h"
 #include "views/Text.h"
 #include "views/Theme.h"
@@ -54,27 +55,6 @@ private:
     const LeftoverRow& m_row;
 };
 
-// The kind symbol on a small tile of the risk colour.
-class KindTile : public QWidget {
-public:
-    KindTile(std::string symbol, QColor colour, QWidget* parent)
-        : QWidget(parent), m_symbol(std::move(symbol)), m_colour(colour) {
-        setFixedSize(22, 22);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Painting::fillRounded(painter, rect(), 6, Theme::withOpacity(m_colour, 0.1));
-        Symbols::paint(painter, rect(), m_symbol, m_colour, 11);
-    }
-
-private:
-    std::string m_symbol;
-    QColor m_colour;
-};
-
 } // namespace
 
 LeftoverRow::LeftoverRow(AppState& state, LeftoverItem item, QString displayName, QWidget* parent)
@@ -89,7 +69,9 @@ LeftoverRow::LeftoverRow(AppState& state, LeftoverItem item, QString displayName
     connect(m_checkBox, &QAbstractButton::clicked, this, &LeftoverRow::toggle);
     row->addWidget(m_checkBox, 0, Qt::AlignVCenter);
     const QColor riskColour = Theme::safetyColor(m_item.risk);
-    row->addWidget(new KindTile(std::string(LeftoverKinds::icon(m_item.kind)), riskColour, this), 0, Qt::AlignVCenter);
+    // The kind symbol on a small tile of the risk colour.
+    row->addWidget(new SymbolTile(std::string(LeftoverKinds::icon(m_item.kind)), 11, riskColour, 22, 6, 0.1, this), 0,
+                   Qt::AlignVCenter);
 
     auto* text = new QVBoxLayout();
     text->setSpacing(2);

@@ -2,6 +2,7 @@
 
 #include "views/AppDetailView.h"
 #include "views/CapsuleLabel.h"
+#include "views/DeleteConfirmationSheet.h"
 #include "views/EmptyHint.h"
 #include "views/LeftoverRow.h"
 #include "views/Painting.h"
@@ -12,8 +13,6 @@
 #include "views/Theme.h"
 #include "views/Typography.h"
 #include "views/Widgets.h"
-
-#include "platform/PathUtils.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -143,10 +142,8 @@ QString LeftoverSection::countText() const {
 
 QStringList LeftoverSection::captions() const {
     QStringList texts;
-    for (QWidget* w : m_captions) {
-        if (auto* label = qobject_cast<QLabel*>(w)) {
-            texts << label->text();
-        }
+    for (const QLabel* label : m_captions) {
+        texts << label->text();
     }
     return texts;
 }
@@ -193,14 +190,15 @@ void LeftoverSection::rebuildBody() {
         Widgets::place(m_bodyLayout, m_empty);
         return;
     }
-    auto addRow = [this](const LeftoverItem& item, const QString& name) {
-        auto* row = new LeftoverRow(m_state, item, name, m_body);
+    // Named as the confirmation lists them.
+    auto addRow = [this](const LeftoverItem& item) {
+        auto* row = new LeftoverRow(m_state, item, qs(DeleteConfirmationSheet::itemName(m_app, item)), m_body);
         m_rows.push_back(row);
         Widgets::place(m_bodyLayout, row);
     };
     if (const auto bundle = AppDetailView::bundleItem(leftovers)) {
         Widgets::place(m_bodyLayout, caption(qs(L10n::t("应用本体")), m_body));
-        addRow(*bundle, qs(m_app.name));
+        addRow(*bundle);
     }
     const auto related = AppDetailView::relatedItems(leftovers);
     for (SafetyLevel level : groupLevels()) {
@@ -215,7 +213,7 @@ void LeftoverSection::rebuildBody() {
         }
         Widgets::place(m_bodyLayout, caption(groupCaption(level, group.size()), m_body));
         for (const LeftoverItem* item : group) {
-            addRow(*item, qs(PathUtils::lastComponent(item->url)));
+            addRow(*item);
         }
     }
 }

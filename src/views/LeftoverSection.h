@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QLabel;
 class QMenu;
 class QVBoxLayout;
 
@@ -55,7 +56,7 @@ private:
     QWidget* m_loading = nullptr;
     QWidget* m_empty = nullptr;
     std::vector<LeftoverRow*> m_rows;
-    std::vector<QWidget*> m_captions;
+    std::vector<QLabel*> m_captions;
 };
 
 } // namespace qnt

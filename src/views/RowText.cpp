@@ -16,16 +16,16 @@ namespace qnt {
 
 namespace {
 
-double naturalWidth(const RowText::Piece& piece, const QString& text) {
+double naturalWidth(const RowText::Piece& piece) {
     switch (piece.kind) {
     case RowText::Piece::Kind::symbol:
         return QFontMetricsF(Symbols::font(piece.symbolSize)).height();
     case RowText::Piece::Kind::capsule:
-        return CapsuleLabel::sizeFor(text, piece.font, piece.look).width();
+        return CapsuleLabel::sizeFor(piece.text, piece.font, piece.look).width();
     case RowText::Piece::Kind::text:
         break;
     }
-    return QFontMetricsF(piece.font).horizontalAdvance(text);
+    return QFontMetricsF(piece.font).horizontalAdvance(piece.text);
 }
 
 double pieceHeight(const RowText::Piece& piece) {
@@ -108,7 +108,7 @@ QSize RowText::sizeHint() const {
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         double lineWidth = 0;
         for (const Piece& piece : m_lines[i].pieces) {
-            lineWidth += naturalWidth(piece, piece.text) + (lineWidth > 0 ? m_pieceSpacing : 0);
+            lineWidth += naturalWidth(piece) + (lineWidth > 0 ? m_pieceSpacing : 0);
         }
         width = std::max(width, lineWidth);
         height += lineHeight(m_lines[i]) + (i > 0 ? m_lineSpacing : 0);
@@ -125,7 +125,7 @@ std::vector<RowText::Placed> RowText::place(const Line& line, double top, double
     std::vector<double> widths(count);
     double total = count > 1 ? m_pieceSpacing * double(count - 1) : 0;
     for (std::size_t i = 0; i < count; ++i) {
-        widths[i] = naturalWidth(line.pieces[i], line.pieces[i].text);
+        widths[i] = naturalWidth(line.pieces[i]);
         total += widths[i];
     }
     if (total > width && line.giving >= 0 && std::size_t(line.giving) < count) {

@@ -1,5 +1,6 @@
 #include "views/SystemDataCleanupSheet.h"
 
+#include "app/MainThreadHandover.h"
 #include "l10n/Formatters.h"
 #include "views/ElidedLabel.h"
 #include "views/EmptyHint.h"
@@ -17,13 +18,11 @@
 #include "views/Typography.h"
 #include "views/Widgets.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -66,15 +65,8 @@ SystemDataCleanupSheet::SystemDataCleanupSheet(AppState& state, SystemDataContri
             return SystemDataScanner::children(c, limit);
         };
     }
-    setWindowModality(Qt::WindowModal);
-    setFixedSize(700, 580);
     setLocale(QLocale(qs(L10n::effectiveCode())));
-    setWindowTitle(qs(L10n::format("清理 %@", {localizedTitle()})));
-    Widgets::fillBackground(this, Theme::background());
-
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
+    m_column = Widgets::sheetColumn(this, QSize(700, 580), qs(L10n::format("清理 %@", {localizedTitle()})));
     m_column->addWidget(header());
     m_column->addWidget(Widgets::divider(Qt::Horizontal, this));
     rebuildBody();
@@ -118,25 +110,19 @@ void SystemDataCleanupSheet::showEvent(QShowEvent* event) {
 void SystemDataCleanupSheet::load() {
     m_loading = true;
     rebuildBody();
-    QPointer<SystemDataCleanupSheet> self(this);
-    QThreadPool::globalInstance()->start([self, lister = m_lister, contributor = m_contributor] {
-        std::vector<SystemDataChild> listed;
-        try {
-            listed = lister(contributor, childLimit);
-        } catch (...) {
-            listed.clear(); // a listing that fails shows as an empty folder
-        }
-        // Posted to the application object: the sheet may close while the folder is measured,
-        // and is then never touched.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, listed = std::move(listed)]() mutable {
-                if (SystemDataCleanupSheet* sheet = self.data()) {
-                    sheet->applyListing(std::move(listed));
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    // The sheet may close while the folder is measured, and is then never touched.
+    runForReceiver(
+        this,
+        [lister = m_lister, contributor = m_contributor]() -> std::vector<SystemDataChild> {
+            try {
+                return lister(contributor, childLimit);
+            } catch (...) {
+                return {}; // a listing that fails shows as an empty folder
+            }
+        },
+        [](SystemDataCleanupSheet& sheet, std::vector<SystemDataChild> listed) {
+            sheet.applyListing(std::move(listed));
+        });
 }
 
 void SystemDataCleanupSheet::applyListing(std::vector<SystemDataChild> children) {
@@ -176,11 +162,7 @@ void SystemDataCleanupSheet::selectNone() {
 }
 
 void SystemDataCleanupSheet::deleteSelected(bool permanent) {
-    std::set<std::string> ids;
-    for (const auto& child : selectedChildren()) {
-        ids.insert(child.id);
-    }
-    deleteIds(ids, permanent);
+    deleteIds(m_selected, permanent);
 }
 
 void SystemDataCleanupSheet::confirmPermanentDeletion() {

@@ -161,14 +161,7 @@ std::string SystemExtensionGuideSheet::quitStepText(const SystemExtensionInfo& i
 
 SystemExtensionGuideSheet::SystemExtensionGuideSheet(SystemExtensionInfo item, QWidget* parent)
     : QDialog(parent), m_item(std::move(item)) {
-    setWindowModality(Qt::WindowModal);
-    setFixedSize(660, 620);
-    setWindowTitle(qs(L10n::t("系统扩展卸载引导")));
-    Widgets::fillBackground(this, Theme::background());
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = Widgets::sheetColumn(this, QSize(660, 620), qs(L10n::t("系统扩展卸载引导")));
     column->addWidget(header());
     column->addWidget(Widgets::divider(Qt::Horizontal, this));
     column->addWidget(body(), 1);
@@ -269,7 +262,6 @@ QWidget* SystemExtensionGuideSheet::buttonBar() {
 
 void SystemExtensionGuideSheet::copyCommand() {
     Platform::copyToClipboard(uninstallCommand(m_item));
-    m_copied = true;
     m_copy->setText(qs(L10n::t("已复制")));
     m_copy->updateGeometry();
 }

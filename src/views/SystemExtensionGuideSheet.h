@@ -34,7 +34,6 @@ public:
     [[nodiscard]] static std::string quitStepText(const SystemExtensionInfo& item);
 
     [[nodiscard]] const SystemExtensionInfo& item() const { return m_item; }
-    [[nodiscard]] bool copied() const { return m_copied; }
     [[nodiscard]] QPushButton* revealButton() const { return m_reveal; }
     [[nodiscard]] QPushButton* settingsButton() const { return m_settings; }
     [[nodiscard]] StyledButton* copyButton() const { return m_copy; }
@@ -51,7 +50,6 @@ private:
     void copyCommand();
 
     SystemExtensionInfo m_item;
-    bool m_copied = false;
     QLabel* m_command = nullptr;
     QPushButton* m_reveal = nullptr;
     QPushButton* m_settings = nullptr;

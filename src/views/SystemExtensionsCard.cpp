@@ -3,7 +3,6 @@
 #include "platform/PathUtils.h"
 #include "services/InventoryText.h"
 #include "views/ExtensionsView.h"
-#include "views/IconButton.h"
 #include "views/InventoryRow.h"
 #include "views/Platform.h"
 #include "views/Text.h"
@@ -125,11 +124,8 @@ QWidget* SystemExtensionsCard::systemExtensionRow(const SystemExtensionInfo& ite
     row->addTrailing(Widgets::label(qs(item.version), AppFont::make(9.5, Weight::regular, Design::monospaced),
                                     Theme::secondary(), row));
     if (item.appPath) {
-        auto* reveal = new IconButton("folder", "在 Finder 中显示所属 App", Theme::secondary(), row);
-        reveal->setObjectName(QStringLiteral("reveal"));
-        connect(reveal, &QAbstractButton::clicked, this,
-                [path = *item.appPath] { Platform::revealInFileManager(path); });
-        row->addTrailing(reveal);
+        row->addIconButton("folder", "在 Finder 中显示所属 App", QStringLiteral("reveal"),
+                           [path = *item.appPath] { Platform::revealInFileManager(path); });
     }
     return row;
 }

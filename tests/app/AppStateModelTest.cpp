@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -159,6 +160,18 @@ TEST(AppStateStatics, StagingFlagActsOnExactlyOne) {
     EXPECT_FALSE(AppEnvironment::stagingFlag("QNT_TEST_STAGING"));
     qunsetenv("QNT_TEST_STAGING");
     EXPECT_FALSE(AppEnvironment::stagingFlag("QNT_TEST_STAGING"));
+}
+
+TEST(AppStateStatics, StagingPresenceIgnoresTheValue) {
+    const char* name = "QNT_TEST_STAGING_PRESENCE";
+    ::unsetenv(name);
+    EXPECT_FALSE(AppEnvironment::stagingPresent(name));
+    for (const char* value : {"", "0", "1", "/some/dump.txt"}) {
+        ::setenv(name, value, 1);
+        EXPECT_TRUE(AppEnvironment::stagingPresent(name)) << '"' << value << '"';
+    }
+    ::unsetenv(name);
+    EXPECT_FALSE(AppEnvironment::stagingPresent(name));
 }
 
 TEST(AppStateStatics, MinFileSizeThreshold) {

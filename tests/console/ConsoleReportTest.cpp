@@ -126,16 +126,9 @@ TEST(ConsoleSupportTest, UuidsAreFreshAndUpperCase) {
 
 TEST(ConsoleSupportTest, TemporaryPathJoinsWithOneSeparator) {
     test::TempDir dir;
-    const char* previous = std::getenv("TMPDIR");
-    const std::string saved = previous != nullptr ? previous : "";
-    setenv("TMPDIR", dir.path().c_str(), 1);
-    EXPECT_EQ(ConsoleSupport::temporaryPath("tarnivale-x"), dir.path() + "/tarnivale-x");
-    setenv("TMPDIR", (dir.path() + "/").c_str(), 1);
-    EXPECT_EQ(ConsoleSupport::temporaryPath("tarnivale-x"), dir.path() + "/tarnivale-x");
-    if (previous != nullptr) {
-        setenv("TMPDIR", saved.c_str(), 1);
-    } else {
-        unsetenv("TMPDIR");
+    for (const std::string& folder : {dir.path(), dir.path() + "/"}) {
+        const test::ScopedEnvironment temporary("TMPDIR", folder);
+        EXPECT_EQ(ConsoleSupport::temporaryPath("tarnivale-x"), dir.path() + "/tarnivale-x") << folder;
     }
 }
 

@@ -574,6 +574,24 @@ TEST_F(DuplicatesTest, LinkedFolderAndOddNamesAreTrashedExactly) {
     EXPECT_EQ(page.shownContent(), Content::nothingFound);
 }
 
+// A card's folder line: the parent folder as the scan saw it, "/" for a file at the top of the
+// disk, and "—" once the deletion has detached the file.
+TEST(DuplicateGroupCardTest, FolderLineNamesTheParentOrADash) {
+    auto top = FileNode::makeDirectory("/");
+    auto photos = FileNode::makeDirectory("photos");
+    auto inPhotos = FileNode::makeFile("a.jpg", 1, 1, std::nullopt);
+    auto atTop = FileNode::makeFile("b.jpg", 1, 1, std::nullopt);
+    top->append(photos);
+    photos->append(inPhotos);
+    top->append(atTop);
+    top->finalizeTree();
+    EXPECT_EQ(DuplicateGroupCard::folderLine(*inPhotos, inPhotos->path()), q("/photos"));
+    EXPECT_EQ(DuplicateGroupCard::folderLine(*atTop, atTop->path()), q("/"));
+    const std::string before = inPhotos->path();
+    inPhotos->removeFromParentAdjustingAncestors();
+    EXPECT_EQ(DuplicateGroupCard::folderLine(*inPhotos, before), q("—"));
+}
+
 // A development aid: with QNT_SAVE_RENDERS naming a folder, saves the window on the duplicates
 // page with the results of a folder of copies, in Simplified Chinese and English.
 TEST(DuplicatesRenders, SavesThePageWithResults) {

@@ -4,24 +4,15 @@
 #include "services/AppInventory.h"
 #include "services/ExtensionsScanner.h"
 
+#include "../core/services/ExtensionsFixtures.h"
 #include "TestSupport.h"
 
 #include <cstdint>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace qnt::test {
-
-// The bytes of a file under tests/fixtures/ ("" when it is missing).
-inline std::string fixtureText(const std::string& relative) {
-    std::ifstream in(std::string(QNT_FIXTURES_DIR) + "/" + relative, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
 
 inline std::string plistOf(const std::map<std::string, std::string>& strings, const std::string& extra = "") {
     std::string body;
@@ -83,9 +74,9 @@ public:
 
     [[nodiscard]] ExtensionsScanner::Environment environment() const {
         std::map<std::string, std::string> outputs{
-            {"/usr/bin/systemextensionsctl list", fixtureText("systemextensionsctl/list.txt")},
-            {"/usr/bin/kmutil showloaded --list-only", fixtureText("kmutil/showloaded-list-only.txt")},
-            {"/bin/launchctl list", fixtureText("launchctl/list.txt")},
+            {"/usr/bin/systemextensionsctl list", readFixture("systemextensionsctl/list.txt")},
+            {"/usr/bin/kmutil showloaded --list-only", readFixture("kmutil/showloaded-list-only.txt")},
+            {"/bin/launchctl list", readFixture("launchctl/list.txt")},
         };
         return {m_root / "home", m_root / "machine",
                 [outputs](const std::string& tool, const std::vector<std::string>& args) {

@@ -361,7 +361,7 @@ TEST_F(ExtensionsViewTest, BTMCardShowsTheDeclinedMessageThenTheRecordsOfADump) 
     EXPECT_EQ(error->text(), "无法读取 BTM 数据库：管理员授权被取消或失败");
     maybeSaveRender(page, "extensions-btm-declined");
 
-    adminOutput = test::fixtureText("sfltool/dumpbtm-two-users.txt");
+    adminOutput = test::readFixture("sfltool/dumpbtm-two-users.txt");
     shown<QAbstractButton>(card, "read")->click();
     EXPECT_EQ(shown<QLabel>(card, "error"), nullptr) << "a new read clears the message";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.btmLoading(); }));
@@ -577,7 +577,7 @@ TEST(ExtensionsRenders, SavesTheFilledPageAndTheGuide) {
     test::ExtensionsMachine machine;
     AppServices services = machine.services();
     services.readBTMRecords = [] {
-        const std::string dump = test::fixtureText("sfltool/dumpbtm-two-users.txt");
+        const std::string dump = test::readFixture("sfltool/dumpbtm-two-users.txt");
         return BTMScanner::scanWithAdministrator("/bin/sh", [dump](const std::vector<std::string>&) { return dump; });
     };
     for (const std::string code : {"zh-Hans", "en"}) {
