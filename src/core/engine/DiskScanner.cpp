@@ -5,7 +5,6 @@
 #include "platform/PathUtils.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -82,10 +81,7 @@ public:
     std::optional<Context> enter(const Context& parent, const Entry& entry, std::string_view name, Worker& worker) {
         if (m_skippedNames.contains(name)) {
             std::string path = parent->path();
-            if (path != "/") {
-                path += '/';
-            }
-            path.append(name);
+            FileNode::appendChildName(path, name);
             if (isSkipped(path)) {
                 return std::nullopt;
             }
@@ -274,13 +270,10 @@ FileNode::Ptr scan(const std::string& root, std::int64_t minFileSize, const Scan
                    const ProgressCallback& progress, const std::set<std::string>& skipped, const Clock& clock,
                    unsigned threads) {
     const std::string rootPath = PathUtils::standardize(root);
-    struct stat rootStat {};
-    if (rootPath.empty() || ::stat(rootPath.c_str(), &rootStat) != 0 || !S_ISDIR(rootStat.st_mode)) {
-        return nullptr;
-    }
     // A link at the root is reported, not followed: there is no root directory then.
     Entry rootEntry;
-    if (!FolderWalk::examine(AT_FDCWD, rootPath.c_str(), rootEntry) || rootEntry.kind != Kind::directory) {
+    if (rootPath.empty() || !FolderWalk::examine(AT_FDCWD, rootPath.c_str(), rootEntry) ||
+        rootEntry.kind != Kind::directory) {
         return nullptr;
     }
     TreeBuilder builder(minFileSize, skipped);

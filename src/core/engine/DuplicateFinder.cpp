@@ -107,10 +107,7 @@ struct Snapshot {
         std::string path;
         path.reserve(folder.size() + 1 + entry.node->name.size());
         path = folder;
-        if (path != "/") {
-            path += '/';
-        }
-        path += entry.node->name;
+        FileNode::appendChildName(path, entry.node->name);
         return path;
     }
 };

@@ -1,11 +1,11 @@
 #include "model/DuplicateKeepRules.h"
 
 #include "l10n/L10n.h"
+#include "platform/PathUtils.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <memory>
@@ -64,27 +64,6 @@ TimePoint dateOf(const FileNode::Ptr& node) {
     return node && node->modifiedAt ? *node->modifiedAt : TimePoint::min();
 }
 
-// The path as UTF-16 with every byte that is not part of a valid UTF-8 sequence turned into one
-// U+FFFD of its own (a replacement character is a grapheme cluster by itself).
-icu::UnicodeString decodeBytewise(std::string_view bytes) {
-    icu::UnicodeString text;
-    const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const auto length = static_cast<std::int32_t>(bytes.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        const std::int32_t start = i;
-        UChar32 c = 0;
-        U8_NEXT(s, i, length, c);
-        if (c < 0) {
-            text.append(static_cast<UChar32>(0xFFFD));
-            i = start + 1;
-        } else {
-            text.append(c);
-        }
-    }
-    return text;
-}
-
 // Plain ASCII needs no segmentation: every byte is a cluster, except that CR LF is one.
 std::size_t asciiCharacterCount(std::string_view text) {
     std::size_t count = text.size();
@@ -104,7 +83,9 @@ std::size_t segmentedCharacterCount(std::string_view text) {
             iterator.reset();
         }
     }
-    const icu::UnicodeString decoded = decodeBytewise(text);
+    // Every byte that is not part of a valid UTF-8 sequence becomes one U+FFFD of its own, a
+    // grapheme cluster by itself.
+    const icu::UnicodeString decoded = icu::UnicodeString::fromUTF8(PathUtils::toValidUtf8(text));
     if (!iterator) {
         return static_cast<std::size_t>(decoded.countChar32());
     }

@@ -170,17 +170,18 @@ std::string FileNode::path() const {
         return name;
     }
     std::string result = ancestors.back()->name;
-    auto append = [&result](const std::string& component) {
-        if (result != "/") {
-            result += '/';
-        }
-        result += component;
-    };
     for (auto it = ancestors.rbegin() + 1; it != ancestors.rend(); ++it) {
-        append((*it)->name);
+        appendChildName(result, (*it)->name);
     }
-    append(name);
+    appendChildName(result, name);
     return result;
+}
+
+void FileNode::appendChildName(std::string& folderPath, std::string_view name) {
+    if (folderPath != "/") {
+        folderPath += '/';
+    }
+    folderPath += name;
 }
 
 std::string FileNode::displayName() const {
@@ -229,10 +230,13 @@ std::vector<FileNode::FileWithPath> FileNode::collectFilesWithPaths(std::int64_t
     walkFilesByFolder(
         minSize, [&](const std::string& path) { folders.push_back(path); },
         [&](const Ptr& file, std::size_t folder) {
-            const std::string& above = folders[folder];
-            result.push_back({file, above.empty()  ? file->name
-                                    : above == "/" ? "/" + file->name
-                                                   : above + "/" + file->name});
+            std::string path = folders[folder];
+            if (path.empty()) {
+                path = file->name; // a file node walked alone, outside any folder
+            } else {
+                appendChildName(path, file->name);
+            }
+            result.push_back({file, std::move(path)});
         });
     return result;
 }
@@ -265,8 +269,9 @@ void FileNode::walkFilesByFolder(std::int64_t minSize, const std::function<void(
             }
             continue;
         }
-        const std::string& above = paths[folder];
-        paths.push_back(above == "/" ? "/" + node->name : above + "/" + node->name);
+        std::string path = paths[folder];
+        appendChildName(path, node->name);
+        paths.push_back(std::move(path));
         onFolder(paths.back());
         for (const auto& child : node->children) {
             stack.emplace_back(&child, paths.size() - 1);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -65,6 +66,10 @@ public:
     // Full path rebuilt from the parent chain on every call; a detached node has only its name
     // (so callers that touch the file must check that the result is absolute).
     [[nodiscard]] std::string path() const;
+    // Adds a child's name to its folder's path the way path() joins every level: below the disk
+    // root "/" + name, below any other folder "/" and the name. Whatever builds the paths of a
+    // tree's nodes itself goes through here, so that its paths equal path() byte for byte.
+    static void appendChildName(std::string& folderPath, std::string_view name);
     // The name to show: the name for a child; for the root its last component, or the translated
     // whole-disk text for "/".
     [[nodiscard]] std::string displayName() const;

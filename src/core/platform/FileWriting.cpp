@@ -39,11 +39,6 @@ std::string temporaryName(const std::string& name) {
     return result;
 }
 
-bool isOneComponent(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
-
 } // namespace
 
 int writeAll(int fd, std::string_view bytes) {
@@ -94,7 +89,7 @@ int writeAtomically(int folderFd, const std::string& name, std::string_view byte
     if (folderFd < 0) {
         return EBADF;
     }
-    if (!isOneComponent(name)) {
+    if (!PathUtils::isSingleComponent(name)) {
         return EINVAL;
     }
     std::string temporary;

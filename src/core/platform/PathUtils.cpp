@@ -47,6 +47,11 @@ std::string deletingLastComponent(std::string_view path) {
     return std::string(parent);
 }
 
+bool isSingleComponent(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
 std::string appending(std::string_view base, std::string_view component) {
     while (!component.empty() && component.front() == '/') {
         component.remove_prefix(1);

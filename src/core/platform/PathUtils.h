@@ -14,6 +14,8 @@ namespace qnt::PathUtils {
 [[nodiscard]] std::string extension(std::string_view path);
 // Path without its last component ("/a/b" gives "/a", "/a" gives "/", "a" gives "").
 [[nodiscard]] std::string deletingLastComponent(std::string_view path);
+// Whether name is exactly one path component: not empty, not "." or "..", without "/" or NUL.
+[[nodiscard]] bool isSingleComponent(std::string_view name);
 // base + "/" + component, without doubling a slash.
 [[nodiscard]] std::string appending(std::string_view base, std::string_view component);
 // Lexical standard form: "." segments dropped, ".." removes the segment before it, repeated

@@ -214,9 +214,7 @@ std::string homeTrashDirectory(std::string_view realHome) {
 }
 
 TrashResult moveToTrash(const std::string& path, const std::string& homeTrash) {
-    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) {
-        return failure(EINVAL);
-    }
+    // A relative path, one with a NUL byte or the root itself is refused there (EINVAL).
     const ParentFolder parent = ParentFolder::open(PathUtils::standardize(path));
     if (!parent.valid()) {
         return failure(parent.error());
@@ -226,8 +224,8 @@ TrashResult moveToTrash(const std::string& path, const std::string& homeTrash) {
 
 TrashResult moveToTrash(int parentFd, const std::string& realParent, const std::string& name,
                         const std::string& homeTrash) {
-    if (homeTrash.empty() || homeTrash[0] != '/' || realParent.empty() || realParent[0] != '/' || name.empty() ||
-        name == "." || name == ".." || name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
+    if (homeTrash.empty() || homeTrash[0] != '/' || realParent.empty() || realParent[0] != '/' ||
+        !PathUtils::isSingleComponent(name)) {
         return failure(EINVAL);
     }
     struct stat item {};

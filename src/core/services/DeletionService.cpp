@@ -1,7 +1,9 @@
 #include "services/DeletionService.h"
 
+#include "engine/FolderWalk.h"
 #include "l10n/L10n.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FileIdentity.h"
 #include "platform/ParentFolder.h"
 #include "platform/PathUtils.h"
 #include "platform/Process.h"
@@ -165,10 +167,6 @@ struct Removal {
     }
 };
 
-int openFolderAt(int folderFd, const std::string& name) {
-    return ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
 bool isOutOfDescriptors(int error) {
     return error == EMFILE || error == ENFILE;
 }
@@ -186,7 +184,7 @@ public:
 
     // Empties the folder name (the caller removes the folder itself when this reports no error).
     Removal empty(const std::string& name) {
-        FileDescriptor top(openFolderAt(m_parentFd, name));
+        FileDescriptor top = FolderWalk::openFolderAt(m_parentFd, name);
         if (!top.valid()) {
             m_result.fail(errno);
             return m_result;
@@ -203,10 +201,9 @@ private:
     static constexpr std::size_t kOpenLevels = 32;
 
     struct Level {
-        std::string name;  // its name in the level above
-        FileDescriptor fd; // empty while given up
-        dev_t device = 0;  // its identity, taken when the descriptor is given up
-        ino_t inode = 0;
+        std::string name;                 // its name in the level above
+        FileDescriptor fd;                // empty while given up
+        FileIdentity identity;            // taken when the descriptor is given up
         std::vector<std::string> folders; // subfolders still to empty and remove
         bool incomplete = false;          // something inside could not be removed
     };
@@ -250,12 +247,12 @@ private:
     }
 
     void enter(Level& level, const std::string& child) {
-        int fd = openFolderAt(level.fd.get(), child);
-        if (fd < 0 && isOutOfDescriptors(errno) && giveUpDescriptors()) {
-            fd = openFolderAt(level.fd.get(), child);
+        FileDescriptor fd = FolderWalk::openFolderAt(level.fd.get(), child);
+        if (!fd.valid() && isOutOfDescriptors(errno) && giveUpDescriptors()) {
+            fd = FolderWalk::openFolderAt(level.fd.get(), child);
         }
-        if (fd >= 0) {
-            m_levels.push_back(makeLevel(child, FileDescriptor(fd)));
+        if (fd.valid()) {
+            m_levels.push_back(makeLevel(child, std::move(fd)));
             keepWindow();
             clear(m_levels.back());
             return;
@@ -275,19 +272,17 @@ private:
     // Lists the level, removes every entry that is not a folder and notes the folders.
     void clear(Level& level) {
         // The listing takes a descriptor of its own (closedir closes it); the level keeps its own.
-        int listFd = ::fcntl(level.fd.get(), F_DUPFD_CLOEXEC, 0);
-        if (listFd < 0 && isOutOfDescriptors(errno) && giveUpDescriptors()) {
-            listFd = ::fcntl(level.fd.get(), F_DUPFD_CLOEXEC, 0);
+        FileDescriptor listFd(::fcntl(level.fd.get(), F_DUPFD_CLOEXEC, 0));
+        if (!listFd.valid() && isOutOfDescriptors(errno) && giveUpDescriptors()) {
+            listFd.reset(::fcntl(level.fd.get(), F_DUPFD_CLOEXEC, 0));
         }
-        DIR* listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+        DIR* listing = listFd.valid() ? ::fdopendir(listFd.get()) : nullptr;
         if (listing == nullptr) {
             m_result.fail(errno);
             level.incomplete = true;
-            if (listFd >= 0) {
-                ::close(listFd);
-            }
             return;
         }
+        (void)listFd.release();
         std::vector<std::string> others;
         errno = 0;
         while (const dirent* entry = ::readdir(listing)) {
@@ -341,8 +336,7 @@ private:
         if (!level.fd.valid() || ::fstat(level.fd.get(), &st) != 0) {
             return;
         }
-        level.device = st.st_dev;
-        level.inode = st.st_ino;
+        level.identity = FileIdentity::of(st);
         level.fd.reset();
     }
 
@@ -360,7 +354,7 @@ private:
 
     bool isLevel(int fd, const Level& level) {
         struct stat st {};
-        return ::fstat(fd, &st) == 0 && st.st_dev == level.device && st.st_ino == level.inode;
+        return ::fstat(fd, &st) == 0 && FileIdentity::of(st) == level.identity;
     }
 
     // Opens level index again, from the level below it (childFd) or else down from the nearest
@@ -381,7 +375,7 @@ private:
         FileDescriptor current;
         int from = m_levels[open].fd.get();
         for (std::size_t i = open + 1; i <= index; ++i) {
-            FileDescriptor next(openFolderAt(from, m_levels[i].name));
+            FileDescriptor next = FolderWalk::openFolderAt(from, m_levels[i].name);
             if (!next.valid() || !isLevel(next.get(), m_levels[i])) {
                 m_result.fail(next.valid() ? ESTALE : errno);
                 return false;

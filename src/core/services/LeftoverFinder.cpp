@@ -413,8 +413,7 @@ std::optional<std::string> pathComponentName(const std::string& name) {
             component = component.substr(slash + 1);
         }
     }
-    if (component.empty() || component == "." || component == ".." || component.find('/') != std::string::npos ||
-        component.find('\0') != std::string::npos) {
+    if (!PathUtils::isSingleComponent(component)) {
         return std::nullopt;
     }
     return component;

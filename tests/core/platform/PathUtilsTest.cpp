@@ -43,6 +43,17 @@ TEST(PathUtilsTest, ComponentsAndExtensions) {
     }
 }
 
+// A name that would lead out of its folder, or that the kernel would cut short, is no component.
+TEST(PathUtilsTest, SingleComponentsOnly) {
+    for (const std::string& name : {std::string("a"), std::string("..."), std::string(".hidden"), std::string("a b")}) {
+        EXPECT_TRUE(PathUtils::isSingleComponent(name)) << name;
+    }
+    for (const std::string& name : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
+                                    std::string("/"), std::string("a/"), std::string("a\0b", 3)}) {
+        EXPECT_FALSE(PathUtils::isSingleComponent(name)) << name;
+    }
+}
+
 TEST(PathUtilsTest, AppendingNeverDoublesASlash) {
     EXPECT_EQ(PathUtils::appending("/a", "b"), "/a/b");
     EXPECT_EQ(PathUtils::appending("/a/", "b"), "/a/b");

@@ -157,6 +157,10 @@ TEST_F(TrashTest, FailuresLeaveNothingBehind) {
 
     EXPECT_FALSE(Trash::moveToTrash("relative/x", trash).success);
     EXPECT_FALSE(Trash::moveToTrash("/", trash).success);
+    for (const std::string& path :
+         {std::string("relative/x"), std::string("/"), std::string(), std::string("/tmp/a\0b", 8)}) {
+        EXPECT_EQ(Trash::moveToTrash(path, trash).error, EINVAL) << path;
+    }
 }
 
 TEST(TrashLocationTest, HomeTrashFollowsXdgDataHome) {
