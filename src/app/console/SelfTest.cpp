@@ -9,9 +9,9 @@
 #include "l10n/TextFormat.h"
 #include "model/DirectoryKnowledge.h"
 #include "model/Leftover.h"
+#include "platform/ConfigHome.h"
 #include "platform/PathUtils.h"
 #include "platform/Process.h"
-#include "platform/UserDatabase.h"
 #include "services/AppInventory.h"
 #include "services/DeletionService.h"
 #include "services/InventorySupport.h"
@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -38,13 +37,9 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The process's own home folder, as the platform reports it (not the real home of the user
-// database that the path rules use): $HOME, else the account's entry.
-std::string processHome() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return home;
-    }
-    return UserDatabase::homeDirectory(UserDatabase::loginName()).value_or("/");
+// The process's own home folder, as the platform reports it; "/" when it has none.
+std::string homeOrRoot() {
+    return processHome().value_or("/");
 }
 
 // The risk label of a level: the full one of the knowledge samples, or the compact one of the
@@ -98,7 +93,7 @@ void printDuComparison(const FileNode& root, const std::string& target, std::ost
 void printKnowledgeSamples(std::ostream& out) {
     out << "\n== 目录知识库抽查 ==\n";
     const DirectoryInfo caches =
-        DirectoryKnowledge::describe(processHome() + "/Library/Caches", "Caches", true, std::nullopt, 0, 0);
+        DirectoryKnowledge::describe(homeOrRoot() + "/Library/Caches", "Caches", true, std::nullopt, 0, 0);
     out << "  " << caches.title << " / " << riskLabel(caches.safety, false) << '\n';
     out << "  " << caches.summary << '\n';
     const DirectoryInfo app =
@@ -235,7 +230,7 @@ void printTrashRoundTrip(std::ostream& out) {
     out << "  保护规则抽查 /System: " << DeletionService::protectionReason("/System").value_or("未保护（异常）")
         << '\n';
     out << "  保护规则抽查 ~/Documents: "
-        << DeletionService::protectionReason(processHome() + "/Documents").value_or("可删除") << '\n';
+        << DeletionService::protectionReason(homeOrRoot() + "/Documents").value_or("可删除") << '\n';
 }
 
 } // namespace

@@ -7,16 +7,18 @@
 
 namespace qnt {
 
+std::optional<std::string> processHome() {
+    if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
+        return env;
+    }
+    return UserDatabase::homeDirectory(UserDatabase::loginName());
+}
+
 std::string configHome() {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && PathUtils::isAbsolute(xdg)) {
         return xdg;
     }
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
-        home = env;
-    } else if (auto entry = UserDatabase::homeDirectory(UserDatabase::loginName())) {
-        home = *entry;
-    }
+    const std::string home = processHome().value_or("");
     if (!PathUtils::isAbsolute(home)) {
         return {};
     }
