@@ -3,6 +3,7 @@
 #include "QtPrinters.h"
 #include "RenderAid.h"
 #include "SystemDataFixture.h"
+#include "TestSupport.h"
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
 #include "views/StyledButton.h"
@@ -37,15 +38,6 @@ public:
     ~LanguageGuard() { L10n::setOverrideCode(std::nullopt); }
 };
 
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const char* value) : m_name(name) { qputenv(name, value); }
-    ~EnvGuard() { qunsetenv(m_name); }
-
-private:
-    const char* m_name;
-};
-
 QString labelText(QWidget* root, const char* name) {
     auto* label = root->findChild<QLabel*>(name);
     return label ? label->text() : QStringLiteral("<none>");
@@ -73,15 +65,6 @@ std::vector<std::string> rowsShown(QWidget* root) {
 
 QWidget* row(SystemDataView& page, const std::string& id) {
     return page.contributorsSection()->findChild<QWidget*>(QString::fromStdString("contributor:" + id));
-}
-
-const SystemDataContributor* published(const AppState& state, const std::string& id) {
-    for (const auto& c : state.systemDataContributors()) {
-        if (c.id == id) {
-            return &c;
-        }
-    }
-    return nullptr;
 }
 
 class SystemDataViewTest : public ::testing::Test {
@@ -300,14 +283,14 @@ TEST_F(SystemDataViewTest, SnapshotCardListsSixAndCountsTheRest) {
 TEST_F(SystemDataViewTest, CleanupStagingOpensTheUserCachesSheetOncePerPage) {
     AppState state(m_machine.services());
     {
-        EnvGuard env("TARNIVALE_SNAPSHOT_SYSDATA_CLEANUP", "true");
+        test::ScopedEnvironment env("TARNIVALE_SNAPSHOT_SYSDATA_CLEANUP", "true");
         SystemDataView page(state);
         page.show();
         state.scanSystemData(true);
         ASSERT_TRUE(scanned(state));
         EXPECT_EQ(page.cleanupSheet(), nullptr) << "only exactly \"1\" acts";
     }
-    EnvGuard env("TARNIVALE_SNAPSHOT_SYSDATA_CLEANUP", "1");
+    test::ScopedEnvironment env("TARNIVALE_SNAPSHOT_SYSDATA_CLEANUP", "1");
     {
         SystemDataView page(state);
         page.show();
@@ -333,7 +316,7 @@ TEST_F(SystemDataViewTest, ScrollStagingBringsTheContributorsToTheTop) {
     state.scanSystemData(true);
     ASSERT_TRUE(scanned(state));
     for (const char* value : {"1 ", "1"}) {
-        EnvGuard env("TARNIVALE_SNAPSHOT_SCROLL", value);
+        test::ScopedEnvironment env("TARNIVALE_SNAPSHOT_SCROLL", value);
         SystemDataView page(state);
         page.setScrollStagingDelay(std::chrono::milliseconds(20));
         page.resize(1100, 500);
@@ -347,7 +330,7 @@ TEST_F(SystemDataViewTest, ScrollStagingBringsTheContributorsToTheTop) {
         ASSERT_GT(bar->maximum(), 0);
         if (std::string(value) == "1") {
             // The delayed scroll may land late on a busy machine: wait for it rather than guess.
-            QTest::qWaitFor([&] { return bar->value() == target(); }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == target(); }, 5000));
             EXPECT_EQ(bar->value(), target());
         } else {
             EXPECT_EQ(bar->value(), 0);
