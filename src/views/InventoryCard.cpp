@@ -33,11 +33,7 @@ void InventoryCard::setContent(QWidget* content) {
 void InventoryCard::addRow(QVBoxLayout* column, QWidget* row, bool withDivider) {
     column->addWidget(row);
     if (withDivider) {
-        auto* inset = new QWidget(row->parentWidget());
-        auto* line = new QVBoxLayout(inset);
-        line->setContentsMargins(44, 0, 0, 0);
-        line->addWidget(Widgets::divider(Qt::Horizontal, inset));
-        column->addWidget(inset);
+        column->addWidget(Widgets::insetDivider(44, row->parentWidget()));
     }
 }
 

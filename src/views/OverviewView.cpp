@@ -385,11 +385,7 @@ QWidget* OverviewView::topDirectories(const FileNode::Ptr& root, QWidget* parent
         });
         column->addWidget(row);
         if (i + 1 < count) {
-            auto* inset = new QWidget(card);
-            auto* insetRow = new QHBoxLayout(inset);
-            insetRow->setContentsMargins(50, 0, 0, 0);
-            insetRow->addWidget(Widgets::divider(Qt::Horizontal, inset));
-            column->addWidget(inset);
+            column->addWidget(Widgets::insetDivider(50, card));
         }
     }
     return card;

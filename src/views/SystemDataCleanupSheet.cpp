@@ -346,11 +346,7 @@ QWidget* SystemDataCleanupSheet::listBody() {
     for (std::size_t i = 0; i < m_children.size(); ++i) {
         rows->addWidget(row(m_children[i], list));
         if (i + 1 < m_children.size()) {
-            auto* inset = new QWidget(list);
-            auto* insetRow = new QHBoxLayout(inset);
-            insetRow->setContentsMargins(48, 0, 0, 0);
-            insetRow->addWidget(Widgets::divider(Qt::Horizontal, inset));
-            rows->addWidget(inset);
+            rows->addWidget(Widgets::insetDivider(48, list));
         }
     }
     rows->addStretch(1);

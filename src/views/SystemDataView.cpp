@@ -192,14 +192,6 @@ PanelCard* namedCard(const char* name, double padding, int spacing, QWidget* par
     return card;
 }
 
-QWidget* indentedDivider(int indent, QWidget* parent) {
-    auto* w = new QWidget(parent);
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(indent, 0, 0, 0);
-    row->addWidget(Widgets::divider(Qt::Horizontal, w));
-    return w;
-}
-
 QVBoxLayout* slotIn(QVBoxLayout* column, QWidget* parent, QWidget** holder = nullptr) {
     auto* host = new QWidget(parent);
     auto* layout = new QVBoxLayout(host);
@@ -543,7 +535,7 @@ QWidget* SystemDataView::categoriesCard(QWidget* parent) {
     for (std::size_t i = 0; i < count; ++i) {
         column->addWidget(categoryRow(rows[i].colour, rows[i].title, rows[i].safety, rows[i].text, card));
         if (i + 1 < count) {
-            column->addWidget(indentedDivider(44, card));
+            column->addWidget(Widgets::insetDivider(44, card));
         }
     }
     return card;

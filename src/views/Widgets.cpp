@@ -60,6 +60,14 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
     return line;
 }
 
+QWidget* insetDivider(int indent, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(indent, 0, 0, 0);
+    row->addWidget(divider(Qt::Horizontal, w));
+    return w;
+}
+
 void fillBackground(QWidget* widget, const QColor& colour) {
     widget->setAutoFillBackground(true);
     QPalette p = widget->palette();

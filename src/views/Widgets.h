@@ -31,6 +31,9 @@ void setColour(QLabel* label, const QColor& colour);
 [[nodiscard]] QToolButton* textButton(const QString& text, const QFont& font, const QColor& colour,
                                       QWidget* parent = nullptr);
 [[nodiscard]] QFrame* divider(Qt::Orientation orientation, QWidget* parent = nullptr);
+// A horizontal divider that starts indent points in from the leading edge, as between list rows
+// whose icons it leaves whole.
+[[nodiscard]] QWidget* insetDivider(int indent, QWidget* parent);
 // Paints the widget's whole area in one colour behind its children.
 void fillBackground(QWidget* widget, const QColor& colour);
 // Lays the page out as one column in a frameless vertical scroll area: the column is at most
