@@ -160,10 +160,7 @@ AppDetailView::AppDetailView(AppState& state, InstalledApp app, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea* scroll = Widgets::verticalScrollArea(this);
     QPalette scrollPalette = scroll->palette();
     scrollPalette.setColor(QPalette::Window, Theme::background());
     scroll->setPalette(scrollPalette);

@@ -137,10 +137,7 @@ DeleteConfirmationSheet::DeleteConfirmationSheet(AppState& state, InstalledApp a
         Widgets::sheetHeader(new AppIconView(m_state.appIcon(m_app.url), 42, false, this), m_title, m_counts, this));
     column->addWidget(Widgets::divider(Qt::Horizontal, this));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea* scroll = Widgets::verticalScrollArea(this);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_content = new QWidget(scroll);

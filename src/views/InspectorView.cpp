@@ -277,11 +277,7 @@ QWidget* InspectorView::content(const FileNode::Ptr& node) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* scroll = new QScrollArea(whole);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QScrollArea* scroll = Widgets::verticalScrollArea(whole);
     auto* inner = new QWidget(scroll);
     inner->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);

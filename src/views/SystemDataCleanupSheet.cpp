@@ -317,10 +317,7 @@ QWidget* SystemDataCleanupSheet::listBody() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* scroll = new QScrollArea(w);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea* scroll = Widgets::verticalScrollArea(w);
     auto* list = new QWidget(scroll);
     Widgets::fillBackground(list, Theme::background());
     auto* rows = new QVBoxLayout(list);

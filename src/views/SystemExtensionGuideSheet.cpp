@@ -185,11 +185,7 @@ QWidget* SystemExtensionGuideSheet::header() {
 }
 
 QWidget* SystemExtensionGuideSheet::body() {
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QScrollArea* scroll = Widgets::verticalScrollArea(this);
     auto* content = new QWidget(scroll);
     scroll->setWidget(content);
     auto* column = new QVBoxLayout(content);

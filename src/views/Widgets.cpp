@@ -75,6 +75,14 @@ void fillBackground(QWidget* widget, const QColor& colour) {
     widget->setPalette(p);
 }
 
+QScrollArea* verticalScrollArea(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
+
 QWidget* centredScrollingColumn(QWidget* page, int maxWidth, const QMargins& margins) {
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -16,6 +16,7 @@ class QFrame;
 class QLayout;
 class QMargins;
 class QMessageBox;
+class QScrollArea;
 class QToolButton;
 
 // Small building blocks the pages share: styled labels, hairline dividers, filled backgrounds and
@@ -36,6 +37,9 @@ void setColour(QLabel* label, const QColor& colour);
 [[nodiscard]] QWidget* insetDivider(int indent, QWidget* parent);
 // Paints the widget's whole area in one colour behind its children.
 void fillBackground(QWidget* widget, const QColor& colour);
+// A frameless scroll area whose widget takes the area's width and scrolls vertically only: no
+// horizontal scroll bar is ever offered.
+[[nodiscard]] QScrollArea* verticalScrollArea(QWidget* parent);
 // Lays the page out as one column in a frameless vertical scroll area: the column is at most
 // maxWidth wide and centred within the margins. Returns the column's host, which the caller
 // gives its layout.
