@@ -270,13 +270,8 @@ QWidget* AppsView::buildHeader() {
     row->setContentsMargins(20, 14, 20, 14);
     row->setSpacing(12);
 
-    auto* titles = new QVBoxLayout();
-    titles->setSpacing(2);
-    titles->addWidget(Widgets::label(qs(L10n::t("应用清理")), AppFont::make(24, Weight::bold, AppFont::Design::rounded),
-                                     Theme::label(), header));
-    titles->addWidget(Widgets::label(qs(L10n::t("卸载 App 本体，并选择是否一并清理关联文件")), AppFont::make(11.5),
-                                     Theme::secondary(), header));
-    row->addLayout(titles);
+    row->addLayout(
+        Widgets::pageTitles(qs(L10n::t("应用清理")), qs(L10n::t("卸载 App 本体，并选择是否一并清理关联文件")), header));
     row->addStretch(1);
     row->addWidget(buildSearchBox(header), 0, Qt::AlignVCenter);
 

@@ -60,14 +60,8 @@ QWidget* DuplicatesView::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(20, 14, 20, 14);
     row->setSpacing(12);
-    auto* titles = new QVBoxLayout();
-    titles->setSpacing(2);
-    titles->addWidget(Widgets::label(qs(L10n::t("重复文件")),
-                                     AppFont::make(24, AppFont::Weight::bold, AppFont::Design::rounded), Theme::label(),
-                                     header));
-    titles->addWidget(Widgets::label(qs(L10n::t("找出内容完全相同的文件，保留一份，清理其余副本")), AppFont::make(11.5),
-                                     Theme::secondary(), header));
-    row->addLayout(titles);
+    row->addLayout(Widgets::pageTitles(qs(L10n::t("重复文件")),
+                                       qs(L10n::t("找出内容完全相同的文件，保留一份，清理其余副本")), header));
     row->addStretch(1);
 
     // Sizes are literal labels, not translated.

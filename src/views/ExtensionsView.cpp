@@ -115,13 +115,9 @@ void ExtensionsView::rebuildHeader() {
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    auto* titles = new QVBoxLayout();
-    titles->setSpacing(2);
-    titles->addWidget(Widgets::label(qs(L10n::t("系统扩展与后台项目")),
-                                     AppFont::make(24, Weight::bold, Design::rounded), Theme::label(), content));
-    titles->addWidget(Widgets::label(qs(L10n::t("系统扩展、内核扩展、LaunchAgents / Daemons 和 App 内置登录项")),
-                                     AppFont::make(11.5), Theme::secondary(), content));
-    row->addLayout(titles);
+    row->addLayout(Widgets::pageTitles(qs(L10n::t("系统扩展与后台项目")),
+                                       qs(L10n::t("系统扩展、内核扩展、LaunchAgents / Daemons 和 App 内置登录项")),
+                                       content));
     row->addStretch(1);
     // Plain digits, also above a thousand: the chips are counts, not amounts.
     const auto chip = [row, content](std::size_t value, const char* title, const QColor& colour) {

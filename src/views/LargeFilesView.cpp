@@ -186,13 +186,8 @@ QWidget* LargeFilesView::buildHeader() {
     row->setContentsMargins(20, 14, 20, 14);
     row->setSpacing(12);
 
-    auto* titles = new QVBoxLayout();
-    titles->setSpacing(2);
-    titles->addWidget(Widgets::label(qs(L10n::t("大文件")), AppFont::make(24, Weight::bold, AppFont::Design::rounded),
-                                     Theme::label(), header));
-    titles->addWidget(Widgets::label(qs(L10n::t("在当前扫描范围中找出最占空间的单个文件")), AppFont::make(11.5),
-                                     Theme::secondary(), header));
-    row->addLayout(titles);
+    row->addLayout(
+        Widgets::pageTitles(qs(L10n::t("大文件")), qs(L10n::t("在当前扫描范围中找出最占空间的单个文件")), header));
     row->addStretch(1);
 
     // The sizes are written the same in every language.

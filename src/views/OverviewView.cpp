@@ -230,12 +230,7 @@ QWidget* OverviewView::header(QWidget* parent) {
     auto* w = new QWidget(parent);
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* titles = new QVBoxLayout();
-    titles->setSpacing(3);
-    titles->addWidget(Widgets::label(qs(L10n::t("概览")), rounded(24, Weight::bold), Theme::label(), w));
-    titles->addWidget(
-        Widgets::label(qs(L10n::t("快速了解磁盘占用和最值得清理的位置")), AppFont::make(11.5), Theme::secondary(), w));
-    row->addLayout(titles);
+    row->addLayout(Widgets::pageTitles(qs(L10n::t("概览")), qs(L10n::t("快速了解磁盘占用和最值得清理的位置")), w, 3));
     row->addStretch(1);
     auto* scan = primary("选择文件夹扫描", "folder.badge.plus", w);
     connect(scan, &QAbstractButton::clicked, this, [this] { m_state.chooseFolderAndScan(); });

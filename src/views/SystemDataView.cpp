@@ -219,13 +219,8 @@ SystemDataView::SystemDataView(AppState& state, QWidget* parent)
     auto* headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(20, 14, 20, 14);
     headerRow->setSpacing(12);
-    auto* titles = new QVBoxLayout();
-    titles->setSpacing(2);
-    titles->addWidget(
-        text(L10n::t("系统数据"), AppFont::make(24, Weight::bold, Design::rounded), Theme::label(), m_header));
-    titles->addWidget(text(L10n::t("拆开 macOS 的“System Data”和“macOS”，看看里面到底是什么"), AppFont::make(11.5),
-                           Theme::secondary(), m_header));
-    headerRow->addLayout(titles);
+    headerRow->addLayout(Widgets::pageTitles(
+        qs(L10n::t("系统数据")), qs(L10n::t("拆开 macOS 的“System Data”和“macOS”，看看里面到底是什么")), m_header));
     headerRow->addStretch(1);
     auto* trailingHost = new QWidget(m_header);
     m_headerSlot = new QVBoxLayout(trailingHost);

@@ -4,6 +4,7 @@
 #include "views/Symbols.h"
 #include "views/Text.h"
 #include "views/Theme.h"
+#include "views/Typography.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -58,6 +59,15 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
     p.setColor(QPalette::WindowText, Theme::separator());
     line->setPalette(p);
     return line;
+}
+
+QVBoxLayout* pageTitles(const QString& title, const QString& subtitle, QWidget* parent, int spacing) {
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(spacing);
+    titles->addWidget(
+        label(title, AppFont::make(24, AppFont::Weight::bold, AppFont::Design::rounded), Theme::label(), parent));
+    titles->addWidget(label(subtitle, AppFont::make(11.5), Theme::secondary(), parent));
+    return titles;
 }
 
 QWidget* insetDivider(int indent, QWidget* parent) {

@@ -32,6 +32,9 @@ void setColour(QLabel* label, const QColor& colour);
 [[nodiscard]] QToolButton* textButton(const QString& text, const QFont& font, const QColor& colour,
                                       QWidget* parent = nullptr);
 [[nodiscard]] QFrame* divider(Qt::Orientation orientation, QWidget* parent = nullptr);
+// A page's title block, for its header: the title in large bold rounded type over a one-line
+// subtitle in the secondary colour, spacing points apart. The caller adds the layout to its row.
+[[nodiscard]] QVBoxLayout* pageTitles(const QString& title, const QString& subtitle, QWidget* parent, int spacing = 2);
 // A horizontal divider that starts indent points in from the leading edge, as between list rows
 // whose icons it leaves whole.
 [[nodiscard]] QWidget* insetDivider(int indent, QWidget* parent);
