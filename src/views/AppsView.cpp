@@ -7,7 +7,6 @@
 #include "views/AppRowDelegate.h"
 #include "views/EmptyHint.h"
 #include "views/IconButton.h"
-#include "views/Painting.h"
 #include "views/SegmentedControl.h"
 #include "views/Spinner.h"
 #include "views/Symbols.h"
@@ -22,7 +21,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QPainter>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -76,20 +74,6 @@ bool keeps(AppsView::AppFilter filter, const InstalledApp& app) {
     }
     return true;
 }
-
-// The search box's frame: a faint fill with a hairline inside its edge.
-class SearchFrame : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Painting::fillRounded(painter, rect(), 7, Theme::withOpacity(Theme::label(), 0.05));
-        Painting::strokeInside(painter, rect(), 7, Theme::withOpacity(Theme::separator(), 0.45), 0.6);
-    }
-};
 
 // The list with a little room above the first row and below the last.
 class PaddedListView : public QListView {
@@ -318,33 +302,12 @@ QWidget* AppsView::buildHeader() {
 }
 
 QWidget* AppsView::buildSearchBox(QWidget* parent) {
-    auto* box = new SearchFrame(parent);
-    box->setFixedWidth(210);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(9, 6, 9, 6);
-    row->setSpacing(6);
-    row->addWidget(Widgets::symbol("magnifyingglass", 10.5, Theme::tertiary(), box));
-    m_searchField = new QLineEdit(box);
-    m_searchField->setFrame(false);
-    m_searchField->setFont(AppFont::make(11));
-    m_searchField->setPlaceholderText(qs(L10n::t("搜索应用名称或 Bundle ID")));
-    m_searchField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
-    row->addWidget(m_searchField, 1);
-    m_clearButton = new QToolButton(box);
-    m_clearButton->setText(Symbols::ligature("xmark.circle.fill"));
-    m_clearButton->setFont(Symbols::font(10));
-    m_clearButton->setCursor(Qt::PointingHandCursor);
-    m_clearButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; }")
-                                     .arg(Theme::tertiary().name(QColor::HexArgb)));
-    m_clearButton->hide();
-    row->addWidget(m_clearButton);
+    const Widgets::SearchBox box = Widgets::searchBox(qs(L10n::t("搜索应用名称或 Bundle ID")), 210, true, parent);
+    m_searchField = box.field;
+    m_clearButton = box.clear;
     connect(m_clearButton, &QToolButton::clicked, this, [this] { setSearch(QString()); });
-    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
-        // Shown for any typed text, blanks included, although blanks alone filter nothing.
-        m_clearButton->setVisible(!text.isEmpty());
-        refreshList();
-    });
-    return box;
+    connect(m_searchField, &QLineEdit::textChanged, this, [this] { refreshList(); });
+    return box.frame;
 }
 
 QWidget* AppsView::buildListPane() {

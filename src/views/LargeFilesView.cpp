@@ -11,7 +11,6 @@
 #include "views/PathActions.h"
 #include "views/PermanentDeleteSheet.h"
 #include "views/Platform.h"
-#include "views/RoundedBox.h"
 #include "views/ScanOffer.h"
 #include "views/SegmentedControl.h"
 #include "views/Spinner.h"
@@ -198,35 +197,13 @@ QWidget* LargeFilesView::buildHeader() {
             [this](int index) { setMinSizeMB(thresholds[static_cast<std::size_t>(index)]); });
     row->addWidget(m_picker, 0, Qt::AlignVCenter);
 
-    auto* searchBox = new RoundedBox(7, Theme::withOpacity(Theme::label(), 0.05), header);
-    searchBox->setFixedWidth(190);
-    searchBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* searchRow = new QHBoxLayout(searchBox);
-    searchRow->setContentsMargins(9, 6, 9, 6);
-    searchRow->setSpacing(6);
-    searchRow->addWidget(Widgets::symbol("magnifyingglass", 10.5, Theme::tertiary(), searchBox));
-    m_search = new QLineEdit(searchBox);
-    m_search->setFrame(false);
-    m_search->setFont(AppFont::make(11));
-    m_search->setPlaceholderText(qs(L10n::t("搜索文件名或路径")));
-    m_search->setStyleSheet("QLineEdit { background: transparent; padding: 0; }");
-    searchRow->addWidget(m_search, 1);
-    m_clearSearch = new QToolButton(searchBox);
-    m_clearSearch->setText(Symbols::ligature("xmark.circle.fill"));
-    m_clearSearch->setFont(Symbols::font(10));
-    m_clearSearch->setAutoRaise(true);
-    m_clearSearch->setCursor(Qt::PointingHandCursor);
-    m_clearSearch->setStyleSheet(
-        QString("QToolButton { border: none; padding: 0; color: %1; }").arg(Theme::tertiary().name(QColor::HexArgb)));
-    m_clearSearch->hide();
-    searchRow->addWidget(m_clearSearch);
+    const Widgets::SearchBox search = Widgets::searchBox(qs(L10n::t("搜索文件名或路径")), 190, false, header);
+    m_search = search.field;
+    m_clearSearch = search.clear;
     connect(m_clearSearch, &QToolButton::clicked, m_search, &QLineEdit::clear);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        // Shown for any typed text, spaces only included, though those list everything.
-        m_clearSearch->setVisible(!text.isEmpty());
-        m_model->setSearch(text.toStdString());
-    });
-    row->addWidget(searchBox, 0, Qt::AlignVCenter);
+    connect(m_search, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_model->setSearch(text.toStdString()); });
+    row->addWidget(search.frame, 0, Qt::AlignVCenter);
 
     m_sortButton = new QToolButton(header);
     m_sortButton->setText(Symbols::ligature("arrow.up.arrow.down"));

@@ -1,6 +1,7 @@
 #include "views/Widgets.h"
 
 #include "l10n/L10n.h"
+#include "views/Painting.h"
 #include "views/Symbols.h"
 #include "views/Text.h"
 #include "views/Theme.h"
@@ -9,13 +10,37 @@
 #include <QBoxLayout>
 #include <QDialog>
 #include <QFrame>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 
 namespace qnt::Widgets {
+
+namespace {
+
+// The search box's frame: a faint fill, and a hairline inside its edge when outlined.
+class SearchFrame : public QWidget {
+public:
+    SearchFrame(bool outlined, QWidget* parent) : QWidget(parent), m_outlined(outlined) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        Painting::fillRounded(painter, rect(), 7, Theme::withOpacity(Theme::label(), 0.05));
+        if (m_outlined) {
+            Painting::strokeInside(painter, rect(), 7, Theme::withOpacity(Theme::separator(), 0.45), 0.6);
+        }
+    }
+
+private:
+    bool m_outlined;
+};
+
+} // namespace
 
 QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -49,6 +74,30 @@ QToolButton* textButton(const QString& text, const QFont& font, const QColor& co
         QString("QToolButton { border: none; color: %1; } QToolButton:disabled { color: %2; }")
             .arg(colour.name(QColor::HexArgb), Theme::withOpacity(colour, 0.45).name(QColor::HexArgb)));
     return button;
+}
+
+SearchBox searchBox(const QString& placeholder, int width, bool outlined, QWidget* parent) {
+    auto* frame = new SearchFrame(outlined, parent);
+    frame->setFixedWidth(width);
+    frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(9, 6, 9, 6);
+    row->setSpacing(6);
+    row->addWidget(symbol("magnifyingglass", 10.5, Theme::tertiary(), frame));
+    auto* field = new QLineEdit(frame);
+    field->setFrame(false);
+    field->setFont(AppFont::make(11));
+    field->setPlaceholderText(placeholder);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; padding: 0; }"));
+    row->addWidget(field, 1);
+    QToolButton* clear =
+        textButton(Symbols::ligature("xmark.circle.fill"), Symbols::font(10), Theme::tertiary(), frame);
+    clear->hide();
+    row->addWidget(clear);
+    // Shown for any typed text, blanks only included, though those filter nothing.
+    QObject::connect(field, &QLineEdit::textChanged, clear,
+                     [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+    return {frame, field, clear};
 }
 
 QFrame* divider(Qt::Orientation orientation, QWidget* parent) {

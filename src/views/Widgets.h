@@ -14,6 +14,7 @@ class QListView;
 class QVBoxLayout;
 class QFrame;
 class QLayout;
+class QLineEdit;
 class QMargins;
 class QMessageBox;
 class QScrollArea;
@@ -31,6 +32,16 @@ void setColour(QLabel* label, const QColor& colour);
 // A borderless text button, like a link: the text in the given font and colour, no chrome.
 [[nodiscard]] QToolButton* textButton(const QString& text, const QFont& font, const QColor& colour,
                                       QWidget* parent = nullptr);
+// A page header's search box, width points wide: a magnifier, a frameless field with the
+// placeholder, and a clear button shown while the field holds any text. The frame is a faint fill,
+// with a hairline inside its edge when outlined. The caller connects the clear button and follows
+// the field's text.
+struct SearchBox {
+    QWidget* frame;
+    QLineEdit* field;
+    QToolButton* clear;
+};
+[[nodiscard]] SearchBox searchBox(const QString& placeholder, int width, bool outlined, QWidget* parent);
 [[nodiscard]] QFrame* divider(Qt::Orientation orientation, QWidget* parent = nullptr);
 // A page's title block, for its header: the title in large bold rounded type over a one-line
 // subtitle in the secondary colour, spacing points apart. The caller adds the layout to its row.
