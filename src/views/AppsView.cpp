@@ -9,7 +9,6 @@
 #include "views/IconButton.h"
 #include "views/SegmentedControl.h"
 #include "views/Spinner.h"
-#include "views/Symbols.h"
 #include "views/Text.h"
 #include "views/Theme.h"
 #include "views/Typography.h"
@@ -271,17 +270,8 @@ QWidget* AppsView::buildHeader() {
             [this](int index) { setFilter(kFilters[index].first); });
     row->addWidget(m_filterControl, 0, Qt::AlignVCenter);
 
-    m_sortButton = new QToolButton(header);
-    m_sortButton->setText(Symbols::ligature("arrow.up.arrow.down"));
-    m_sortButton->setFont(Symbols::font(11));
+    m_sortButton = Widgets::sortMenuButton(header);
     m_sortButton->setToolTip(qs(L10n::t("排序")));
-    m_sortButton->setPopupMode(QToolButton::InstantPopup);
-    m_sortButton->setFixedSize(26, 26);
-    m_sortButton->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 6px; background: %1; color: %2; }"
-                       " QToolButton::menu-indicator { image: none; width: 0; }")
-            .arg(Theme::withOpacity(Theme::label(), 0.05).name(QColor::HexArgb),
-                 Theme::secondary().name(QColor::HexArgb)));
     auto* menu = new QMenu(m_sortButton);
     auto* group = new QActionGroup(menu);
     for (const auto& [sort, raw] : kSorts) {

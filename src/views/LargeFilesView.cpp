@@ -205,16 +205,8 @@ QWidget* LargeFilesView::buildHeader() {
             [this](const QString& text) { m_model->setSearch(text.toStdString()); });
     row->addWidget(search.frame, 0, Qt::AlignVCenter);
 
-    m_sortButton = new QToolButton(header);
-    m_sortButton->setText(Symbols::ligature("arrow.up.arrow.down"));
-    m_sortButton->setFont(Symbols::font(11));
-    m_sortButton->setPopupMode(QToolButton::InstantPopup);
-    m_sortButton->setFixedSize(26, 26);
+    m_sortButton = Widgets::sortMenuButton(header);
     m_sortButton->setCursor(Qt::PointingHandCursor);
-    m_sortButton->setStyleSheet(QString("QToolButton { border: none; border-radius: 6px; background: %1; color: %2; }"
-                                        "QToolButton::menu-indicator { image: none; width: 0; }")
-                                    .arg(Theme::withOpacity(Theme::label(), 0.05).name(QColor::HexArgb),
-                                         Theme::secondary().name(QColor::HexArgb)));
     auto* menu = new QMenu(m_sortButton);
     auto* group = new QActionGroup(menu);
     for (SortMode mode : LargeFileList::allSortModes) {

@@ -100,6 +100,19 @@ SearchBox searchBox(const QString& placeholder, int width, bool outlined, QWidge
     return {frame, field, clear};
 }
 
+QToolButton* sortMenuButton(QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(Symbols::ligature("arrow.up.arrow.down"));
+    button->setFont(Symbols::font(11));
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setFixedSize(26, 26);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; background: %1; color: %2; }"
+                                         " QToolButton::menu-indicator { image: none; width: 0; }")
+                              .arg(Theme::withOpacity(Theme::label(), 0.05).name(QColor::HexArgb),
+                                   Theme::secondary().name(QColor::HexArgb)));
+    return button;
+}
+
 QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);

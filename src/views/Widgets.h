@@ -42,6 +42,8 @@ struct SearchBox {
     QToolButton* clear;
 };
 [[nodiscard]] SearchBox searchBox(const QString& placeholder, int width, bool outlined, QWidget* parent);
+// A header's square button that opens the sort menu the caller gives it.
+[[nodiscard]] QToolButton* sortMenuButton(QWidget* parent);
 [[nodiscard]] QFrame* divider(Qt::Orientation orientation, QWidget* parent = nullptr);
 // A page's title block, for its header: the title in large bold rounded type over a one-line
 // subtitle in the secondary colour, spacing points apart. The caller adds the layout to its row.
