@@ -5,9 +5,9 @@
 #include "services/ExtensionsScanner.h"
 
 #include "../core/services/ExtensionsFixtures.h"
+#include "FakeServices.h"
 #include "TestSupport.h"
 
-#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -92,11 +92,8 @@ public:
     // Services that read this machine's inventory and applications and touch nothing outside the
     // test: no bookmarks, no leftover search of the real home, no administrator step.
     [[nodiscard]] AppServices services() const {
-        AppServices services = AppServices::live();
-        services.startAccessingAuthorizedFolders = [] {};
-        services.authorizedFolderCount = [] { return std::int64_t{0}; };
+        AppServices services = fakeServices();
         services.discoverApps = [this] { return apps(); };
-        services.findLeftovers = [](const InstalledApp&) { return std::vector<LeftoverItem>{}; };
         services.scanExtensions = [this] { return ExtensionsScanner::scanAll(apps(), environment()); };
         services.readBTMRecords = [] { return BTMScanner::scanWithAdministrator("/bin/sh", {}); };
         return services;
