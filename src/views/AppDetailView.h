@@ -60,10 +60,7 @@ public:
     [[nodiscard]] QAbstractButton* quitButton() const { return m_quit; }
     [[nodiscard]] QWidget* runningBadge() const { return m_runningBadge; }
     [[nodiscard]] QWidget* systemBanner() const { return m_banner; }
-    [[nodiscard]] QWidget* footerSpinner() const { return m_spinner; }
     [[nodiscard]] QLabel* footerSummary() const { return m_summary; }
-    [[nodiscard]] QLabel* bundleIDLabel() const { return m_bundleID; }
-    [[nodiscard]] QLabel* versionLabel() const { return m_version; }
     // The three statistics cards: bundle, related files, safely removable.
     [[nodiscard]] const std::vector<StatCard*>& statCards() const { return m_statCards; }
     [[nodiscard]] DeleteConfirmationSheet* confirmSheet() const { return m_confirmSheet; }

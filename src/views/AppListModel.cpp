@@ -33,19 +33,10 @@ int AppListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant AppListModel::data(const QModelIndex& index, int role) const {
     const InstalledApp* app = index.isValid() ? appAt(index.row()) : nullptr;
-    if (!app) {
+    if (!app || role != Qt::DisplayRole) {
         return {};
     }
-    switch (role) {
-    case Qt::DisplayRole:
-        return qs(app->name);
-    case Qt::ToolTipRole:
-        return qs(app->url);
-    case PathRole:
-        return QByteArray::fromStdString(app->url);
-    default:
-        return {};
-    }
+    return qs(app->name);
 }
 
 } // namespace qnt

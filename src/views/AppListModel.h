@@ -13,9 +13,6 @@ namespace qnt {
 class AppListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    // The bundle path of a row (its identity).
-    enum Role { PathRole = Qt::UserRole + 1 };
-
     explicit AppListModel(QObject* parent = nullptr);
 
     void reset(std::vector<InstalledApp> apps);

@@ -67,8 +67,7 @@ public:
     [[nodiscard]] QWidget* reloadButton() const { return m_reloadButton; }
     [[nodiscard]] QListView* listView() const { return m_list; }
     [[nodiscard]] AppListModel* listModel() const { return m_model; }
-    // The list pane's loading view, empty hint and footer (only one of the three kinds shows).
-    [[nodiscard]] QWidget* listLoadingView() const { return m_listLoading; }
+    // The list pane's empty hint and footer (only one of them, or the loading view, shows).
     [[nodiscard]] QWidget* listEmptyHint() const { return m_listEmpty; }
     [[nodiscard]] QWidget* listFooter() const { return m_footer; }
     [[nodiscard]] QLabel* footerCount() const { return m_footerCount; }

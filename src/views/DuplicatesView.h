@@ -94,7 +94,6 @@ public:
     [[nodiscard]] QLabel* footerRuleLabel() const { return m_footerRule; }
     [[nodiscard]] StyledButton* trashButton() const { return m_trash; }
     [[nodiscard]] StyledButton* permanentButton() const { return m_permanent; }
-    [[nodiscard]] QWidget* deletingSpinner() const { return m_deletingSpinner; }
     [[nodiscard]] QMessageBox* trashAlert() const { return m_trashAlert; }
     [[nodiscard]] PermanentDeleteSheet* permanentSheet() const { return m_permanentSheet; }
 

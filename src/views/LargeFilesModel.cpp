@@ -74,8 +74,6 @@ QVariant LargeFilesModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return qs(entry.node->name);
-    case PathRole:
-        return qs(LargeFileList::currentPath(entry));
     case TickedRole:
         return m_listing.isTicked(file);
     default:

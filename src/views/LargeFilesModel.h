@@ -15,7 +15,7 @@ namespace qnt {
 class LargeFilesModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { TickedRole = Qt::UserRole + 1, PathRole };
+    enum Role { TickedRole = Qt::UserRole + 1 };
 
     explicit LargeFilesModel(QObject* parent = nullptr);
 

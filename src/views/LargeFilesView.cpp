@@ -246,7 +246,6 @@ void LargeFilesView::showBody() {
     m_selectionDivider = nullptr;
     m_selectionBar = nullptr;
     m_selectionLabel = nullptr;
-    m_clearSelection = nullptr;
     m_batchTrash = nullptr;
     Widgets::discard(m_layout, m_body);
     m_body = m_state.rootNode() ? buildTreeBody() : buildEmptyState();
@@ -350,9 +349,9 @@ QWidget* LargeFilesView::buildSelectionBar(QWidget* parent) {
     m_selectionLabel = Widgets::label(QString(), AppFont::make(10.5, Weight::medium), Theme::label(), bar);
     row->addWidget(m_selectionLabel);
     row->addStretch(1);
-    m_clearSelection = new StyledButton(qs(L10n::t("取消选择")), SecondaryButtonStyle{true}, bar);
-    connect(m_clearSelection, &QAbstractButton::clicked, this, [this] { m_model->clearTicks(); });
-    row->addWidget(m_clearSelection);
+    auto* clearSelection = new StyledButton(qs(L10n::t("取消选择")), SecondaryButtonStyle{true}, bar);
+    connect(clearSelection, &QAbstractButton::clicked, this, [this] { m_model->clearTicks(); });
+    row->addWidget(clearSelection);
     m_batchTrash = new StyledButton(qs(L10n::t("移到废纸篓")), PrimaryButtonStyle{Theme::danger(), true}, bar);
     m_batchTrash->setSymbol("trash");
     connect(m_batchTrash, &QAbstractButton::clicked, this, &LargeFilesView::confirmBatch);

@@ -83,7 +83,6 @@ public:
     [[nodiscard]] QString listHintTitle() const { return m_listHintTitle; }
     [[nodiscard]] QWidget* selectionBar() const { return m_selectionBar; }
     [[nodiscard]] QLabel* selectionLabel() const { return m_selectionLabel; }
-    [[nodiscard]] StyledButton* clearSelectionButton() const { return m_clearSelection; }
     [[nodiscard]] StyledButton* batchTrashButton() const { return m_batchTrash; }
     [[nodiscard]] QMessageBox* trashAlert() const { return m_trashAlert; }
     [[nodiscard]] PermanentDeleteSheet* permanentSheet() const { return m_permanentSheet; }
@@ -145,7 +144,6 @@ private:
     QWidget* m_selectionDivider = nullptr;
     QWidget* m_selectionBar = nullptr;
     QLabel* m_selectionLabel = nullptr;
-    StyledButton* m_clearSelection = nullptr;
     StyledButton* m_batchTrash = nullptr;
     QPointer<QMessageBox> m_trashAlert;
     QPointer<PermanentDeleteSheet> m_permanentSheet;

@@ -87,7 +87,6 @@ LeftoverRow::LeftoverRow(AppState& state, LeftoverItem item, QString displayName
             new CapsuleLabel(qs(L10n::t("管理员")), AppFont::make(8.5, AppFont::Weight::medium),
                              {Theme::tertiary(), Theme::withOpacity(Theme::label(), 0.06), QSizeF(4, 1.5)}, this);
         badge->setSymbol("lock.fill", 7);
-        m_adminBadge = badge;
         titleRow->addWidget(badge, 0, Qt::AlignVCenter);
     }
     titleRow->addStretch(1);
@@ -108,9 +107,9 @@ LeftoverRow::LeftoverRow(AppState& state, LeftoverItem item, QString displayName
                                        Theme::label(), this),
                         0, Qt::AlignRight);
     if (m_item.fileCount >= 1) {
-        m_fileCount = Widgets::label(qs(L10n::format("%@ 文件", {formattedCount(m_item.fileCount)})),
-                                     AppFont::make(8.5), Theme::tertiary(), this);
-        trailing->addWidget(m_fileCount, 0, Qt::AlignRight);
+        trailing->addWidget(Widgets::label(qs(L10n::format("%@ 文件", {formattedCount(m_item.fileCount)})),
+                                           AppFont::make(8.5), Theme::tertiary(), this),
+                            0, Qt::AlignRight);
     }
     row->addLayout(trailing);
 }

@@ -5,8 +5,6 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-class QLabel;
-
 namespace qnt {
 
 class AppState;
@@ -24,8 +22,6 @@ public:
     [[nodiscard]] QString displayName() const { return m_displayName; }
     [[nodiscard]] bool isTicked() const;
     [[nodiscard]] QAbstractButton* checkBox() const { return m_checkBox; }
-    [[nodiscard]] QWidget* adminBadge() const { return m_adminBadge; }
-    [[nodiscard]] QLabel* fileCountLabel() const { return m_fileCount; }
     // The kind and the translated reason, "%@ · %@".
     [[nodiscard]] QString reasonLine() const;
     // Redraws the tick after a change of the shared selection.
@@ -45,8 +41,6 @@ private:
     LeftoverItem m_item;
     QString m_displayName;
     QAbstractButton* m_checkBox = nullptr;
-    QWidget* m_adminBadge = nullptr;
-    QLabel* m_fileCount = nullptr;
     bool m_hovering = false;
 };
 

@@ -107,7 +107,6 @@ LeftoverSection::LeftoverSection(AppState& state, InstalledApp app, QWidget* par
     m_menu->addAction(qs(L10n::t("全不选")), this, [this] { m_state.setSelectedLeftoverIDs({}); });
     connect(button, &QAbstractButton::clicked, this,
             [this, button] { m_menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
-    m_menuButton = button;
     titleRow->addWidget(button, 0, Qt::AlignVCenter);
     column->addLayout(titleRow);
 

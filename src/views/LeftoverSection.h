@@ -28,7 +28,6 @@ public:
     void setApp(InstalledApp app);
     // The menu that replaces the selection: all, all safe, bundle only, the default, none.
     [[nodiscard]] QMenu* selectionMenu() const { return m_menu; }
-    [[nodiscard]] QWidget* selectionButton() const { return m_menuButton; }
     [[nodiscard]] const std::vector<LeftoverRow*>& rows() const { return m_rows; }
     // The captions above the bundle row and the groups, in order.
     [[nodiscard]] QStringList captions() const;
@@ -49,7 +48,6 @@ private:
     AppState& m_state;
     InstalledApp m_app;
     CapsuleLabel* m_count = nullptr;
-    QWidget* m_menuButton = nullptr;
     QMenu* m_menu = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
     QWidget* m_body = nullptr;

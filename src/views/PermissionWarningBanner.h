@@ -16,7 +16,6 @@ class PermissionWarningBanner : public QWidget {
 public:
     explicit PermissionWarningBanner(AppState& state, QWidget* parent = nullptr);
     void setCount(std::int64_t count);
-    [[nodiscard]] QLabel* messageLabel() const { return m_message; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -35,7 +35,6 @@ public:
 
     [[nodiscard]] const SystemExtensionInfo& item() const { return m_item; }
     [[nodiscard]] QPushButton* revealButton() const { return m_reveal; }
-    [[nodiscard]] QPushButton* settingsButton() const { return m_settings; }
     [[nodiscard]] StyledButton* copyButton() const { return m_copy; }
     [[nodiscard]] StyledButton* doneButton() const { return m_done; }
     [[nodiscard]] QLabel* commandLabel() const { return m_command; }

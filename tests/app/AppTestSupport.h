@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeServices.h"
 #include "FreshDefaults.h"
 #include "app/AppServices.h"
 #include "l10n/L10n.h"
@@ -71,9 +72,5 @@ protected:
 private:
     FreshDefaults m_defaults;
 };
-
-// Services that touch nothing outside the test: no real scan, no bookmarks, no pickers, no
-// running applications. Each test replaces what it exercises.
-AppServices fakeServices();
 
 } // namespace qnt::test

@@ -6,6 +6,7 @@
 #include "views/PermanentDeleteSheet.h"
 #include "views/QNTarnivaleApp.h"
 
+#include "FakeServices.h"
 #include "FreshDefaults.h"
 #include "QtPrinters.h"
 #include "TestSupport.h"
@@ -15,7 +16,6 @@
 #include <QImage>
 #include <QTest>
 
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -25,13 +25,6 @@
 
 namespace qnt {
 namespace {
-
-AppServices quietServices() {
-    AppServices services = AppServices::live();
-    services.startAccessingAuthorizedFolders = [] {};
-    services.authorizedFolderCount = [] { return std::int64_t{0}; };
-    return services;
-}
 
 // Runs the screenshot sequence in this process with short waits; the "immediate exit" is
 // recorded instead of ending the test program.
@@ -61,7 +54,7 @@ protected:
 
     test::FreshDefaults defaults;
     test::TempDir dir{"qnt-snapshot-"};
-    AppState state{quietServices()};
+    AppState state{test::fakeServices()};
     std::optional<int> exitStatus;
     std::optional<int> terminationStatus;
 };

@@ -4,6 +4,7 @@
 // services pointed at them through the parameters the core takes for other roots: discovery in
 // <root>/Applications, leftovers in <root>/home/Library, the Trash in <root>/home/.local/share.
 
+#include "FakeServices.h"
 #include "TestSupport.h"
 #include "app/AppServices.h"
 #include "app/AppState.h"
@@ -71,10 +72,10 @@ public:
     std::shared_ptr<std::vector<std::string>> quitRequests = std::make_shared<std::vector<std::string>>();
     std::shared_ptr<int> authorizedFolders = std::make_shared<int>(1);
 
-    // The live services with everything about applications, leftovers and deletion pointed into
-    // the fixture; nothing reaches the real home, the real Trash or a running process.
+    // Services with everything about applications, leftovers and deletion pointed into the
+    // fixture; nothing reaches the real home, the real Trash or a running process.
     [[nodiscard]] AppServices services() const {
-        AppServices services = AppServices::live();
+        AppServices services = fakeServices();
         const std::string apps = applications();
         const std::string homeDir = home();
         const std::set<std::string> system = systemApps;
@@ -102,15 +103,11 @@ public:
         };
         services.measureSize = [](const std::string& path) { return FileSizeCalculator::measure(path).bytes; };
         services.authorizedFolderCount = [count = authorizedFolders] { return std::int64_t(*count); };
-        services.startAccessingAuthorizedFolders = [] {};
-        services.isPathAuthorized = [](const std::string&) { return false; };
-        services.hasFullDiskAccess = [] { return true; };
         auto ids = running;
         auto quits = quitRequests;
         services.runningApplications.bundleIDs = [ids] { return *ids; };
         services.runningApplications.isRunning = [ids](const std::string& id) { return ids->count(id) > 0; };
         services.runningApplications.requestQuit = [quits](const std::string& id) { quits->push_back(id); };
-        services.iconForFile = [](const std::string&) { return QIcon(); };
         return services;
     }
 

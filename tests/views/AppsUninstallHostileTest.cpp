@@ -89,26 +89,24 @@ TEST_F(HostileUninstall, ABundleReachedThroughALinkedFolderIsTheOneMoved) {
     for (const auto& a : state.apps()) {
         paths.push_back(a.url);
     }
-    const bool linkedFound = std::count(paths.begin(), paths.end(), fixture.applications() + "/Linked/Linked Tool.app");
-    const bool aliasFound = std::count(paths.begin(), paths.end(), fixture.applications() + "/Alias.app");
-    if (linkedFound) {
-        selectBundle(fixture.applications() + "/Linked/Linked Tool.app");
-        uninstallEverything();
-        EXPECT_FALSE(state.alertMessage().has_value()) << state.alertMessage().value_or("");
-        // The real bundle moved; the link to its folder and the folder itself stay.
-        EXPECT_FALSE(present(elsewhere + "/Linked Tool.app"));
-        EXPECT_TRUE(fixture.inTrash("Linked Tool.app"));
-        EXPECT_TRUE(fs::is_symlink(fixture.applications() + "/Linked"));
-    }
-    if (aliasFound) {
-        selectBundle(fixture.applications() + "/Alias.app");
-        uninstallEverything();
-        // Only the link goes; the bundle it points at is untouched.
-        EXPECT_FALSE(present(fixture.applications() + "/Alias.app"));
-        EXPECT_TRUE(fs::exists(elsewhere + "/Real.app/Contents/MacOS/real"));
-    }
-    RecordProperty("linked_folder_listed", linkedFound ? "yes" : "no");
-    RecordProperty("linked_bundle_listed", aliasFound ? "yes" : "no");
+    const std::string linked = fixture.applications() + "/Linked/Linked Tool.app";
+    const std::string alias = fixture.applications() + "/Alias.app";
+    ASSERT_NE(std::find(paths.begin(), paths.end(), linked), paths.end()) << "a bundle in a linked folder is listed";
+    ASSERT_NE(std::find(paths.begin(), paths.end(), alias), paths.end()) << "a linked bundle is listed";
+
+    selectBundle(linked);
+    uninstallEverything();
+    EXPECT_FALSE(state.alertMessage().has_value()) << state.alertMessage().value_or("");
+    // The real bundle moved; the link to its folder and the folder itself stay.
+    EXPECT_FALSE(present(elsewhere + "/Linked Tool.app"));
+    EXPECT_TRUE(fixture.inTrash("Linked Tool.app"));
+    EXPECT_TRUE(fs::is_symlink(fixture.applications() + "/Linked"));
+
+    selectBundle(alias);
+    uninstallEverything();
+    // Only the link goes; the bundle it points at is untouched.
+    EXPECT_FALSE(present(alias));
+    EXPECT_TRUE(fs::exists(elsewhere + "/Real.app/Contents/MacOS/real"));
 }
 
 TEST_F(HostileUninstall, OddNamesAreDeletedByTheirExactBytes) {

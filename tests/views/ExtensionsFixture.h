@@ -5,11 +5,12 @@
 #include "services/ExtensionsScanner.h"
 
 #include "../core/services/ExtensionsFixtures.h"
+#include "FakeServices.h"
 #include "TestSupport.h"
 
-#include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qnt::test {
@@ -17,10 +18,9 @@ namespace qnt::test {
 inline std::string plistOf(const std::map<std::string, std::string>& strings, const std::string& extra = "") {
     std::string body;
     for (const auto& [key, value] : strings) {
-        body += "<key>" + key + "</key><string>" + value + "</string>\n";
+        body += entry(key, value);
     }
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + body + extra +
-           "</dict>\n</plist>\n";
+    return plist(body + extra);
 }
 
 // A machine that has what the captured tool outputs speak of: applications that own the
@@ -78,25 +78,14 @@ public:
             {"/usr/bin/kmutil showloaded --list-only", readFixture("kmutil/showloaded-list-only.txt")},
             {"/bin/launchctl list", readFixture("launchctl/list.txt")},
         };
-        return {m_root / "home", m_root / "machine",
-                [outputs](const std::string& tool, const std::vector<std::string>& args) {
-                    std::string line = tool;
-                    for (const std::string& arg : args) {
-                        line += " " + arg;
-                    }
-                    auto it = outputs.find(line);
-                    return it == outputs.end() ? std::string() : it->second;
-                }};
+        return {m_root / "home", m_root / "machine", cannedTools(std::move(outputs))};
     }
 
     // Services that read this machine's inventory and applications and touch nothing outside the
     // test: no bookmarks, no leftover search of the real home, no administrator step.
     [[nodiscard]] AppServices services() const {
-        AppServices services = AppServices::live();
-        services.startAccessingAuthorizedFolders = [] {};
-        services.authorizedFolderCount = [] { return std::int64_t{0}; };
+        AppServices services = fakeServices();
         services.discoverApps = [this] { return apps(); };
-        services.findLeftovers = [](const InstalledApp&) { return std::vector<LeftoverItem>{}; };
         services.scanExtensions = [this] { return ExtensionsScanner::scanAll(apps(), environment()); };
         services.readBTMRecords = [] { return BTMScanner::scanWithAdministrator("/bin/sh", {}); };
         return services;

@@ -345,14 +345,39 @@ TEST_F(LargeFilesTest, SingleTrashKeepsAFailedFileAndTheTicks) {
     EXPECT_EQ(view->model()->listing().selectedFiles().size(), 1u);
     state->setAlertMessage(std::nullopt);
 
-    // A deleted file stays listed until the new collection is in, as a file without a folder.
+    // A deleted file stays listed until the new collection is in, as a file without a folder. The
+    // page is looked at just after the deletion's result is applied: a check queued then runs before
+    // the new collection, started by that result, can be shown.
     const FileNode::Ptr huge = view->model()->entryAt(rowOf(*view, "huge.iso")).node;
+    struct Seen {
+        bool loading = false;
+        int row = -1;
+        QString folder;
+    };
+    std::optional<Seen> seen;
+    QObject probe;
+    QObject::connect(state.get(), &AppState::isDeletingChanged, &probe, [&] {
+        if (state->isDeleting()) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            &probe,
+            [&] {
+                Seen now{view->isLoading(), rowOf(*view, "huge.iso"), {}};
+                if (now.row >= 0) {
+                    now.folder = LargeFileRow::folderLine(view->model()->entryAt(now.row));
+                }
+                seen = now;
+            },
+            Qt::QueuedConnection);
+    });
     view->rowActions(huge).onTrash();
     buttonOf(view->trashAlert(), QMessageBox::DestructiveRole)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return huge->parent.expired(); }, 10000));
-    if (view->isLoading() && rowOf(*view, "huge.iso") >= 0) {
-        EXPECT_EQ(LargeFileRow::folderLine(view->model()->entryAt(rowOf(*view, "huge.iso"))), q("—"));
-    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.has_value(); }, 10000));
+    ASSERT_TRUE(huge->parent.expired());
+    EXPECT_TRUE(seen->loading);
+    ASSERT_GE(seen->row, 0);
+    EXPECT_EQ(seen->folder, q("—"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
     EXPECT_EQ(view->model()->rowCount(), 7);
     EXPECT_EQ(view->model()->listing().selectedPaths().size(), 1u) << "a single deletion leaves the ticks alone";

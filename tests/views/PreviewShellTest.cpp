@@ -1,6 +1,7 @@
 #include "preview/PreviewShell.h"
 #include "preview/PreviewRenderer.h"
 
+#include "FakeServices.h"
 #include "RenderAid.h"
 #include "TestSupport.h"
 #include "app/AppState.h"
@@ -22,7 +23,6 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -45,22 +45,10 @@ InstalledApp listedApp(const std::string& name, bool system) {
 // A state filled as the renderer fills it, from the given applications and folder count; nothing
 // reaches the machine's applications, bookmarks or System Data.
 AppServices previewServices(std::vector<InstalledApp> apps, std::int64_t folders) {
-    AppServices s = AppServices::live();
+    AppServices s = test::fakeServices();
     s.discoverApps = [apps] { return apps; };
     s.measureSize = [](const std::string&) { return std::int64_t{1000}; };
-    s.iconForFile = [](const std::string&) { return QIcon(); };
-    s.startAccessingAuthorizedFolders = [] {};
     s.authorizedFolderCount = [folders] { return folders; };
-    s.isPathAuthorized = [](const std::string&) { return false; };
-    s.hasFullDiskAccess = [] { return true; };
-    s.runningApplications.bundleIDs = [] { return std::set<std::string>{}; };
-    s.runningApplications.isRunning = [](const std::string&) { return false; };
-    s.findLeftovers = [](const InstalledApp&) { return std::vector<LeftoverItem>{}; };
-    s.scanTree = [](const std::string&, std::int64_t, const ScanCancellation&, const DiskScanner::ProgressCallback&) {
-        return FileNode::Ptr{};
-    };
-    s.systemDataContributors = [] { return std::vector<SystemDataContributor>{}; };
-    s.localSnapshots = [] { return std::vector<LocalSnapshot>{}; };
     return s;
 }
 

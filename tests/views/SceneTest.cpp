@@ -7,6 +7,7 @@
 #include "views/SidebarRow.h"
 #include "views/SidebarView.h"
 
+#include "FakeServices.h"
 #include "FreshDefaults.h"
 #include "QtPrinters.h"
 
@@ -29,7 +30,7 @@ namespace {
 
 // A state whose folder panel and tree scan only record what they were asked.
 AppServices recordingServices(std::vector<std::string>& scannedRoots, int& pickerCalls) {
-    AppServices services = AppServices::live();
+    AppServices services = test::fakeServices();
     services.scanTree = [&scannedRoots](const std::string& root, std::int64_t, const ScanCancellation&,
                                         const DiskScanner::ProgressCallback&) {
         scannedRoots.push_back(root);
@@ -39,9 +40,6 @@ AppServices recordingServices(std::vector<std::string>& scannedRoots, int& picke
         ++pickerCalls;
         return std::nullopt;
     };
-    services.startAccessingAuthorizedFolders = [] {};
-    services.authorizedFolderCount = [] { return std::int64_t{0}; };
-    services.addAuthorizedFolder = [](const std::string&) { return false; };
     return services;
 }
 

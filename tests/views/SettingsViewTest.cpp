@@ -10,6 +10,7 @@
 #include "views/WelcomeView.h"
 #include "views/Widgets.h"
 
+#include "FakeServices.h"
 #include "FreshDefaults.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
@@ -50,8 +51,7 @@ struct World {
     FileNode::Ptr scanResult;
 
     AppServices services() {
-        AppServices s = AppServices::live();
-        s.startAccessingAuthorizedFolders = [] {};
+        AppServices s = test::fakeServices();
         s.authorizedFolders = [this] { return folders; };
         s.authorizedFolderCount = [this] { return static_cast<std::int64_t>(folders.size()); };
         s.addUserChosenFolder = [this]() -> std::optional<std::string> {

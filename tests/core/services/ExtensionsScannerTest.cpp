@@ -36,6 +36,9 @@ void PrintTo(const LaunchJobStatus& status, std::ostream* out) {
 
 namespace {
 
+using test::cannedTools;
+using test::entry;
+using test::plist;
 using test::readFixture;
 
 InstalledApp makeApp(std::string url, std::string bundleID, std::string name, bool isSystem = false) {
@@ -45,30 +48,6 @@ InstalledApp makeApp(std::string url, std::string bundleID, std::string name, bo
     app.name = std::move(name);
     app.isSystem = isSystem;
     return app;
-}
-
-std::string plist(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-           "<plist version=\"1.0\">\n<dict>\n" +
-           body + "</dict>\n</plist>\n";
-}
-
-std::string entry(const std::string& key, const std::string& value) {
-    return "<key>" + key + "</key><string>" + value + "</string>\n";
-}
-
-// A tool runner that answers with captured outputs and nothing for any other tool.
-ExtensionsScanner::ToolRunner cannedTools(std::map<std::string, std::string> outputs) {
-    return [outputs = std::move(outputs)](const std::string& tool, const std::vector<std::string>& arguments) {
-        std::string commandLine = tool;
-        for (const std::string& argument : arguments) {
-            commandLine += " " + argument;
-        }
-        auto it = outputs.find(commandLine);
-        return it == outputs.end() ? std::string() : it->second;
-    };
 }
 
 // launchctl list.

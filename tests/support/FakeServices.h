@@ -1,0 +1,62 @@
+#pragma once
+
+// For the test binaries that link the application layer (the state and the screen tests).
+
+#include "app/AppServices.h"
+
+#include <QIcon>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qnt::test {
+
+// Services that touch nothing outside the test: no real scan, no bookmarks, no pickers, no
+// running applications. Each test replaces what it exercises.
+inline AppServices fakeServices() {
+    AppServices services;
+    services.scanTree = [](const std::string&, std::int64_t, const ScanCancellation&,
+                           const DiskScanner::ProgressCallback&) { return FileNode::Ptr{}; };
+    services.protectionReason = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    services.startAccessingAuthorizedFolders = [] {};
+    services.authorizedFolderCount = [] { return std::int64_t{0}; };
+    services.authorizedFolders = [] { return std::vector<BookmarkStore::AuthorizedDirectory>{}; };
+    services.addAuthorizedFolder = [](const std::string&) { return false; };
+    services.addUserChosenFolder = []() -> std::optional<std::string> { return std::nullopt; };
+    services.removeAuthorizedFolder = [](const BookmarkStore::AuthorizedDirectory&) {};
+    services.isPathAuthorized = [](const std::string&) { return false; };
+    services.hasFullDiskAccess = [] { return true; };
+    services.discoverApps = [] { return std::vector<InstalledApp>{}; };
+    services.findLeftovers = [](const InstalledApp&) { return std::vector<LeftoverItem>{}; };
+    services.systemDataContributors = [] { return std::vector<SystemDataContributor>{}; };
+    services.localSnapshots = [] { return std::vector<LocalSnapshot>{}; };
+    services.measureSystemData = [](std::vector<SystemDataContributor> items, const ScanCancellation&,
+                                    const SystemDataScanner::ProgressCallback&,
+                                    const SystemDataScanner::ItemCallback&) { return items; };
+    services.measureSize = [](const std::string&) { return std::int64_t{0}; };
+    services.scanExtensions = [] { return ExtensionScanResult{}; };
+    services.readBTMRecords = []() -> std::vector<BTMItem> {
+        throw BTMScannerError::authorizationFailed(std::string(BTMScanner::authorizationFailedReason));
+    };
+    services.deleteItems = [](const std::vector<std::string>& urls, DeletionMode, const std::optional<std::string>&,
+                              bool) {
+        std::vector<DeletionOutcome> outcomes;
+        for (const auto& url : urls) {
+            outcomes.push_back({url, false, std::nullopt, std::string("not in this test")});
+        }
+        return outcomes;
+    };
+    services.pickFolder = [](const FolderPickerRequest&) -> std::optional<std::string> { return std::nullopt; };
+    services.runningApplications = RunningApplications::system();
+    services.iconForFile = [](const std::string&) { return QIcon(); };
+    services.updater = []() -> UpdaterService& {
+        // No Info.plist, no notice, nothing opened.
+        static UpdaterService quiet([](const std::string&) { return std::optional<PlistValue>(); }, nullptr, nullptr);
+        return quiet;
+    };
+    return services;
+}
+
+} // namespace qnt::test
