@@ -5,7 +5,7 @@
 #include "platform/PathUtils.h"
 #include "platform/UserDefaults.h"
 #include "preview/PreviewShell.h"
-#include "views/Theme.h"
+#include "views/style/Theme.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,13 +1,13 @@
 #include "preview/PreviewShell.h"
 
-#include "views/RootView.h"
-#include "views/SidebarRow.h"
-#include "views/SidebarView.h"
-#include "views/StatusCard.h"
-#include "views/Text.h"
-#include "views/Theme.h"
-#include "views/Typography.h"
-#include "views/Widgets.h"
+#include "views/controls/Widgets.h"
+#include "views/shell/RootView.h"
+#include "views/shell/SidebarRow.h"
+#include "views/shell/SidebarView.h"
+#include "views/shell/StatusCard.h"
+#include "views/style/Text.h"
+#include "views/style/Theme.h"
+#include "views/style/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

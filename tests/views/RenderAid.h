@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
-#include "views/RootView.h"
+#include "views/shell/RootView.h"
 
 #include <gtest/gtest.h>
 

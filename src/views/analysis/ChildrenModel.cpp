@@ -1,0 +1,91 @@
+#include "views/analysis/ChildrenModel.h"
+
+#include "l10n/Formatters.h"
+#include "platform/Collation.h"
+#include "views/style/Text.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace qnt {
+
+ChildrenModel::ChildrenModel(QObject* parent) : QAbstractListModel(parent) {}
+
+std::vector<FileNode::Ptr> ChildrenModel::sortedChildren(const FileNode& directory, SortMode mode) {
+    std::vector<FileNode::Ptr> children = directory.children;
+    if (mode == SortMode::size) {
+        std::stable_sort(children.begin(), children.end(),
+                         [](const FileNode::Ptr& a, const FileNode::Ptr& b) { return a->size > b->size; });
+    } else {
+        std::stable_sort(children.begin(), children.end(), [](const FileNode::Ptr& a, const FileNode::Ptr& b) {
+            return Collation::localizedStandardCompare(a->name, b->name) < 0;
+        });
+    }
+    return children;
+}
+
+double ChildrenModel::share(const FileNode& node, const FileNode* parent) {
+    if (!parent || parent->size < 1) {
+        return 0;
+    }
+    return std::min(double(node.size) / double(parent->size), 1.0);
+}
+
+QString ChildrenModel::subtitle(const FileNode& node) {
+    if (node.isDirectory && node.isPackage) {
+        return qs(L10n::format("应用/资源包 · %@ 个文件", {formattedCount(node.fileCount)}));
+    }
+    if (node.isDirectory) {
+        return qs(
+            L10n::format("%@ 个子目录 · %@ 个文件", {std::to_string(node.dirCount), formattedCount(node.fileCount)}));
+    }
+    return qs(L10n::format("%@ · %@ 个文件", {node.kindLabel(), formattedCount(node.fileCount)}));
+}
+
+void ChildrenModel::reset(FileNode::Ptr directory, SortMode mode) {
+    beginResetModel();
+    m_directory = std::move(directory);
+    m_mode = mode;
+    m_children = m_directory ? sortedChildren(*m_directory, mode) : std::vector<FileNode::Ptr>{};
+    endResetModel();
+}
+
+FileNode::Ptr ChildrenModel::nodeAt(int row) const {
+    return row >= 0 && std::size_t(row) < m_children.size() ? m_children[std::size_t(row)] : nullptr;
+}
+
+int ChildrenModel::rowOf(const FileNode* node) const {
+    for (std::size_t i = 0; i < m_children.size(); ++i) {
+        if (m_children[i].get() == node) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+int ChildrenModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) {
+        return 0;
+    }
+    return int(m_children.size()) + (hasSummaryRow() ? 1 : 0);
+}
+
+QVariant ChildrenModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) {
+        return {};
+    }
+    const FileNode::Ptr node = nodeAt(index.row());
+    switch (role) {
+    case IsSummaryRole:
+        return !node;
+    case Qt::DisplayRole:
+        return node ? qs(node->displayName()) : QVariant();
+    case Qt::ToolTipRole:
+        return node ? qs(node->path()) : QVariant();
+    default:
+        return {};
+    }
+}
+
+} // namespace qnt

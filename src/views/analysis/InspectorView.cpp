@@ -1,0 +1,487 @@
+#include "views/analysis/InspectorView.h"
+
+#include "app/AppState.h"
+#include "l10n/Formatters.h"
+#include "views/controls/AppMark.h"
+#include "views/controls/CapsuleLabel.h"
+#include "views/controls/CategoryChip.h"
+#include "views/controls/ElidedLabel.h"
+#include "views/controls/EmptyHint.h"
+#include "views/controls/FileIconView.h"
+#include "views/controls/PermanentDeleteSheet.h"
+#include "views/controls/RiskBadge.h"
+#include "views/controls/RoundedBox.h"
+#include "views/controls/Spinner.h"
+#include "views/controls/StyledButton.h"
+#include "views/controls/Widgets.h"
+#include "views/desktop/PathActions.h"
+#include "views/desktop/Platform.h"
+#include "views/style/Painting.h"
+#include "views/style/Symbols.h"
+#include "views/style/Text.h"
+#include "views/style/Theme.h"
+#include "views/style/Typography.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace qnt {
+
+namespace {
+
+// An explanation card: a tinted rounded box with a bar along its leading edge.
+class CardBox : public RoundedBox {
+public:
+    CardBox(QColor accent, QWidget* parent)
+        : RoundedBox(9, Theme::withOpacity(accent, 0.055), parent), m_accent(accent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        RoundedBox::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Painting::fillRounded(painter, QRectF(1, 8, 2.5, std::max(0, height() - 16)), 1.5,
+                              Theme::withOpacity(m_accent, 0.55));
+    }
+
+private:
+    QColor m_accent;
+};
+
+// A one-line value that shrinks to 0.8 of its font size before it is shortened.
+class FitText : public QWidget {
+public:
+    FitText(QString text, QFont font, QWidget* parent) : QWidget(parent), m_text(std::move(text)) {
+        setFont(font);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setToolTip(m_text);
+    }
+    [[nodiscard]] QSize sizeHint() const override { return {40, int(std::ceil(QFontMetricsF(font()).height()))}; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {10, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        QFont f = font();
+        const double full = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF();
+        const bool pixel = f.pixelSize() > 0;
+        double factor = 1.0;
+        while (factor > 0.8 && QFontMetricsF(f).horizontalAdvance(m_text) > width()) {
+            factor = std::max(0.8, factor - 0.05);
+            if (pixel) {
+                f.setPixelSize(std::max(1, int(std::lround(full * factor))));
+            } else {
+                f.setPointSizeF(full * factor);
+            }
+        }
+        painter.setFont(f);
+        painter.setPen(Theme::label());
+        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(f).elidedText(m_text, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_text;
+};
+
+// The path under the name: up to two lines, shortened in the middle; a click copies it.
+class PathButton : public QAbstractButton {
+public:
+    PathButton(QString path, QWidget* parent) : QAbstractButton(parent), m_path(std::move(path)) {
+        setFont(AppFont::make(9.5));
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setText(m_path);
+    }
+    [[nodiscard]] QSize sizeHint() const override {
+        const QFontMetricsF m(font());
+        return {100, int(std::ceil(m.lineSpacing() * linesFor(width()) + 1))};
+    }
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int w) const override {
+        return int(std::ceil(QFontMetricsF(font()).lineSpacing() * linesFor(w) + 1));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font());
+        painter.setPen(Theme::secondary());
+        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, shown(width()));
+    }
+
+private:
+    [[nodiscard]] bool fits(const QString& text, double w) const {
+        const QFontMetricsF m(font());
+        return m.boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWrapAnywhere, text).height() <= 2 * m.lineSpacing() + 0.5;
+    }
+    [[nodiscard]] int linesFor(int w) const {
+        const QFontMetricsF m(font());
+        return m.horizontalAdvance(m_path) <= w ? 1 : 2;
+    }
+    // The path, or its two ends around an ellipsis when it needs more than two lines.
+    [[nodiscard]] QString shown(double w) const {
+        if (w <= 0 || fits(m_path, w)) {
+            return m_path;
+        }
+        qsizetype lo = 0;
+        qsizetype hi = m_path.size();
+        auto cut = [this](qsizetype keep) {
+            return m_path.left(keep - keep / 2) + QChar(0x2026) + m_path.right(keep / 2);
+        };
+        while (lo < hi) {
+            const qsizetype mid = (lo + hi + 1) / 2;
+            if (fits(cut(mid), w)) {
+                lo = mid;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        return cut(lo);
+    }
+    QString m_path;
+};
+
+// The rich text of an explanation card: the plain text with 1.5 points between its lines.
+QString cardHtml(const QString& text) {
+    return QString("<div style=\"-qt-line-height-type:line-distance; line-height:1.5px;\">%1</div>")
+        .arg(text.toHtmlEscaped().replace('\n', "<br/>"));
+}
+
+struct ImpactLook {
+    const char* icon;
+    QColor accent;
+};
+
+ImpactLook impactLook(SafetyLevel safety) {
+    switch (safety) {
+    case SafetyLevel::safe:
+        return {"checkmark.shield.fill", Theme::positive()};
+    case SafetyLevel::caution:
+        return {"exclamationmark.triangle.fill", Theme::warning()};
+    case SafetyLevel::dangerous:
+        return {"exclamationmark.octagon.fill", Theme::danger()};
+    case SafetyLevel::system:
+        break;
+    }
+    return {"lock.fill", Theme::neutral()};
+}
+
+} // namespace
+
+InspectorView::InspectorView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    connect(&m_state, &AppState::changed, this, &InspectorView::refresh);
+    refresh();
+}
+
+FileNode::Ptr InspectorView::node() const {
+    return m_state.selectedNode() ? m_state.selectedNode() : m_state.currentNode();
+}
+
+QString InspectorView::deleteMessage(const FileNode& node, const DirectoryInfo& info) {
+    QStringList paragraphs{qs(node.path()), qs(L10n::format("%@ · %@ 个文件", {formattedBytesShort(node.size),
+                                                                               formattedCount(node.fileCount)}))};
+    if (node.isDirectory) {
+        paragraphs << qs(L10n::t("会连同整个文件夹一起移到废纸篓。"));
+    }
+    paragraphs << qs(info.impact);
+    return paragraphs.join("\n\n");
+}
+
+QStringList InspectorView::statTitles() const {
+    QStringList titles;
+    for (QLabel* label : m_statTitles) {
+        titles << label->text();
+    }
+    return titles;
+}
+
+InspectorView::Signature InspectorView::signature() const {
+    Signature s;
+    const FileNode::Ptr n = node();
+    if (n) {
+        s.node = n.get();
+        s.size = n->size;
+        s.fileCount = n->fileCount;
+        s.dirCount = n->dirCount;
+        s.attached = !n->parent.expired();
+    }
+    s.isDeleting = m_state.isDeleting();
+    s.permanentEnabled = m_state.permanentDeleteEnabled();
+    s.appsLoaded = m_state.appsLoaded();
+    s.language = m_state.languageCode();
+    return s;
+}
+
+void InspectorView::refresh() {
+    // The state announces every change (scan progress included); the content is rebuilt only
+    // when something it shows is different.
+    const Signature now = signature();
+    if (m_shown && *m_shown == now) {
+        return;
+    }
+    m_shown = now;
+    rebuild();
+}
+
+void InspectorView::rebuild() {
+    m_trashButton = nullptr;
+    m_finderButton = nullptr;
+    m_permanentButton = nullptr;
+    m_pathButton = nullptr;
+    m_reasonLabel = nullptr;
+    m_protectedBadge = nullptr;
+    m_emptyHint = nullptr;
+    m_spinner = nullptr;
+    m_statTitles.clear();
+    Widgets::discard(m_layout, m_content);
+    const FileNode::Ptr n = node();
+    if (!n) {
+        m_content = new EmptyHint("sidebar.squares.right", "选择一个项目", std::string("查看它的用途和删除影响"), this);
+        m_emptyHint = m_content;
+    } else {
+        m_content = content(n);
+    }
+    Widgets::place(m_layout, m_content);
+}
+
+QWidget* InspectorView::content(const FileNode::Ptr& node) {
+    const InstalledApp* owner = m_state.owningApp(*node);
+    const std::string path = node->path();
+    const DirectoryInfo info = DirectoryKnowledge::localized(
+        DirectoryKnowledge::describe(path, node->name, node->isDirectory,
+                                     owner ? std::optional(owner->name) : std::nullopt, node->fileCount, node->size));
+    const std::optional<std::string> reason = m_state.protectionReason(node);
+    const SafetyLevel actionSafety =
+        DirectoryKnowledge::localized(DirectoryKnowledge::describe(path, node->name, node->isDirectory, std::nullopt,
+                                                                   node->fileCount, node->size))
+            .safety;
+
+    auto* whole = new QWidget(this);
+    auto* column = new QVBoxLayout(whole);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    QScrollArea* scroll = Widgets::verticalScrollArea(whole);
+    auto* inner = new QWidget(scroll);
+    inner->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* parts = new QVBoxLayout(inner);
+    parts->setContentsMargins(14, 14, 14, 14);
+    parts->setSpacing(13);
+    parts->addWidget(header(node, inner));
+    parts->addWidget(stats(*node, inner));
+
+    auto* chips = new QHBoxLayout();
+    chips->setSpacing(6);
+    chips->addWidget(new CategoryChip(info.category, inner));
+    chips->addWidget(new RiskBadge(info.safety, true, inner));
+    if (reason) {
+        auto* badge = new CapsuleLabel(qs(L10n::t("受保护")), AppFont::make(9.5, AppFont::Weight::medium),
+                                       {Theme::secondary(), Theme::withOpacity(Theme::label(), 0.06)}, inner);
+        badge->setSymbol("lock.fill", 8);
+        chips->addWidget(badge);
+        m_protectedBadge = badge;
+    }
+    chips->addStretch(1);
+    parts->addLayout(chips);
+
+    parts->addWidget(infoCard(qs(L10n::t("这是什么")), qs(info.summary), "info.circle.fill", Theme::accent(), inner));
+    const ImpactLook look = impactLook(info.safety);
+    parts->addWidget(infoCard(qs(L10n::t("删除会有什么影响")), qs(info.impact), look.icon, look.accent, inner));
+    if (owner) {
+        parts->addWidget(ownerRow(*owner, inner));
+    }
+    parts->addStretch(1);
+    scroll->setWidget(inner);
+    column->addWidget(scroll, 1);
+    column->addWidget(Widgets::divider(Qt::Horizontal, whole));
+    column->addWidget(actionBar(node, info, reason, actionSafety, whole));
+    return whole;
+}
+
+QWidget* InspectorView::header(const FileNode::Ptr& node, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(new FileIconView(node, 38, box), 0, Qt::AlignTop);
+    auto* text = new QVBoxLayout();
+    text->setSpacing(3);
+    text->addWidget(new ElidedLabel(qs(node->displayName()), Qt::ElideMiddle,
+                                    AppFont::make(14, AppFont::Weight::semibold), Theme::label(), box));
+    auto* path = new PathButton(qs(node->path()), box);
+    path->setToolTip(qs(L10n::t("点击复制路径")));
+    const std::string nodePath = node->path();
+    connect(path, &QAbstractButton::clicked, this, [this, nodePath] { copyPathWithNotice(m_state, nodePath); });
+    m_pathButton = path;
+    text->addWidget(path);
+    text->addStretch(1);
+    row->addLayout(text, 1);
+    return box;
+}
+
+QWidget* InspectorView::stats(const FileNode& node, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(stat(qs(L10n::t("占用")), qs(formattedBytesShort(node.size)), box), 1);
+    row->addWidget(stat(qs(L10n::t("文件")), qs(formattedCount(node.fileCount)), box), 1);
+    if (node.isDirectory) {
+        row->addWidget(stat(qs(L10n::t("子目录")), qs(formattedCount(node.dirCount)), box), 1);
+    } else {
+        row->addWidget(stat(qs(L10n::t("类型")), qs(node.kindLabel()), box), 1);
+    }
+    return box;
+}
+
+QWidget* InspectorView::stat(const QString& title, const QString& value, QWidget* parent) {
+    auto* cell = new RoundedBox(8, Theme::withOpacity(Theme::label(), 0.035), parent);
+    auto* column = new QVBoxLayout(cell);
+    column->setContentsMargins(9, 7, 9, 7);
+    column->setSpacing(2);
+    QLabel* titleLabel = Widgets::label(title, AppFont::make(9.5), Theme::tertiary(), cell);
+    m_statTitles << titleLabel;
+    column->addWidget(titleLabel);
+    column->addWidget(new FitText(value, AppFont::make(13, AppFont::Weight::semibold, AppFont::Design::rounded), cell));
+    return cell;
+}
+
+QWidget* InspectorView::infoCard(const QString& title, const QString& text, const std::string& icon,
+                                 const QColor& accent, QWidget* parent) {
+    auto* card = new CardBox(accent, parent);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(5);
+    auto* head = new QHBoxLayout();
+    head->setSpacing(5);
+    head->addWidget(Widgets::symbol(icon, 10, accent, card));
+    head->addWidget(Widgets::label(title, AppFont::make(10, AppFont::Weight::semibold), Theme::secondary(), card));
+    head->addStretch(1);
+    column->addLayout(head);
+    QLabel* body = Widgets::label(QString(), AppFont::make(10.5), Theme::secondary(), card);
+    body->setTextFormat(Qt::RichText);
+    body->setText(cardHtml(text));
+    body->setWordWrap(true);
+    body->setTextInteractionFlags(Qt::NoTextInteraction);
+    column->addWidget(body);
+    return card;
+}
+
+QWidget* InspectorView::ownerRow(const InstalledApp& owner, QWidget* parent) {
+    auto* box = new RoundedBox(9, Theme::withOpacity(Theme::label(), 0.035), parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(9, 9, 9, 9);
+    row->setSpacing(9);
+    if (const QIcon icon = m_state.appIcon(owner.url); !icon.isNull()) {
+        auto* image = new QLabel(box);
+        image->setFixedSize(24, 24);
+        image->setPixmap(icon.pixmap(QSize(24, 24), devicePixelRatioF()));
+        row->addWidget(image);
+    } else {
+        row->addWidget(new AppMark(24, box));
+    }
+    auto* text = new QVBoxLayout();
+    text->setSpacing(1);
+    text->addWidget(Widgets::label(qs(L10n::format("被「%@」使用", {owner.name})),
+                                   AppFont::make(10.5, AppFont::Weight::medium), Theme::label(), box));
+    text->addWidget(new ElidedLabel(qs(owner.bundleID.empty() ? owner.url : owner.bundleID), Qt::ElideRight,
+                                    AppFont::make(9, AppFont::Weight::regular, AppFont::Design::monospaced),
+                                    Theme::tertiary(), box));
+    row->addLayout(text, 1);
+    QToolButton* show = Widgets::textButton(qs(L10n::t("查看")), AppFont::make(10), Theme::accent(), box);
+    const std::string bundlePath = owner.url;
+    // Leaving the section replaces this page: the action holds the state, not the view.
+    AppState* state = &m_state;
+    connect(show, &QToolButton::clicked, this, [state, bundlePath, owner] {
+        state->setSelectedAppID(bundlePath);
+        state->setSection(AppState::Section::apps);
+        state->selectApp(owner);
+    });
+    row->addWidget(show);
+    return box;
+}
+
+QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const DirectoryInfo& info,
+                                  const std::optional<std::string>& reason, SafetyLevel actionSafety, QWidget* parent) {
+    auto* bar = new QWidget(parent);
+    Widgets::fillBackground(bar, Theme::panel());
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 9, 12, 9);
+    row->setSpacing(8);
+
+    // The toolkit's own word for the file manager, not a translation key.
+    m_finderButton = new StyledButton("Finder", SecondaryButtonStyle{true}, bar);
+    m_finderButton->setSymbol("folder");
+    const std::string path = node->path();
+    connect(m_finderButton, &QAbstractButton::clicked, this, [path] { Platform::revealInFileManager(path); });
+    row->addWidget(m_finderButton);
+    row->addStretch(1);
+
+    const bool deleting = m_state.isDeleting();
+    if (deleting) {
+        m_spinner = new Spinner(14, bar);
+        row->addWidget(m_spinner);
+    }
+    if (reason) {
+        m_reasonLabel = Widgets::label(qs(*reason), AppFont::make(9.5), Theme::tertiary(), bar);
+        m_reasonLabel->setToolTip(qs(*reason));
+        row->addWidget(m_reasonLabel);
+        return bar;
+    }
+    m_trashButton =
+        new StyledButton(qs(L10n::t("移到废纸篓")), PrimaryButtonStyle{Theme::safetyColor(actionSafety), true}, bar);
+    m_trashButton->setSymbol("trash");
+    m_trashButton->setEnabled(!deleting);
+    const QString message = deleteMessage(*node, info);
+    connect(m_trashButton, &QAbstractButton::clicked, this, [this, node, message] { confirmTrash(node, message); });
+    row->addWidget(m_trashButton);
+
+    if (m_state.permanentDeleteEnabled()) {
+        QToolButton* more =
+            Widgets::textButton(Symbols::ligature("ellipsis.circle"), Symbols::font(13), Theme::tertiary(), bar);
+        more->setToolTip(qs(L10n::t("永久删除…")));
+        more->setEnabled(!deleting);
+        connect(more, &QToolButton::clicked, this, [this, node] { confirmPermanent(node); });
+        m_permanentButton = more;
+        row->addWidget(more);
+    }
+    return bar;
+}
+
+void InspectorView::confirmTrash(const FileNode::Ptr& node, const QString& message) {
+    m_confirm = Widgets::openTrashAlert(qs(L10n::t("移到废纸篓？")), message, window(), this,
+                                        [this, node] { m_state.trashNode(node, false); });
+}
+
+void InspectorView::confirmPermanent(const FileNode::Ptr& node) {
+    PermanentDeleteItem item;
+    item.name = node->displayName();
+    item.path = node->path();
+    item.size = node->size;
+    // The sheet belongs to the window and may outlive this page: it holds the state, not the view.
+    AppState* state = &m_state;
+    auto* sheet = new PermanentDeleteSheet(
+        qs(node->path()), {item}, [state, node] { state->trashNode(node, true); }, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = sheet;
+    sheet->open();
+}
+
+} // namespace qnt

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "model/DirectoryKnowledge.h"
+#include "model/FileNode.h"
+#include "services/AppInventory.h"
+#include "views/controls/PermanentDeleteSheet.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QLabel;
+class QVBoxLayout;
+
+namespace qnt {
+
+class AppState;
+class StyledButton;
+
+// The lower part of the analysis side panel: explains the selected item (or, with nothing
+// selected, the folder shown) from the knowledge base and offers its actions: reveal, copy the
+// path, move to the Trash after an alert, and, when the setting allows it, delete permanently
+// after the typed confirmation. Every deletion goes through the shared state.
+class InspectorView : public QWidget {
+    Q_OBJECT
+public:
+    explicit InspectorView(AppState& state, QWidget* parent = nullptr);
+
+    // The item described: the selection, else the current folder; null when neither is set.
+    [[nodiscard]] FileNode::Ptr node() const;
+
+    // The alert text: the path, size and file count, the whole-folder sentence for directories,
+    // and the deletion impact, as paragraphs.
+    [[nodiscard]] static QString deleteMessage(const FileNode& node, const DirectoryInfo& info);
+
+    // Parts of the current content, for tests; null when not shown.
+    [[nodiscard]] StyledButton* trashButton() const { return m_trashButton; }
+    [[nodiscard]] StyledButton* finderButton() const { return m_finderButton; }
+    [[nodiscard]] QAbstractButton* permanentButton() const { return m_permanentButton; }
+    [[nodiscard]] QAbstractButton* pathButton() const { return m_pathButton; }
+    [[nodiscard]] QLabel* reasonLabel() const { return m_reasonLabel; }
+    [[nodiscard]] QWidget* protectedBadge() const { return m_protectedBadge; }
+    [[nodiscard]] QWidget* emptyHint() const { return m_emptyHint; }
+    [[nodiscard]] QWidget* spinner() const { return m_spinner; }
+    [[nodiscard]] QMessageBox* deleteConfirm() const { return m_confirm; }
+    [[nodiscard]] PermanentDeleteSheet* permanentSheet() const { return m_sheet; }
+    // The title texts of the figure cells, in order.
+    [[nodiscard]] QStringList statTitles() const;
+
+private:
+    struct Signature {
+        const FileNode* node = nullptr;
+        std::int64_t size = 0;
+        std::int64_t fileCount = 0;
+        std::int64_t dirCount = 0;
+        bool attached = false; // a node detached elsewhere loses its path and its delete buttons
+        bool isDeleting = false;
+        bool permanentEnabled = false;
+        bool appsLoaded = false;
+        std::string language;
+        bool operator==(const Signature&) const = default;
+    };
+    [[nodiscard]] Signature signature() const;
+    void refresh();
+    void rebuild();
+    QWidget* content(const FileNode::Ptr& node);
+    QWidget* header(const FileNode::Ptr& node, QWidget* parent);
+    QWidget* stats(const FileNode& node, QWidget* parent);
+    QWidget* stat(const QString& title, const QString& value, QWidget* parent);
+    QWidget* infoCard(const QString& title, const QString& text, const std::string& icon, const QColor& accent,
+                      QWidget* parent);
+    QWidget* ownerRow(const InstalledApp& owner, QWidget* parent);
+    QWidget* actionBar(const FileNode::Ptr& node, const DirectoryInfo& info, const std::optional<std::string>& reason,
+                       SafetyLevel actionSafety, QWidget* parent);
+    void confirmTrash(const FileNode::Ptr& node, const QString& message);
+    void confirmPermanent(const FileNode::Ptr& node);
+
+    AppState& m_state;
+    QVBoxLayout* m_layout = nullptr;
+    QWidget* m_content = nullptr;
+    std::optional<Signature> m_shown;
+    StyledButton* m_trashButton = nullptr;
+    StyledButton* m_finderButton = nullptr;
+    QAbstractButton* m_permanentButton = nullptr;
+    QAbstractButton* m_pathButton = nullptr;
+    QLabel* m_reasonLabel = nullptr;
+    QWidget* m_protectedBadge = nullptr;
+    QWidget* m_emptyHint = nullptr;
+    QWidget* m_spinner = nullptr;
+    QList<QLabel*> m_statTitles;
+    QPointer<QMessageBox> m_confirm;
+    QPointer<PermanentDeleteSheet> m_sheet;
+};
+
+} // namespace qnt

@@ -1,0 +1,173 @@
+#include "views/analysis/ScanOverlayView.h"
+
+#include "l10n/Formatters.h"
+#include "views/controls/ElidedLabel.h"
+#include "views/controls/Spinner.h"
+#include "views/controls/Widgets.h"
+#include "views/style/Painting.h"
+#include "views/style/Text.h"
+#include "views/style/Theme.h"
+#include "views/style/Typography.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace qnt {
+
+namespace {
+
+class Card : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRectF r = QRectF(rect()).adjusted(24, 14, -24, -34);
+        Painting::shadow(painter, r, 16, QColor::fromRgbF(0, 0, 0, 0.22F), 24, 0, 10);
+        Painting::fillRounded(painter, r, 16, Theme::background());
+        Painting::strokeInside(painter, r, 16, Theme::withOpacity(Theme::separator(), 0.5), 0.8);
+    }
+};
+
+class FiguresBox : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        Painting::fillRounded(painter, QRectF(rect()), 10, Theme::withOpacity(Theme::label(), 0.04));
+    }
+};
+
+class SpinnerDisc : public QWidget {
+public:
+    explicit SpinnerDisc(QWidget* parent) : QWidget(parent) {
+        setFixedSize(56, 56);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new Spinner(30, this), 0, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::withOpacity(Theme::accent(), 0.1));
+        painter.drawEllipse(QRectF(rect()));
+    }
+};
+
+double elapsedSeconds(const ScanProgress& progress) {
+    const auto end = progress.finishedAt.value_or(std::chrono::system_clock::now());
+    return std::chrono::duration<double>(end - progress.startedAt).count();
+}
+
+} // namespace
+
+ScanOverlayView::ScanOverlayView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_card = new Card(this);
+    m_card->setFixedWidth(460 + 48);
+    outer->addWidget(m_card, 0, Qt::AlignCenter);
+
+    auto* column = new QVBoxLayout(m_card);
+    column->setContentsMargins(24 + 28, 14 + 28, 24 + 28, 34 + 28);
+    column->setSpacing(16);
+    column->addWidget(new SpinnerDisc(m_card), 0, Qt::AlignHCenter);
+
+    auto* heading = new QVBoxLayout();
+    heading->setSpacing(4);
+    auto* title =
+        Widgets::label(qs(L10n::t("正在扫描")), AppFont::make(16, AppFont::Weight::semibold), Theme::label(), m_card);
+    title->setAlignment(Qt::AlignCenter);
+    heading->addWidget(title);
+    m_root =
+        new ElidedLabel({}, Qt::ElideMiddle, AppFont::make(10, AppFont::Weight::regular, AppFont::Design::monospaced),
+                        Theme::secondary(), m_card);
+    m_root->setAlignment(Qt::AlignCenter);
+    heading->addWidget(m_root);
+    column->addLayout(heading);
+
+    m_current =
+        new ElidedLabel({}, Qt::ElideMiddle, AppFont::make(9, AppFont::Weight::regular, AppFont::Design::monospaced),
+                        Theme::tertiary(), m_card);
+    m_current->setAlignment(Qt::AlignCenter);
+    m_current->setMaximumWidth(420);
+    column->addWidget(m_current, 0, Qt::AlignHCenter);
+
+    auto* figures = new FiguresBox(m_card);
+    auto* row = new QHBoxLayout(figures);
+    row->setContentsMargins(8, 10, 8, 10);
+    row->setSpacing(0);
+    const char* captions[] = {"文件", "目录", "已统计", "用时"};
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            auto* rule = new QWidget(figures);
+            rule->setFixedSize(1, 22);
+            Widgets::fillBackground(rule, Theme::withOpacity(Theme::separator(), 0.5));
+            row->addWidget(rule, 0, Qt::AlignVCenter);
+        }
+        auto* metric = new QVBoxLayout();
+        metric->setSpacing(1);
+        auto* value = Widgets::label({}, AppFont::make(12, AppFont::Weight::semibold), Theme::label(), figures);
+        value->setAlignment(Qt::AlignCenter);
+        auto* caption = Widgets::label(translated(captions[i]), AppFont::make(9), Theme::tertiary(), figures);
+        caption->setAlignment(Qt::AlignCenter);
+        metric->addWidget(value);
+        metric->addWidget(caption);
+        row->addLayout(metric, 1);
+        m_values.push_back(value);
+    }
+    column->addWidget(figures);
+
+    m_cancel = new QPushButton(qs(L10n::t("取消扫描")), m_card);
+    m_cancel->setFont(AppFont::make(11));
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (const auto& token = m_state.scanCancellation()) {
+            token->cancel();
+        }
+    });
+    column->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    auto* foot = Widgets::label(qs(L10n::t("扫描在本机进行，不会上传任何文件信息")), AppFont::make(9),
+                                Theme::tertiary(), m_card);
+    foot->setAlignment(Qt::AlignCenter);
+    column->addWidget(foot);
+
+    connect(&m_state, &AppState::changed, this, &ScanOverlayView::refresh);
+    refresh();
+}
+
+QStringList ScanOverlayView::figures() const {
+    QStringList out;
+    for (auto* v : m_values) {
+        out << v->text();
+    }
+    return out;
+}
+
+void ScanOverlayView::refresh() {
+    const ScanProgress& p = m_state.progress();
+    m_root->setText(m_state.scanRootURL() ? qs(*m_state.scanRootURL()) : QString());
+    m_current->setText(qs(p.currentPath));
+    m_values[0]->setText(qs(formattedCount(p.files)));
+    m_values[1]->setText(qs(formattedCount(p.dirs)));
+    m_values[2]->setText(qs(formattedBytesShort(p.bytes)));
+    m_values[3]->setText(qs(formattedDuration(elapsedSeconds(p))));
+}
+
+void ScanOverlayView::paintEvent(QPaintEvent*) {
+    // No blur of what lies behind exists here: the ultra-thin material is a translucent fill.
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::withOpacity(Theme::background(), 0.75));
+}
+
+} // namespace qnt

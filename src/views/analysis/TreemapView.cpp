@@ -1,0 +1,359 @@
+#include "views/analysis/TreemapView.h"
+
+#include "app/AppEnvironment.h"
+#include "l10n/Formatters.h"
+#include "model/DirectoryKnowledge.h"
+#include "views/controls/EmptyHint.h"
+#include "views/style/Painting.h"
+#include "views/style/Symbols.h"
+#include "views/style/Text.h"
+#include "views/style/Theme.h"
+#include "views/style/Typography.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace qnt {
+
+namespace {
+
+constexpr double kCorner = 14;
+
+QColor textBackground() {
+    return QApplication::palette().color(QPalette::Base);
+}
+
+QRectF toQt(const TreemapRect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
+
+std::string subtitleKey(const FileNode& node) {
+    return node.isUnreadable ? "没有读取权限，请在系统设置中授予完全磁盘访问" : "文件夹为空，或所有项目都小于显示阈值";
+}
+
+} // namespace
+
+TreemapView::TreemapView(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+}
+
+void TreemapView::setInputs(FileNode::Ptr node, FileNode::Ptr selected) {
+    const bool selectionChanged = selected != m_selected;
+    m_node = std::move(node);
+    m_selected = std::move(selected);
+    relayout();
+    if (selectionChanged) {
+        update();
+    }
+}
+
+void TreemapView::relayout() {
+    const std::size_t count = m_node ? m_node->children.size() : 0;
+    const std::int64_t size = m_node ? m_node->size : -1;
+    if (m_node.get() == m_laidOutNode && count == m_laidOutCount && size == m_laidOutSize &&
+        this->size() == m_laidOutViewSize) {
+        return;
+    }
+    m_laidOutNode = m_node.get();
+    m_laidOutCount = count;
+    m_laidOutSize = size;
+    m_laidOutViewSize = this->size();
+    const double w = width();
+    const double h = height();
+    const TreemapRect area{6, 50, std::max(w - 12, 0.0), std::max(h - 82, 0.0)};
+    m_tiles = m_node ? TreemapLayout::layout(m_node->children, area, kTileLimit) : std::vector<TreemapTile>{};
+    updateEmptyHint();
+    update();
+}
+
+void TreemapView::updateEmptyHint() {
+    const bool show = m_tiles.empty() && m_node;
+    const bool unreadable = m_node && m_node->isUnreadable;
+    if (show && (!m_empty || m_emptyUnreadable != unreadable)) {
+        delete m_empty;
+        m_empty = new EmptyHint("square.dashed", "这里没有可显示的内容", subtitleKey(*m_node), this);
+        m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_emptyUnreadable = unreadable;
+    }
+    if (m_empty) {
+        m_empty->setGeometry(rect());
+        m_empty->setVisible(show);
+    }
+}
+
+const TreemapTile* TreemapView::tileAt(QPointF point) const {
+    for (auto it = m_tiles.rbegin(); it != m_tiles.rend(); ++it) {
+        if (toQt(it->rect).contains(point)) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+const FileNode* TreemapView::hoveredNode() const {
+    if (!m_hoveredID) {
+        return nullptr;
+    }
+    for (const auto& tile : m_tiles) {
+        if (tile.node->id() == m_hoveredID) {
+            return tile.node.get();
+        }
+    }
+    return nullptr;
+}
+
+QString TreemapView::truncated(const QString& text, double width, double fontSize) {
+    if (width <= fontSize) {
+        return {};
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    double total = 0;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = finder.toNextBoundary();
+        if (end < 0) {
+            end = text.size();
+        }
+        const char32_t first = QStringView(text).mid(start, end - start).toUcs4().value(0);
+        total += first > 0x2E80 ? fontSize : 0.58 * fontSize;
+        if (total > width) {
+            return start == 0 ? QString() : text.left(start) + QChar(0x2026);
+        }
+        start = end;
+    }
+    return text;
+}
+
+void TreemapView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+    if (m_empty) {
+        m_empty->setGeometry(rect());
+    }
+}
+
+void TreemapView::setHovered(const void* id) {
+    if (id != m_hoveredID) {
+        m_hoveredID = id;
+        update();
+    }
+}
+
+void TreemapView::mouseMoveEvent(QMouseEvent* event) {
+    if (AppEnvironment::isSnapshot()) {
+        return;
+    }
+    const TreemapTile* tile = tileAt(event->position());
+    setHovered(tile ? tile->node->id() : nullptr);
+}
+
+void TreemapView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (!AppEnvironment::isSnapshot()) {
+        setHovered(nullptr);
+    }
+}
+
+void TreemapView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_node) {
+        return;
+    }
+    const TreemapTile* tile = tileAt(event->position());
+    const FileNode::Ptr target = tile ? tile->node : m_node;
+    if (onSelect) {
+        onSelect(target);
+    }
+}
+
+void TreemapView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    if (const TreemapTile* tile = tileAt(event->position())) {
+        // Copied first: entering may replace the tiles this pointer lives in.
+        const FileNode::Ptr target = tile->node;
+        if (onEnter) {
+            onEnter(target);
+        }
+    }
+}
+
+void TreemapView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF bounds = rect();
+
+    QLinearGradient background(bounds.topLeft(), bounds.bottomLeft());
+    background.setColorAt(0, textBackground());
+    background.setColorAt(1, Theme::withOpacity(textBackground(), 0.92));
+    painter.fillPath(Painting::roundedRect(bounds, kCorner), background);
+
+    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
+        drawTile(painter, m_tiles[i], i);
+    }
+    if (m_node) {
+        drawTitleBar(painter);
+    }
+    drawTooltip(painter);
+    drawHintLine(painter);
+    Painting::strokeInside(painter, bounds, kCorner, Theme::withOpacity(Theme::separator(), 0.6), 0.8);
+}
+
+void TreemapView::drawTile(QPainter& painter, const TreemapTile& tile, std::size_t index) const {
+    const FileNode& node = *tile.node;
+    const QRectF r = toQt(tile.rect);
+    if (r.width() <= 1 || r.height() <= 1) {
+        return;
+    }
+    const DirectoryInfo info =
+        DirectoryKnowledge::describe(node.path(), node.name, node.isDirectory, std::nullopt, node.fileCount, node.size);
+    const QColor colour = Theme::categoryColor(info.category);
+    const bool selected = m_selected.get() == &node;
+    const bool hovered = m_hoveredID == node.id();
+
+    const QPainterPath shape = Painting::roundedRect(r, 5);
+    painter.fillPath(shape, Theme::withOpacity(colour, selected ? 0.96 : hovered ? 0.86 : 0.72));
+
+    painter.save();
+    painter.setClipPath(shape);
+    if (!selected && !hovered) {
+        const double shade = double(index % 4) * 0.022;
+        if (shade > 0) {
+            painter.fillPath(shape, QColor::fromRgbF(0, 0, 0, float(shade)));
+        }
+    }
+    const QRectF sheen(r.x(), r.y(), r.width(), std::min(r.height(), 18.0));
+    QLinearGradient gloss(sheen.topLeft(), sheen.bottomLeft());
+    gloss.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.18f));
+    gloss.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+    painter.fillRect(sheen, gloss);
+
+    if (r.width() > 52 && r.height() > 22) {
+        const double fontSize = r.width() > 120 ? 11.5 : r.width() > 80 ? 10.5 : 9.5;
+        const QString name = truncated(qs(node.displayName()), r.width() - 12, fontSize);
+        if (!name.isEmpty()) {
+            painter.setFont(AppFont::make(fontSize, AppFont::Weight::semibold));
+            painter.setPen(Qt::white);
+            painter.drawText(QRectF(r.x() + 7, r.y() + 6, r.width() + 1000, r.height()), Qt::AlignLeft | Qt::AlignTop,
+                             name);
+        }
+        if (r.height() > 38) {
+            painter.setFont(AppFont::make(9.5, AppFont::Weight::medium, AppFont::Design::rounded));
+            painter.setPen(QColor::fromRgbF(1, 1, 1, 0.82f));
+            painter.drawText(QRectF(r.x() + 7, r.y() + 21, r.width() + 1000, r.height()), Qt::AlignLeft | Qt::AlignTop,
+                             qs(formattedBytesShort(node.size)));
+        }
+    }
+    painter.restore();
+
+    if (selected) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::white, 2.2));
+        painter.drawPath(shape);
+        painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.22f), 1));
+        painter.drawPath(Painting::roundedRect(r.adjusted(-1.2, -1.2, 1.2, 1.2), 6));
+    }
+}
+
+void TreemapView::drawTitleBar(QPainter& painter) const {
+    const QRectF bar = QRectF(rect()).adjusted(14, 11, -14, 0);
+    const QFont titleFont = AppFont::make(12, AppFont::Weight::semibold);
+    const QFont subFont = AppFont::make(10);
+    const QFontMetricsF titleMetrics(titleFont);
+    painter.setFont(titleFont);
+    painter.setPen(Theme::label());
+    painter.drawText(QRectF(bar.left(), bar.top(), bar.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                     qs(L10n::t("空间分布")));
+
+    QString limitText;
+    double limitWidth = 0;
+    const QFont limitFont = AppFont::make(9.5);
+    if (showsLimitNote()) {
+        limitText = qs(L10n::t("显示最大的 56 项"));
+        limitWidth = QFontMetricsF(limitFont).horizontalAdvance(limitText) + 8;
+        painter.setFont(limitFont);
+        painter.setPen(Theme::tertiary());
+        painter.drawText(QRectF(bar.left(), bar.top(), bar.width(), titleMetrics.height()),
+                         Qt::AlignRight | Qt::AlignTop, limitText);
+    }
+    const QString sub =
+        qs(L10n::format("%@ · %@ · %@ 个子项", {m_node->displayName(), formattedBytesShort(m_node->size),
+                                                std::to_string(m_node->children.size())}));
+    painter.setFont(subFont);
+    painter.setPen(Theme::secondary());
+    const QFontMetricsF subMetrics(subFont);
+    const double subWidth = std::max(0.0, bar.width() - limitWidth);
+    painter.drawText(QRectF(bar.left(), bar.top() + titleMetrics.height() + 2, subWidth, subMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignTop, subMetrics.elidedText(sub, Qt::ElideMiddle, subWidth));
+}
+
+void TreemapView::drawHintLine(QPainter& painter) const {
+    const QFont font = AppFont::make(9.5);
+    const QFontMetricsF metrics(font);
+    const double symbolSize = 10;
+    const double lineHeight = std::max(metrics.height(), AppFont::scaledSize(symbolSize) * 1.2);
+    const QRectF line(14, height() - 9 - lineHeight, width() - 28, lineHeight);
+    const double symbolWidth = AppFont::scaledSize(symbolSize) + 2;
+    Symbols::paint(painter, QRectF(line.left(), line.top(), symbolWidth, line.height()), "cursorarrow.click",
+                   Theme::tertiary(), symbolSize);
+    painter.setFont(font);
+    painter.setPen(Theme::tertiary());
+    painter.drawText(QRectF(line.left() + symbolWidth + 4, line.top(), line.width() - symbolWidth - 4, line.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, qs(L10n::t("单击选中 · 双击进入")));
+}
+
+void TreemapView::drawTooltip(QPainter& painter) const {
+    if (AppEnvironment::isSnapshot()) {
+        return;
+    }
+    const FileNode* node = hoveredNode();
+    if (!node) {
+        return;
+    }
+    QRectF tileRect;
+    for (const auto& tile : m_tiles) {
+        if (tile.node.get() == node) {
+            tileRect = toQt(tile.rect);
+        }
+    }
+    const QFont nameFont = AppFont::make(11, AppFont::Weight::semibold);
+    const QFont detailFont = AppFont::make(9.5);
+    const QFontMetricsF nameMetrics(nameFont);
+    const QFontMetricsF detailMetrics(detailFont);
+    const QString detail =
+        qs(L10n::format("%@ · %@ 个文件", {formattedBytesShort(node->size), formattedCount(node->fileCount)}));
+    QString name = qs(node->displayName());
+    const double maxWidth = std::max(60.0, width() - 40.0);
+    name = nameMetrics.elidedText(name, Qt::ElideRight, maxWidth);
+    const double contentWidth = std::max(nameMetrics.horizontalAdvance(name), detailMetrics.horizontalAdvance(detail));
+    const QSizeF box(contentWidth + 18, nameMetrics.height() + 1 + detailMetrics.height() + 12);
+    const double cx = std::min(width() - 90.0, std::max(tileRect.center().x(), 90.0));
+    const double cy = std::max(tileRect.top() - 26, 18.0);
+    const QRectF frame(cx - box.width() / 2, cy - box.height() / 2, box.width(), box.height());
+
+    Painting::shadow(painter, frame, 7, QColor::fromRgbF(0, 0, 0, 0.14f), 8, 0, 3);
+    Painting::fillRounded(painter, frame, 7, Theme::withOpacity(palette().color(QPalette::Window), 0.9));
+    Painting::strokeInside(painter, frame, 7, Theme::withOpacity(Theme::separator(), 0.5), 0.6);
+    painter.setFont(nameFont);
+    painter.setPen(Theme::label());
+    painter.drawText(QRectF(frame.left() + 9, frame.top() + 6, contentWidth + 1, nameMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignTop, name);
+    painter.setFont(detailFont);
+    painter.setPen(Theme::secondary());
+    painter.drawText(
+        QRectF(frame.left() + 9, frame.top() + 6 + nameMetrics.height() + 1, contentWidth + 1, detailMetrics.height()),
+        Qt::AlignLeft | Qt::AlignTop, detail);
+}
+
+} // namespace qnt

@@ -1,0 +1,481 @@
+#include "views/apps/AppDetailView.h"
+
+#include "app/AppEnvironment.h"
+#include "l10n/Formatters.h"
+#include "views/apps/DeleteConfirmationSheet.h"
+#include "views/apps/LeftoverSection.h"
+#include "views/apps/StatCard.h"
+#include "views/controls/AppIconView.h"
+#include "views/controls/CapsuleLabel.h"
+#include "views/controls/PermanentDeleteSheet.h"
+#include "views/controls/RoundedBox.h"
+#include "views/controls/Spinner.h"
+#include "views/controls/StyledButton.h"
+#include "views/controls/Widgets.h"
+#include "views/desktop/PathActions.h"
+#include "views/desktop/Platform.h"
+#include "views/style/Painting.h"
+#include "views/style/Symbols.h"
+#include "views/style/Text.h"
+#include "views/style/Theme.h"
+#include "views/style/Typography.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string>
+#include <utility>
+
+namespace qnt {
+
+namespace {
+
+using AppFont::Weight;
+
+constexpr const char* kSnapshotConfirm = "TARNIVALE_SNAPSHOT_CONFIRM";
+
+// A one-line label that shortens its text in the middle to its width and can still be
+// selected with the mouse (what is selected is what shows).
+class SelectableElidedLabel : public QLabel {
+public:
+    SelectableElidedLabel(QString text, const QFont& font, const QColor& colour, QWidget* parent)
+        : QLabel(parent), m_full(std::move(text)) {
+        setFont(font);
+        Widgets::setColour(this, colour);
+        setTextFormat(Qt::PlainText);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setToolTip(m_full);
+        elide();
+    }
+    void setFullText(const QString& text) {
+        m_full = text;
+        setToolTip(text);
+        elide();
+    }
+    QSize minimumSizeHint() const override { return QSize(20, QLabel::minimumSizeHint().height()); }
+    QSize sizeHint() const override {
+        return QSize(int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_full))) + 2, QLabel::sizeHint().height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(QFontMetricsF(font()).elidedText(m_full, Qt::ElideMiddle, width())); }
+    QString m_full;
+};
+
+// The bundle path as a plain button: one line shortened in the middle; pressing copies it.
+class PathButton : public QAbstractButton {
+public:
+    PathButton(QString path, QWidget* parent) : QAbstractButton(parent) {
+        setText(path);
+        setFont(AppFont::make(9.5));
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(qs(L10n::t("点击复制路径")));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF m(font());
+        return QSize(int(std::ceil(m.horizontalAdvance(text()))) + 2, int(std::ceil(m.height())));
+    }
+    QSize minimumSizeHint() const override { return QSize(20, sizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(isDown() ? Theme::secondary() : Theme::tertiary());
+        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(font()).elidedText(text(), Qt::ElideMiddle, width()));
+    }
+};
+
+} // namespace
+
+std::optional<LeftoverItem> AppDetailView::bundleItem(const std::vector<LeftoverItem>& leftovers) {
+    for (const auto& item : leftovers) {
+        if (item.kind == LeftoverKind::appBundle) {
+            return item;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<LeftoverItem> AppDetailView::relatedItems(const std::vector<LeftoverItem>& leftovers) {
+    std::vector<LeftoverItem> related;
+    std::copy_if(leftovers.begin(), leftovers.end(), std::back_inserter(related),
+                 [](const LeftoverItem& item) { return item.kind != LeftoverKind::appBundle; });
+    return related;
+}
+
+std::int64_t AppDetailView::relatedBytes(const std::vector<LeftoverItem>& leftovers) {
+    std::int64_t total = 0;
+    for (const auto& item : leftovers) {
+        if (item.kind != LeftoverKind::appBundle) {
+            total += item.size;
+        }
+    }
+    return total;
+}
+
+std::int64_t AppDetailView::safeBytes(const std::vector<LeftoverItem>& leftovers) {
+    std::int64_t total = 0;
+    for (const auto& item : leftovers) {
+        if (item.risk == SafetyLevel::safe && !item.isSystemApp && item.kind != LeftoverKind::appBundle) {
+            total += item.size;
+        }
+    }
+    return total;
+}
+
+SafetyLevel AppDetailView::selectedRisk(const std::vector<LeftoverItem>& selected) {
+    SafetyLevel highest = SafetyLevel::safe;
+    for (const auto& item : selected) {
+        highest = std::max(highest, item.risk);
+    }
+    return highest;
+}
+
+QString AppDetailView::permanentTitle(const InstalledApp& app, std::size_t count) {
+    return qs(L10n::format("卸载 %@ 并永久删除选中的 %@ 项", {app.name, std::to_string(count)}));
+}
+
+AppDetailView::AppDetailView(AppState& state, InstalledApp app, QWidget* parent)
+    : QWidget(parent), m_state(state), m_app(std::move(app)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    QScrollArea* scroll = Widgets::verticalScrollArea(this);
+    QPalette scrollPalette = scroll->palette();
+    scrollPalette.setColor(QPalette::Window, Theme::background());
+    scroll->setPalette(scrollPalette);
+    auto* content = new QWidget(scroll);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(18, 18, 18, 18);
+    stack->setSpacing(14);
+    stack->addWidget(buildHeader());
+    if (m_app.isSystem) {
+        m_banner = buildBanner();
+        stack->addWidget(m_banner);
+    }
+    stack->addWidget(buildStats());
+    m_section = new LeftoverSection(m_state, m_app, content);
+    stack->addWidget(m_section);
+    stack->addStretch(1);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+    column->addWidget(Widgets::divider(Qt::Horizontal, this));
+    column->addWidget(buildFooter());
+
+    m_seenLoading = m_state.leftoversLoading();
+    connect(&m_state, &AppState::leftoversChanged, this, [this] {
+        refreshStats();
+        refreshFooter();
+    });
+    connect(&m_state, &AppState::leftoversLoadingChanged, this, [this] {
+        loadingChanged();
+        refreshFooter();
+    });
+    connect(&m_state, &AppState::selectedLeftoverIDsChanged, this, [this] {
+        refreshFooter();
+        // The open confirmation lists what is ticked now, not what was ticked when it opened.
+        if (m_confirmSheet) {
+            m_confirmSheet->setItems(m_state.selectedLeftoverItems());
+        }
+    });
+    connect(&m_state, &AppState::runningBundleIDsChanged, this, &AppDetailView::refreshHeader);
+    connect(&m_state, &AppState::isDeletingChanged, this, &AppDetailView::refreshFooter);
+    refreshHeader();
+    refreshStats();
+    refreshFooter();
+}
+
+void AppDetailView::setApp(InstalledApp app) {
+    m_app = std::move(app);
+    m_name->setText(qs(m_app.name));
+    static_cast<SelectableElidedLabel*>(m_bundleID)
+        ->setFullText(m_app.bundleID.empty() ? qs(L10n::t("无 Bundle ID")) : qs(m_app.bundleID));
+    m_version->setText(m_app.version.empty() ? QStringLiteral("—") : QStringLiteral("v") + qs(m_app.version));
+    m_section->setApp(m_app);
+    refreshHeader();
+    refreshStats();
+}
+
+bool AppDetailView::isRunning() const {
+    return m_state.runningBundleIDs().count(m_app.bundleID) > 0;
+}
+
+QWidget* AppDetailView::buildHeader() {
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    // The icon widget carries the shadow's room on its sides.
+    row->setSpacing(14 - int(AppIconView::shadowMargins().right()));
+    const QMarginsF room = AppIconView::shadowMargins();
+    row->addWidget(new AppIconView(m_state.appIcon(m_app.url), 62, true, header), 0, Qt::AlignTop);
+
+    auto* column = new QVBoxLayout();
+    column->setContentsMargins(0, int(room.top()), 0, 0);
+    column->setSpacing(4);
+    auto* nameRow = new QHBoxLayout();
+    nameRow->setSpacing(7);
+    m_name = Widgets::label(qs(m_app.name), AppFont::make(21, Weight::bold, AppFont::Design::rounded), Theme::label(),
+                            header);
+    nameRow->addWidget(m_name);
+    m_runningBadge =
+        new CapsuleLabel(qs(L10n::t("运行中")), AppFont::make(9, Weight::semibold),
+                         {Theme::positive(), Theme::withOpacity(Theme::positive(), 0.12), QSizeF(6, 2)}, header);
+    nameRow->addWidget(m_runningBadge, 0, Qt::AlignVCenter);
+    nameRow->addStretch(1);
+    column->addLayout(nameRow);
+
+    auto* idRow = new QHBoxLayout();
+    idRow->setSpacing(8);
+    m_bundleID = new SelectableElidedLabel(m_app.bundleID.empty() ? qs(L10n::t("无 Bundle ID")) : qs(m_app.bundleID),
+                                           AppFont::make(9.5, Weight::regular, AppFont::Design::monospaced),
+                                           Theme::secondary(), header);
+    idRow->addWidget(m_bundleID);
+    m_version = Widgets::label(m_app.version.empty() ? QStringLiteral("—") : QStringLiteral("v") + qs(m_app.version),
+                               AppFont::make(9.5), Theme::tertiary(), header);
+    idRow->addWidget(m_version);
+    idRow->addStretch(1);
+    column->addLayout(idRow);
+
+    auto* path = new PathButton(qs(m_app.url), header);
+    connect(path, &QAbstractButton::clicked, this, [this] { copyPathWithNotice(m_state, m_app.url); });
+    m_pathButton = path;
+    column->addWidget(path);
+    row->addLayout(column, 1);
+    row->addSpacing(6);
+
+    auto* actions = new QVBoxLayout();
+    actions->setContentsMargins(0, int(room.top()), 0, 0);
+    actions->setSpacing(6);
+    auto* reveal = new StyledButton(qs(L10n::t("在 Finder 中显示")), SecondaryButtonStyle{true}, header);
+    reveal->setSymbol("folder");
+    connect(reveal, &QAbstractButton::clicked, this, [this] { Platform::revealInFileManager(m_app.url); });
+    m_reveal = reveal;
+    actions->addWidget(reveal, 0, Qt::AlignRight);
+    auto* quit = new StyledButton(qs(L10n::t("退出应用")), SecondaryButtonStyle{true}, header);
+    quit->setSymbol("power");
+    connect(quit, &QAbstractButton::clicked, this, [this] { m_state.quitApp(m_app); });
+    m_quit = quit;
+    actions->addWidget(quit, 0, Qt::AlignRight);
+    actions->addStretch(1);
+    row->addLayout(actions);
+    return header;
+}
+
+QWidget* AppDetailView::buildBanner() {
+    auto* banner = new RoundedBox(9, Theme::withOpacity(Theme::label(), 0.045), this);
+    auto* row = new QHBoxLayout(banner);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(9);
+    row->addWidget(Widgets::symbol("lock.shield.fill", 14, Theme::secondary(), banner));
+    auto* column = new QVBoxLayout();
+    column->setSpacing(1);
+    column->addWidget(
+        Widgets::label(qs(L10n::t("系统自带应用")), AppFont::make(10.5, Weight::semibold), Theme::label(), banner));
+    auto* note = Widgets::label(qs(L10n::t("QNTarnivale 不会卸载或修改 macOS 随附的应用，仅展示它的关联数据位置。")),
+                                AppFont::make(9.5), Theme::secondary(), banner);
+    note->setWordWrap(true);
+    column->addWidget(note);
+    row->addLayout(column, 1);
+    return banner;
+}
+
+QWidget* AppDetailView::buildStats() {
+    auto* stats = new QWidget(this);
+    auto* row = new QHBoxLayout(stats);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    for (const char* title : {"应用本体", "关联文件", "可安全清理"}) {
+        auto* card = new StatCard(title, stats);
+        m_statCards.push_back(card);
+        row->addWidget(card, 1);
+    }
+    return stats;
+}
+
+QWidget* AppDetailView::buildFooter() {
+    auto* footer = new QWidget(this);
+    Widgets::fillBackground(footer, Theme::panel());
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(10);
+
+    auto* column = new QVBoxLayout();
+    column->setSpacing(1);
+    m_systemNote = Widgets::label(qs(L10n::t("系统应用不可卸载")), AppFont::make(10.5, Weight::medium),
+                                  Theme::secondary(), footer);
+    m_summary = Widgets::label(QString(), AppFont::make(11, Weight::semibold), Theme::label(), footer);
+    m_summaryHint =
+        Widgets::label(qs(L10n::t("项目会移到废纸篓，可从废纸篓恢复")), AppFont::make(9), Theme::tertiary(), footer);
+    column->addWidget(m_systemNote);
+    column->addWidget(m_summary);
+    column->addWidget(m_summaryHint);
+    row->addLayout(column);
+    row->addStretch(1);
+
+    m_spinner = new Spinner(14, footer);
+    row->addWidget(m_spinner, 0, Qt::AlignVCenter);
+    m_uninstallOnly = new StyledButton(qs(L10n::t("仅卸载应用")), SecondaryButtonStyle{true}, footer);
+    connect(m_uninstallOnly, &QAbstractButton::clicked, this, &AppDetailView::uninstallOnly);
+    row->addWidget(m_uninstallOnly);
+    m_trash = new StyledButton(qs(L10n::t("移到废纸篓")), PrimaryButtonStyle{Theme::positive(), true}, footer);
+    m_trash->setSymbol("trash");
+    connect(m_trash, &QAbstractButton::clicked, this, &AppDetailView::openConfirmation);
+    row->addWidget(m_trash);
+    auto* permanent = new QToolButton(footer);
+    permanent->setText(Symbols::ligature("ellipsis.circle"));
+    permanent->setFont(Symbols::font(13));
+    permanent->setToolTip(qs(L10n::t("永久删除…")));
+    permanent->setCursor(Qt::PointingHandCursor);
+    permanent->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; }"
+                                            " QToolButton:disabled { color: %2; }")
+                                 .arg(Theme::tertiary().name(QColor::HexArgb),
+                                      Theme::withOpacity(Theme::tertiary(), 0.4).name(QColor::HexArgb)));
+    connect(permanent, &QAbstractButton::clicked, this, &AppDetailView::openPermanent);
+    m_permanent = permanent;
+    row->addWidget(permanent);
+    return footer;
+}
+
+void AppDetailView::refreshHeader() {
+    const bool running = isRunning();
+    m_runningBadge->setVisible(running);
+    m_quit->setVisible(running);
+}
+
+void AppDetailView::refreshStats() {
+    const auto& leftovers = m_state.leftovers();
+    m_statCards[0]->setValue(qs(formattedBytesShort(m_app.size)), m_app.isSystem ? "系统应用" : "可卸载");
+    // The count is already a finished text: the card's look-up gives it back unchanged.
+    m_statCards[1]->setValue(qs(formattedBytesShort(relatedBytes(leftovers))),
+                             L10n::format("%@ 项", {std::to_string(relatedItems(leftovers).size())}));
+    m_statCards[2]->setValue(qs(formattedBytesShort(safeBytes(leftovers))), "缓存/日志/状态");
+}
+
+void AppDetailView::refreshFooter() {
+    const bool system = m_app.isSystem;
+    const bool deleting = m_state.isDeleting();
+    const bool loading = m_state.leftoversLoading();
+    const bool nothingTicked = m_state.selectedLeftoverIDs().empty();
+    m_systemNote->setVisible(system);
+    m_summary->setVisible(!system);
+    m_summaryHint->setVisible(!system);
+    m_summary->setText(qs(L10n::format("已选 %@ 项 · %@", {std::to_string(m_state.selectedLeftoverIDs().size()),
+                                                           formattedBytesShort(m_state.selectedLeftoverBytes())})));
+
+    m_spinner->setVisible(deleting);
+    const bool buttons = !deleting && !system;
+    m_uninstallOnly->setVisible(buttons);
+    m_trash->setVisible(buttons);
+    m_permanent->setVisible(buttons && m_state.permanentDeleteEnabled());
+    m_uninstallOnly->setEnabled(bundleItem(m_state.leftovers()).has_value() && !loading);
+    m_trash->setEnabled(!nothingTicked && !loading);
+    m_permanent->setEnabled(!nothingTicked && !loading);
+    m_trash->setButtonStyle(
+        PrimaryButtonStyle{Theme::safetyColor(selectedRisk(m_state.selectedLeftoverItems())), true});
+}
+
+void AppDetailView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_appeared) {
+        return;
+    }
+    m_appeared = true;
+    m_state.refreshRunningApps();
+    if (!m_state.leftoversLoading() && !m_state.leftovers().empty() && m_state.selectedLeftoverIDs().empty()) {
+        m_state.selectDefaultLeftovers();
+    }
+    if (AppEnvironment::stagingFlag(kSnapshotConfirm)) {
+        QTimer::singleShot(2000, this, &AppDetailView::openConfirmation);
+    }
+}
+
+void AppDetailView::loadingChanged() {
+    const bool loading = m_state.leftoversLoading();
+    if (loading == m_seenLoading) {
+        return;
+    }
+    m_seenLoading = loading;
+    if (loading) {
+        return;
+    }
+    if (!m_state.leftovers().empty() && m_state.selectedLeftoverIDs().empty()) {
+        m_state.selectDefaultLeftovers();
+    }
+    if (m_didSnapshotConfirm || !AppEnvironment::stagingFlag(kSnapshotConfirm)) {
+        return;
+    }
+    m_didSnapshotConfirm = true;
+    m_state.selectDefaultLeftovers();
+    showConfirmSheet();
+}
+
+void AppDetailView::openConfirmation() {
+    if (m_state.selectedLeftoverIDs().empty()) {
+        m_state.selectDefaultLeftovers();
+    }
+    showConfirmSheet();
+}
+
+void AppDetailView::uninstallOnly() {
+    m_state.selectOnlyAppBundle();
+    showConfirmSheet();
+}
+
+void AppDetailView::showConfirmSheet() {
+    std::vector<LeftoverItem> selected = m_state.selectedLeftoverItems();
+    if (selected.empty() || m_confirmSheet) {
+        return;
+    }
+    AppState& state = m_state;
+    const InstalledApp app = m_app;
+    auto* sheet = new DeleteConfirmationSheet(
+        m_state, m_app, std::move(selected), [&state, app] { state.deleteSelectedLeftovers(app, false); }, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_confirmSheet = sheet;
+    sheet->open();
+}
+
+void AppDetailView::openPermanent() {
+    const std::vector<LeftoverItem> selected = m_state.selectedLeftoverItems();
+    if (selected.empty() || m_permanentSheet) {
+        return;
+    }
+    std::vector<PermanentDeleteItem> items;
+    for (const auto& item : selected) {
+        PermanentDeleteItem entry;
+        entry.name = DeleteConfirmationSheet::itemName(m_app, item);
+        entry.path = item.url;
+        entry.size = item.size;
+        items.push_back(std::move(entry));
+    }
+    AppState& state = m_state;
+    const InstalledApp app = m_app;
+    auto* sheet = new PermanentDeleteSheet(
+        permanentTitle(m_app, selected.size()), std::move(items),
+        [&state, app] { state.deleteSelectedLeftovers(app, true); }, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_permanentSheet = sheet;
+    sheet->open();
+}
+
+} // namespace qnt

@@ -1,0 +1,21 @@
+#include "views/controls/CategoryChip.h"
+
+#include "views/style/Text.h"
+#include "views/style/Theme.h"
+#include "views/style/Typography.h"
+
+namespace qnt {
+
+QFont CategoryChip::font() {
+    return AppFont::make(10, AppFont::Weight::medium);
+}
+
+CategoryChip::CategoryChip(NodeCategory category, QWidget* parent)
+    : CapsuleLabel(qs(NodeCategories::title(category)), font(), Theme::categoryColor(category), parent) {}
+
+QSizeF CategoryChip::paint(QPainter& painter, QPointF origin, NodeCategory category) {
+    return CapsuleLabel::paint(painter, origin, qs(NodeCategories::title(category)), font(),
+                               Theme::categoryColor(category));
+}
+
+} // namespace qnt

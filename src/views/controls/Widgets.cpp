@@ -1,0 +1,267 @@
+#include "views/controls/Widgets.h"
+
+#include "l10n/L10n.h"
+#include "views/style/Painting.h"
+#include "views/style/Symbols.h"
+#include "views/style/Text.h"
+#include "views/style/Theme.h"
+#include "views/style/Typography.h"
+
+#include <QBoxLayout>
+#include <QDialog>
+#include <QFrame>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace qnt::Widgets {
+
+namespace {
+
+// The search box's frame: a faint fill, and a hairline inside its edge when outlined.
+class SearchFrame : public QWidget {
+public:
+    SearchFrame(bool outlined, QWidget* parent) : QWidget(parent), m_outlined(outlined) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        Painting::fillRounded(painter, rect(), 7, Theme::withOpacity(Theme::label(), 0.05));
+        if (m_outlined) {
+            Painting::strokeInside(painter, rect(), 7, Theme::withOpacity(Theme::separator(), 0.45), 0.6);
+        }
+    }
+
+private:
+    bool m_outlined;
+};
+
+} // namespace
+
+QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(font);
+    setColour(l, colour);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QLabel* symbol(std::string_view name, double size, const QColor& colour, QWidget* parent) {
+    auto* l = label(Symbols::ligature(name), Symbols::font(size), colour, parent);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+void setColour(QLabel* label, const QColor& colour) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
+QToolButton* textButton(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    // Shown as written: an "&" in a translation is no keyboard mnemonic.
+    button->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    button->setFont(font);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    // A disabled one is dimmed, as the styled buttons are.
+    button->setStyleSheet(
+        QString("QToolButton { border: none; color: %1; } QToolButton:disabled { color: %2; }")
+            .arg(colour.name(QColor::HexArgb), Theme::withOpacity(colour, 0.45).name(QColor::HexArgb)));
+    return button;
+}
+
+SearchBox searchBox(const QString& placeholder, int width, bool outlined, QWidget* parent) {
+    auto* frame = new SearchFrame(outlined, parent);
+    frame->setFixedWidth(width);
+    frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(9, 6, 9, 6);
+    row->setSpacing(6);
+    row->addWidget(symbol("magnifyingglass", 10.5, Theme::tertiary(), frame));
+    auto* field = new QLineEdit(frame);
+    field->setFrame(false);
+    field->setFont(AppFont::make(11));
+    field->setPlaceholderText(placeholder);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; padding: 0; }"));
+    row->addWidget(field, 1);
+    QToolButton* clear =
+        textButton(Symbols::ligature("xmark.circle.fill"), Symbols::font(10), Theme::tertiary(), frame);
+    clear->hide();
+    row->addWidget(clear);
+    // Shown for any typed text, blanks only included, though those filter nothing.
+    QObject::connect(field, &QLineEdit::textChanged, clear,
+                     [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+    return {frame, field, clear};
+}
+
+QToolButton* sortMenuButton(QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(Symbols::ligature("arrow.up.arrow.down"));
+    button->setFont(Symbols::font(11));
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setFixedSize(26, 26);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; background: %1; color: %2; }"
+                                         " QToolButton::menu-indicator { image: none; width: 0; }")
+                              .arg(Theme::withOpacity(Theme::label(), 0.05).name(QColor::HexArgb),
+                                   Theme::secondary().name(QColor::HexArgb)));
+    return button;
+}
+
+QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette p = line->palette();
+    p.setColor(QPalette::WindowText, Theme::separator());
+    line->setPalette(p);
+    return line;
+}
+
+QVBoxLayout* pageTitles(const QString& title, const QString& subtitle, QWidget* parent, int spacing) {
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(spacing);
+    titles->addWidget(
+        label(title, AppFont::make(24, AppFont::Weight::bold, AppFont::Design::rounded), Theme::label(), parent));
+    titles->addWidget(label(subtitle, AppFont::make(11.5), Theme::secondary(), parent));
+    return titles;
+}
+
+QWidget* insetDivider(int indent, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(indent, 0, 0, 0);
+    row->addWidget(divider(Qt::Horizontal, w));
+    return w;
+}
+
+void fillBackground(QWidget* widget, const QColor& colour) {
+    widget->setAutoFillBackground(true);
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, colour);
+    widget->setPalette(p);
+}
+
+QScrollArea* verticalScrollArea(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
+
+QWidget* centredScrollingColumn(QWidget* page, int maxWidth, const QMargins& margins) {
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* canvas = new QWidget(scroll);
+    scroll->setWidget(canvas);
+    auto* centring = new QHBoxLayout(canvas);
+    centring->setContentsMargins(margins);
+    centring->addStretch(1);
+    auto* host = new QWidget(canvas);
+    host->setMaximumWidth(maxWidth);
+    centring->addWidget(host, 100);
+    centring->addStretch(1);
+    return host;
+}
+
+void paintedRowList(QListView* list, const QColor& background) {
+    list->setUniformItemSizes(true);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setMouseTracking(true);
+    list->viewport()->setAttribute(Qt::WA_Hover);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Window, background);
+    list->setPalette(palette);
+    list->viewport()->setAutoFillBackground(false);
+}
+
+QVBoxLayout* sheetColumn(QDialog* sheet, QSize size, const QString& title) {
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setFixedSize(size);
+    sheet->setWindowTitle(title);
+    fillBackground(sheet, Theme::background());
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
+QWidget* sheetHeader(QWidget* icon, QLabel* title, QLabel* subtitle, QWidget* parent) {
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(18, 18, 18, 18);
+    row->setSpacing(11);
+    icon->setParent(header);
+    row->addWidget(icon);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    title->setParent(header);
+    subtitle->setParent(header);
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    row->addLayout(titles, 1);
+    return header;
+}
+
+void discard(QLayout* layout, QWidget* widget) {
+    if (!widget) {
+        return;
+    }
+    layout->removeWidget(widget);
+    widget->hide();
+    widget->deleteLater();
+}
+
+void discardAll(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+void place(QBoxLayout* layout, QWidget* widget) {
+    layout->addWidget(widget);
+    widget->show();
+}
+
+void setPlainInformativeText(QMessageBox* box, const QString& text) {
+    box->setInformativeText(text);
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+    }
+}
+
+QMessageBox* openTrashAlert(const QString& title, const QString& message, QWidget* parent, QObject* context,
+                            std::function<void()> onTrash) {
+    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
+    setPlainInformativeText(box, message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton* cancel = box->addButton(qs(L10n::t("取消")), QMessageBox::RejectRole);
+    QPushButton* trash = box->addButton(qs(L10n::t("移到废纸篓")), QMessageBox::DestructiveRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QObject::connect(trash, &QPushButton::clicked, context, std::move(onTrash));
+    box->open();
+    return box;
+}
+
+} // namespace qnt::Widgets

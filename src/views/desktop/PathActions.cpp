@@ -1,0 +1,13 @@
+#include "views/desktop/PathActions.h"
+
+#include "app/AppState.h"
+#include "views/desktop/Platform.h"
+
+namespace qnt {
+
+void copyPathWithNotice(AppState& state, const std::string& path) {
+    Platform::copyToClipboard(path);
+    state.showToast(L10n::t("路径已复制"));
+}
+
+} // namespace qnt

@@ -1,0 +1,264 @@
+#include "views/duplicates/DuplicateGroupCard.h"
+
+#include "l10n/Formatters.h"
+#include "platform/PathUtils.h"
+#include "views/controls/CapsuleLabel.h"
+#include "views/controls/FileIconView.h"
+#include "views/duplicates/DuplicateGroupsModel.h"
+#include "views/style/Painting.h"
+#include "views/style/Symbols.h"
+#include "views/style/Text.h"
+#include "views/style/Theme.h"
+#include "views/style/Typography.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace qnt {
+
+namespace {
+
+constexpr double kListPadding = 16;
+constexpr double kCardGap = 10;
+constexpr double kHeaderPadX = 12;
+constexpr double kHeaderPadY = 8;
+constexpr double kHeaderSpacing = 8;
+constexpr double kRowPadX = 12;
+constexpr double kRowPadY = 5;
+constexpr double kRowSpacing = 9;
+constexpr double kIcon = 24;
+constexpr double kTick = 14;
+constexpr double kDateBox = 80;
+constexpr double kRadius = 10;
+
+double topPadding(int row) {
+    return row == 0 ? kListPadding : 0;
+}
+
+double bottomPadding(int row, int rowCount) {
+    return row == rowCount - 1 ? kListPadding : kCardGap;
+}
+
+// The group a row of the list shows; null outside the rows.
+const ListedDuplicateGroup* groupOf(const QModelIndex& index) {
+    const auto* model = qobject_cast<const DuplicateGroupsModel*>(index.model());
+    return model ? model->groupAt(index.row()) : nullptr;
+}
+
+} // namespace
+
+DuplicateGroupCard::Metrics::Metrics()
+    : count(AppFont::make(11, AppFont::Weight::semibold)), each(AppFont::make(10)),
+      free(AppFont::make(10, AppFont::Weight::semibold, AppFont::Design::rounded)),
+      name(AppFont::make(10.5, AppFont::Weight::medium)),
+      folder(AppFont::make(9, AppFont::Weight::regular, AppFont::Design::monospaced)),
+      badge(AppFont::make(8.5, AppFont::Weight::semibold)), date(AppFont::make(9)), tick(Symbols::font(kTick)),
+      tickSize(AppFont::scaledSize(kTick)) {
+    tick.setWeight(QFont::Medium);
+    header = 2 * kHeaderPadY + std::max(QFontMetricsF(count).height(), QFontMetricsF(Symbols::font(10)).height());
+    const double text = QFontMetricsF(name).height() + 1 + QFontMetricsF(folder).height();
+    row = 2 * kRowPadY + std::max({tickSize, kIcon, text});
+}
+
+DuplicateGroupCard::DuplicateGroupCard(const DuplicateResults& results, Toggle onToggle, QObject* parent)
+    : QStyledItemDelegate(parent), m_results(results), m_onToggle(std::move(onToggle)) {}
+
+QRectF DuplicateGroupCard::cardRect(const QRect& item, int row, int rowCount) {
+    const QRectF r(item);
+    return {r.left() + kListPadding, r.top() + topPadding(row), std::max(0.0, r.width() - 2 * kListPadding),
+            r.height() - topPadding(row) - bottomPadding(row, rowCount)};
+}
+
+QRectF DuplicateGroupCard::tickRect(const QRectF& card, std::size_t file) const {
+    const double top = card.top() + m_metrics.header + 1 + static_cast<double>(file) * m_metrics.row;
+    const double size = m_metrics.tickSize;
+    return {card.left() + kRowPadX, top + (m_metrics.row - size) / 2, size, size};
+}
+
+std::optional<std::size_t> DuplicateGroupCard::tickAt(const QRectF& card, std::size_t files,
+                                                      const QPointF& point) const {
+    for (std::size_t i = 0; i < files; ++i) {
+        // A little slack around the box: it is small, and nothing else in the row reacts.
+        if (tickRect(card, i).adjusted(-3, -3, 3, 3).contains(point)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+QString DuplicateGroupCard::folderLine(const FileNode& node, const std::string& path) {
+    const std::string folder = node.parent.expired() ? std::string() : PathUtils::deletingLastComponent(path);
+    return folder.empty() ? QStringLiteral("—") : qs(folder);
+}
+
+QSize DuplicateGroupCard::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const ListedDuplicateGroup* group = groupOf(index);
+    const int rows = index.model() ? index.model()->rowCount() : 0;
+    const double card = m_metrics.card(group ? group->group.files.size() : 0);
+    return {option.rect.width(), int(std::ceil(topPadding(index.row()) + card + bottomPadding(index.row(), rows)))};
+}
+
+void DuplicateGroupCard::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const ListedDuplicateGroup* shown = groupOf(index);
+    if (!shown) {
+        return;
+    }
+    const ListedDuplicateGroup& group = *shown;
+    const QRectF card = cardRect(option.rect, index.row(), index.model()->rowCount());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    Painting::fillRounded(*painter, card, kRadius, Theme::panel());
+    painter->save();
+    painter->setClipPath(Painting::roundedRect(card, kRadius));
+    paintHeader(*painter, card, group);
+    painter->fillRect(QRectF(card.left(), card.top() + m_metrics.header, card.width(), 1), Theme::separator());
+    const PathSet& selected = m_results.selectedPaths();
+    const std::optional<std::string> kept = DuplicateKeepRules::keepPath(group, selected);
+    const double rowTop = card.top() + m_metrics.header + 1;
+    for (std::size_t i = 0; i < group.group.files.size() && i < group.paths.size(); ++i) {
+        const QRectF row(card.left(), rowTop + static_cast<double>(i) * m_metrics.row, card.width(), m_metrics.row);
+        if (!row.intersects(option.rect) || !group.group.files[i]) {
+            continue;
+        }
+        const std::string& path = group.paths[i];
+        paintFile(*painter, row, *group.group.files[i], path, selected.contains(path), kept && *kept == path);
+    }
+    painter->restore();
+    Painting::strokeInside(*painter, card, kRadius, Theme::withOpacity(Theme::separator(), 0.5), 0.7);
+    painter->restore();
+}
+
+void DuplicateGroupCard::paintHeader(QPainter& painter, const QRectF& card, const ListedDuplicateGroup& group) const {
+    const QRectF inner(card.left() + kHeaderPadX, card.top() + kHeaderPadY, card.width() - 2 * kHeaderPadX,
+                       m_metrics.header - 2 * kHeaderPadY);
+    const std::size_t files = group.group.files.size();
+    double x = inner.left();
+    const double symbolWidth = AppFont::scaledSize(10) + 2;
+    Symbols::paint(painter, QRectF(x, inner.top(), symbolWidth, inner.height()), "square.on.square", Theme::warning(),
+                   10);
+    x += symbolWidth + kHeaderSpacing;
+
+    const QString freeText = qs(L10n::format(
+        "可释放 %@", {formattedBytesShort(group.group.size * static_cast<std::int64_t>(files > 0 ? files - 1 : 0))}));
+    const QFontMetricsF freeMetrics(m_metrics.free);
+    const double freeWidth = freeMetrics.horizontalAdvance(freeText) + 1;
+    painter.setFont(m_metrics.free);
+    painter.setPen(Theme::warning());
+    painter.drawText(QRectF(inner.right() - freeWidth, inner.top(), freeWidth, inner.height()),
+                     Qt::AlignRight | Qt::AlignVCenter, freeText);
+
+    const double limit = inner.right() - freeWidth - kHeaderSpacing;
+    const QString countText = qs(L10n::format("%@ 个相同文件", {std::to_string(files)}));
+    const QFontMetricsF countMetrics(m_metrics.count);
+    const double countWidth = std::min(countMetrics.horizontalAdvance(countText) + 1, std::max(0.0, limit - x));
+    painter.setFont(m_metrics.count);
+    painter.setPen(Theme::label());
+    painter.drawText(QRectF(x, inner.top(), countWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     countMetrics.elidedText(countText, Qt::ElideRight, countWidth));
+    x += countWidth + kHeaderSpacing;
+
+    const QString eachText = qs(L10n::format("· 每个 %@", {formattedBytesShort(group.group.size)}));
+    const QFontMetricsF eachMetrics(m_metrics.each);
+    const double eachWidth = std::max(0.0, limit - x);
+    painter.setFont(m_metrics.each);
+    painter.setPen(Theme::secondary());
+    painter.drawText(QRectF(x, inner.top(), eachWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     eachMetrics.elidedText(eachText, Qt::ElideRight, eachWidth));
+}
+
+void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const FileNode& node, const std::string& path,
+                                   bool ticked, bool kept) const {
+    if (ticked) {
+        painter.fillRect(row, Theme::withOpacity(Theme::accent(), 0.05));
+    }
+    const QRectF inner = row.adjusted(kRowPadX, kRowPadY, -kRowPadX, -kRowPadY);
+    double x = inner.left();
+    const double tick = m_metrics.tickSize;
+    painter.save();
+    painter.setFont(m_metrics.tick);
+    painter.setPen(ticked ? Theme::accent() : Theme::tertiary());
+    painter.drawText(QRectF(x, inner.center().y() - tick / 2, tick, tick), Qt::AlignCenter,
+                     Symbols::ligature(ticked ? "checkmark.square.fill" : "square"));
+    painter.restore();
+    x += tick + kRowSpacing;
+
+    FileIconView::paint(painter, QRectF(x, inner.center().y() - kIcon / 2, kIcon, kIcon), node);
+    x += kIcon + kRowSpacing;
+
+    double right = inner.right();
+    if (node.modifiedAt) {
+        painter.setFont(m_metrics.date);
+        painter.setPen(Theme::tertiary());
+        const QFontMetricsF dateMetrics(m_metrics.date);
+        painter.drawText(QRectF(right - kDateBox, inner.top(), kDateBox, inner.height()),
+                         Qt::AlignRight | Qt::AlignVCenter,
+                         dateMetrics.elidedText(qs(formattedDate(*node.modifiedAt)), Qt::ElideRight, kDateBox));
+        right -= kDateBox + kRowSpacing;
+    }
+
+    const QString badge = kept ? qs(L10n::t("保留")) : QString();
+    const CapsuleLabel::Look badgeLook{Theme::positive(), Theme::withOpacity(Theme::positive(), 0.12), {5, 1.5}};
+    const QSizeF badgeSize = kept ? CapsuleLabel::sizeFor(badge, m_metrics.badge, badgeLook) : QSizeF();
+    const double badgeRoom = kept ? badgeSize.width() + kRowSpacing : 0;
+
+    const QString name = qs(node.name);
+    const QString folder = folderLine(node, path);
+    const QFontMetricsF nameMetrics(m_metrics.name);
+    const QFontMetricsF folderMetrics(m_metrics.folder);
+    const double natural = std::max(nameMetrics.horizontalAdvance(name), folderMetrics.horizontalAdvance(folder)) + 1;
+    const double textWidth = std::max(0.0, std::min(natural, right - badgeRoom - x));
+    const double textHeight = nameMetrics.height() + 1 + folderMetrics.height();
+    const double top = inner.center().y() - textHeight / 2;
+    painter.setFont(m_metrics.name);
+    painter.setPen(Theme::label());
+    // A name may hold a line break: it is drawn as a space, on the one line the row has.
+    painter.drawText(QRectF(x, top, textWidth, nameMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     nameMetrics.elidedText(name, Qt::ElideMiddle, textWidth));
+    painter.setFont(m_metrics.folder);
+    painter.setPen(Theme::tertiary());
+    painter.drawText(QRectF(x, top + nameMetrics.height() + 1, textWidth, folderMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     folderMetrics.elidedText(folder, Qt::ElideMiddle, textWidth));
+    x += textWidth + kRowSpacing;
+
+    if (kept) {
+        CapsuleLabel::paint(painter, QRectF(QPointF(x, inner.center().y() - badgeSize.height() / 2), badgeSize), badge,
+                            m_metrics.badge, badgeLook);
+    }
+}
+
+bool DuplicateGroupCard::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) {
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick) {
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const ListedDuplicateGroup* clicked = groupOf(index);
+    if (mouse->button() != Qt::LeftButton || !clicked) {
+        return false;
+    }
+    const ListedDuplicateGroup& group = *clicked;
+    const QRectF card = cardRect(option.rect, index.row(), model->rowCount());
+    const auto file = tickAt(card, std::min(group.group.files.size(), group.paths.size()), mouse->position());
+    if (!file) {
+        return false;
+    }
+    if (type == QEvent::MouseButtonRelease && m_onToggle) {
+        // Copied: the toggle may change the groups the reference points into.
+        const std::string path = group.paths[*file];
+        m_onToggle(path);
+    }
+    return true;
+}
+
+} // namespace qnt

@@ -1,0 +1,327 @@
+#include "views/duplicates/DuplicatesView.h"
+
+#include "app/AppState.h"
+#include "app/MainThreadHandover.h"
+#include "l10n/Formatters.h"
+#include "views/controls/ElidedLabel.h"
+#include "views/controls/SegmentedControl.h"
+#include "views/controls/StyledButton.h"
+#include "views/controls/Widgets.h"
+#include "views/duplicates/DuplicateGroupsModel.h"
+#include "views/style/Symbols.h"
+#include "views/style/Text.h"
+#include "views/style/Theme.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+namespace qnt {
+
+namespace {
+
+QColor riskColour(SelectionRisk risk) {
+    return risk == SelectionRisk::warning ? Theme::warning() : Theme::positive();
+}
+
+} // namespace
+
+DuplicatesView::DuplicatesView(AppState& state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_finder(DuplicateFinder::find), m_shownRoot(state.rootNode()) {
+    Widgets::fillBackground(this, Theme::background());
+    m_model = new DuplicateGroupsModel(m_results, this);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addWidget(buildHeader());
+    m_layout->addWidget(Widgets::divider(Qt::Horizontal, this));
+
+    connect(&m_state, &AppState::rootNodeChanged, this, &DuplicatesView::onRootChanged);
+    connect(&m_state, &AppState::isDeletingChanged, this, &DuplicatesView::updateFooterActions);
+    // The permanent-delete setting is read afresh whenever the state announces a change.
+    connect(&m_state, &AppState::changed, this, &DuplicatesView::updateFooterActions);
+    refresh();
+}
+
+DuplicatesView::~DuplicatesView() {
+    if (m_cancellation) {
+        m_cancellation->cancel();
+    }
+}
+
+void DuplicatesView::setFinder(Finder finder) {
+    m_finder = std::move(finder);
+}
+
+// Search
+
+void DuplicatesView::startScan() {
+    const FileNode::Ptr root = m_state.rootNode();
+    if (!root) {
+        return;
+    }
+    // A search still running is superseded: its result would be dropped, so it may stop now.
+    cancelScan();
+    const std::int64_t token = m_results.beginSearch();
+    m_cancellation = std::make_shared<ScanCancellation>();
+    m_model->reload();
+    refresh();
+
+    const std::int64_t minBytes = m_results.minimumBytes();
+    QPointer<DuplicatesView> self(this);
+    std::shared_ptr<AppState::TreeGuard> guard = m_state.treeGuard();
+    ScanCancellation::Ptr cancellation = m_cancellation;
+    // The page may be gone by the time the reports and the result arrive.
+    runForReceiver(
+        this,
+        [self, root, guard, cancellation, minBytes, token, finder = m_finder]() -> std::vector<ListedDuplicateGroup> {
+            const auto report = [self, token](const DuplicateProgress& progress) {
+                deliverTo(self, [token, progress](DuplicatesView& page) { page.applyProgress(token, progress); });
+            };
+            try {
+                return DuplicateResults::listed(finder(root, minBytes, *cancellation, report, guard.get()),
+                                                guard.get());
+            } catch (...) {
+                return {}; // out of memory: the search ends with nothing rather than spinning forever
+            }
+        },
+        [token, cancellation](DuplicatesView& page, std::vector<ListedDuplicateGroup> groups) {
+            page.finishScan(token, cancellation->isCancelled(), std::move(groups));
+        });
+}
+
+void DuplicatesView::cancelScan() {
+    if (m_cancellation) {
+        m_cancellation->cancel();
+    }
+}
+
+void DuplicatesView::applyProgress(std::int64_t token, const DuplicateProgress& progress) {
+    if (m_results.applyProgress(token, progress)) {
+        updateProgress();
+    }
+}
+
+void DuplicatesView::finishScan(std::int64_t token, bool cancelled, std::vector<ListedDuplicateGroup> groups) {
+    if (!m_results.finishSearch(token, cancelled, std::move(groups))) {
+        return;
+    }
+    m_model->reload();
+    refresh();
+}
+
+void DuplicatesView::onRootChanged() {
+    if (m_state.rootNode() == m_shownRoot) {
+        return;
+    }
+    m_shownRoot = m_state.rootNode();
+    // The groups belong to the tree that went away, and so would the result of a search still
+    // running: both are dropped, and the search is told to stop.
+    cancelScan();
+    m_results.treeReplaced();
+    closeConfirmations();
+    m_model->reload();
+    refresh();
+}
+
+// Choices
+
+void DuplicatesView::setMinSizeMB(double megabytes) {
+    m_results.setMinSizeMB(megabytes);
+    if (m_picker) {
+        m_picker->setSelectedIndex(SegmentedControl::indexOf(
+            std::vector<double>(DuplicateResults::sizeChoices.begin(), DuplicateResults::sizeChoices.end()),
+            megabytes));
+    }
+    if (m_minSizeChip) {
+        m_minSizeChip->setText(minSizeText(megabytes));
+    }
+}
+
+void DuplicatesView::chooseStrategy(KeepStrategy strategy) {
+    m_results.chooseStrategy(strategy);
+    updateRuleMenu();
+    m_model->ticksChanged();
+    updateSelection();
+}
+
+void DuplicatesView::selectAllCopies() {
+    m_results.selectAllCopies();
+    m_model->ticksChanged();
+    updateSelection();
+}
+
+void DuplicatesView::selectNone() {
+    m_results.selectNone();
+    m_model->ticksChanged();
+    updateSelection();
+}
+
+void DuplicatesView::toggle(const std::string& path) {
+    m_results.toggle(path);
+    m_model->ticksChanged();
+    updateSelection();
+}
+
+// Deletion
+
+void DuplicatesView::deleteSelected(bool permanent) {
+    const auto files = m_results.selectedFiles();
+    if (files.empty()) {
+        return;
+    }
+    std::vector<FileNode::Ptr> nodes;
+    // Taken now: a node the deletion detaches knows only its name afterwards.
+    PathSet requested;
+    for (const auto& file : files) {
+        nodes.push_back(file.node);
+        requested.insert(file.path);
+    }
+    QPointer<DuplicatesView> self(this);
+    m_state.deleteFileNodes(nodes, permanent, [self, requested] {
+        if (DuplicatesView* page = self.data()) {
+            page->finishDeletion(requested);
+        }
+    });
+}
+
+void DuplicatesView::finishDeletion(const PathSet& requested) {
+    m_results.removePaths(requested);
+    m_model->reload();
+    refresh();
+}
+
+void DuplicatesView::confirmTrash() {
+    // A child of the page: it counts this page's ticks and goes away with them.
+    m_trashAlert = Widgets::openTrashAlert(
+        qs(L10n::t("把选中的副本移到废纸篓？")),
+        qs(L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。", {std::to_string(m_results.selectedFileCount()),
+                                                                 formattedBytesShort(m_results.selectedBytes())})),
+        this, this, [this] { deleteSelected(false); });
+}
+
+void DuplicatesView::confirmPermanent() {
+    std::vector<PermanentDeleteItem> items;
+    for (const auto& file : m_results.selectedFiles()) {
+        PermanentDeleteItem item;
+        item.name = file.node->name;
+        item.path = file.path;
+        item.size = file.node->size;
+        items.push_back(std::move(item));
+    }
+    // A child of the page: it lists this page's ticks and goes away with them.
+    auto* sheet = new PermanentDeleteSheet(
+        qs(L10n::t("永久删除选中的重复副本")), std::move(items), [this] { deleteSelected(true); }, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_permanentSheet = sheet;
+    sheet->open();
+}
+
+void DuplicatesView::closeConfirmations() {
+    if (m_trashAlert) {
+        m_trashAlert->reject();
+    }
+    if (m_permanentSheet) {
+        m_permanentSheet->reject();
+    }
+}
+
+// Updating
+
+void DuplicatesView::refresh() {
+    const Content content = m_results.content(m_state.rootNode() != nullptr);
+    if (!m_content || content != m_shownContent) {
+        clearContentParts();
+        Widgets::discard(m_layout, m_content);
+        m_shownContent = content;
+        m_content = buildContent(content);
+        m_layout->addWidget(m_content, 1);
+        m_content->show();
+    }
+    updateHeader();
+    updateProgress();
+    updateRuleMenu();
+    updateSelection();
+    updateFooterActions();
+}
+
+void DuplicatesView::updateHeader() {
+    const bool searching = m_results.isSearching();
+    m_picker->setEnabled(!searching);
+    m_cancelButton->setVisible(searching);
+    m_startButton->setVisible(!searching);
+    m_startButton->setText(qs(m_results.hasScanned() ? L10n::t("重新查找") : L10n::t("开始查找")));
+    m_startButton->updateGeometry();
+}
+
+void DuplicatesView::updateProgress() {
+    if (!m_phase) {
+        return;
+    }
+    const DuplicateProgress& p = m_results.progress();
+    m_phase->setText(qs(p.phase == DuplicateProgress::Phase::collecting ? L10n::t("正在收集候选文件…")
+                                                                        : L10n::t("正在比较文件内容…")));
+    m_currentPath->setText(qs(p.currentPath));
+    m_processed->setText(qs(formattedCount(p.processed) + " / " + formattedCount(p.total)));
+    m_bytesRead->setText(qs(formattedBytesShort(p.bytesRead)));
+    const double fraction =
+        p.total >= 1 ? std::clamp(static_cast<double>(p.processed) / static_cast<double>(p.total), 0.0, 1.0) : 0.0;
+    m_progressBar->setValue(int(std::lround(fraction * 1000)));
+}
+
+void DuplicatesView::updateRuleMenu() {
+    if (!m_ruleButton) {
+        return;
+    }
+    const KeepStrategy current = m_results.keepStrategy();
+    m_ruleButton->setText(qs(L10n::format("保留规则：%@", {KeepStrategies::title(current)})));
+    for (QAction* action : m_ruleButton->menu()->actions()) {
+        const bool isCurrent = action->data().toString().toStdString() == KeepStrategies::rawValue(current);
+        action->setIcon(isCurrent ? Symbols::icon("checkmark", 10.5, Theme::label()) : QIcon());
+    }
+    m_footerRule->setText(qs(L10n::format("当前保留规则：%@", {KeepStrategies::title(current)})));
+}
+
+void DuplicatesView::updateSelection() {
+    if (!m_groupCount) {
+        return;
+    }
+    m_groupCount->setText(qs(L10n::format("%@ 组重复", {std::to_string(m_results.groups().size())})));
+    m_wasted->setText(qs(L10n::format("可释放 %@", {formattedBytesShort(m_results.totalWasted())})));
+    m_selectedCount->setText(qs(L10n::format("已选 %@ 个", {std::to_string(m_results.selectedPaths().size())})));
+    m_footerSelection->setText(
+        qs(L10n::format("已选 %@ 个文件 · %@", {std::to_string(m_results.selectedFileCount()),
+                                                formattedBytesShort(m_results.selectedBytes())})));
+    m_trash->setButtonStyle(PrimaryButtonStyle{riskColour(m_results.risk()), true});
+    updateFooterActions();
+}
+
+void DuplicatesView::updateFooterActions() {
+    if (!m_footerActions) {
+        return;
+    }
+    const bool deleting = m_state.isDeleting();
+    const bool nothingTicked = m_results.selectedPaths().empty();
+    m_deletingSpinner->setVisible(deleting);
+    m_trash->setVisible(!deleting);
+    m_trash->setEnabled(!nothingTicked);
+    m_permanent->setVisible(!deleting && m_state.permanentDeleteEnabled());
+    m_permanent->setEnabled(!nothingTicked);
+}
+
+QStringList DuplicatesView::chipValues() const {
+    QStringList values;
+    for (QLabel* label : m_chipValues) {
+        values << label->text();
+    }
+    return values;
+}
+
+} // namespace qnt

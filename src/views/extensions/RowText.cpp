@@ -1,0 +1,198 @@
+#include "views/extensions/RowText.h"
+
+#include "views/style/Symbols.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QTextDocument>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace qnt {
+
+namespace {
+
+double naturalWidth(const RowText::Piece& piece) {
+    switch (piece.kind) {
+    case RowText::Piece::Kind::symbol:
+        return QFontMetricsF(Symbols::font(piece.symbolSize)).height();
+    case RowText::Piece::Kind::capsule:
+        return CapsuleLabel::sizeFor(piece.text, piece.font, piece.look).width();
+    case RowText::Piece::Kind::text:
+        break;
+    }
+    return QFontMetricsF(piece.font).horizontalAdvance(piece.text);
+}
+
+double pieceHeight(const RowText::Piece& piece) {
+    switch (piece.kind) {
+    case RowText::Piece::Kind::symbol:
+        return QFontMetricsF(Symbols::font(piece.symbolSize)).height();
+    case RowText::Piece::Kind::capsule:
+        return CapsuleLabel::sizeFor(piece.text, piece.font, piece.look).height();
+    case RowText::Piece::Kind::text:
+        break;
+    }
+    return QFontMetricsF(piece.font).height();
+}
+
+// The text drawn for a piece of the given width: shortened in the middle when it does not fit.
+QString fitted(const RowText::Piece& piece, double width) {
+    if (piece.kind == RowText::Piece::Kind::symbol) {
+        return piece.text;
+    }
+    const double room = piece.kind == RowText::Piece::Kind::capsule ? width - 2 * piece.look.padding.width() : width;
+    return QFontMetricsF(piece.font).elidedText(piece.text, Qt::ElideMiddle, std::max(0.0, room));
+}
+
+} // namespace
+
+RowText::Piece RowText::Piece::plain(QString text, QFont font, QColor colour) {
+    Piece piece;
+    piece.text = std::move(text);
+    piece.font = std::move(font);
+    piece.colour = std::move(colour);
+    return piece;
+}
+
+RowText::Piece RowText::Piece::capsule(QString text, QFont font, CapsuleLabel::Look look) {
+    Piece piece = plain(std::move(text), std::move(font), look.textColour);
+    piece.kind = Kind::capsule;
+    piece.look = std::move(look);
+    return piece;
+}
+
+RowText::Piece RowText::Piece::symbolOf(QString name, double size, QColor colour) {
+    Piece piece;
+    piece.kind = Kind::symbol;
+    piece.text = std::move(name);
+    piece.symbolSize = size;
+    piece.colour = std::move(colour);
+    return piece;
+}
+
+RowText::RowText(std::vector<Line> lines, double lineSpacing, double pieceSpacing, QWidget* parent)
+    : QWidget(parent), m_lines(std::move(lines)), m_lineSpacing(lineSpacing), m_pieceSpacing(pieceSpacing) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QStringList RowText::lineTexts() const {
+    QStringList texts;
+    for (const Line& line : m_lines) {
+        QStringList parts;
+        for (const Piece& piece : line.pieces) {
+            if (piece.kind != Piece::Kind::symbol) {
+                parts << piece.text;
+            }
+        }
+        texts << parts.join(QLatin1Char(' '));
+    }
+    return texts;
+}
+
+double RowText::lineHeight(const Line& line) const {
+    double height = 0;
+    for (const Piece& piece : line.pieces) {
+        height = std::max(height, pieceHeight(piece));
+    }
+    return height;
+}
+
+QSize RowText::sizeHint() const {
+    double width = 0;
+    double height = 0;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        double lineWidth = 0;
+        for (const Piece& piece : m_lines[i].pieces) {
+            lineWidth += naturalWidth(piece) + (lineWidth > 0 ? m_pieceSpacing : 0);
+        }
+        width = std::max(width, lineWidth);
+        height += lineHeight(m_lines[i]) + (i > 0 ? m_lineSpacing : 0);
+    }
+    return {int(std::ceil(width)) + 1, int(std::ceil(height))};
+}
+
+QSize RowText::minimumSizeHint() const {
+    return {40, sizeHint().height()};
+}
+
+std::vector<RowText::Placed> RowText::place(const Line& line, double top, double width) const {
+    const std::size_t count = line.pieces.size();
+    std::vector<double> widths(count);
+    double total = count > 1 ? m_pieceSpacing * double(count - 1) : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        widths[i] = naturalWidth(line.pieces[i]);
+        total += widths[i];
+    }
+    if (total > width && line.giving >= 0 && std::size_t(line.giving) < count) {
+        double& giving = widths[std::size_t(line.giving)];
+        giving = std::max(0.0, giving - (total - width));
+    }
+    const double height = lineHeight(line);
+    std::vector<Placed> placed;
+    double x = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Piece& piece = line.pieces[i];
+        const double h = pieceHeight(piece);
+        placed.push_back({QRectF(x, top + (height - h) / 2, widths[i], h), fitted(piece, widths[i])});
+        x += widths[i] + m_pieceSpacing;
+    }
+    return placed;
+}
+
+void RowText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(rect());
+    double top = 0;
+    for (const Line& line : m_lines) {
+        const std::vector<Placed> placed = place(line, top, width());
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            const Piece& piece = line.pieces[i];
+            const QRectF& r = placed[i].rect;
+            switch (piece.kind) {
+            case Piece::Kind::symbol:
+                Symbols::paint(painter, r, piece.text.toStdString(), piece.colour, piece.symbolSize);
+                break;
+            case Piece::Kind::capsule:
+                CapsuleLabel::paint(painter, r, placed[i].shown, piece.font, piece.look);
+                break;
+            case Piece::Kind::text:
+                painter.setFont(piece.font);
+                painter.setPen(piece.colour);
+                painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, placed[i].shown);
+                break;
+            }
+        }
+        top += lineHeight(line) + m_lineSpacing;
+    }
+}
+
+bool RowText::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) {
+        return QWidget::event(event);
+    }
+    auto* help = static_cast<QHelpEvent*>(event);
+    double top = 0;
+    for (const Line& line : m_lines) {
+        const std::vector<Placed> placed = place(line, top, width());
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            if (!line.pieces[i].toolTip.isEmpty() && placed[i].rect.contains(help->pos())) {
+                // Outside text must never be read as markup.
+                QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(line.pieces[i].toolTip), this,
+                                   placed[i].rect.toAlignedRect());
+                return true;
+            }
+        }
+        top += lineHeight(line) + m_lineSpacing;
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}
+
+} // namespace qnt

@@ -1,0 +1,557 @@
+#include "views/largeFiles/LargeFilesView.h"
+
+#include "app/AppState.h"
+#include "app/MainThreadHandover.h"
+#include "l10n/Formatters.h"
+#include "platform/PathUtils.h"
+#include "views/controls/EmptyHint.h"
+#include "views/controls/IconButton.h"
+#include "views/controls/PermanentDeleteSheet.h"
+#include "views/controls/ScanOffer.h"
+#include "views/controls/SegmentedControl.h"
+#include "views/controls/Spinner.h"
+#include "views/controls/StyledButton.h"
+#include "views/controls/Widgets.h"
+#include "views/desktop/PathActions.h"
+#include "views/desktop/Platform.h"
+#include "views/largeFiles/LargeFileInfoPopover.h"
+#include "views/largeFiles/LargeFilesModel.h"
+#include "views/style/Symbols.h"
+#include "views/style/Text.h"
+#include "views/style/Theme.h"
+#include "views/style/Typography.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qnt {
+
+namespace {
+
+using Weight = AppFont::Weight;
+
+std::string plainDigits(std::size_t count) {
+    return std::to_string(count);
+}
+
+// "超过 %@ MB" and the empty hint show the threshold as whole megabytes.
+std::string wholeMegabytes(double megabytes) {
+    return std::to_string(static_cast<std::int64_t>(megabytes));
+}
+
+// A list whose rows start 6 points below its top edge and end 6 above its bottom edge.
+class PaddedList : public QListView {
+public:
+    explicit PaddedList(QWidget* parent) : QListView(parent) { setViewportMargins(0, 6, 0, 6); }
+};
+
+} // namespace
+
+LargeFilesView::LargeFilesView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+    Widgets::fillBackground(this, Theme::background());
+    m_model = new LargeFilesModel(this);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addWidget(buildHeader());
+    m_layout->addWidget(Widgets::divider(Qt::Horizontal, this));
+
+    connect(m_model, &LargeFilesModel::listingChanged, this, [this] {
+        updateSummary();
+        updateListArea();
+        updateSelectionBar();
+    });
+    connect(&m_state, &AppState::rootNodeChanged, this, &LargeFilesView::onRootChanged);
+    connect(&m_state, &AppState::isDeletingChanged, this, [this] {
+        // A finished deletion may have detached listed files: their ticks are looked at again.
+        if (!m_state.isDeleting()) {
+            m_model->treeChanged();
+        }
+        updateSelectionBar();
+    });
+    // The rows show the owning applications and the risk from the state as it is now.
+    connect(&m_state, &AppState::changed, this, [this] {
+        if (m_list) {
+            m_list->viewport()->update();
+        }
+    });
+    m_shownRoot = m_state.rootNode().get();
+    showBody();
+    refresh();
+}
+
+// --- Collection ------------------------------------------------------------------------------
+
+void LargeFilesView::refresh() {
+    const FileNode::Ptr root = m_state.rootNode();
+    // Counted also without a tree, so that a collection still running for a tree that is gone
+    // can never fill the list afterwards.
+    const std::int64_t token = ++m_generation;
+    if (!root) {
+        m_isLoading = false;
+        m_model->setFiles(nullptr);
+        return;
+    }
+    const auto minBytes = static_cast<std::int64_t>(m_minSizeMB * 1'000'000);
+    m_isLoading = true;
+    updateSummary();
+    updateListArea();
+    std::shared_ptr<AppState::TreeGuard> guard = m_state.treeGuard();
+    // The page may be gone by the time the result arrives.
+    runForReceiver(
+        this,
+        [root, guard, minBytes]() -> std::shared_ptr<const LargeFileList> {
+            try {
+                return std::make_shared<const LargeFileList>(LargeFileList::collect(root, minBytes, guard.get()));
+            } catch (...) {
+                return std::make_shared<const LargeFileList>(); // out of memory: an empty list, not a spinner forever
+            }
+        },
+        [token](LargeFilesView& page, std::shared_ptr<const LargeFileList> files) {
+            page.applyCollection(token, std::move(files));
+        });
+}
+
+void LargeFilesView::applyCollection(std::int64_t token, std::shared_ptr<const LargeFileList> files) {
+    if (token != m_generation) {
+        return; // a newer collection runs and owns the loading state
+    }
+    m_isLoading = false;
+    m_model->setFiles(std::move(files));
+}
+
+void LargeFilesView::onRootChanged() {
+    const FileNode* root = m_state.rootNode().get();
+    if (root == m_shownRoot) {
+        return;
+    }
+    const bool presenceChanged = (root == nullptr) != (m_shownRoot == nullptr);
+    m_shownRoot = root;
+    if (presenceChanged) {
+        showBody();
+    }
+    refresh();
+}
+
+void LargeFilesView::setMinSizeMB(double megabytes) {
+    m_minSizeMB = megabytes;
+    if (m_picker) {
+        m_picker->setSelectedIndex(
+            SegmentedControl::indexOf(std::vector<double>(thresholds.begin(), thresholds.end()), megabytes));
+    }
+    refresh();
+}
+
+LargeFilesView::SortMode LargeFilesView::sortMode() const {
+    return m_model->listing().sortMode();
+}
+
+void LargeFilesView::setSortMode(SortMode mode) {
+    for (QAction* action : m_sortButton->menu()->actions()) {
+        action->setChecked(action->data().toInt() == static_cast<int>(mode));
+    }
+    m_model->setSortMode(mode);
+}
+
+QString LargeFilesView::sortTitle(SortMode mode) {
+    switch (mode) {
+    case SortMode::size:
+        return qs(L10n::t("按大小"));
+    case SortMode::date:
+        return qs(L10n::t("按修改时间"));
+    case SortMode::name:
+        return qs(L10n::t("按名称"));
+    }
+    return {};
+}
+
+// --- Building --------------------------------------------------------------------------------
+
+QWidget* LargeFilesView::buildHeader() {
+    auto* header = new QWidget(this);
+    Widgets::fillBackground(header, Theme::background());
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 14, 20, 14);
+    row->setSpacing(12);
+
+    row->addLayout(
+        Widgets::pageTitles(qs(L10n::t("大文件")), qs(L10n::t("在当前扫描范围中找出最占空间的单个文件")), header));
+    row->addStretch(1);
+
+    // The sizes are written the same in every language.
+    m_picker = new SegmentedControl({"50 MB", "100 MB", "250 MB", "500 MB", "1 GB"}, header);
+    m_picker->setFixedWidth(280);
+    m_picker->setSelectedIndex(1);
+    connect(m_picker, &SegmentedControl::activated, this,
+            [this](int index) { setMinSizeMB(thresholds[static_cast<std::size_t>(index)]); });
+    row->addWidget(m_picker, 0, Qt::AlignVCenter);
+
+    const Widgets::SearchBox search = Widgets::searchBox(qs(L10n::t("搜索文件名或路径")), 190, false, header);
+    m_search = search.field;
+    m_clearSearch = search.clear;
+    connect(m_clearSearch, &QToolButton::clicked, m_search, &QLineEdit::clear);
+    connect(m_search, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_model->setSearch(text.toStdString()); });
+    row->addWidget(search.frame, 0, Qt::AlignVCenter);
+
+    m_sortButton = Widgets::sortMenuButton(header);
+    m_sortButton->setCursor(Qt::PointingHandCursor);
+    auto* menu = new QMenu(m_sortButton);
+    auto* group = new QActionGroup(menu);
+    for (SortMode mode : LargeFileList::allSortModes) {
+        QAction* action = menu->addAction(sortTitle(mode));
+        action->setCheckable(true);
+        action->setChecked(mode == SortMode::size);
+        action->setData(static_cast<int>(mode));
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, mode] { setSortMode(mode); });
+    }
+    m_sortButton->setMenu(menu);
+    row->addWidget(m_sortButton);
+
+    m_refreshButton = new IconButton("arrow.clockwise", "重新统计", Theme::secondary(), header);
+    connect(m_refreshButton, &QAbstractButton::clicked, this, &LargeFilesView::refresh);
+    row->addWidget(m_refreshButton);
+    return header;
+}
+
+QAbstractButton* LargeFilesView::clearSearchButton() const {
+    return m_clearSearch;
+}
+
+void LargeFilesView::showBody() {
+    m_emptyState = nullptr;
+    m_scanHome = nullptr;
+    m_chooseFolder = nullptr;
+    m_countLabel = nullptr;
+    m_sizeLabel = nullptr;
+    m_thresholdLabel = nullptr;
+    m_selectAll = nullptr;
+    m_spinner = nullptr;
+    m_analysisButton = nullptr;
+    m_listArea = nullptr;
+    m_list = nullptr;
+    m_listHint = nullptr;
+    m_selectionDivider = nullptr;
+    m_selectionBar = nullptr;
+    m_selectionLabel = nullptr;
+    m_batchTrash = nullptr;
+    Widgets::discard(m_layout, m_body);
+    m_body = m_state.rootNode() ? buildTreeBody() : buildEmptyState();
+    m_layout->addWidget(m_body, 1);
+    m_body->show();
+    updateSummary();
+    updateListArea();
+    updateSelectionBar();
+}
+
+QWidget* LargeFilesView::buildEmptyState() {
+    auto* offer =
+        new ScanOffer(m_state, "doc.text.fill", "大文件视图基于空间分析的扫描树。先选择一个目录开始扫描。", this);
+    m_scanHome = offer->scanHomeButton();
+    m_chooseFolder = offer->chooseFolderButton();
+    m_emptyState = offer;
+    return offer;
+}
+
+QWidget* LargeFilesView::buildTreeBody() {
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildSummary(body));
+    column->addWidget(Widgets::divider(Qt::Horizontal, body));
+
+    auto* listArea = new QWidget(body);
+    m_listArea = new QVBoxLayout(listArea);
+    m_listArea->setContentsMargins(0, 0, 0, 0);
+    m_listArea->setSpacing(0);
+    m_list = new PaddedList(listArea);
+    m_list->setModel(m_model);
+    auto* rows = new LargeFileRow(m_state, m_list);
+    m_list->setItemDelegate(rows);
+    Widgets::paintedRowList(m_list, Theme::background());
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_listArea->addWidget(m_list, 1);
+    connect(rows, &LargeFileRow::toggleClicked, this,
+            [this](const QModelIndex& index) { m_model->toggle(index.row()); });
+    connect(rows, &LargeFileRow::infoClicked, this, &LargeFilesView::showInfo);
+    connect(rows, &LargeFileRow::menuClicked, this, &LargeFilesView::showActionsMenu);
+    connect(m_list, &QListView::customContextMenuRequested, this, &LargeFilesView::showContextMenu);
+    column->addWidget(listArea, 1);
+
+    m_selectionDivider = Widgets::divider(Qt::Horizontal, body);
+    column->addWidget(m_selectionDivider);
+    column->addWidget(buildSelectionBar(body));
+    return body;
+}
+
+QWidget* LargeFilesView::buildSummary(QWidget* parent) {
+    auto* summary = new QWidget(parent);
+    Widgets::fillBackground(summary, Theme::background());
+    auto* row = new QHBoxLayout(summary);
+    row->setContentsMargins(20, 9, 20, 9);
+    row->setSpacing(20);
+
+    auto* figures = new QHBoxLayout();
+    figures->setSpacing(6);
+    figures->addWidget(Widgets::symbol("doc.fill", 10, Theme::accent(), summary));
+    m_countLabel = Widgets::label(QString(), AppFont::make(11, Weight::medium), Theme::label(), summary);
+    figures->addWidget(m_countLabel);
+    // A literal separator in the platform's plain text font.
+    figures->addWidget(Widgets::label(QStringLiteral("·"), QFont(), Theme::tertiary(), summary));
+    m_sizeLabel = Widgets::label(QString(), AppFont::make(11, Weight::semibold, AppFont::Design::rounded),
+                                 Theme::label(), summary);
+    figures->addWidget(m_sizeLabel);
+    row->addLayout(figures);
+
+    m_thresholdLabel = Widgets::label(QString(), AppFont::make(10), Theme::tertiary(), summary);
+    row->addWidget(m_thresholdLabel);
+    m_selectAll = Widgets::textButton(QString(), AppFont::make(10), Theme::accent(), summary);
+    connect(m_selectAll, &QAbstractButton::clicked, this, [this] { m_model->pressSelectAll(); });
+    row->addWidget(m_selectAll);
+    row->addStretch(1);
+    m_spinner = new Spinner(14, summary);
+    row->addWidget(m_spinner);
+    m_analysisButton = Widgets::textButton(qs(L10n::t("查看空间分析")), AppFont::make(10.5), Theme::accent(), summary);
+    m_analysisButton->setIcon(Symbols::icon("chart.pie", 10.5, Theme::accent()));
+    m_analysisButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_analysisButton, &QAbstractButton::clicked, this, [this] {
+        const FileNode::Ptr root = m_state.rootNode();
+        AppState& state = m_state; // the page is replaced as the section changes
+        state.setSection(AppState::Section::analysis);
+        if (root) {
+            state.goTo(root);
+        }
+    });
+    row->addWidget(m_analysisButton);
+    return summary;
+}
+
+QWidget* LargeFilesView::buildSelectionBar(QWidget* parent) {
+    auto* bar = new QWidget(parent);
+    Widgets::fillBackground(bar, Theme::withOpacity(Theme::panel(), 0.65));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 9, 16, 9);
+    row->setSpacing(12);
+    m_selectionLabel = Widgets::label(QString(), AppFont::make(10.5, Weight::medium), Theme::label(), bar);
+    row->addWidget(m_selectionLabel);
+    row->addStretch(1);
+    auto* clearSelection = new StyledButton(qs(L10n::t("取消选择")), SecondaryButtonStyle{true}, bar);
+    connect(clearSelection, &QAbstractButton::clicked, this, [this] { m_model->clearTicks(); });
+    row->addWidget(clearSelection);
+    m_batchTrash = new StyledButton(qs(L10n::t("移到废纸篓")), PrimaryButtonStyle{Theme::danger(), true}, bar);
+    m_batchTrash->setSymbol("trash");
+    connect(m_batchTrash, &QAbstractButton::clicked, this, &LargeFilesView::confirmBatch);
+    row->addWidget(m_batchTrash);
+    m_selectionBar = bar;
+    return bar;
+}
+
+// --- Showing the state -----------------------------------------------------------------------
+
+void LargeFilesView::updateSummary() {
+    if (!m_countLabel) {
+        return;
+    }
+    const LargeFilesListing& listing = m_model->listing();
+    m_countLabel->setText(qs(L10n::format("%@ 个文件", {plainDigits(listing.files().size())})));
+    m_sizeLabel->setText(qs(formattedBytesShort(listing.totalSize(listing.files()))));
+    m_thresholdLabel->setText(qs(L10n::format("超过 %@ MB", {wholeMegabytes(m_minSizeMB)})));
+    m_selectAll->setVisible(!listing.files().empty());
+    m_selectAll->setText(listing.selectAllClears() ? qs(L10n::t("取消全选")) : qs(L10n::t("全选")));
+    m_spinner->setVisible(m_isLoading);
+}
+
+void LargeFilesView::updateListArea() {
+    if (!m_list) {
+        return;
+    }
+    const bool empty = m_model->rowCount() == 0;
+    QString title;
+    std::optional<std::string> subtitle;
+    if (empty) {
+        title = m_isLoading ? qs(L10n::t("正在统计…"))
+                            : qs(L10n::format("没有超过 %@ MB 的文件", {wholeMegabytes(m_minSizeMB)}));
+        if (!m_isLoading) {
+            subtitle = L10n::t("可以降低阈值，或换一个更大的扫描范围。");
+        }
+    }
+    m_list->setVisible(!empty);
+    if (empty && m_listHint && title == m_listHintTitle) {
+        return;
+    }
+    if (m_listHint) {
+        Widgets::discard(m_listArea, m_listHint);
+        m_listHint = nullptr;
+    }
+    m_listHintTitle = title;
+    if (empty) {
+        // The title is already translated: the hint finds no key for it and shows it as it is.
+        m_listHint = new EmptyHint("checkmark.circle", title.toStdString(), subtitle, m_list->parentWidget());
+        m_listArea->insertWidget(0, m_listHint, 1);
+        m_listHint->show();
+    }
+}
+
+void LargeFilesView::updateSelectionBar() {
+    if (!m_selectionBar) {
+        return;
+    }
+    const LargeFilesListing& listing = m_model->listing();
+    const bool shown = !listing.selectedPaths().empty();
+    m_selectionDivider->setVisible(shown);
+    m_selectionBar->setVisible(shown);
+    m_selectionLabel->setText(
+        qs(L10n::format("已选 %@ 项 · %@", {plainDigits(listing.selectedFiles().size()),
+                                            formattedBytesShort(listing.totalSize(listing.selectedFiles()))})));
+    m_batchTrash->setEnabled(!m_state.isDeleting());
+}
+
+// --- Rows ------------------------------------------------------------------------------------
+
+LargeFileRow::Actions LargeFilesView::rowActions(const FileNode::Ptr& node) {
+    LargeFileRow::Actions actions;
+    AppState* state = &m_state;
+    actions.onReveal = [node] {
+        // A file no longer in the tree has only its name, which names nothing in particular.
+        if (const std::string path = node->path(); PathUtils::isAbsolute(path)) {
+            Platform::revealInFileManager(path);
+        }
+    };
+    actions.onCopy = [state, node] { copyPathWithNotice(*state, node->path()); };
+    actions.onLocate = [state, node] {
+        const FileNode::Ptr parent = node->parent.lock();
+        if (!parent) {
+            return;
+        }
+        state->setSection(AppState::Section::analysis);
+        state->goTo(parent);
+        state->setSelectedNode(node);
+    };
+    QPointer<LargeFilesView> self(this);
+    actions.onTrash = [self, node] {
+        if (self) {
+            self->confirmTrash(node);
+        }
+    };
+    actions.onPermanent = [self, node] {
+        if (self) {
+            self->confirmPermanent(node);
+        }
+    };
+    return actions;
+}
+
+void LargeFilesView::showInfo(const QModelIndex& index, const QRect& button) {
+    if (!index.isValid()) {
+        return;
+    }
+    const LargeFileList::Entry& entry = m_model->entryAt(index.row());
+    const LargeFileRow::Explanation explanation =
+        LargeFileRow::explain(m_state, *entry.node, LargeFileList::currentPath(entry));
+    auto* popover = new LargeFileInfoPopover(entry.node->name, explanation.ownerName, explanation.purpose,
+                                             explanation.impact, this);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    m_popover = popover;
+    popover->showBelow(QRect(m_list->viewport()->mapToGlobal(button.topLeft()), button.size()));
+}
+
+void LargeFilesView::showActionsMenu(const QModelIndex& index, const QRect& button) {
+    if (!index.isValid()) {
+        return;
+    }
+    const FileNode::Ptr node = m_model->entryAt(index.row()).node;
+    QMenu menu(this);
+    LargeFileRow::fillActionsMenu(menu, m_state.permanentDeleteEnabled(), rowActions(node));
+    menu.exec(m_list->viewport()->mapToGlobal(button.bottomLeft()));
+}
+
+void LargeFilesView::showContextMenu(const QPoint& pos) {
+    const QModelIndex index = m_list->indexAt(pos);
+    if (!index.isValid()) {
+        return;
+    }
+    const FileNode::Ptr node = m_model->entryAt(index.row()).node;
+    QMenu menu(this);
+    LargeFileRow::fillContextMenu(menu, m_state.permanentDeleteEnabled(), rowActions(node));
+    menu.exec(m_list->viewport()->mapToGlobal(pos));
+}
+
+// --- Deletions -------------------------------------------------------------------------------
+
+std::function<void()> LargeFilesView::refreshWhenDone() {
+    QPointer<LargeFilesView> self(this);
+    return [self] {
+        if (self) {
+            self->refresh();
+        }
+    };
+}
+
+void LargeFilesView::confirmTrash(const FileNode::Ptr& node) {
+    m_pendingNode = node;
+    // The box closes (and lets go of pendingNode) before the action runs: the file is the one it
+    // opened for.
+    QMessageBox* box = Widgets::openTrashAlert(
+        qs(L10n::t("移到废纸篓？")),
+        qs(L10n::format("%@\n\n%@ · 可以从废纸篓恢复", {node->path(), formattedBytesShort(node->size)})), window(),
+        this, [this, node] {
+            m_state.deleteFileNodes({node}, false, refreshWhenDone());
+            m_pendingNode = nullptr;
+        });
+    connect(box, &QMessageBox::finished, this, [this] { m_pendingNode = nullptr; });
+    m_trashAlert = box;
+}
+
+void LargeFilesView::confirmPermanent(const FileNode::Ptr& node) {
+    m_permanentNode = node;
+    PermanentDeleteItem item;
+    item.name = node->name;
+    item.path = node->path();
+    item.size = node->size;
+    // The sheet belongs to the window and may outlive this page: it holds the state, not the view.
+    AppState* state = &m_state;
+    auto* sheet = new PermanentDeleteSheet(
+        qs(item.path), {item}, [state, node, done = refreshWhenDone()] { state->deleteFileNodes({node}, true, done); },
+        window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this] { m_permanentNode = nullptr; });
+    m_permanentSheet = sheet;
+    sheet->open();
+}
+
+void LargeFilesView::confirmBatch() {
+    const LargeFilesListing& listing = m_model->listing();
+    const QString message = qs(L10n::format("共 %@ 项 · %@，会移到废纸篓，可从废纸篓恢复。",
+                                            {plainDigits(listing.selectedFiles().size()),
+                                             formattedBytesShort(listing.totalSize(listing.selectedFiles()))}));
+    m_batchDialog = Widgets::openTrashAlert(qs(L10n::t("清理选中的文件？")), message, window(), this, [this] {
+        // The files ticked and listed as the button is pressed; nothing hidden by the search.
+        std::vector<FileNode::Ptr> nodes;
+        for (std::uint32_t index : m_model->listing().selectedFiles()) {
+            nodes.push_back(m_model->listing().entry(index).node);
+        }
+        QPointer<LargeFilesView> self(this);
+        m_state.deleteFileNodes(nodes, false, [self] {
+            if (self) {
+                self->m_model->clearTicks();
+                self->refresh();
+            }
+        });
+    });
+}
+
+} // namespace qnt

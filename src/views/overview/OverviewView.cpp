@@ -1,0 +1,478 @@
+#include "views/overview/OverviewView.h"
+
+#include "l10n/Formatters.h"
+#include "model/DirectoryKnowledge.h"
+#include "views/controls/DonutChart.h"
+#include "views/controls/ElidedLabel.h"
+#include "views/controls/FileIconView.h"
+#include "views/controls/PanelCard.h"
+#include "views/controls/Spinner.h"
+#include "views/controls/StyledButton.h"
+#include "views/controls/Widgets.h"
+#include "views/style/Painting.h"
+#include "views/style/Symbols.h"
+#include "views/style/Text.h"
+#include "views/style/Theme.h"
+#include "views/style/Typography.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace qnt {
+
+namespace {
+
+using AppFont::Weight;
+
+QFont rounded(double size, Weight weight) {
+    return AppFont::make(size, weight, AppFont::Design::rounded);
+}
+
+StyledButton* primary(const char* key, const char* symbol, QWidget* parent) {
+    auto* b = new StyledButton(translated(key), PrimaryButtonStyle{Theme::accent(), true}, parent);
+    b->setSymbol(symbol);
+    return b;
+}
+
+StyledButton* secondary(const QString& text, const char* symbol, QWidget* parent) {
+    auto* b = new StyledButton(text, SecondaryButtonStyle{true}, parent);
+    if (symbol) {
+        b->setSymbol(symbol);
+    }
+    return b;
+}
+
+QWidget* dot(const QColor& colour, double size, QWidget* parent) {
+    auto* w = new QLabel(parent);
+    w->setFixedSize(int(size), int(size));
+    w->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: %2px;").arg(colour.name(QColor::HexArgb)).arg(size / 2));
+    return w;
+}
+
+QWidget* miniStat(const char* title, const QString& value, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    auto* column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+    column->addWidget(Widgets::label(translated(title), AppFont::make(9), Theme::tertiary(), w));
+    column->addWidget(Widgets::label(value, rounded(11.5, Weight::semibold), Theme::label(), w));
+    return w;
+}
+
+QWidget* volumeRow(const QColor& colour, const char* title, const QString& value, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(dot(colour, 6, w));
+    row->addWidget(Widgets::label(translated(title), AppFont::make(10.5), Theme::secondary(), w));
+    row->addStretch(1);
+    row->addWidget(Widgets::label(value, rounded(11, Weight::semibold), Theme::label(), w));
+    return w;
+}
+
+// The ring with its centre mark.
+class AccessRing : public QWidget {
+public:
+    AccessRing(bool granted, QWidget* parent) : QWidget(parent), m_granted(granted) { setFixedSize(112, 112); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        DonutChart::paint(painter, QRectF(rect()), m_granted ? 1 : 0, 13,
+                          m_granted ? Theme::positive() : Theme::secondary());
+        const QFont markFont = rounded(21, Weight::bold);
+        const QFont captionFont = AppFont::make(9);
+        const QFontMetricsF mm(markFont);
+        const QFontMetricsF cm(captionFont);
+        const double top = (height() - mm.height() - cm.height()) / 2;
+        painter.setFont(markFont);
+        painter.setPen(Theme::label());
+        painter.drawText(QRectF(0, top, width(), mm.height()), Qt::AlignCenter,
+                         m_granted ? QString::fromUtf8("✓") : QStringLiteral("!"));
+        painter.setFont(captionFont);
+        painter.setPen(Theme::tertiary());
+        painter.drawText(QRectF(0, top + mm.height(), width(), cm.height()), Qt::AlignCenter, qs(L10n::t("FDA")));
+    }
+
+private:
+    bool m_granted;
+};
+
+// A top-directory row: icon, name, proportional bar and size; the whole row is clickable.
+class TopRow : public QAbstractButton {
+public:
+    TopRow(FileNode::Ptr child, std::int64_t rootSize, QWidget* parent)
+        : QAbstractButton(parent), m_child(std::move(child)), m_rootSize(rootSize) {
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        const DirectoryInfo info = DirectoryKnowledge::describe(m_child->path(), m_child->name, m_child->isDirectory,
+                                                                std::nullopt, m_child->fileCount, m_child->size);
+        m_colour = Theme::categoryColor(info.category);
+        setAccessibleName(qs(m_child->displayName()));
+    }
+    QSize sizeHint() const override {
+        return {400, int(std::max(24.0, QFontMetricsF(AppFont::make(11.5, Weight::medium)).height())) + 16};
+    }
+    const FileNode::Ptr& child() const { return m_child; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF c = QRectF(rect()).adjusted(16, 8, -16, -8);
+        FileIconView::paint(painter, QRectF(c.left(), c.center().y() - 12, 24, 24), *m_child);
+        const double sizeW = 72;
+        const double barW = 160;
+        const QRectF sizeRect(c.right() - sizeW, c.top(), sizeW, c.height());
+        const QRectF bar(sizeRect.left() - 10 - barW, c.center().y() - 2.5, barW, 5);
+        Painting::fillCapsule(painter, bar, Theme::withOpacity(Theme::label(), 0.05));
+        Painting::fillCapsule(
+            painter, QRectF(bar.topLeft(), QSizeF(OverviewView::barFillWidth(m_child->size, m_rootSize, barW), 5)),
+            Theme::withOpacity(m_colour, 0.7));
+        painter.setFont(rounded(10.5, Weight::semibold));
+        painter.setPen(Theme::label());
+        painter.drawText(sizeRect, Qt::AlignRight | Qt::AlignVCenter, qs(formattedBytesShort(m_child->size)));
+        const QFont nameFont = AppFont::make(11.5, Weight::medium);
+        painter.setFont(nameFont);
+        const double nameLeft = c.left() + 24 + 10;
+        const double nameW = bar.left() - 10 - nameLeft;
+        painter.drawText(QRectF(nameLeft, c.top(), nameW, c.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(nameFont).elidedText(qs(m_child->displayName()), Qt::ElideRight, nameW));
+    }
+
+private:
+    FileNode::Ptr m_child;
+    std::int64_t m_rootSize;
+    QColor m_colour;
+};
+
+QWidget* titleRow(const QString& title, QWidget* trailing, QWidget* parent, const char* symbol = nullptr,
+                  const QColor& symbolColour = {}, double symbolSize = 12) {
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    if (symbol) {
+        row->addWidget(Widgets::symbol(symbol, symbolSize, symbolColour, w));
+    }
+    row->addWidget(Widgets::label(title, AppFont::make(12, Weight::semibold), Theme::label(), w));
+    row->addStretch(1);
+    if (trailing) {
+        trailing->setParent(w);
+        row->addWidget(trailing);
+    }
+    return w;
+}
+
+} // namespace
+
+double OverviewView::barFillWidth(std::int64_t childSize, std::int64_t rootSize, double barWidth) {
+    const double fraction =
+        rootSize <= 0 ? 0.0 : std::min(static_cast<double>(childSize) / static_cast<double>(rootSize), 1.0);
+    return std::max(barWidth * fraction, 3.0);
+}
+
+OverviewView::OverviewView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+    m_column = new QVBoxLayout(Widgets::centredScrollingColumn(this, 1040, QMargins(24, 24, 24, 24)));
+    m_column->setContentsMargins(0, 0, 0, 0);
+
+    // Progress arrives up to five times a second: rebuilding is coalesced into one per turn of the
+    // event loop.
+    connect(&m_state, &AppState::changed, this, [this] {
+        if (!m_rebuildQueued) {
+            m_rebuildQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_rebuildQueued = false;
+                rebuild();
+            });
+        }
+    });
+    rebuild();
+}
+
+void OverviewView::rebuild() {
+    Widgets::discard(m_column, m_content);
+    m_content = new QWidget(this);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(header(m_content));
+    auto* firstRow = new QHBoxLayout();
+    firstRow->setSpacing(14);
+    firstRow->addWidget(volumeCard(m_content), 1, Qt::AlignTop);
+    firstRow->addWidget(scanCard(m_content), 1, Qt::AlignTop);
+    column->addLayout(firstRow);
+    if (const auto& root = m_state.rootNode()) {
+        column->addWidget(topDirectories(root, m_content));
+    }
+    auto* secondRow = new QHBoxLayout();
+    secondRow->setSpacing(14);
+    secondRow->addWidget(appsCard(m_content), 1, Qt::AlignTop);
+    secondRow->addWidget(tipsCard(m_content), 1, Qt::AlignTop);
+    column->addLayout(secondRow);
+    column->addStretch(1);
+    Widgets::place(m_column, m_content);
+}
+
+QWidget* OverviewView::header(QWidget* parent) {
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addLayout(Widgets::pageTitles(qs(L10n::t("概览")), qs(L10n::t("快速了解磁盘占用和最值得清理的位置")), w, 3));
+    row->addStretch(1);
+    auto* scan = primary("选择文件夹扫描", "folder.badge.plus", w);
+    connect(scan, &QAbstractButton::clicked, this, [this] { m_state.chooseFolderAndScan(); });
+    row->addWidget(scan);
+    return w;
+}
+
+QWidget* OverviewView::volumeCard(QWidget* parent) {
+    auto* card = new PanelCard(18, parent);
+    card->setObjectName(QStringLiteral("volumeCard"));
+    auto* row = new QHBoxLayout();
+    row->setSpacing(18);
+    card->contentLayout()->addLayout(row);
+    const bool granted = m_state.hasFullDiskAccess();
+    row->addWidget(new AccessRing(granted, card));
+
+    auto* column = new QVBoxLayout();
+    column->setSpacing(10);
+    auto* titleRow = new QHBoxLayout();
+    titleRow->setSpacing(8);
+    titleRow->addWidget(
+        Widgets::label(qs(L10n::t("完全磁盘访问")), AppFont::make(13, Weight::semibold), Theme::label(), card));
+    const QColor badgeColour = granted ? Theme::positive() : Theme::warning();
+    auto* badge = Widgets::label(granted ? qs(L10n::t("已开启")) : qs(L10n::t("未开启")),
+                                 AppFont::make(9.5, Weight::semibold), badgeColour, card);
+    badge->setContentsMargins(7, 2, 7, 2);
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
+                             .arg(Theme::withOpacity(badgeColour, 0.12).name(QColor::HexArgb)));
+    titleRow->addWidget(badge);
+    titleRow->addStretch(1);
+    column->addLayout(titleRow);
+
+    if (const auto& root = m_state.rootNode()) {
+        column->addWidget(volumeRow(Theme::accent(), "上次扫描大小", qs(formattedBytesShort(root->size)), card));
+        column->addWidget(volumeRow(Theme::secondary(), "文件数量", qs(formattedCount(root->fileCount)), card));
+        column->addWidget(Widgets::divider(Qt::Horizontal, card));
+        auto* statusRow = new QHBoxLayout();
+        statusRow->addWidget(Widgets::label(qs(L10n::t("完全磁盘访问")), AppFont::make(10), Theme::secondary(), card));
+        statusRow->addStretch(1);
+        statusRow->addWidget(Widgets::label(granted ? qs(L10n::t("已开启")) : qs(L10n::t("未开启")),
+                                            rounded(10.5, Weight::semibold), Theme::label(), card));
+        column->addLayout(statusRow);
+    } else {
+        auto* text = Widgets::label(qs(L10n::t("选择需要分析的文件夹后开始扫描，或扫描整个磁盘了解空间占用。")),
+                                    AppFont::make(10.5), Theme::secondary(), card);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        auto* scan = primary("选择文件夹扫描", "folder.badge.plus", card);
+        connect(scan, &QAbstractButton::clicked, this, [this] { m_state.chooseFolderAndScan(); });
+        column->addWidget(scan, 0, Qt::AlignLeft);
+    }
+    row->addLayout(column, 1);
+    return card;
+}
+
+QWidget* OverviewView::scanCard(QWidget* parent) {
+    auto* card = new PanelCard(18, parent);
+    card->setObjectName(QStringLiteral("scanCard"));
+    card->setMinimumHeight(132 + 36);
+    auto* column = card->contentLayout();
+    column->setSpacing(10);
+    QWidget* spinner = m_state.isScanning() ? new Spinner(14) : nullptr;
+    column->addWidget(titleRow(qs(L10n::t("最近扫描")), spinner, card));
+
+    if (m_state.isScanning()) {
+        const ScanProgress& p = m_state.progress();
+        column->addWidget(new ElidedLabel(qs(p.currentPath), Qt::ElideMiddle,
+                                          AppFont::make(9.5, Weight::regular, AppFont::Design::monospaced),
+                                          Theme::secondary(), card));
+        auto* stats = new QHBoxLayout();
+        stats->setSpacing(16);
+        stats->addWidget(miniStat("文件", qs(formattedCount(p.files)), card));
+        stats->addWidget(miniStat("目录", qs(formattedCount(p.dirs)), card));
+        stats->addWidget(miniStat("已统计", qs(formattedBytesShort(p.bytes)), card));
+        stats->addStretch(1);
+        column->addLayout(stats);
+        auto* cancel = new QPushButton(qs(L10n::t("取消")), card);
+        cancel->setFlat(true);
+        cancel->setFont(AppFont::make(10));
+        cancel->setCursor(Qt::PointingHandCursor);
+        cancel->setObjectName(QStringLiteral("cancelScan"));
+        connect(cancel, &QPushButton::clicked, this, [this] {
+            if (const auto& token = m_state.scanCancellation()) {
+                token->cancel();
+            }
+        });
+        column->addWidget(cancel, 0, Qt::AlignLeft);
+    } else if (const auto& root = m_state.rootNode()) {
+        column->addWidget(
+            Widgets::label(qs(root->displayName()), AppFont::make(15, Weight::semibold), Theme::label(), card));
+        column->addWidget(new ElidedLabel(qs(root->path()), Qt::ElideMiddle,
+                                          AppFont::make(9.5, Weight::regular, AppFont::Design::monospaced),
+                                          Theme::tertiary(), card));
+        auto* stats = new QHBoxLayout();
+        stats->setSpacing(18);
+        stats->addWidget(miniStat("占用", qs(formattedBytesShort(root->size)), card));
+        stats->addWidget(miniStat("文件", qs(formattedCount(root->fileCount)), card));
+        stats->addWidget(miniStat("用时", qs(formattedDuration(m_state.lastScanDuration())), card));
+        stats->addStretch(1);
+        column->addLayout(stats);
+        column->addStretch(1);
+        auto* open = secondary(qs(L10n::t("查看空间分析")), "arrow.right", card);
+        connect(open, &QAbstractButton::clicked, this, [this] { m_state.setSection(AppState::Section::analysis); });
+        column->addWidget(open, 0, Qt::AlignLeft);
+    } else {
+        column->addWidget(
+            Widgets::label(qs(L10n::t("还没有扫描结果")), AppFont::make(12, Weight::medium), Theme::secondary(), card));
+        auto* hint = Widgets::label(qs(L10n::t("选择一个位置开始，本地扫描不会上传任何数据。")), AppFont::make(10.5),
+                                    Theme::tertiary(), card);
+        hint->setWordWrap(true);
+        column->addWidget(hint);
+        column->addStretch(1);
+        auto* choose = secondary(qs(L10n::t("选择文件夹")), "folder", card);
+        connect(choose, &QAbstractButton::clicked, this, [this] { m_state.chooseFolderAndScan(); });
+        column->addWidget(choose, 0, Qt::AlignLeft);
+    }
+    return card;
+}
+
+QWidget* OverviewView::topDirectories(const FileNode::Ptr& root, QWidget* parent) {
+    auto* card = new PanelCard(0, parent);
+    card->setObjectName(QStringLiteral("topDirectories"));
+    auto* column = card->contentLayout();
+    column->setSpacing(0);
+    auto* headerRow = new QWidget(card);
+    auto* h = new QHBoxLayout(headerRow);
+    h->setContentsMargins(16, 12, 16, 12);
+    h->addWidget(
+        Widgets::label(qs(L10n::t("占用最大的目录")), AppFont::make(12, Weight::semibold), Theme::label(), headerRow));
+    h->addStretch(1);
+    auto* path =
+        new ElidedLabel(qs(root->path()), Qt::ElideRight,
+                        AppFont::make(9.5, Weight::regular, AppFont::Design::monospaced), Theme::tertiary(), headerRow);
+    path->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    h->addWidget(path, 1);
+    column->addWidget(headerRow);
+    column->addWidget(Widgets::divider(Qt::Horizontal, card));
+
+    const std::size_t count = std::min<std::size_t>(6, root->children.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const FileNode::Ptr child = root->children[i];
+        auto* row = new TopRow(child, root->size, card);
+        connect(row, &QAbstractButton::clicked, this, [this, root, child] {
+            m_state.setSection(AppState::Section::analysis);
+            m_state.goTo(root);
+            m_state.setSelectedNode(child);
+        });
+        column->addWidget(row);
+        if (i + 1 < count) {
+            column->addWidget(Widgets::insetDivider(50, card));
+        }
+    }
+    return card;
+}
+
+QWidget* OverviewView::appsCard(QWidget* parent) {
+    auto* card = new PanelCard(16, parent);
+    card->setObjectName(QStringLiteral("appsCard"));
+    card->setMinimumHeight(112 + 32);
+    auto* column = card->contentLayout();
+    column->setSpacing(8);
+    QWidget* spinner = m_state.appsLoading() ? new Spinner(14) : nullptr;
+    column->addWidget(titleRow(qs(L10n::t("应用清理")), spinner, card, "square.grid.2x2.fill", Theme::warning()));
+
+    const auto& apps = m_state.apps();
+    if (m_state.appsLoaded() && !apps.empty()) {
+        std::int64_t total = 0;
+        for (const auto& app : apps) {
+            total += app.size;
+        }
+        auto* stats = new QHBoxLayout();
+        stats->setSpacing(18);
+        stats->addWidget(miniStat("已安装", qs(L10n::format("%@ 个", {std::to_string(apps.size())})), card));
+        stats->addWidget(miniStat("总体积", qs(formattedBytesShort(total)), card));
+        stats->addStretch(1);
+        column->addLayout(stats);
+        column->addWidget(Widgets::label(qs(L10n::t("查看 App 本体、缓存、容器和启动项，选择性一起清理。")),
+                                         AppFont::make(10.5), Theme::secondary(), card));
+        auto* open = secondary(qs(L10n::t("打开应用清理")), "arrow.right", card);
+        connect(open, &QAbstractButton::clicked, this, [this] {
+            m_state.setSection(AppState::Section::apps);
+            m_state.loadApps(false);
+        });
+        column->addWidget(open, 0, Qt::AlignLeft);
+    } else if (m_state.previewAuthorizationOverride || m_state.isPathAuthorized("/Applications")) {
+        column->addWidget(
+            Widgets::label(qs(L10n::t("正在读取应用清单…")), AppFont::make(10.5), Theme::secondary(), card));
+    } else {
+        auto* text = Widgets::label(qs(L10n::t("授权目录后可扫描已安装应用（/Applications + ~/Library）")),
+                                    AppFont::make(10.5), Theme::secondary(), card);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        auto* buttons = new QHBoxLayout();
+        buttons->setSpacing(8);
+        auto* oneClick = primary("一键授权", "folder.badge.plus", card);
+        oneClick->setObjectName(QStringLiteral("oneClickAuthorize"));
+        connect(oneClick, &QAbstractButton::clicked, this, [this] { m_state.authorizeRecommendedDirectories(); });
+        auto* onlyApps = new QPushButton(qs(L10n::t("仅 /Applications")), card);
+        onlyApps->setFlat(true);
+        onlyApps->setFont(AppFont::make(10.5));
+        onlyApps->setCursor(Qt::PointingHandCursor);
+        connect(onlyApps, &QPushButton::clicked, this, [this] {
+            (void)m_state.authorizeSpecificDirectory("/Applications");
+            m_state.loadApps(false);
+        });
+        buttons->addWidget(oneClick);
+        buttons->addWidget(onlyApps);
+        buttons->addStretch(1);
+        column->addLayout(buttons);
+    }
+    column->addStretch(1);
+    return card;
+}
+
+QWidget* OverviewView::tipsCard(QWidget* parent) {
+    auto* card = new PanelCard(16, parent);
+    card->setObjectName(QStringLiteral("tipsCard"));
+    card->setMinimumHeight(112 + 32);
+    auto* column = card->contentLayout();
+    column->setSpacing(7);
+    column->addWidget(titleRow(qs(L10n::t("清理建议")), nullptr, card, "lightbulb.fill", Theme::teal(), 11));
+    const std::string tips[] = {
+        L10n::t("优先清理 ~/Library/Caches 和 Xcode DerivedData，通常可以安全重建。"),
+        L10n::t("卸载 App 时勾选缓存、日志和窗口状态；Application Support / Containers 可能含用户数据，请逐个确认。"),
+        L10n::t("删除只会移到废纸篓，确认无误后再清空废纸篓释放空间。"),
+    };
+    for (const auto& tip : tips) {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(6);
+        auto* bullet = new QWidget(card);
+        auto* bulletLayout = new QVBoxLayout(bullet);
+        bulletLayout->setContentsMargins(0, 5, 0, 0);
+        bulletLayout->addWidget(dot(Theme::withOpacity(Theme::tertiary(), 0.5), 3, bullet));
+        bulletLayout->addStretch(1);
+        row->addWidget(bullet, 0, Qt::AlignTop);
+        auto* text = Widgets::label(qs(tip), AppFont::make(10), Theme::secondary(), card);
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        column->addLayout(row);
+    }
+    column->addStretch(1);
+    return card;
+}
+
+} // namespace qnt

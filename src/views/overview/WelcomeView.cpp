@@ -1,0 +1,165 @@
+#include "views/overview/WelcomeView.h"
+
+#include "views/controls/AppMark.h"
+#include "views/controls/RoundedBox.h"
+#include "views/controls/StyledButton.h"
+#include "views/controls/Widgets.h"
+#include "views/desktop/Platform.h"
+#include "views/overview/QuickActionCard.h"
+#include "views/style/Painting.h"
+#include "views/style/Symbols.h"
+#include "views/style/Text.h"
+#include "views/style/Theme.h"
+#include "views/style/Typography.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <string_view>
+
+namespace qnt {
+
+namespace {
+
+QWidget* feature(std::string_view icon, const char* title, const char* detail, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(Widgets::symbol(icon, 12, Theme::accent(), w));
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(1);
+    texts->addWidget(
+        Widgets::label(translated(title), AppFont::make(10.5, AppFont::Weight::semibold), Theme::label(), w));
+    texts->addWidget(Widgets::label(translated(detail), AppFont::make(9.5), Theme::tertiary(), w));
+    row->addLayout(texts);
+    return w;
+}
+
+} // namespace
+
+WelcomeView::WelcomeView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+    QWidget* columnHost = Widgets::centredScrollingColumn(this, 860, QMargins(44, 24, 44, 24));
+    columnHost->setMinimumHeight(780 - 28);
+
+    auto* column = new QVBoxLayout(columnHost);
+    column->setContentsMargins(0, 0, 0, 28);
+    column->setSpacing(30);
+    column->addStretch(1);
+
+    // Header
+    auto* header = new QVBoxLayout();
+    header->setSpacing(16);
+    auto* mark = new AppMark(78, columnHost);
+    auto* glow = new QGraphicsDropShadowEffect(mark);
+    glow->setColor(Theme::withOpacity(Theme::accent(), 0.28));
+    glow->setBlurRadius(36);
+    glow->setOffset(0, 8);
+    mark->setGraphicsEffect(glow);
+    header->addWidget(mark, 0, Qt::AlignHCenter);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(8);
+    auto* title = Widgets::label(qs(L10n::t("看清磁盘里的每一 GB")), AppFont::make(30, AppFont::Weight::bold),
+                                 Theme::label(), columnHost);
+    title->setAlignment(Qt::AlignCenter);
+    titles->addWidget(title);
+    auto* subtitle =
+        Widgets::label(qs(L10n::t("分析目录占用、解释每个目录的用途与删除影响，并把 App 的关联文件一起找出来。")),
+                       AppFont::make(13), Theme::secondary(), columnHost);
+    subtitle->setAlignment(Qt::AlignCenter);
+    subtitle->setWordWrap(true);
+    subtitle->setFixedWidth(540);
+    // The layout asks a wrapping label for its height before the width is known; give it the
+    // height its text needs at its fixed width.
+    subtitle->setMinimumHeight(subtitle->heightForWidth(540));
+    titles->addWidget(subtitle, 0, Qt::AlignHCenter);
+    header->addLayout(titles);
+    column->addLayout(header);
+
+    // Quick actions
+    auto* quick = new QVBoxLayout();
+    quick->setSpacing(12);
+    auto* cards = new QHBoxLayout();
+    cards->setSpacing(12);
+    struct CardSpec {
+        const char* icon;
+        const char* title;
+        const char* subtitle;
+        const char* detail;
+        QColor colour;
+    };
+    const CardSpec specs[] = {
+        {"house.fill", "个人文件夹", "扫描整个家目录，找出最占空间的内容", "~", Theme::accent()},
+        {"square.grid.2x2.fill", "应用程序", "看看哪些 App 最占空间，并清理卸载残留", "/Applications",
+         Theme::warning()},
+        {"internaldrive.fill", "整块磁盘", "从根目录开始分析，建议先开启完全磁盘访问", "/", Theme::teal()},
+    };
+    for (const auto& spec : specs) {
+        auto* card = new QuickActionCard(spec.icon, spec.title, spec.subtitle, spec.detail, spec.colour, columnHost);
+        cards->addWidget(card);
+        m_cards.push_back(card);
+    }
+    connect(m_cards[0], &QAbstractButton::clicked, this,
+            [this] { m_state.performScan(AppState::realHomeDirectory()); });
+    connect(m_cards[1], &QAbstractButton::clicked, this, [this] { m_state.performScan("/Applications"); });
+    connect(m_cards[2], &QAbstractButton::clicked, this, [this] { m_state.performScan("/"); });
+    quick->addLayout(cards);
+    auto* choose = new StyledButton(qs(L10n::t("或者选择其它文件夹…")), SecondaryButtonStyle{true}, columnHost);
+    choose->setSymbol("folder.badge.plus");
+    connect(choose, &QAbstractButton::clicked, this, [this] { m_state.chooseFolderAndScan(); });
+    quick->addWidget(choose, 0, Qt::AlignHCenter);
+    column->addLayout(quick);
+
+    // Feature notes
+    auto* features = new QHBoxLayout();
+    features->setSpacing(18);
+    features->setContentsMargins(0, 4, 0, 4);
+    features->addStretch(1);
+    features->addWidget(feature("text.book.closed.fill", "目录用途说明", "每个目录是干什么的", columnHost));
+    features->addWidget(feature("app.badge.checkmark", "应用残留扫描", "Bundle ID / 名称 / 容器", columnHost));
+    features->addWidget(feature("trash.slash.fill", "安全移到废纸篓", "可随时恢复，不直接删除", columnHost));
+    features->addStretch(1);
+    column->addLayout(features);
+
+    // Full disk access note
+    auto* note = new RoundedBox(11, Theme::withOpacity(Theme::warning(), 0.08),
+                                Theme::withOpacity(Theme::warning(), 0.25), 0.8, columnHost);
+    note->setMaximumWidth(700);
+    auto* noteColumn = new QVBoxLayout(note);
+    noteColumn->setContentsMargins(16, 16, 16, 16);
+    noteColumn->setSpacing(12);
+    auto* noteRow = new QHBoxLayout();
+    noteRow->setSpacing(12);
+    noteRow->addWidget(Widgets::symbol("lock.shield.fill", 18, Theme::warning(), note));
+    auto* noteTexts = new QVBoxLayout();
+    noteTexts->setSpacing(2);
+    noteTexts->addWidget(Widgets::label(qs(L10n::t("开启完全磁盘访问")), AppFont::make(11.5, AppFont::Weight::semibold),
+                                        Theme::label(), note));
+    auto* noteText = Widgets::label(
+        qs(L10n::t("官网版需要完全磁盘访问权限才能扫描和清理整个磁盘。开启后即可获得完整的扫描和清理能力。")),
+        AppFont::make(10.5), Theme::secondary(), note);
+    noteText->setWordWrap(true);
+    noteTexts->addWidget(noteText);
+    noteRow->addLayout(noteTexts, 1);
+    noteColumn->addLayout(noteRow);
+    auto* open = new StyledButton(qs(L10n::t("打开系统设置开启")), PrimaryButtonStyle{Theme::accent(), true}, note);
+    open->setSymbol("arrow.up.right.square");
+    connect(open, &QAbstractButton::clicked, this,
+            [] { Platform::openUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"); });
+    noteColumn->addWidget(open, 0, Qt::AlignLeft);
+    column->addWidget(note, 0, Qt::AlignHCenter);
+    m_fdaNote = note;
+    column->addStretch(1);
+
+    connect(&m_state, &AppState::changed, this, &WelcomeView::refresh);
+    refresh();
+}
+
+void WelcomeView::refresh() {
+    m_fdaNote->setVisible(!m_state.hasFullDiskAccess());
+}
+
+} // namespace qnt

@@ -1,0 +1,86 @@
+#include "views/shell/QNTarnivaleApp.h"
+
+#include "app/AppEnvironment.h"
+#include "app/FolderPicker.h"
+#include "app/ScreenshotOptions.h"
+#include "app/UpdaterService.h"
+#include "l10n/L10n.h"
+#include "views/desktop/FolderPanel.h"
+#include "views/desktop/Platform.h"
+#include "views/shell/AppDelegate.h"
+#include "views/shell/MainWindow.h"
+#include "views/shell/MenuBarMenu.h"
+#include "views/style/Text.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <optional>
+
+namespace qnt::QNTarnivaleApp {
+
+namespace {
+
+// The updater's notice: a modal alert; true when the user chose "打开官网".
+bool presentUpdaterNotice(const UpdaterService::Notice& notice) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setIcon(QMessageBox::Information);
+    box.setText(qs(notice.message));
+    box.setInformativeText(qs(notice.informativeText));
+    QPushButton* open = box.addButton(qs(notice.openButton), QMessageBox::AcceptRole);
+    QPushButton* close = box.addButton(qs(notice.closeButton), QMessageBox::RejectRole);
+    box.setDefaultButton(close);
+    box.setEscapeButton(close);
+    box.exec();
+    return box.clickedButton() == open;
+}
+
+} // namespace
+
+Scene::Scene(AppState& state, const std::vector<std::string>& arguments, QObject* parent)
+    : QObject(parent), m_state(state) {
+    m_delegate = new AppDelegate(m_state, ScreenshotOptions::fromEnvironment(arguments), this);
+    m_menu = new MenuBarMenu(
+        m_state, [this] { return openWindow(); }, this);
+}
+
+Scene::~Scene() {
+    for (MainWindow* window : MainWindow::openWindows()) {
+        if (window->property("scene").value<QObject*>() == this) {
+            delete window;
+        }
+    }
+}
+
+void Scene::start() {
+    m_delegate->applicationDidFinishLaunching();
+    openWindow();
+    // With a tray the application outlives its windows; without one nothing could reopen them.
+    QApplication::setQuitOnLastWindowClosed(!m_menu->showTrayIcon());
+}
+
+MainWindow* Scene::openWindow() {
+    auto* window = new MainWindow(m_state);
+    window->setProperty("scene", QVariant::fromValue<QObject*>(this));
+    window->show();
+    return window;
+}
+
+int exec(int& argc, char** argv) {
+    std::optional<QApplication> ownApplication;
+    if (QApplication::instance() == nullptr) {
+        ownApplication.emplace(argc, argv);
+    }
+    std::vector<std::string> arguments(argv, argv + argc);
+    AppEnvironment::setArguments(arguments);
+    FolderPickers::setDefault(&FolderPanel::pick);
+    UpdaterService::shared().setNoticePresenter(presentUpdaterNotice);
+    UpdaterService::shared().setURLOpener(Platform::openUrl);
+    L10n::syncAppleLanguages();
+    Scene scene(AppState::shared(), arguments);
+    scene.start();
+    return QApplication::exec();
+}
+
+} // namespace qnt::QNTarnivaleApp

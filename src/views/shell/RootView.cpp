@@ -1,0 +1,158 @@
+#include "views/shell/RootView.h"
+
+#include "views/analysis/AnalysisView.h"
+#include "views/apps/AppsView.h"
+#include "views/controls/EmptyHint.h"
+#include "views/controls/ToastView.h"
+#include "views/controls/Widgets.h"
+#include "views/duplicates/DuplicatesView.h"
+#include "views/extensions/ExtensionsView.h"
+#include "views/largeFiles/LargeFilesView.h"
+#include "views/overview/OverviewView.h"
+#include "views/settings/AboutView.h"
+#include "views/settings/SettingsView.h"
+#include "views/settings/SponsorView.h"
+#include "views/shell/SidebarView.h"
+#include "views/style/Text.h"
+#include "views/style/Theme.h"
+#include "views/systemData/SystemDataView.h"
+
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <optional>
+
+namespace qnt {
+
+RootView::RootView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+    Widgets::fillBackground(this, Theme::background());
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebar = new SidebarView(m_state, this);
+    row->addWidget(m_sidebar);
+    row->addWidget(Widgets::divider(Qt::Vertical, this));
+    m_detail = new QWidget(this);
+    m_detailLayout = new QHBoxLayout(m_detail);
+    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_detail, 1);
+
+    m_toast = new ToastView({}, this);
+    m_toast->hide();
+
+    connect(&m_state, &AppState::sectionChanged, this, &RootView::showSection);
+    connect(&m_state, &AppState::alertMessageChanged, this, &RootView::syncAlert);
+    connect(&m_state, &AppState::toastChanged, this, &RootView::syncToast);
+    showSection();
+    syncAlert();
+    syncToast();
+}
+
+QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget* parent) {
+    using S = AppState::Section;
+    switch (section) {
+    case S::overview:
+        return new OverviewView(state, parent);
+    case S::analysis:
+        return new AnalysisView(state, parent);
+    case S::duplicates:
+        return new DuplicatesView(state, parent);
+    case S::largeFiles:
+        return new LargeFilesView(state, parent);
+    case S::extensions:
+        return new ExtensionsView(state, parent);
+    case S::systemData:
+        return new SystemDataView(state, parent);
+    case S::apps:
+        return new AppsView(state, parent);
+    case S::settings:
+        return new SettingsView(state, parent);
+    case S::about:
+        return new AboutView({}, parent);
+    case S::sponsor:
+        return new SponsorView(parent);
+    }
+    // Every section has its page, and the switch lists them all so that the compiler names one
+    // that is added without a page; a value outside the sections still gets a page naming it.
+    return new EmptyHint(AppSections::icon(section), AppSections::title(section), std::nullopt, parent);
+}
+
+void RootView::showSection() {
+    if (m_page && m_pageSection == m_state.section()) {
+        return;
+    }
+    Widgets::discard(m_detailLayout, m_page);
+    m_pageSection = m_state.section();
+    m_page = makePage(m_pageSection, m_state, m_detail);
+    Widgets::place(m_detailLayout, m_page);
+    m_toast->raise();
+}
+
+void RootView::syncAlert() {
+    const auto& message = m_state.alertMessage();
+    // A closed alert deletes itself only on a later turn of the event loop: it is let go of at
+    // once, so that a message arriving before then gets an alert of its own instead of one that
+    // is no longer shown.
+    if (!message) {
+        if (QMessageBox* closing = m_alert) {
+            m_alert = nullptr;
+            closing->close();
+        }
+        return;
+    }
+    if (!m_alert) {
+        auto* box = new QMessageBox(this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->setWindowTitle(qs(L10n::t("提示")));
+        box->setText(qs(L10n::t("提示")));
+        box->addButton(qs(L10n::t("好")), QMessageBox::RejectRole);
+        connect(box, &QMessageBox::finished, this, [this, box] {
+            if (m_alert == box) {
+                m_alert = nullptr;
+            }
+            if (m_state.alertMessage()) {
+                m_state.setAlertMessage(std::nullopt);
+            }
+        });
+        m_alert = box;
+        Widgets::setPlainInformativeText(m_alert, qs(*message));
+        m_alert->open();
+    } else {
+        Widgets::setPlainInformativeText(m_alert, qs(*message));
+    }
+}
+
+void RootView::syncToast() {
+    const auto& toast = m_state.toast();
+    if (!toast) {
+        m_toast->hide();
+        return;
+    }
+    m_toast->setText(qs(toast->text));
+    placeToast();
+    m_toast->show();
+    m_toast->raise();
+}
+
+void RootView::placeToast() {
+    const QSize hint = m_toast->sizeHint();
+    m_toast->setGeometry((width() - hint.width()) / 2, height() - hint.height(), hint.width(), hint.height());
+}
+
+void RootView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeToast();
+}
+
+void RootView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        m_state.refreshRunningApps();
+    }
+}
+
+} // namespace qnt

@@ -1,0 +1,128 @@
+#include "views/shell/SidebarView.h"
+
+#include "services/AppInventory.h"
+#include "views/controls/AppMark.h"
+#include "views/controls/RoundedBox.h"
+#include "views/controls/Widgets.h"
+#include "views/desktop/Platform.h"
+#include "views/shell/SidebarRow.h"
+#include "views/shell/StatusCard.h"
+#include "views/style/Text.h"
+#include "views/style/Theme.h"
+#include "views/style/Typography.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace qnt {
+
+SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+    setFixedWidth(218);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    column->addWidget(header(this));
+
+    struct Group {
+        const char* title;
+        std::vector<AppState::Section> rows;
+    };
+    using S = AppState::Section;
+    const std::vector<Group> groups = {
+        {"洞察", {S::overview, S::analysis}},
+        {"深入", {S::largeFiles, S::duplicates}},
+        {"系统", {S::systemData, S::extensions}},
+        {"工具", {S::apps, S::settings, S::about, S::sponsor}},
+    };
+    for (const auto& group : groups) {
+        auto* title = Widgets::label(translated(group.title), AppFont::make(10.5, AppFont::Weight::semibold),
+                                     Theme::tertiary(), this);
+        title->setContentsMargins(18, 10, 18, 4);
+        column->addWidget(title);
+        for (S section : group.rows) {
+            auto* row = new SidebarRow(section, this);
+            connect(row, &QAbstractButton::clicked, this, [this, section] { m_state.setSection(section); });
+            m_rows[section] = row;
+            column->addWidget(row);
+        }
+    }
+    column->addStretch(1);
+
+    // The card sits in a frame of the same look.
+    auto* frame = new RoundedBox(9, Theme::withOpacity(Theme::panel(), 0.7),
+                                 Theme::withOpacity(Theme::separator(), 0.45), 0.7, this);
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(10, 10, 10, 10);
+    auto* card = new StatusCard(
+        [this] {
+            // Probed afresh at every drawing: access granted in the system settings shows at once.
+            const bool granted = m_state.hasFullDiskAccess();
+            return StatusCard::Content{
+                granted, L10n::t("完全磁盘访问"), granted ? L10n::t("已开启") : L10n::t("未开启"),
+                granted ? L10n::t("已获得完整磁盘访问权限") : L10n::t("点击开启，以获得完整扫描和清理能力"),
+                granted ? Theme::tertiary() : Theme::warning()};
+        },
+        true, frame);
+    connect(card, &QAbstractButton::clicked, this,
+            [] { Platform::openUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"); });
+    m_fdaCard = card;
+    frameLayout->addWidget(card);
+    auto* framePad = new QVBoxLayout();
+    framePad->setContentsMargins(12, 0, 12, 12);
+    framePad->addWidget(frame);
+    column->addLayout(framePad);
+
+    connect(&m_state, &AppState::changed, this, &SidebarView::refresh);
+    refresh();
+}
+
+QWidget* SidebarView::header(QWidget* parent) {
+    auto* header = new QWidget(parent);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 14, 16, 10);
+    headerRow->setSpacing(10);
+    headerRow->addWidget(new AppMark(34, header));
+    auto* names = new QVBoxLayout();
+    names->setSpacing(1);
+    names->addWidget(Widgets::label(qs(L10n::t("QNTarnivale")), AppFont::make(15, AppFont::Weight::semibold),
+                                    Theme::label(), header));
+    names->addWidget(Widgets::label(qs(L10n::t("磁盘空间分析")), AppFont::make(10.5), Theme::secondary(), header));
+    headerRow->addLayout(names);
+    headerRow->addStretch(1);
+    return header;
+}
+
+QString SidebarView::userAppCount(const std::vector<InstalledApp>& apps) {
+    if (apps.empty()) {
+        return {};
+    }
+    return QString::number(std::count_if(apps.begin(), apps.end(), [](const InstalledApp& a) { return !a.isSystem; }));
+}
+
+SidebarRow* SidebarView::sidebarRow(AppState::Section section) const {
+    auto it = m_rows.find(section);
+    return it == m_rows.end() ? nullptr : it->second;
+}
+
+void SidebarView::refresh() {
+    for (auto& [section, row] : m_rows) {
+        row->setSelected(section == m_state.section());
+    }
+    // The applications row counts the listed applications that are not system ones, recounted on
+    // every change; nothing is shown until a list exists.
+    m_rows[AppState::Section::apps]->setCount(userAppCount(m_state.apps()));
+    m_fdaCard->update();
+}
+
+void SidebarView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::sidebar());
+}
+
+} // namespace qnt

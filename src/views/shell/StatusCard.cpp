@@ -1,0 +1,90 @@
+#include "views/shell/StatusCard.h"
+
+#include "views/style/Painting.h"
+#include "views/style/Symbols.h"
+#include "views/style/Text.h"
+#include "views/style/Theme.h"
+#include "views/style/Typography.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+#include <utility>
+
+namespace qnt {
+
+namespace {
+
+constexpr double kPadding = 10;
+constexpr double kChevronWidth = 10;
+
+QFont titleFont() {
+    return AppFont::make(10.5, AppFont::Weight::medium);
+}
+QFont smallFont() {
+    return AppFont::make(9.5);
+}
+
+} // namespace
+
+StatusCard::StatusCard(std::function<Content()> content, bool chevron, QWidget* parent)
+    : QAbstractButton(parent), m_content(std::move(content)), m_chevron(chevron) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (m_chevron) {
+        setCursor(Qt::PointingHandCursor);
+    }
+}
+
+QSize StatusCard::sizeHint() const {
+    return {180, heightForWidth(180)};
+}
+
+int StatusCard::heightForWidth(int width) const {
+    return int(std::ceil(contentHeight(width)));
+}
+
+double StatusCard::contentHeight(double width) const {
+    const QFontMetricsF tm(titleFont());
+    const QFontMetricsF sm(smallFont());
+    const QRectF bounds =
+        sm.boundingRect(QRectF(0, 0, width - 2 * kPadding, 1000), Qt::TextWordWrap, qs(m_content().note));
+    return kPadding + tm.height() + 6 + bounds.height() + kPadding;
+}
+
+void StatusCard::paintEvent(QPaintEvent*) {
+    const Content content = m_content();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    Painting::fillRounded(painter, r, 9, Theme::withOpacity(Theme::panel(), 0.7));
+    Painting::strokeInside(painter, r, 9, Theme::withOpacity(Theme::separator(), 0.45), 0.7);
+    const QRectF c = r.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const QFontMetricsF tm(titleFont());
+    const QFontMetricsF sm(smallFont());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(content.positive ? Theme::positive() : Theme::warning());
+    painter.drawEllipse(QRectF(c.left(), c.top() + tm.height() / 2 - 3, 6, 6));
+
+    const double trailing = m_chevron ? kChevronWidth + 6 : 0;
+    const QString status = qs(content.status);
+    // Long translations of the title give way to the status text instead of running into it.
+    const double titleWidth = c.width() - 12 - trailing - sm.horizontalAdvance(status) - 6;
+    painter.setFont(titleFont());
+    painter.setPen(Theme::label());
+    painter.drawText(QRectF(c.left() + 12, c.top(), titleWidth, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     tm.elidedText(qs(content.title), Qt::ElideRight, titleWidth));
+    if (m_chevron) {
+        Symbols::paint(painter, QRectF(c.right() - kChevronWidth, c.top(), kChevronWidth, tm.height()), "chevron.right",
+                       Theme::tertiary(), 8);
+    }
+    painter.setFont(smallFont());
+    painter.setPen(Theme::secondary());
+    painter.drawText(QRectF(c.left(), c.top(), c.width() - trailing, tm.height()), Qt::AlignRight | Qt::AlignVCenter,
+                     status);
+    painter.setPen(content.noteColour);
+    painter.drawText(QRectF(c.left(), c.top() + tm.height() + 6, c.width(), c.height()),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, qs(content.note));
+}
+
+} // namespace qnt

@@ -1,0 +1,470 @@
+#include "views/systemData/SystemDataCleanupSheet.h"
+
+#include "app/MainThreadHandover.h"
+#include "l10n/Formatters.h"
+#include "views/controls/ElidedLabel.h"
+#include "views/controls/EmptyHint.h"
+#include "views/controls/IconButton.h"
+#include "views/controls/PermanentDeleteSheet.h"
+#include "views/controls/RiskBadge.h"
+#include "views/controls/Spinner.h"
+#include "views/controls/StyledButton.h"
+#include "views/controls/SymbolTile.h"
+#include "views/controls/Widgets.h"
+#include "views/desktop/Platform.h"
+#include "views/style/Symbols.h"
+#include "views/style/Text.h"
+#include "views/style/Theme.h"
+#include "views/style/Typography.h"
+#include "views/systemData/SystemDataSupport.h"
+
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPainter>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace qnt {
+
+namespace {
+
+using AppFont::Weight;
+namespace SD = SystemDataSupport;
+
+// The tick box of a row: a filled, ticked square in the accent colour or an empty one.
+class CheckBoxButton : public QAbstractButton {
+public:
+    explicit CheckBoxButton(QWidget* parent) : QAbstractButton(parent) {
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedSize(20, 20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Symbols::paint(painter, QRectF(rect()), isChecked() ? "checkmark.square.fill" : "square",
+                       isChecked() ? Theme::accent() : Theme::tertiary(), 14);
+    }
+};
+
+} // namespace
+
+SystemDataCleanupSheet::SystemDataCleanupSheet(AppState& state, SystemDataContributor contributor, QWidget* parent,
+                                               ChildLister lister)
+    : QDialog(parent), m_state(state), m_contributor(std::move(contributor)), m_lister(std::move(lister)),
+      m_home(AppState::realHomeDirectory()) {
+    if (!m_lister) {
+        m_lister = [](const SystemDataContributor& c, std::size_t limit) {
+            return SystemDataScanner::children(c, limit);
+        };
+    }
+    setLocale(QLocale(qs(L10n::effectiveCode())));
+    m_column = Widgets::sheetColumn(this, QSize(700, 580), qs(L10n::format("清理 %@", {localizedTitle()})));
+    m_column->addWidget(header());
+    m_column->addWidget(Widgets::divider(Qt::Horizontal, this));
+    rebuildBody();
+}
+
+PermanentDeleteSheet* SystemDataCleanupSheet::permanentSheet() const {
+    return m_permanentSheet;
+}
+
+std::string SystemDataCleanupSheet::localizedTitle() const {
+    return SD::localizedTitle(m_contributor);
+}
+
+std::vector<SystemDataChild> SystemDataCleanupSheet::selectedChildren() const {
+    return SD::childrenWithIds(m_children, m_selected);
+}
+
+SafetyLevel SystemDataCleanupSheet::risk() const {
+    return SD::highestRisk(selectedChildren(), m_contributor.safety);
+}
+
+QAbstractButton* SystemDataCleanupSheet::checkbox(const std::string& id) const {
+    auto found = m_checkboxes.find(id);
+    return found == m_checkboxes.end() ? nullptr : found->second;
+}
+
+QAbstractButton* SystemDataCleanupSheet::revealButton(const std::string& id) const {
+    auto found = m_revealButtons.find(id);
+    return found == m_revealButtons.end() ? nullptr : found->second;
+}
+
+// Listing.
+
+void SystemDataCleanupSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        load();
+    }
+}
+
+void SystemDataCleanupSheet::load() {
+    m_loading = true;
+    rebuildBody();
+    // The sheet may close while the folder is measured, and is then never touched.
+    runForReceiver(
+        this,
+        [lister = m_lister, contributor = m_contributor]() -> std::vector<SystemDataChild> {
+            try {
+                return lister(contributor, childLimit);
+            } catch (...) {
+                return {}; // a listing that fails shows as an empty folder
+            }
+        },
+        [](SystemDataCleanupSheet& sheet, std::vector<SystemDataChild> listed) {
+            sheet.applyListing(std::move(listed));
+        });
+}
+
+void SystemDataCleanupSheet::applyListing(std::vector<SystemDataChild> children) {
+    m_children = std::move(children);
+    m_selected = SD::preselection(m_children, m_contributor.safety);
+    m_loading = false;
+    refreshHeader();
+    rebuildBody();
+}
+
+// Selection and deletion.
+
+void SystemDataCleanupSheet::setSelected(std::set<std::string> ids) {
+    m_selected = std::move(ids);
+    refreshChecks();
+    rebuildFooter();
+}
+
+void SystemDataCleanupSheet::toggle(const std::string& id) {
+    auto ids = m_selected;
+    if (!ids.erase(id)) {
+        ids.insert(id);
+    }
+    setSelected(std::move(ids));
+}
+
+void SystemDataCleanupSheet::selectAll() {
+    std::set<std::string> ids;
+    for (const auto& child : m_children) {
+        ids.insert(child.id);
+    }
+    setSelected(std::move(ids));
+}
+
+void SystemDataCleanupSheet::selectNone() {
+    setSelected({});
+}
+
+void SystemDataCleanupSheet::deleteSelected(bool permanent) {
+    deleteIds(m_selected, permanent);
+}
+
+void SystemDataCleanupSheet::confirmPermanentDeletion() {
+    const auto chosen = selectedChildren();
+    if (chosen.empty() || m_permanentSheet) {
+        return;
+    }
+    std::vector<PermanentDeleteItem> items;
+    std::set<std::string> ids;
+    for (const auto& child : chosen) {
+        PermanentDeleteItem item;
+        item.name = child.name;
+        item.path = child.url;
+        item.size = child.size;
+        items.push_back(std::move(item));
+        ids.insert(child.id);
+    }
+    // What is deleted is what the confirmation listed, whatever happens to the ticks meanwhile.
+    QPointer<SystemDataCleanupSheet> self(this);
+    auto* sheet = new PermanentDeleteSheet(
+        qs(L10n::format("永久删除 %@ 的选中子项", {localizedTitle()})), std::move(items),
+        [self, ids] {
+            if (self) {
+                self->deleteIds(ids, true);
+            }
+        },
+        this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_permanentSheet = sheet;
+    sheet->open();
+}
+
+void SystemDataCleanupSheet::deleteIds(const std::set<std::string>& ids, bool permanent) {
+    std::vector<std::string> urls;
+    std::set<std::string> sent;
+    for (const auto& child : SD::childrenWithIds(m_children, ids)) {
+        urls.push_back(child.url);
+        sent.insert(child.id);
+    }
+    if (urls.empty()) {
+        return;
+    }
+    QPointer<SystemDataCleanupSheet> self(this);
+    const bool accepted = m_state.deleteSystemDataItems(urls, permanent, [self, sent] {
+        if (self) {
+            self->finishDeletion(sent);
+        }
+    });
+    // A refused request (another deletion still runs) leaves the sheet as it was, ready to try
+    // again, instead of waiting for a completion that will never come.
+    if (accepted) {
+        m_working = true;
+        rebuildFooter();
+    }
+}
+
+void SystemDataCleanupSheet::finishDeletion(const std::set<std::string>& sent) {
+    m_working = false;
+    // The rows that go are the ones that were sent; ticks changed meanwhile do not count. Failed
+    // items go too: the alert names them and the page's fresh measurement shows what is left.
+    std::vector<SystemDataChild> remaining;
+    for (const auto& child : m_children) {
+        if (!sent.contains(child.id)) {
+            remaining.push_back(child);
+        }
+    }
+    if (remaining.empty()) {
+        accept();
+        return;
+    }
+    m_selected = SD::preselection(remaining, m_contributor.safety);
+    m_children = std::move(remaining);
+    refreshHeader();
+    rebuildBody();
+}
+
+// Header.
+
+QWidget* SystemDataCleanupSheet::header() {
+    auto* w = new QWidget(this);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(18, 18, 18, 18);
+    row->setSpacing(12);
+    row->addWidget(new SymbolTile("internaldrive.fill", 18, Theme::safetyColor(m_contributor.safety), 40, 10, 0.12, w));
+
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(3);
+    auto* titleLine = new QHBoxLayout();
+    titleLine->setSpacing(6);
+    auto* title = new ElidedLabel(qs(L10n::format("清理 %@", {localizedTitle()})), Qt::ElideRight,
+                                  AppFont::make(15, Weight::semibold, AppFont::Design::rounded), Theme::label(), w);
+    title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    titleLine->addWidget(title, 0);
+    titleLine->addWidget(new RiskBadge(m_contributor.safety, true, w));
+    if (m_contributor.requiresAdmin) {
+        titleLine->addWidget(Widgets::label(qs(L10n::t("管理员")), AppFont::make(8.5), Theme::tertiary(), w));
+    }
+    titleLine->addStretch(1);
+    titles->addLayout(titleLine);
+    titles->addWidget(new ElidedLabel(qs(SD::displayPath(m_contributor.path, m_home)), Qt::ElideMiddle,
+                                      AppFont::make(9, Weight::regular, AppFont::Design::monospaced), Theme::tertiary(),
+                                      w));
+    m_totals = new ElidedLabel({}, Qt::ElideRight, AppFont::make(9.5), Theme::secondary(), w);
+    titles->addWidget(m_totals);
+    row->addLayout(titles, 1);
+
+    auto* close = Widgets::textButton(Symbols::ligature("xmark"), Symbols::font(13), Theme::tertiary(), w);
+    close->setObjectName(QStringLiteral("closeButton"));
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    row->addWidget(close, 0, Qt::AlignTop);
+    refreshHeader();
+    return w;
+}
+
+void SystemDataCleanupSheet::refreshHeader() {
+    const std::string total = formattedBytesShort(SD::totalSize(m_children));
+    m_totals->setText(qs(L10n::format("共 %@ · %@ 个子项", {total, std::to_string(m_children.size())})));
+}
+
+// Body.
+
+void SystemDataCleanupSheet::rebuildBody() {
+    m_checkboxes.clear();
+    m_revealButtons.clear();
+    m_trashButton = nullptr;
+    m_permanentButton = nullptr;
+    m_footer = nullptr;
+    m_footerSlot = nullptr;
+    Widgets::discard(m_column, m_body);
+    if (m_loading) {
+        auto* w = new QWidget(this);
+        auto* column = new QVBoxLayout(w);
+        column->addStretch(1);
+        column->addWidget(new Spinner(20, w), 0, Qt::AlignHCenter);
+        column->addSpacing(8);
+        column->addWidget(Widgets::label(qs(L10n::t("正在统计子目录…")), AppFont::make(10.5), Theme::secondary(), w), 0,
+                          Qt::AlignHCenter);
+        column->addStretch(1);
+        m_body = w;
+    } else if (!m_children.empty()) {
+        m_body = listBody();
+    } else {
+        m_body = new EmptyHint("folder", "没有可列出的子项", "可以直接在 Finder 中查看该目录。", this);
+    }
+    m_column->addWidget(m_body, 1);
+    m_body->show();
+}
+
+QWidget* SystemDataCleanupSheet::listBody() {
+    auto* w = new QWidget(this);
+    auto* column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    QScrollArea* scroll = Widgets::verticalScrollArea(w);
+    auto* list = new QWidget(scroll);
+    Widgets::fillBackground(list, Theme::background());
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 10, 0, 10);
+    rows->setSpacing(0);
+
+    auto* bar = new QHBoxLayout();
+    bar->setContentsMargins(18, 0, 18, 6);
+    bar->addWidget(Widgets::label(qs(L10n::t("子项按体积排序；勾选后清理，未勾选的保留。")), AppFont::make(9.5),
+                                  Theme::tertiary(), list));
+    bar->addStretch(1);
+    auto* all = Widgets::textButton(qs(L10n::t("全选")), AppFont::make(9.5), Theme::accent(), list);
+    all->setObjectName(QStringLiteral("selectAll"));
+    connect(all, &QAbstractButton::clicked, this, &SystemDataCleanupSheet::selectAll);
+    auto* none = Widgets::textButton(qs(L10n::t("全不选")), AppFont::make(9.5), Theme::accent(), list);
+    none->setObjectName(QStringLiteral("selectNone"));
+    connect(none, &QAbstractButton::clicked, this, &SystemDataCleanupSheet::selectNone);
+    bar->addWidget(all);
+    bar->addSpacing(8);
+    bar->addWidget(none);
+    rows->addLayout(bar);
+
+    for (std::size_t i = 0; i < m_children.size(); ++i) {
+        rows->addWidget(row(m_children[i], list));
+        if (i + 1 < m_children.size()) {
+            rows->addWidget(Widgets::insetDivider(48, list));
+        }
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+    column->addWidget(Widgets::divider(Qt::Horizontal, w));
+
+    auto* footerHost = new QWidget(w);
+    Widgets::fillBackground(footerHost, Theme::panel());
+    m_footerSlot = new QVBoxLayout(footerHost);
+    m_footerSlot->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(footerHost);
+    refreshChecks();
+    rebuildFooter();
+    return w;
+}
+
+QWidget* SystemDataCleanupSheet::row(const SystemDataChild& child, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(qs(child.id));
+    auto* line = new QHBoxLayout(w);
+    line->setContentsMargins(18, 7, 18, 7);
+    line->setSpacing(10);
+
+    auto* box = new CheckBoxButton(w);
+    box->setAccessibleName(qs(child.name));
+    connect(box, &QAbstractButton::clicked, this, [this, id = child.id] { toggle(id); });
+    m_checkboxes[child.id] = box;
+    line->addWidget(box);
+
+    line->addWidget(new SymbolTile(child.isDirectory ? "folder.fill" : "doc.fill", 11, Theme::safetyColor(child.risk),
+                                   22, 6, 0.1, w));
+
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(1);
+    auto* nameLine = new QHBoxLayout();
+    nameLine->setSpacing(6);
+    auto* name =
+        new ElidedLabel(qs(child.name), Qt::ElideMiddle, AppFont::make(10.5, Weight::medium), Theme::label(), w);
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    nameLine->addWidget(name);
+    nameLine->addWidget(new RiskBadge(child.risk, true, w));
+    if (m_contributor.requiresAdmin) {
+        nameLine->addWidget(Widgets::symbol("lock.fill", 7, Theme::tertiary(), w));
+    }
+    nameLine->addStretch(1);
+    texts->addLayout(nameLine);
+    texts->addWidget(new ElidedLabel(qs(SD::displayPath(child.url, m_home)), Qt::ElideMiddle,
+                                     AppFont::make(8.5, Weight::regular, AppFont::Design::monospaced),
+                                     Theme::tertiary(), w));
+    line->addLayout(texts, 1);
+
+    line->addWidget(Widgets::label(qs(formattedBytesShort(child.size)),
+                                   AppFont::make(9.5, Weight::medium, AppFont::Design::rounded), Theme::secondary(),
+                                   w));
+    auto* reveal = new IconButton("folder", "在 Finder 中显示", Theme::secondary(), w);
+    connect(reveal, &QAbstractButton::clicked, this, [url = child.url] { Platform::revealInFileManager(url); });
+    m_revealButtons[child.id] = reveal;
+    line->addWidget(reveal);
+    return w;
+}
+
+void SystemDataCleanupSheet::refreshChecks() {
+    for (const auto& [id, box] : m_checkboxes) {
+        box->setChecked(m_selected.contains(id));
+    }
+}
+
+// Footer.
+
+void SystemDataCleanupSheet::rebuildFooter() {
+    if (!m_footerSlot) {
+        return;
+    }
+    Widgets::discard(m_footerSlot, m_footer);
+    m_trashButton = nullptr;
+    m_permanentButton = nullptr;
+    auto* w = new QWidget(m_footerSlot->parentWidget());
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(18, 12, 18, 12);
+    row->setSpacing(8);
+
+    const auto chosen = selectedChildren();
+    auto* summary = new QVBoxLayout();
+    summary->setSpacing(2);
+    summary->addWidget(Widgets::label(qs(L10n::format("已选 %@ 项 · %@", {std::to_string(chosen.size()),
+                                                                          formattedBytesShort(SD::totalSize(chosen))})),
+                                      AppFont::make(11, Weight::semibold), Theme::label(), w));
+    summary->addWidget(Widgets::label(m_contributor.requiresAdmin
+                                          ? qs(L10n::t("这些项目需要管理员权限，整批只授权一次"))
+                                          : qs(L10n::t("项目会移到废纸篓，可从废纸篓恢复")),
+                                      AppFont::make(9), Theme::tertiary(), w));
+    row->addLayout(summary);
+    row->addStretch(1);
+
+    auto* cancel = new StyledButton(qs(L10n::t("取消")), SecondaryButtonStyle{true}, w);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    row->addWidget(cancel);
+
+    if (m_working) {
+        auto* spinner = new Spinner(14, w);
+        spinner->setObjectName(QStringLiteral("workingSpinner"));
+        row->addWidget(spinner);
+    } else {
+        m_trashButton =
+            new StyledButton(qs(L10n::t("移到废纸篓")), PrimaryButtonStyle{Theme::safetyColor(risk()), true}, w);
+        m_trashButton->setSymbol("trash");
+        m_trashButton->setEnabled(!chosen.empty());
+        connect(m_trashButton, &QAbstractButton::clicked, this, [this] { deleteSelected(false); });
+        row->addWidget(m_trashButton);
+        if (m_state.permanentDeleteEnabled()) {
+            m_permanentButton = new StyledButton(qs(L10n::t("永久删除…")), SecondaryButtonStyle{true}, w);
+            m_permanentButton->setEnabled(!chosen.empty());
+            connect(m_permanentButton, &QAbstractButton::clicked, this,
+                    &SystemDataCleanupSheet::confirmPermanentDeletion);
+            row->addWidget(m_permanentButton);
+        }
+    }
+    m_footer = w;
+    Widgets::place(m_footerSlot, w);
+}
+
+} // namespace qnt

@@ -1,0 +1,229 @@
+#include "preview/PreviewShell.h"
+#include "preview/PreviewRenderer.h"
+
+#include "FakeServices.h"
+#include "RenderAid.h"
+#include "TestSupport.h"
+#include "app/AppState.h"
+#include "views/apps/AppsView.h"
+#include "views/settings/SettingsView.h"
+#include "views/shell/RootView.h"
+#include "views/shell/SidebarRow.h"
+#include "views/shell/StatusCard.h"
+#include "views/style/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdint>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace qnt {
+namespace {
+
+using S = AppSection;
+
+InstalledApp listedApp(const std::string& name, bool system) {
+    InstalledApp a;
+    a.url = "/Applications/" + name + ".app";
+    a.name = name;
+    a.isSystem = system;
+    return a;
+}
+
+// A state filled as the renderer fills it, from the given applications and folder count; nothing
+// reaches the machine's applications, bookmarks or System Data.
+AppServices previewServices(std::vector<InstalledApp> apps, std::int64_t folders) {
+    AppServices s = test::fakeServices();
+    s.discoverApps = [apps] { return apps; };
+    s.measureSize = [](const std::string&) { return std::int64_t{1000}; };
+    s.authorizedFolderCount = [folders] { return folders; };
+    return s;
+}
+
+class PreviewShellTest : public ::testing::Test {
+protected:
+    void SetUp() override { L10n::setOverrideCode("zh-Hans"); }
+    void TearDown() override { L10n::setOverrideCode(std::nullopt); }
+};
+
+TEST_F(PreviewShellTest, BadgeAndCardFollowTheState) {
+    struct Case {
+        const char* name;
+        std::vector<InstalledApp> apps;
+        std::int64_t folders; // as the state holds them after the renderer's minimum of 2
+        QString badge;
+        bool positive;
+        std::string status;
+        std::string note;
+    };
+    const std::string local = "本地运行，数据不会离开这台 Mac";
+    const std::vector<Case> cases{
+        {"noApplications", {}, 0, "", false, "未授权", "授权目录后可扫描并清理其中的文件"},
+        {"onlySystem", {listedApp("A", true), listedApp("B", true)}, 2, "0", true, "2 个", local},
+        {"mixed",
+         {listedApp("A", true), listedApp("B", false), listedApp("C", false)},
+         1234,
+         "2",
+         true,
+         "1234 个",
+         local},
+    };
+    for (const Case& c : cases) {
+        AppState state(previewServices(c.apps, 0));
+        state.fillForPreview(S::overview, false);
+        state.setAuthorizedDirectoryCount(c.folders);
+        PreviewShell shell(state);
+        EXPECT_EQ(shell.sidebarRow(S::apps)->count(), c.badge) << c.name;
+        const StatusCard::Content card = shell.permissionCard()->content();
+        EXPECT_EQ(card.positive, c.positive) << c.name;
+        EXPECT_EQ(card.title, "已授权目录");
+        EXPECT_EQ(card.status, c.status) << c.name;
+        EXPECT_EQ(card.note, c.note) << c.name;
+        EXPECT_EQ(card.noteColour, Theme::tertiary());
+    }
+}
+
+TEST_F(PreviewShellTest, AppsSectionShowsTheApplicationsPageFromItsStart) {
+    AppState state(previewServices({listedApp("Editor", false)}, 0));
+    state.fillForPreview(S::apps, false);
+    PreviewShell shell(state);
+    shell.show();
+    EXPECT_EQ(shell.size(), QSize(1340, 840));
+    EXPECT_EQ(state.authorizedDirectoryCount(), 2);
+    EXPECT_EQ(shell.permissionCard()->content().status, "2 个");
+    auto* page = qobject_cast<AppsView*>(shell.page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(shell.sidebarRow(S::apps)->parentWidget()->width(), 218);
+    EXPECT_EQ(page->mapTo(&shell, QPoint(page->width(), page->height())), QPoint(1340, 840))
+        << "the page takes the rest of the window";
+    for (const S section : AppSections::allCases()) {
+        EXPECT_EQ(shell.sidebarRow(section)->isSelected(), section == S::apps) << AppSections::rawValue(section);
+    }
+    maybeSaveRender(shell, "preview-apps");
+
+    // A press on a row still switches, as in the window.
+    shell.sidebarRow(S::settings)->click();
+    EXPECT_EQ(state.section(), S::settings);
+    EXPECT_NE(qobject_cast<SettingsView*>(shell.page()), nullptr);
+    EXPECT_TRUE(shell.sidebarRow(S::settings)->isSelected());
+    EXPECT_FALSE(shell.sidebarRow(S::apps)->isSelected());
+}
+
+TEST_F(PreviewShellTest, EverySectionShowsTheWindowsPage) {
+    AppState state(previewServices({}, 2));
+    state.fillForPreview(S::overview, false);
+    PreviewShell shell(state);
+    AppState other(previewServices({}, 2));
+    for (const S section : AppSections::allCases()) {
+        state.setSection(section);
+        std::unique_ptr<QWidget> expected(RootView::makePage(section, other, nullptr));
+        ASSERT_NE(shell.page(), nullptr);
+        EXPECT_STREQ(shell.page()->metaObject()->className(), expected->metaObject()->className())
+            << AppSections::rawValue(section);
+    }
+}
+
+TEST_F(PreviewShellTest, CaptureWritesThePngAndSaysSo) {
+    test::TempDir dir;
+    AppState state(previewServices({}, 2));
+    state.fillForPreview(S::about, false);
+    PreviewShell shell(state);
+    shell.setAttribute(Qt::WA_DontShowOnScreen);
+    shell.show();
+    const std::string path = dir / "about.png";
+    std::ostringstream out;
+    EXPECT_EQ(PreviewRenderer::capture(shell, path, out), 0);
+    EXPECT_EQ(out.str(), "wrote " + path + " 1340x840\n");
+    const QImage image(QString::fromStdString(path));
+    EXPECT_EQ(image.size(), QSize(1340, 840));
+
+    std::ostringstream failed;
+    EXPECT_EQ(PreviewRenderer::capture(shell, dir / "none/about.png", failed), 1);
+    EXPECT_EQ(failed.str(), "write failed: " + (dir / "none/about.png") + ": No such file or directory\n");
+
+    // Nothing to draw is no bitmap.
+    QWidget empty;
+    empty.resize(0, 0);
+    std::ostringstream nothing;
+    EXPECT_EQ(PreviewRenderer::capture(empty, dir / "empty.png", nothing), 1);
+    EXPECT_EQ(nothing.str(), "render failed\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "empty.png"));
+}
+
+std::string content(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(PreviewWriteFileTest, ReplacesOnlyARegularFileInPlace) {
+    test::TempDir dir;
+    // A new file.
+    const std::string fresh = dir / "new.png";
+    EXPECT_EQ(PreviewRenderer::writeFile(fresh, "png"), std::nullopt);
+    EXPECT_EQ(content(fresh), "png");
+
+    // An existing, longer file: the same file, now holding only the new bytes.
+    const std::string existing = dir / "old.png";
+    test::writeFile(existing, "a much longer older picture");
+    struct stat before {};
+    ASSERT_EQ(::stat(existing.c_str(), &before), 0);
+    EXPECT_EQ(PreviewRenderer::writeFile(existing, "new"), std::nullopt);
+    EXPECT_EQ(content(existing), "new");
+    struct stat after {};
+    ASSERT_EQ(::stat(existing.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "written in place, not atomically";
+
+    struct Refused {
+        const char* name;
+        std::string path;
+        std::string reason;
+    };
+    const std::string target = dir / "target.txt";
+    test::writeFile(target, "keep");
+    ASSERT_EQ(::symlink(target.c_str(), (dir / "link.png").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "nowhere.txt").c_str(), (dir / "dangling.png").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    test::makeDirs(dir / "folder.png");
+    const std::vector<Refused> refused{
+        {"link", dir / "link.png", "is a symbolic link (not followed)"},
+        {"danglingLink", dir / "dangling.png", "is a symbolic link (not followed)"},
+        {"pipe", dir / "pipe.png", "is not a regular file"},
+        {"folder", dir / "folder.png", "Is a directory"},
+        {"missingFolder", dir / "missing/x.png", "No such file or directory"},
+        {"fileAsFolder", dir / "target.txt/x.png", "Not a directory"},
+    };
+    for (const Refused& r : refused) {
+        EXPECT_EQ(PreviewRenderer::writeFile(r.path, "png"), r.path + ": " + r.reason) << r.name;
+    }
+    EXPECT_EQ(content(target), "keep");
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere.txt"));
+}
+
+TEST(PreviewWriteFileTest, RelativePathsStartInTheCurrentFolder) {
+    test::TempDir dir;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const std::string real = std::filesystem::current_path().string();
+    EXPECT_EQ(PreviewRenderer::absolutePath("preview.png"), real + "/preview.png");
+    EXPECT_EQ(PreviewRenderer::absolutePath("sub/a b.png"), real + "/sub/a b.png");
+    EXPECT_EQ(PreviewRenderer::absolutePath("./sub/../x.png"), real + "/x.png");
+    EXPECT_EQ(PreviewRenderer::absolutePath("out/"), real + "/out/") << "still names a folder";
+    EXPECT_EQ(PreviewRenderer::absolutePath(""), real);
+    EXPECT_EQ(PreviewRenderer::absolutePath("/abs/./x.png"), "/abs/./x.png");
+    std::filesystem::current_path(previous);
+}
+
+} // namespace
+} // namespace qnt

@@ -1,0 +1,567 @@
+#include "views/apps/AppsView.h"
+#include "app/AppState.h"
+#include "l10n/Formatters.h"
+#include "platform/UserDefaults.h"
+#include "views/apps/AppDetailView.h"
+#include "views/apps/AppListModel.h"
+#include "views/apps/AppRowDelegate.h"
+#include "views/apps/DeleteConfirmationSheet.h"
+#include "views/apps/LeftoverRow.h"
+#include "views/apps/LeftoverSection.h"
+#include "views/apps/StatCard.h"
+#include "views/controls/PermanentDeleteSheet.h"
+#include "views/controls/SegmentedControl.h"
+#include "views/controls/StyledButton.h"
+#include "views/shell/RootView.h"
+#include "views/style/Theme.h"
+
+#include "AppFixture.h"
+#include "ModelCheck.h"
+#include "QtPrinters.h"
+#include "RenderAid.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace qnt {
+namespace {
+
+namespace fs = std::filesystem;
+using Filter = AppsView::AppFilter;
+using Sort = AppsView::AppSort;
+
+InstalledApp app(const std::string& name, std::int64_t size, bool system = false, const std::string& bundleID = "",
+                 const std::string& folder = "/Applications") {
+    InstalledApp a;
+    a.url = folder + "/" + name + ".app";
+    a.name = name;
+    a.bundleID = bundleID;
+    a.size = size;
+    a.sizeKnown = true;
+    a.isSystem = system;
+    return a;
+}
+
+std::vector<std::string> names(const std::vector<InstalledApp>& apps) {
+    std::vector<std::string> out;
+    for (const auto& a : apps) {
+        out.push_back(a.name);
+    }
+    return out;
+}
+
+TEST(AppsViewLogic, FilterSearchAndSort) {
+    const std::vector<InstalledApp> apps{
+        app("App 10", 5, false, "org.ten"),  app("Mail", 30, true, "com.apple.mail", "/System/Applications"),
+        app("App 2", 5, false, "org.two"),   app("Zoom", 50, false, "us.zoom.xos", "/Users/u/Applications"),
+        app("app 2", 7, false, "org.other"),
+    };
+    struct Case {
+        Filter filter;
+        QString search;
+        Sort sort;
+        std::vector<std::string> expected;
+    } const cases[] = {
+        // Larger first; equal sizes keep the inventory order.
+        {Filter::user, "", Sort::size, {"Zoom", "app 2", "App 10", "App 2"}},
+        // Digit runs compare as numbers; names equal but for case keep the inventory order.
+        {Filter::user, "", Sort::name, {"App 2", "app 2", "App 10", "Zoom"}},
+        {Filter::system, "", Sort::size, {"Mail"}},
+        {Filter::all, "", Sort::size, {"Zoom", "Mail", "app 2", "App 10", "App 2"}},
+        // Only blanks: nothing is searched for.
+        {Filter::user, "  \n ", Sort::size, {"Zoom", "app 2", "App 10", "App 2"}},
+        // A folder of the bundle path, a fragment of an identifier, in any case, trimmed.
+        {Filter::all, "users/U", Sort::size, {"Zoom"}},
+        {Filter::all, " APPLE.m ", Sort::size, {"Mail"}},
+        {Filter::user, "org.t", Sort::name, {"App 2", "App 10"}},
+        {Filter::system, "zoom", Sort::size, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(names(AppsView::filteredApps(apps, c.filter, c.search, c.sort)), c.expected)
+            << AppsView::rawValue(c.filter) << " '" << c.search.toStdString() << "' " << AppsView::rawValue(c.sort);
+    }
+    EXPECT_EQ(AppsView::filterFromRawValue("system"), Filter::system);
+    EXPECT_EQ(AppsView::sortFromRawValue("name"), Sort::name);
+    EXPECT_FALSE(AppsView::filterFromRawValue("User").has_value());
+    EXPECT_FALSE(AppsView::sortFromRawValue("").has_value());
+}
+
+TEST(AppsViewLogic, DerivedValuesOfTheLeftovers) {
+    auto item = [](const std::string& url, LeftoverKind kind, SafetyLevel risk, std::int64_t size,
+                   bool systemApp = false) {
+        LeftoverItem i;
+        i.url = url;
+        i.kind = kind;
+        i.risk = risk;
+        i.size = size;
+        i.isSystemApp = systemApp;
+        return i;
+    };
+    const std::vector<LeftoverItem> items{
+        item("/A.app", LeftoverKind::appBundle, SafetyLevel::safe, 1000),
+        item("/c", LeftoverKind::caches, SafetyLevel::safe, 10),
+        item("/p", LeftoverKind::preferences, SafetyLevel::caution, 20),
+        item("/g", LeftoverKind::groupContainer, SafetyLevel::dangerous, 40),
+        item("/s", LeftoverKind::other, SafetyLevel::system, 80),
+        item("/B.app", LeftoverKind::appBundle, SafetyLevel::safe, 5000),
+    };
+    EXPECT_EQ(AppDetailView::bundleItem(items)->url, "/A.app");
+    EXPECT_FALSE(AppDetailView::bundleItem({items[1]}).has_value());
+    EXPECT_EQ(AppDetailView::relatedItems(items).size(), 4u); // every bundle entry is left out
+    EXPECT_EQ(AppDetailView::relatedBytes(items), 150);       // the system-level entry counts
+    EXPECT_EQ(AppDetailView::safeBytes(items), 10);           // neither bundle, caution nor danger
+    EXPECT_EQ(AppDetailView::safeBytes({item("/x", LeftoverKind::caches, SafetyLevel::safe, 3, true)}), 0);
+
+    const struct {
+        std::vector<std::size_t> picked;
+        SafetyLevel risk;
+    } risks[] = {{{}, SafetyLevel::safe},
+                 {{0, 1}, SafetyLevel::safe},
+                 {{1, 2}, SafetyLevel::caution},
+                 {{2, 3, 1}, SafetyLevel::dangerous},
+                 {{4, 1}, SafetyLevel::system}};
+    for (const auto& r : risks) {
+        std::vector<LeftoverItem> selected;
+        for (std::size_t i : r.picked) {
+            selected.push_back(items[i]);
+        }
+        EXPECT_EQ(AppDetailView::selectedRisk(selected), r.risk) << r.picked.size();
+    }
+    L10n::setOverrideCode("zh-Hans");
+    EXPECT_EQ(AppDetailView::permanentTitle(app("Writer", 0), 1234),
+              QString::fromUtf8("卸载 Writer 并永久删除选中的 1234 项"));
+    EXPECT_EQ(LeftoverSection::groupCaption(SafetyLevel::safe, 3), QString::fromUtf8("可安全删除（3）"));
+    L10n::setOverrideCode(std::nullopt);
+}
+
+// The page on fixture bundles: Super Editor (300 KB, with leftovers), Chat Desk (100 KB), the
+// small ones, and zeta (500 KB) marked as a system application.
+class AppsPageTest : public test::AppsPageFixture {
+protected:
+    AppDetailView* detail() const { return view->detailView(); }
+    LeftoverRow* row(const std::string& url) const {
+        for (LeftoverRow* r : detail()->leftoverSection()->rows()) {
+            if (r->item().url == url) {
+                return r;
+            }
+        }
+        return nullptr;
+    }
+    void chooseMenu(const char* key) {
+        for (QAction* action : detail()->leftoverSection()->selectionMenu()->actions()) {
+            if (action->text() == QString::fromUtf8(key)) {
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no menu item " << key;
+    }
+    void selectByName(const std::string& name) { selectBundle(fixture.bundle(name)); }
+    std::set<std::string> ids(std::initializer_list<std::string> relative) const {
+        std::set<std::string> out;
+        for (const auto& r : relative) {
+            out.insert(r.ends_with(".app") ? fixture.bundle(r.substr(0, r.size() - 4)) : fixture.lib(r));
+        }
+        return out;
+    }
+};
+
+TEST_F(AppsPageTest, ListsSortsFiltersAndSelectsTheFirstShownApplication) {
+    showPage();
+    const ModelCheck check(view->listModel());
+    // Larger first among the user applications; the first one is selected and detailed.
+    const auto& shown = view->listModel()->apps();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[0].name, "Super Editor");
+    EXPECT_EQ(shown[1].name, "Chat Desk");
+    EXPECT_EQ(state.selectedAppID(), fixture.bundle("Super Editor"));
+    ASSERT_NE(detail(), nullptr);
+    EXPECT_EQ(detail()->app().name, "Super Editor");
+    EXPECT_EQ(view->footerCount()->text(), QString::fromUtf8("%1 个应用").arg(shown.size()));
+    std::int64_t total = 0;
+    for (const auto& a : shown) {
+        EXPECT_FALSE(a.isSystem);
+        total += a.size;
+    }
+    EXPECT_EQ(view->footerTotal()->text(), QString::fromStdString(formattedBytesShort(total)));
+
+    // By name: digit-aware, case-insensitive.
+    view->setSortMode(Sort::name);
+    EXPECT_EQ(view->listModel()->apps().front().name, "beta");
+
+    // The system filter shows zeta alone and keeps the selection that it hides.
+    auto pickFilter = [&](int index) {
+        QTest::mouseClick(view->filterControl(), Qt::LeftButton, {},
+                          view->filterControl()->segmentRect(index).center().toPoint());
+    };
+    pickFilter(1);
+    EXPECT_EQ(view->filter(), Filter::system);
+    ASSERT_EQ(view->listModel()->apps().size(), 1u);
+    EXPECT_EQ(view->listModel()->apps()[0].name, "zeta");
+    EXPECT_EQ(state.selectedAppID(), fixture.bundle("Super Editor"));
+
+    // A search without hits shows the hint and no footer; the clear button empties it.
+    QTest::keyClicks(view->searchField(), "no such app");
+    EXPECT_TRUE(view->listEmptyHint()->isVisible());
+    EXPECT_FALSE(view->listFooter()->isVisible());
+    ASSERT_TRUE(view->clearSearchButton()->isVisible());
+    view->clearSearchButton()->click();
+    EXPECT_TRUE(view->search().isEmpty());
+    EXPECT_FALSE(view->clearSearchButton()->isVisible());
+    EXPECT_TRUE(view->listFooter()->isVisible());
+
+    // Clicking a row selects its application and shows a fresh detail page.
+    pickFilter(0);
+    const int chat = view->listModel()->rowOf(fixture.bundle("Chat Desk"));
+    ASSERT_GE(chat, 0);
+    const QRect rect = view->listView()->visualRect(view->listModel()->index(chat));
+    QTest::mouseClick(view->listView()->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(state.selectedAppID(), fixture.bundle("Chat Desk"));
+    QCoreApplication::processEvents();
+    ASSERT_NE(detail(), nullptr);
+    EXPECT_EQ(detail()->app().name, "Chat Desk");
+}
+
+TEST_F(AppsPageTest, WithoutAnAuthorisedFolderShowingLoadsNothingButReloadDoes) {
+    *fixture.authorizedFolders = 0;
+    AppState unauthorised(fixture.services());
+    AppsView page(unauthorised);
+    page.show();
+    QTest::qWait(50);
+    EXPECT_FALSE(unauthorised.appsLoading());
+    EXPECT_TRUE(unauthorised.apps().empty());
+    EXPECT_TRUE(page.listEmptyHint()->isVisible());
+    EXPECT_EQ(page.detailView(), nullptr);
+    ASSERT_NE(page.detailPlaceholder(), nullptr);
+
+    static_cast<QAbstractButton*>(page.reloadButton())->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unauthorised.appsLoaded(); }, 10'000));
+    EXPECT_FALSE(unauthorised.apps().empty());
+    // The end of the load selects the first shown application.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.detailView() != nullptr; }, 5'000));
+    EXPECT_EQ(page.detailView()->app().name, "Super Editor");
+}
+
+TEST_F(AppsPageTest, AReloadThatDropsTheSelectedApplicationSelectsTheFirstShownOne) {
+    showPage();
+    selectByName("Chat Desk");
+    fs::remove_all(fixture.bundle("Chat Desk"));
+    static_cast<QAbstractButton*>(view->reloadButton())->click();
+    EXPECT_TRUE(state.appsLoading());
+    // Meanwhile the old list and the detail stay.
+    EXPECT_NE(view->listModel()->rowOf(fixture.bundle("Chat Desk")), -1);
+    ASSERT_NE(detail(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.appsLoaded(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.selectedAppID() == fixture.bundle("Super Editor"); }, 5'000));
+    EXPECT_EQ(view->listModel()->rowOf(fixture.bundle("Chat Desk")), -1);
+}
+
+TEST_F(AppsPageTest, DetailTicksTheDefaultsAndTheMenuReplacesTheSelection) {
+    showPage();
+    // The bundle and the safe leftovers; not the preferences, data, container or group container.
+    const auto defaults = ids({"Super Editor.app", "Caches/com.example.supereditor", "Logs/Super Editor",
+                               "Saved Application State/com.example.supereditor.savedState"});
+    EXPECT_EQ(state.selectedLeftoverIDs(), defaults);
+    for (LeftoverRow* r : detail()->leftoverSection()->rows()) {
+        EXPECT_EQ(r->isTicked(), defaults.count(r->item().url) > 0) << r->item().url;
+    }
+    const QStringList captions = detail()->leftoverSection()->captions();
+    ASSERT_EQ(captions.size(), 4);
+    EXPECT_EQ(captions[0], QString::fromUtf8("应用本体"));
+    EXPECT_EQ(captions[1], QString::fromUtf8("可安全删除（3）"));
+    EXPECT_TRUE(captions[2].startsWith(QString::fromUtf8("删除前确认（")));
+    EXPECT_EQ(captions[3], QString::fromUtf8("谨慎操作（1）"));
+    EXPECT_EQ(detail()->leftoverSection()->rows().front()->displayName(), QString::fromUtf8("Super Editor"));
+    EXPECT_EQ(detail()->statCards()[0]->detail(), QString::fromUtf8("可卸载"));
+    EXPECT_TRUE(detail()->trashButton()->isEnabled());
+    EXPECT_EQ(std::get<PrimaryButtonStyle>(detail()->trashButton()->buttonStyle()).tint, Theme::positive());
+
+    chooseMenu("全不选");
+    EXPECT_TRUE(state.selectedLeftoverIDs().empty());
+    EXPECT_FALSE(detail()->trashButton()->isEnabled());
+    EXPECT_EQ(detail()->footerSummary()->text(), QString::fromUtf8("已选 0 项 · 0 B"));
+
+    chooseMenu("仅选应用本体");
+    EXPECT_EQ(state.selectedLeftoverIDs(), ids({"Super Editor.app"}));
+
+    chooseMenu("全选安全项");
+    EXPECT_EQ(state.selectedLeftoverIDs(), defaults);
+
+    // A click on a row ticks it; the riskiest tick colours the Trash button.
+    LeftoverRow* group = row(fixture.lib("Group Containers/TEAMID.com.example.supereditor"));
+    ASSERT_NE(group, nullptr);
+    QTest::mouseClick(group, Qt::LeftButton, {}, QPoint(group->width() / 2, group->height() / 2));
+    EXPECT_TRUE(group->isTicked());
+    EXPECT_EQ(std::get<PrimaryButtonStyle>(detail()->trashButton()->buttonStyle()).tint, Theme::danger());
+    group->checkBox()->click();
+    EXPECT_FALSE(group->isTicked());
+
+    chooseMenu("全选");
+    EXPECT_EQ(state.selectedLeftoverIDs().size(), state.leftovers().size());
+    maybeSaveRender(*view, "apps-detail");
+}
+
+TEST_F(AppsPageTest, ConfirmingMovesTheTickedItemsToTheTrashAndDropsTheApplication) {
+    showPage();
+    ASSERT_TRUE(detail()->trashButton()->isEnabled());
+    detail()->trashButton()->click();
+    DeleteConfirmationSheet* sheet = detail()->confirmSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->titleLabel()->text(), QString::fromUtf8("确认卸载 Super Editor？"));
+    EXPECT_EQ(sheet->confirmButton()->text(), QString::fromUtf8("卸载并清理"));
+    EXPECT_EQ(sheet->listedNames().front(), QString::fromUtf8("Super Editor"));
+    EXPECT_EQ(sheet->items().size(), 4u);
+
+    sheet->confirmButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isDeleting() && state.toast(); }, 10'000));
+    EXPECT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
+
+    // In the Trash, and gone from where they were; what was not ticked stays.
+    for (const std::string& path : {fixture.bundle("Super Editor"), fixture.lib("Caches/com.example.supereditor"),
+                                    fixture.lib("Logs/Super Editor")}) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
+    }
+    EXPECT_TRUE(fixture.inTrash("Super Editor.app"));
+    EXPECT_TRUE(fixture.inTrash("com.example.supereditor"));
+    EXPECT_TRUE(fs::exists(fixture.lib("Preferences/com.example.supereditor.plist")));
+    EXPECT_TRUE(fs::exists(fixture.lib("Application Support/Super Editor/data.db")));
+    EXPECT_TRUE(fs::exists(fixture.lib("Group Containers/TEAMID.com.example.supereditor")));
+
+    // The application leaves the list; the next one is selected once nothing is.
+    EXPECT_EQ(view->listModel()->rowOf(fixture.bundle("Super Editor")), -1);
+    for (const auto& a : state.apps()) {
+        EXPECT_NE(a.name, "Super Editor");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail() == nullptr || detail()->app().name != "Super Editor"; }, 5'000));
+}
+
+TEST_F(AppsPageTest, EscapeAndCancelDeleteNothing) {
+    showPage();
+    for (bool escape : {true, false}) {
+        detail()->trashButton()->click();
+        DeleteConfirmationSheet* sheet = detail()->confirmSheet();
+        ASSERT_NE(sheet, nullptr);
+        if (escape) {
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        } else {
+            sheet->cancelButton()->click();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return detail()->confirmSheet() == nullptr; }, 2'000));
+    }
+    QTest::qWait(50);
+    EXPECT_FALSE(state.isDeleting());
+    EXPECT_TRUE(fs::exists(fixture.bundle("Super Editor")));
+    EXPECT_TRUE(fs::exists(fixture.lib("Caches/com.example.supereditor/blob")));
+    EXPECT_FALSE(fs::exists(fixture.trashFiles()));
+}
+
+TEST_F(AppsPageTest, UninstallOnlyTicksTheBundleAloneAndReturnConfirms) {
+    showPage();
+    detail()->uninstallOnlyButton()->click();
+    EXPECT_EQ(state.selectedLeftoverIDs(), ids({"Super Editor.app"}));
+    DeleteConfirmationSheet* sheet = detail()->confirmSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->listedNames(), QStringList{QString::fromUtf8("Super Editor")});
+    QTest::keyClick(sheet, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isDeleting() && state.toast(); }, 10'000));
+    EXPECT_TRUE(fixture.inTrash("Super Editor.app"));
+    EXPECT_TRUE(fs::exists(fixture.lib("Caches/com.example.supereditor/blob")));
+}
+
+TEST_F(AppsPageTest, ASystemApplicationOffersNoUninstall) {
+    showPage();
+    view->setFilter(Filter::system);
+    selectByName("zeta");
+    ASSERT_NE(detail(), nullptr);
+    EXPECT_EQ(detail()->app().name, "zeta");
+    ASSERT_NE(detail()->systemBanner(), nullptr);
+    EXPECT_TRUE(detail()->systemBanner()->isVisible());
+    EXPECT_FALSE(detail()->trashButton()->isVisible());
+    EXPECT_FALSE(detail()->uninstallOnlyButton()->isVisible());
+    EXPECT_FALSE(detail()->permanentButton()->isVisible());
+    EXPECT_FALSE(detail()->footerSummary()->isVisible());
+    EXPECT_EQ(detail()->statCards()[0]->detail(), QString::fromUtf8("系统应用"));
+
+    // Its bundle is not ticked by default, nor by a click on its box or its row.
+    LeftoverRow* bundle = row(fixture.bundle("zeta"));
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_FALSE(bundle->isTicked());
+    EXPECT_FALSE(bundle->checkBox()->isEnabled());
+    QTest::mouseClick(bundle, Qt::LeftButton, {}, QPoint(bundle->width() / 2, bundle->height() / 2));
+    EXPECT_FALSE(bundle->isTicked());
+    // The menu still ticks it, yet no button can delete it.
+    chooseMenu("全选安全项");
+    EXPECT_TRUE(bundle->isTicked());
+    EXPECT_FALSE(detail()->trashButton()->isVisible());
+    EXPECT_TRUE(fs::exists(fixture.bundle("zeta")));
+    maybeSaveRender(*view, "apps-system-app");
+}
+
+TEST_F(AppsPageTest, ARunningApplicationShowsItsMarkAndCanBeAskedToQuit) {
+    fixture.running->insert("com.example.supereditor");
+    showPage();
+    EXPECT_TRUE(detail()->runningBadge()->isVisible());
+    ASSERT_TRUE(detail()->quitButton()->isVisible());
+    maybeSaveRender(*view, "apps-running-app");
+    detail()->quitButton()->click();
+    EXPECT_EQ(*fixture.quitRequests, std::vector<std::string>{"com.example.supereditor"});
+    EXPECT_EQ(state.toast()->text, "正在请求退出 Super Editor（如未退出请手动退出）");
+
+    // The row's running mark has its own tooltip; the rest of the row shows the path.
+    const int r = view->listModel()->rowOf(fixture.bundle("Super Editor"));
+    const QRect rect = view->listView()->visualRect(view->listModel()->index(r));
+    const auto g = AppRowDelegate::geometry(rect, view->listModel()->apps()[std::size_t(r)], true);
+    ASSERT_FALSE(g.runningDot.isEmpty());
+    auto tooltipAt = [&](QPoint pos) {
+        QHelpEvent help(QEvent::ToolTip, pos, view->listView()->viewport()->mapToGlobal(pos));
+        QCoreApplication::sendEvent(view->listView()->viewport(), &help);
+        return QToolTip::text();
+    };
+    EXPECT_EQ(tooltipAt(g.runningDot.center().toPoint()), QString::fromUtf8("正在运行"));
+    EXPECT_EQ(tooltipAt(g.size.center().toPoint()), QString::fromStdString(fixture.bundle("Super Editor")));
+    QToolTip::hideText();
+
+    // The confirmation warns first that the application runs.
+    detail()->trashButton()->click();
+    ASSERT_NE(detail()->confirmSheet(), nullptr);
+    const auto warnings = detail()->confirmSheet()->shownWarnings();
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.front(), DeleteConfirmationSheet::Warning::running);
+    // It quits meanwhile: the warning goes at the next update of the running list.
+    fixture.running->clear();
+    state.refreshRunningApps();
+    EXPECT_TRUE(detail()->confirmSheet()->shownWarnings().empty());
+    detail()->confirmSheet()->reject();
+}
+
+TEST_F(AppsPageTest, TheOpenSheetFollowsTheLiveSelection) {
+    showPage();
+    detail()->trashButton()->click();
+    DeleteConfirmationSheet* sheet = detail()->confirmSheet();
+    ASSERT_NE(sheet, nullptr);
+    state.selectAllLeftovers();
+    EXPECT_EQ(sheet->items().size(), state.leftovers().size());
+    const auto warnings = sheet->shownWarnings();
+    EXPECT_EQ(warnings,
+              (std::vector<DeleteConfirmationSheet::Warning>{DeleteConfirmationSheet::Warning::sharedContainer,
+                                                             DeleteConfirmationSheet::Warning::userData}));
+    sheet->reject();
+}
+
+TEST_F(AppsPageTest, PermanentDeletionAsksForTheWordAndRemovesForGood) {
+    UserDefaults::standard().set("enablePermanentDelete", true);
+    showPage();
+    ASSERT_TRUE(detail()->permanentButton()->isVisible());
+    chooseMenu("仅选应用本体");
+    detail()->permanentButton()->click();
+    PermanentDeleteSheet* sheet = detail()->permanentSheet();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClicks(sheet->confirmationField(), "delete");
+    sheet->confirmButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isDeleting() && state.toast(); }, 10'000));
+    EXPECT_FALSE(fs::exists(fixture.bundle("Super Editor")));
+    EXPECT_FALSE(fixture.inTrash("Super Editor.app"));
+    EXPECT_TRUE(fs::exists(fixture.lib("Caches/com.example.supereditor/blob")));
+}
+
+TEST_F(AppsPageTest, TheStagingVariableOpensTheConfirmationOnlyForOne) {
+    for (const char* value : {"true", "01", "1"}) {
+        setenv("TARNIVALE_SNAPSHOT_CONFIRM", value, 1);
+        AppState staged(fixture.services());
+        AppsView page(staged);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return staged.appsLoaded() && !staged.leftoversLoading() && page.detailView() &&
+                       !staged.leftovers().empty();
+            },
+            10'000));
+        QCoreApplication::processEvents();
+        const bool opened = page.detailView()->confirmSheet() != nullptr;
+        EXPECT_EQ(opened, std::string(value) == "1") << value;
+        if (opened) {
+            page.detailView()->confirmSheet()->reject();
+        }
+    }
+    EXPECT_TRUE(fs::exists(fixture.bundle("Super Editor")));
+}
+
+TEST_F(AppsPageTest, APageThatAppearsWithLoadedLeftoversIsStagedAfterTwoSeconds) {
+    showPage();
+    view.reset();
+    setenv("TARNIVALE_SNAPSHOT_CONFIRM", "1", 1);
+    AppsView page(state);
+    page.show();
+    ASSERT_NE(page.detailView(), nullptr);
+    QTest::qWait(500);
+    EXPECT_EQ(page.detailView()->confirmSheet(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.detailView()->confirmSheet() != nullptr; }, 3'000));
+    page.detailView()->confirmSheet()->reject();
+}
+
+TEST_F(AppsPageTest, ThePathButtonCopiesThePathWithANotice) {
+    showPage();
+    detail()->pathButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(fixture.bundle("Super Editor")));
+    ASSERT_TRUE(state.toast().has_value());
+    EXPECT_EQ(state.toast()->text, "路径已复制");
+}
+
+} // namespace
+} // namespace qnt
+
+namespace qnt {
+namespace {
+
+// The whole window on the applications section, in the source language and in English.
+TEST(AppsPageInWindow, TheRootPlacesThePageInEveryLanguage) {
+    for (const char* code : {"zh-Hans", "en"}) {
+        L10n::setOverrideCode(code);
+        test::AppFixture fixture;
+        AppState state(fixture.services());
+        state.setSection(AppState::Section::apps);
+        RootView root(state);
+        root.resize(1340, 840);
+        root.show();
+        auto* page = qobject_cast<AppsView*>(root.page());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return page->detailView() && !state.leftoversLoading() && !state.leftovers().empty(); }, 10'000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->searchField()->placeholderText(), QString::fromStdString(L10n::t("搜索应用名称或 Bundle ID")));
+        if (std::string(code) == "en") {
+            EXPECT_EQ(page->searchField()->placeholderText(), QStringLiteral("Search name or bundle ID"));
+        }
+        maybeSaveRender(root, (std::string("apps-window-") + code).c_str());
+        page->detailView()->trashButton()->click();
+        ASSERT_NE(page->detailView()->confirmSheet(), nullptr);
+        QCoreApplication::processEvents();
+        maybeSaveRender(*page->detailView()->confirmSheet(), (std::string("apps-confirm-") + code).c_str());
+        page->detailView()->confirmSheet()->reject();
+    }
+    L10n::setOverrideCode(std::nullopt);
+}
+
+} // namespace
+} // namespace qnt

@@ -1,0 +1,136 @@
+#include "views/apps/DeleteConfirmationSheet.h"
+#include "app/AppState.h"
+#include "views/controls/StyledButton.h"
+
+#include "AppFixture.h"
+#include "QtPrinters.h"
+#include "RenderAid.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qnt {
+namespace {
+
+using Warning = DeleteConfirmationSheet::Warning;
+
+LeftoverItem item(LeftoverKind kind, bool admin = false, const std::string& url = "") {
+    LeftoverItem i;
+    i.url = url.empty() ? "/home/u/Library/" + std::string(LeftoverKinds::rawValue(kind)) : url;
+    i.kind = kind;
+    i.risk = SafetyLevel::caution;
+    i.requiresAdmin = admin;
+    i.size = 1'500'000;
+    return i;
+}
+
+InstalledApp writer() {
+    InstalledApp app;
+    app.url = "/Applications/Writer.app";
+    app.name = "Writer";
+    app.bundleID = "com.example.writer";
+    return app;
+}
+
+TEST(DeleteConfirmationSheetLogic, WarningsFollowWhatTheItemsCarryInAFixedOrder) {
+    const LeftoverItem bundle = item(LeftoverKind::appBundle, false, "/Applications/Writer.app");
+    struct Case {
+        std::vector<LeftoverItem> items;
+        bool running;
+        std::vector<Warning> expected;
+    } const cases[] = {
+        {{}, true, {}},
+        // Running matters only when the bundle goes.
+        {{item(LeftoverKind::caches)}, true, {}},
+        {{item(LeftoverKind::caches), bundle}, true, {Warning::running}},
+        {{bundle}, false, {}},
+        // A group container is shared, not user data; a container or the data folder is user data.
+        {{item(LeftoverKind::groupContainer)}, false, {Warning::sharedContainer}},
+        {{item(LeftoverKind::container)}, false, {Warning::userData}},
+        {{item(LeftoverKind::appSupport)}, false, {Warning::userData}},
+        {{item(LeftoverKind::launchDaemon, true)}, false, {Warning::administrator}},
+        // All of them, given in the reverse order, still come running, shared, data, administrator.
+        {{item(LeftoverKind::privilegedHelper, true), item(LeftoverKind::container), item(LeftoverKind::groupContainer),
+          bundle},
+         true,
+         {Warning::running, Warning::sharedContainer, Warning::userData, Warning::administrator}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DeleteConfirmationSheet::warnings(c.items, c.running), c.expected) << c.items.size();
+    }
+}
+
+TEST(DeleteConfirmationSheetLogic, TitleCountsAndButtonFollowTheBundle) {
+    L10n::setOverrideCode("zh-Hans");
+    const InstalledApp app = writer();
+    const std::vector<LeftoverItem> cleanup{item(LeftoverKind::caches), item(LeftoverKind::logs)};
+    auto uninstall = cleanup;
+    uninstall.push_back(item(LeftoverKind::appBundle, false, app.url + "/"));
+    EXPECT_EQ(DeleteConfirmationSheet::title(app, uninstall), QString::fromUtf8("确认卸载 Writer？"));
+    EXPECT_EQ(DeleteConfirmationSheet::confirmLabel(uninstall), QString::fromUtf8("卸载并清理"));
+    EXPECT_EQ(DeleteConfirmationSheet::title(app, cleanup), QString::fromUtf8("确认清理 Writer 的关联文件？"));
+    EXPECT_EQ(DeleteConfirmationSheet::confirmLabel(cleanup), QString::fromUtf8("移到废纸篓"));
+    EXPECT_EQ(DeleteConfirmationSheet::countsLine(cleanup), QString::fromUtf8("已选择 2 项 · 3.0 MB"));
+    EXPECT_EQ(DeleteConfirmationSheet::countsLine({}), QString::fromUtf8("已选择 0 项 · 0 B"));
+    // The bundle is listed under the application's name, the rest under their last component.
+    EXPECT_EQ(DeleteConfirmationSheet::itemName(app, uninstall.back()), "Writer");
+    EXPECT_EQ(DeleteConfirmationSheet::itemName(app, cleanup.front()), "caches");
+    L10n::setOverrideCode(std::nullopt);
+}
+
+class SheetTest : public ::testing::Test {
+protected:
+    void SetUp() override { L10n::setOverrideCode("zh-Hans"); }
+    void TearDown() override { L10n::setOverrideCode(std::nullopt); }
+    test::AppFixture fixture;
+    AppState state{fixture.services()};
+};
+
+TEST_F(SheetTest, ShowsTheWarningsOfAdministratorItemsAndConfirmsOnceEvenWhenEmpty) {
+    int confirmed = 0;
+    DeleteConfirmationSheet sheet(
+        state, writer(),
+        {item(LeftoverKind::launchDaemon, true), item(LeftoverKind::groupContainer), item(LeftoverKind::appSupport)},
+        [&] { ++confirmed; });
+    sheet.show();
+    EXPECT_EQ(sheet.shownWarnings(),
+              (std::vector<Warning>{Warning::sharedContainer, Warning::userData, Warning::administrator}));
+    EXPECT_EQ(sheet.listedNames(), (QStringList{QStringLiteral("launchDaemon"), QStringLiteral("groupContainer"),
+                                                QStringLiteral("appSupport")}));
+    QCoreApplication::processEvents();
+    maybeSaveRender(sheet, "uninstall-sheet-warnings");
+
+    sheet.setItems({});
+    EXPECT_TRUE(sheet.shownWarnings().empty());
+    EXPECT_EQ(sheet.countsLabel()->text(), QString::fromUtf8("已选择 0 项 · 0 B"));
+    EXPECT_TRUE(sheet.confirmButton()->isEnabled());
+    sheet.confirmButton()->click();
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+}
+
+TEST_F(SheetTest, EscapeAndCancelNeverRunTheAction) {
+    int confirmed = 0;
+    for (bool escape : {true, false}) {
+        DeleteConfirmationSheet sheet(state, writer(), {item(LeftoverKind::caches)}, [&] { ++confirmed; });
+        sheet.show();
+        if (escape) {
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+        } else {
+            sheet.cancelButton()->click();
+        }
+        EXPECT_FALSE(sheet.isVisible());
+        EXPECT_EQ(sheet.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(confirmed, 0);
+}
+
+} // namespace
+} // namespace qnt

@@ -1,0 +1,111 @@
+#include "views/controls/PermanentDeleteSheet.h"
+#include "l10n/L10n.h"
+#include "views/controls/StyledButton.h"
+
+#include "ModelCheck.h"
+#include "QtPrinters.h"
+#include "RenderAid.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+#include <QTextDocument>
+
+#include <vector>
+
+namespace qnt {
+namespace {
+
+TEST(PermanentDeleteSheetTest, ConfirmationRule) {
+    struct Case {
+        QString typed;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"DELETE", true},   {"delete", true},      {"DeLeTe", true},   {"   DELETE", true},
+        {"DELETE\n", true}, {"\tdelete \n", true}, {"", false},        {"DELET", false},
+        {"DELETEX", false}, {"DEL ETE", false},    {"DELETE.", false}, {QString::fromUtf8("ＤＥＬＥＴＥ"), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PermanentDeleteSheet::confirmationHolds(c.typed), c.holds) << c.typed.toStdString();
+    }
+}
+
+TEST(PermanentDeleteSheetTest, TotalLineUsesPlainCountAndShortBytes) {
+    L10n::setLanguage(AppLanguage::zhHans);
+    EXPECT_EQ(PermanentDeleteSheet::totalLine({{QUuid::createUuid(), "a", "/x/a", 1'500'000}}),
+              QString::fromUtf8("共 1 项 · 1.5 MB"));
+    std::vector<PermanentDeleteItem> many(1234);
+    EXPECT_EQ(PermanentDeleteSheet::totalLine(many), QString::fromUtf8("共 1234 项 · 0 B"));
+    EXPECT_EQ(PermanentDeleteSheet::totalLine({}), QString::fromUtf8("共 0 项 · 0 B"));
+    L10n::setLanguage(AppLanguage::system);
+}
+
+TEST(PermanentDeleteSheetTest, ReturnNeverConfirmsAndTheButtonDoesOnce) {
+    int calls = 0;
+    PermanentDeleteSheet sheet("t", {{QUuid::createUuid(), "a", "/x/a", 10}, {QUuid::createUuid(), "b", "/x/b", 20}},
+                               [&] { ++calls; });
+    auto* items = sheet.findChild<QListView*>();
+    ASSERT_NE(items, nullptr);
+    const ModelCheck check(items->model());
+    EXPECT_EQ(items->model()->rowCount(), 2);
+    sheet.show();
+    QLineEdit* field = sheet.confirmationField();
+    EXPECT_FALSE(sheet.confirmButton()->isEnabled());
+    maybeSaveRender(sheet, "sheet");
+    QTest::keyClicks(field, "delete");
+    EXPECT_TRUE(sheet.confirmButton()->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Enter);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(sheet.isVisible());
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_FALSE(sheet.confirmButton()->isEnabled());
+    QTest::keyClick(field, Qt::Key_E);
+    QTest::mouseClick(sheet.confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+}
+
+TEST(PermanentDeleteSheetTest, EscapeAndCancelNeverCallTheAction) {
+    int calls = 0;
+    {
+        PermanentDeleteSheet sheet("t", {}, [&] { ++calls; });
+        sheet.show();
+        QTest::keyClicks(sheet.confirmationField(), "DELETE");
+        QTest::keyClick(sheet.confirmationField(), Qt::Key_Escape);
+        EXPECT_FALSE(sheet.isVisible());
+    }
+    {
+        PermanentDeleteSheet sheet("t", {}, [&] { ++calls; });
+        sheet.show();
+        QTest::keyClicks(sheet.confirmationField(), "DELETE");
+        QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton);
+        EXPECT_FALSE(sheet.isVisible());
+    }
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(PermanentDeleteSheetTest, TheHeadingShowsAPathAsWritten) {
+    // A file name is free text: one that looks like markup must not be rendered as markup in the
+    // confirmation of an irreversible deletion.
+    for (const QString& title : {QStringLiteral("/x/<b>bold</b>"), QStringLiteral("/x/a&lt;b")}) {
+        ASSERT_TRUE(Qt::mightBeRichText(title)) << "a label left to guess would take it for markup";
+        PermanentDeleteSheet sheet(title, {}, [] {});
+        QLabel* heading = nullptr;
+        for (QLabel* label : sheet.findChildren<QLabel*>()) {
+            if (label->text() == title) {
+                heading = label;
+            }
+        }
+        ASSERT_NE(heading, nullptr) << title.toStdString();
+        EXPECT_EQ(heading->textFormat(), Qt::PlainText) << title.toStdString();
+    }
+}
+
+} // namespace
+} // namespace qnt

@@ -1,0 +1,118 @@
+#include "views/controls/CategoryChip.h"
+#include "views/controls/DonutChart.h"
+#include "views/controls/FileIconView.h"
+#include "views/controls/RiskBadge.h"
+#include "views/controls/ToggleSwitch.h"
+#include "views/style/Symbols.h"
+#include "views/style/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextLayout>
+
+#include <optional>
+#include <string>
+
+namespace qnt {
+namespace {
+
+TEST(SymbolsTest, EveryLigatureIsOneGlyphOfTheIconFont) {
+    for (const QString& name : Symbols::knownNames()) {
+        const QString lig = Symbols::ligature(name.toStdString());
+        QTextLayout layout(lig, Symbols::font(14));
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const auto runs = layout.glyphRuns();
+        qsizetype glyphs = 0;
+        for (const auto& run : runs) {
+            glyphs += run.glyphIndexes().size();
+        }
+        EXPECT_EQ(glyphs, 1) << name.toStdString() << " -> " << lig.toStdString();
+    }
+    EXPECT_EQ(Symbols::ligature("no.such.symbol"), QStringLiteral("help_outline"));
+}
+
+TEST(FileIconViewTest, SymbolNames) {
+    struct Case {
+        const char* name;
+        bool isDirectory;
+        bool isPackage;
+        NodeCategory category;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Photos Library.photoslibrary", true, true, NodeCategory::media, "app.fill"},
+        {"Fake.app", true, false, NodeCategory::other, "folder.fill"},
+        {"Tools", true, false, NodeCategory::developer, "hammer.fill"},
+        {"Stuff", true, false, NodeCategory::library, "folder.fill"},
+        {"Me", true, false, NodeCategory::user, "folder.fill"},
+        {"Caches", true, false, NodeCategory::caches, "internaldrive.fill"},
+        {"Movie.MOV", false, false, NodeCategory::other, "film.fill"},
+        {"a.tar.gz", false, false, NodeCategory::other, "archivebox.fill"},
+        {"Makefile", false, false, NodeCategory::developer, "doc.fill"},
+        {"report.pdf", false, false, NodeCategory::documents, "doc.richtext.fill"},
+        {"main.rs", false, false, NodeCategory::other, "chevron.left.forwardslash.chevron.right"},
+        {"data.sqlite3", false, false, NodeCategory::other, "cylinder.fill"},
+        {"setup.pkg", false, false, NodeCategory::other, "shippingbox.fill"},
+    };
+    for (const auto& c : cases) {
+        auto node = c.isDirectory ? FileNode::makeDirectory(c.name) : FileNode::makeFile(c.name, 10, 10, std::nullopt);
+        node->isPackage = c.isPackage;
+        DirectoryInfo info;
+        info.category = c.category;
+        const std::string symbol = FileIconView::symbolName(*node, info);
+        EXPECT_EQ(symbol, c.expected) << c.name;
+        EXPECT_TRUE(Symbols::isKnown(symbol)) << symbol;
+    }
+}
+
+TEST(ThemeTest, CategoryAndRiskColoursShareTheirPaletteMembers) {
+    EXPECT_EQ(Theme::categoryColor(NodeCategory::library), Theme::indigo());
+    EXPECT_EQ(Theme::categoryColor(NodeCategory::media), Theme::indigo());
+    EXPECT_EQ(Theme::categoryColor(NodeCategory::downloads), Theme::cyan());
+    EXPECT_EQ(Theme::categoryColor(NodeCategory::cloud), Theme::cyan());
+    for (auto c : {NodeCategory::system, NodeCategory::trash, NodeCategory::other}) {
+        EXPECT_EQ(Theme::categoryColor(c), Theme::neutral());
+    }
+    EXPECT_EQ(Theme::categoryColor(NodeCategory::caches), Theme::safetyColor(SafetyLevel::safe));
+    EXPECT_EQ(Theme::safetyColor(SafetyLevel::caution), Theme::warning());
+    EXPECT_EQ(Theme::safetyColor(SafetyLevel::dangerous), Theme::danger());
+    EXPECT_EQ(Theme::safetyColor(SafetyLevel::system), Theme::neutral());
+    const QColor accent = Theme::accent();
+    EXPECT_NEAR(accent.redF(), 0.17, 1e-3);
+    EXPECT_NEAR(accent.greenF(), 0.51, 1e-3);
+    EXPECT_NEAR(accent.blueF(), 0.96, 1e-3);
+}
+
+TEST(RiskBadgeTest, LabelsForEveryLevel) {
+    EXPECT_EQ(RiskBadge::labelKey(SafetyLevel::system, true), "系统");
+    EXPECT_EQ(RiskBadge::labelKey(SafetyLevel::system, false), "系统目录");
+    EXPECT_EQ(RiskBadge::labelKey(SafetyLevel::safe, false), "可安全删除");
+    EXPECT_EQ(RiskBadge::labelKey(SafetyLevel::dangerous, true), "谨慎");
+}
+
+TEST(DonutChartTest, SweepFollowsTheFraction) {
+    EXPECT_EQ(DonutChart::sweepDegrees(0), 0);
+    EXPECT_EQ(DonutChart::sweepDegrees(0.0005), 0);
+    EXPECT_EQ(DonutChart::sweepDegrees(-1), 0);
+    EXPECT_DOUBLE_EQ(DonutChart::sweepDegrees(0.25), 90);
+    EXPECT_DOUBLE_EQ(DonutChart::sweepDegrees(1.7), 360);
+}
+
+TEST(ToggleSwitchTest, TwoClicksReturnToTheFirstValueAndTheKnobFollows) {
+    ToggleSwitch toggle(false);
+    toggle.show();
+    QSignalSpy spy(&toggle, &QAbstractButton::toggled);
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_FALSE(toggle.isOn());
+    toggle.setOn(true);
+    QTRY_COMPARE_WITH_TIMEOUT(toggle.knobPosition(), 1.0, 1000);
+}
+
+} // namespace
+} // namespace qnt

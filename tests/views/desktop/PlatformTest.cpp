@@ -1,0 +1,116 @@
+#include "views/desktop/Platform.h"
+#include "l10n/L10n.h"
+#include "views/desktop/FolderPanel.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qnt {
+namespace {
+
+// The bytes a file URI names, as a file manager decodes them.
+std::string bytesOf(const QString& uri) {
+    const QByteArray encoded = uri.toLatin1();
+    const QByteArray path = QByteArray::fromPercentEncoding(encoded.mid(int(std::strlen("file://"))));
+    return path.toStdString();
+}
+
+TEST(PlatformTest, FileUriCarriesThePathBytes) {
+    const std::string cases[] = {
+        "/home/u/report.pdf",        "/home/u/My Files/50% off #1?.txt",
+        "/home/u/磁盘/空间.bin",
+        "/tmp/caf\xE9/\xFF\xFE.bin", // not UTF-8
+        "/tmp/line\nbreak",          "/",
+    };
+    for (const std::string& path : cases) {
+        const QString uri = Platform::fileUri(path);
+        EXPECT_TRUE(uri.startsWith(QStringLiteral("file:///"))) << path;
+        for (const QChar c : uri) {
+            EXPECT_LT(c.unicode(), 0x7F) << path;
+            EXPECT_NE(c, QChar(' ')) << path;
+        }
+        EXPECT_EQ(bytesOf(uri), path);
+    }
+    EXPECT_EQ(Platform::fileUri("/a b/c"), QStringLiteral("file:///a%20b/c"));
+}
+
+TEST(PlatformTest, RevealHandsTheFileManagerTheItemsUri) {
+    std::vector<QStringList> calls;
+    Platform::setFileManagerCall([&calls](const QStringList& uris) {
+        calls.push_back(uris);
+        return true;
+    });
+    Platform::revealInFileManager("/tmp/caf\xE9.txt");
+    Platform::setFileManagerCall({});
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].size(), 1);
+    EXPECT_EQ(bytesOf(calls[0][0]), "/tmp/caf\xE9.txt");
+}
+
+TEST(FolderPanelTest, TheChoiceMustNameAnExistingFolder) {
+    L10n::setOverrideCode("zh-Hans");
+    test::TempDir dir("qnt-panel-");
+    const std::string plain = dir / "Projects 项目";
+    const std::string garbled = dir / "caf\xE9";
+    std::filesystem::create_directories(plain);
+    std::filesystem::create_directories(garbled);
+
+    const FolderPanel::Choice ok = FolderPanel::pathFromPanel(QFile::decodeName(QByteArray::fromStdString(plain)));
+    EXPECT_EQ(ok.path, std::optional(plain));
+    EXPECT_TRUE(ok.problem.empty());
+
+    // The panel shows the name with its stray byte replaced: no path, and the reason.
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(garbled));
+    ASSERT_TRUE(shown.contains(QChar::ReplacementCharacter));
+    const FolderPanel::Choice lost = FolderPanel::pathFromPanel(shown);
+    EXPECT_FALSE(lost.path.has_value());
+    EXPECT_NE(lost.problem.find("无法识别的字符"), std::string::npos) << lost.problem;
+
+    const FolderPanel::Choice gone =
+        FolderPanel::pathFromPanel(QFile::decodeName(QByteArray::fromStdString(dir / "vanished")));
+    EXPECT_FALSE(gone.path.has_value());
+    EXPECT_EQ(gone.problem, "所选文件夹已不存在：" + (dir / "vanished"));
+
+    test::writeFile(dir / "a-file", "x");
+    EXPECT_FALSE(FolderPanel::pathFromPanel(QFile::decodeName(QByteArray::fromStdString(dir / "a-file"))).path)
+        << "a file is not a folder";
+    L10n::setOverrideCode(std::nullopt);
+}
+
+// The refusal names the folder; a name that looks like markup is shown as written.
+TEST(FolderPanelTest, TheRefusalShowsTheFolderNameAsWritten) {
+    const QString problem = QStringLiteral("所选文件夹已不存在：/tmp/<b>bold</b> a&lt;b");
+    ASSERT_TRUE(Qt::mightBeRichText(problem));
+    QString shownText;
+    std::optional<Qt::TextFormat> shownFormat;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text() == problem) {
+                shownText = label->text();
+                shownFormat = label->textFormat();
+            }
+        }
+        box->close();
+    });
+    FolderPanel::showProblem(QStringLiteral("t"), problem);
+    EXPECT_EQ(shownText, problem);
+    EXPECT_EQ(shownFormat, std::optional(Qt::PlainText));
+}
+
+} // namespace
+} // namespace qnt

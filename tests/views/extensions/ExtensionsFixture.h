@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/AppServices.h"
+#include "services/AppInventory.h"
+#include "services/ExtensionsScanner.h"
+
+#include "../../core/services/ExtensionsFixtures.h"
+#include "FakeServices.h"
+#include "TestSupport.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qnt::test {
+
+inline std::string plistOf(const std::map<std::string, std::string>& strings, const std::string& extra = "") {
+    std::string body;
+    for (const auto& [key, value] : strings) {
+        body += entry(key, value);
+    }
+    return plist(body + extra);
+}
+
+// A machine that has what the captured tool outputs speak of: applications that own the
+// extensions and jobs, the user's and the machine's job and kernel-extension folders, and a tool
+// runner answering with the captured outputs of systemextensionsctl, kmutil and launchctl.
+class ExtensionsMachine {
+public:
+    ExtensionsMachine() {
+        const std::string apps = m_root / "Applications";
+        writeFile(apps + "/Example VPN.app/Contents/Info.plist",
+                  plistOf({{"CFBundleIdentifier", "com.example.vpn"}, {"CFBundleShortVersionString", "2.4"}}));
+        writeFile(apps + "/Secure.app/Contents/Info.plist", plistOf({{"CFBundleIdentifier", "com.secure.agent"}}));
+        writeFile(apps + "/Example Sync.app/Contents/Info.plist",
+                  plistOf({{"CFBundleIdentifier", "com.example.sync"}}));
+        writeFile(apps + "/Example Sync.app/Contents/Library/LoginItems/Sync Helper.app/Contents/Info.plist",
+                  plistOf({{"CFBundleIdentifier", "com.example.sync.helper"}, {"CFBundleName", "Sync Helper"}}));
+        writeFile(apps + "/Vendor Tools.app/Contents/Info.plist", plistOf({{"CFBundleIdentifier", "com.vendor"}}));
+
+        const std::string userAgents = m_root / "home/Library/LaunchAgents";
+        writeFile(userAgents + "/com.example.sync.agent.plist",
+                  plistOf({{"Label", "com.example.sync.agent"}},
+                          "<key>ProgramArguments</key><array><string>" + apps +
+                              "/Example Sync.app/Contents/MacOS/agent</string></array>\n"));
+        writeFile(userAgents + "/com.shared.label.plist",
+                  plistOf({{"Label", "com.shared.label"}, {"Program", "/opt/shared/bin/labeld"}}));
+        writeFile(userAgents + "/com.example.idle.plist", plistOf({{"Label", "com.example.idle"}}));
+        const std::string machine = m_root / "machine/Library";
+        writeFile(machine + "/LaunchAgents/com.apple.something.plist", plistOf({{"Label", "com.apple.something"}}));
+        writeFile(machine + "/LaunchAgents/com.apple.other.plist", plistOf({{"Label", "com.apple.other"}}));
+        writeFile(machine + "/LaunchDaemons/net.widgets.daemon.plist",
+                  plistOf({{"Label", "net.widgets.daemon"}, {"Program", "/usr/local/libexec/widgetd"}}));
+
+        writeFile(m_root / "home/Library/Extensions/VendorNet.kext/Contents/Info.plist",
+                  plistOf({{"CFBundleIdentifier", "com.vendor.netdriver"},
+                           {"CFBundleShortVersionString", "1.2.3"},
+                           {"CFBundleName", "Vendor Net"}}));
+        writeFile(machine + "/Extensions/HighPointRR.kext/Contents/Info.plist",
+                  plistOf({{"CFBundleIdentifier", "com.HighPoint-Tech.kext.HighPointRR"},
+                           {"CFBundleShortVersionString", "5.2"},
+                           {"CFBundleName", "HighPoint RocketRAID"}}));
+        writeFile(machine + "/Extensions/SoftRAID.kext/Contents/Info.plist",
+                  plistOf({{"CFBundleIdentifier", "com.softraid.driver.SoftRAID"}, {"CFBundleName", "SoftRAID"}}));
+    }
+
+    [[nodiscard]] std::string path(const std::string& relative) const { return m_root / relative; }
+    [[nodiscard]] std::string appPath(const std::string& name) const { return m_root / ("Applications/" + name); }
+
+    [[nodiscard]] std::vector<InstalledApp> apps() const {
+        return AppInventory::discover({}, AppInventory::Roots{{}, m_root / "Applications", m_root / "home"});
+    }
+
+    [[nodiscard]] ExtensionsScanner::Environment environment() const {
+        std::map<std::string, std::string> outputs{
+            {"/usr/bin/systemextensionsctl list", readFixture("systemextensionsctl/list.txt")},
+            {"/usr/bin/kmutil showloaded --list-only", readFixture("kmutil/showloaded-list-only.txt")},
+            {"/bin/launchctl list", readFixture("launchctl/list.txt")},
+        };
+        return {m_root / "home", m_root / "machine", cannedTools(std::move(outputs))};
+    }
+
+    // Services that read this machine's inventory and applications and touch nothing outside the
+    // test: no bookmarks, no leftover search of the real home, no administrator step.
+    [[nodiscard]] AppServices services() const {
+        AppServices services = fakeServices();
+        services.discoverApps = [this] { return apps(); };
+        services.scanExtensions = [this] { return ExtensionsScanner::scanAll(apps(), environment()); };
+        services.readBTMRecords = [] { return BTMScanner::scanWithAdministrator("/bin/sh", {}); };
+        return services;
+    }
+
+private:
+    TempDir m_root{"qnt-extensions-"};
+};
+
+} // namespace qnt::test

@@ -1,0 +1,555 @@
+#include "views/largeFiles/LargeFilesView.h"
+
+#include "app/AppState.h"
+#include "l10n/Formatters.h"
+#include "platform/UserDefaults.h"
+#include "services/DeletionService.h"
+#include "views/controls/EmptyHint.h"
+#include "views/controls/IconButton.h"
+#include "views/controls/SegmentedControl.h"
+#include "views/controls/StyledButton.h"
+#include "views/largeFiles/LargeFileInfoPopover.h"
+#include "views/largeFiles/LargeFilesModel.h"
+#include "views/shell/RootView.h"
+#include "views/style/Text.h"
+
+#include "QtPrinters.h"
+#include "RenderAid.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include <cstdint>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace qnt {
+namespace {
+
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// The scanned folder, in bytes written; the scan counts every byte as a million, so that these
+// small files stand for large ones (100 bytes read as 100 MB).
+//   exact.bin 100 · decimal.bin 101 · under.bin 99 · huge.iso 1000 · undated.iso 500 (no date)
+//   Movies/ holiday.MOV 400 · clip2.mov 300 · clip10.mov 300
+//   Tool.app/Contents/MacOS/Tool 150
+//   Big folder/ part1..part3 60 each (180 in all: the folder reaches the threshold, no file does)
+struct FixtureFile {
+    const char* path;
+    int bytes;
+    int day; // modification day after 2024-01-01
+};
+const FixtureFile kFixture[] = {
+    {"exact.bin", 100, 1},        {"decimal.bin", 101, 2},       {"under.bin", 99, 3},
+    {"huge.iso", 1000, 4},        {"undated.iso", 500, 5},       {"Movies/holiday.MOV", 400, 6},
+    {"Movies/clip2.mov", 300, 7}, {"Movies/clip10.mov", 300, 7}, {"Tool.app/Contents/MacOS/Tool", 150, 8},
+    {"Big folder/part1", 60, 9},  {"Big folder/part2", 60, 9},   {"Big folder/part3", 60, 9},
+};
+
+class LargeFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        L10n::setOverrideCode("zh-Hans");
+        UserDefaults::standard().remove("enablePermanentDelete");
+        for (const auto& f : kFixture) {
+            const std::string path = scanned + "/" + f.path;
+            test::writeFile(path, std::string(static_cast<std::size_t>(f.bytes), 'x'));
+            const timespec when{1'704'110'400 + f.day * 86'400, 0};
+            const timespec times[2] = {when, when};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+        state = std::make_unique<AppState>(services());
+    }
+    void TearDown() override {
+        L10n::setOverrideCode(std::nullopt);
+        UserDefaults::standard().remove("enablePermanentDelete");
+    }
+
+    AppServices services() {
+        AppServices s = AppServices::live();
+        s.scanTree = [this](const std::string& root, std::int64_t, const ScanCancellation& cancel,
+                            const DiskScanner::ProgressCallback& progress) -> FileNode::Ptr {
+            {
+                std::lock_guard lock(mutex);
+                scannedRoots.push_back(root);
+            }
+            if (root != scanned) {
+                return nullptr; // never walk the real home folder from a test
+            }
+            FileNode::Ptr tree = DiskScanner::scan(root, 0, cancel, progress);
+            std::vector<FileNode*> stack{tree.get()};
+            while (!stack.empty()) {
+                FileNode* node = stack.back();
+                stack.pop_back();
+                for (const auto& child : node->children) {
+                    stack.push_back(child.get());
+                }
+                if (!node->isDirectory) {
+                    node->size = node->logicalSize * 1'000'000;
+                    if (node->name == "undated.iso") {
+                        node->modifiedAt.reset();
+                    }
+                }
+            }
+            tree->finalizeTree();
+            return tree;
+        };
+        s.deleteItems = [this](const std::vector<std::string>& urls, DeletionMode mode,
+                               const std::optional<std::string>& terminate, bool allowAdmin) {
+            std::vector<DeletionOutcome> outcomes;
+            DeletionEnvironment environment;
+            environment.trashRoot = trash;
+            for (const auto& url : urls) {
+                if (failing.contains(url)) {
+                    outcomes.push_back({url, false, std::nullopt, std::string("无法移到废纸篓")});
+                } else {
+                    auto one = DeletionService::deleteItems({url}, mode, terminate, allowAdmin, environment);
+                    outcomes.insert(outcomes.end(), one.begin(), one.end());
+                }
+            }
+            return outcomes;
+        };
+        s.discoverApps = [this] { return apps; };
+        return s;
+    }
+
+    void scan() {
+        state->performScan(scanned);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isScanning(); }, 10000));
+        ASSERT_TRUE(state->rootNode());
+        state->setSection(AppState::Section::largeFiles);
+    }
+
+    // A page of the window's size, shown, with its first collection in.
+    std::unique_ptr<LargeFilesView> page() {
+        auto view = std::make_unique<LargeFilesView>(*state);
+        view->resize(1100, 760);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
+        return view;
+    }
+
+    static std::vector<std::string> listed(const LargeFilesView& view) {
+        std::vector<std::string> names;
+        for (int row = 0; row < view.model()->rowCount(); ++row) {
+            names.push_back(view.model()->entryAt(row).node->name);
+        }
+        return names;
+    }
+    static int rowOf(const LargeFilesView& view, const std::string& name) {
+        for (int row = 0; row < view.model()->rowCount(); ++row) {
+            if (view.model()->entryAt(row).node->name == name) {
+                return row;
+            }
+        }
+        ADD_FAILURE() << name << " is not listed";
+        return -1;
+    }
+    // Clicks a part of a row as the user would.
+    void clickRow(LargeFilesView& view, const std::string& name, QRectF LargeFileRow::Geometry::*part) {
+        const int row = rowOf(view, name);
+        const QModelIndex index = view.model()->index(row);
+        view.listView()->scrollTo(index);
+        const auto& entry = view.model()->entryAt(row);
+        const auto g = LargeFileRow::layout(QRectF(view.listView()->visualRect(index)).adjusted(0, 0, 0, -1),
+                                            *entry.node, LargeFileRow::explain(*state, *entry.node, entry.path));
+        QTest::mouseClick(view.listView()->viewport(), Qt::LeftButton, {}, (g.*part).center().toPoint());
+    }
+    static QAbstractButton* buttonOf(QMessageBox* box, QMessageBox::ButtonRole role) {
+        for (QAbstractButton* b : box->buttons()) {
+            if (box->buttonRole(b) == role) {
+                return b;
+            }
+        }
+        return nullptr;
+    }
+
+    test::TempDir dir{"qnt-large-files-"};
+    const std::string scanned = dir / "scanned";
+    const std::string trash = dir / "trash";
+    std::set<std::string> failing;
+    std::vector<InstalledApp> apps;
+    std::mutex mutex;
+    std::vector<std::string> scannedRoots;
+    std::unique_ptr<AppState> state;
+};
+
+TEST_F(LargeFilesTest, ListsFilesFromTheThresholdInDecimalMegabytes) {
+    scan();
+    auto view = page();
+    QAbstractItemModelTester tester(view->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // 101 bytes stand for 101,000,000: listed only when 100 MB means 100,000,000 bytes. A file at
+    // exactly the threshold and one inside the application bundle are listed; no folder is, not
+    // even one whose files together pass the threshold.
+    EXPECT_EQ(listed(*view), (std::vector<std::string>{"huge.iso", "undated.iso", "holiday.MOV", "clip10.mov",
+                                                       "clip2.mov", "Tool", "decimal.bin", "exact.bin"}));
+    EXPECT_EQ(view->countLabel()->text(), q("8 个文件"));
+    EXPECT_EQ(view->sizeLabel()->text(), qs(formattedBytesShort(2'851'000'000)));
+    EXPECT_EQ(view->thresholdLabel()->text(), q("超过 100 MB"));
+    EXPECT_FALSE(view->spinner()->isVisible());
+
+    SegmentedControl* picker = view->thresholdPicker();
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(4).center().toPoint());
+    EXPECT_EQ(view->minSizeMB(), 1000);
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_TRUE(view->spinner()->isVisible()) << "the old list stays with the spinner until the new one is in";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
+    EXPECT_EQ(listed(*view), (std::vector<std::string>{"huge.iso"}));
+    EXPECT_EQ(view->thresholdLabel()->text(), q("超过 1000 MB"));
+    EXPECT_EQ(view->countLabel()->text(), q("1 个文件"));
+
+    // Nothing reaches a threshold above every file: the hint names it in whole megabytes.
+    state->setRootNode(FileNode::makeDirectory(scanned)); // a new tree (an empty one) is collected at once
+    EXPECT_TRUE(view->isLoading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
+    ASSERT_NE(view->listHint(), nullptr);
+    EXPECT_EQ(view->listHintTitle(), q("没有超过 1000 MB 的文件"));
+    EXPECT_FALSE(view->selectAllButton()->isVisible());
+}
+
+TEST_F(LargeFilesTest, SearchTrimsIgnoresCaseAndMatchesFolders) {
+    scan();
+    auto view = page();
+    QTest::keyClicks(view->searchField(), "  mOVIES ");
+    EXPECT_EQ(listed(*view), (std::vector<std::string>{"holiday.MOV", "clip10.mov", "clip2.mov"}))
+        << "the folder's name in the path";
+    EXPECT_TRUE(view->clearSearchButton()->isVisible());
+    view->searchField()->setText("   ");
+    EXPECT_EQ(view->model()->rowCount(), 8) << "spaces only list everything";
+    EXPECT_TRUE(view->clearSearchButton()->isVisible()) << "yet there is text to clear";
+    view->clearSearchButton()->click();
+    EXPECT_TRUE(view->searchField()->text().isEmpty());
+    EXPECT_FALSE(view->clearSearchButton()->isVisible());
+}
+
+TEST_F(LargeFilesTest, OrdersByDateAndByName) {
+    scan();
+    auto view = page();
+    view->setSortMode(LargeFilesView::SortMode::date);
+    EXPECT_EQ(listed(*view), (std::vector<std::string>{"Tool", "clip10.mov", "clip2.mov", "holiday.MOV", "huge.iso",
+                                                       "decimal.bin", "exact.bin", "undated.iso"}))
+        << "later first, equal days largest first, the undated file last";
+    view->setSortMode(LargeFilesView::SortMode::name);
+    EXPECT_EQ(listed(*view), (std::vector<std::string>{"clip2.mov", "clip10.mov", "decimal.bin", "exact.bin",
+                                                       "holiday.MOV", "huge.iso", "Tool", "undated.iso"}));
+    for (QAction* action : view->sortButton()->menu()->actions()) {
+        EXPECT_EQ(action->isChecked(), action->text() == q("按名称")) << action->text().toStdString();
+    }
+    EXPECT_FALSE(view->isLoading()) << "re-sorting collects nothing";
+}
+
+TEST_F(LargeFilesTest, OnlyTheLatestOfTwoQuickThresholdChangesIsShown) {
+    scan();
+    auto view = page();
+    std::vector<std::vector<std::string>> shown;
+    QObject::connect(view->model(), &QAbstractItemModel::modelReset, [&] { shown.push_back(listed(*view)); });
+    {
+        // Both collections wait for the tree; released together, they may finish in any order.
+        std::unique_lock detaching(*state->treeGuard());
+        SegmentedControl* picker = view->thresholdPicker();
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(0).center().toPoint());
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(2).center().toPoint());
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
+    QTest::qWait(50);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front(),
+              (std::vector<std::string>{"huge.iso", "undated.iso", "holiday.MOV", "clip10.mov", "clip2.mov"}));
+
+    // A collection still running when the tree goes away never fills the list afterwards.
+    {
+        std::unique_lock detaching(*state->treeGuard());
+        view->refresh();
+        state->setRootNode(nullptr);
+    }
+    QTest::qWait(200);
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_EQ(view->model()->rowCount(), 0);
+    EXPECT_NE(view->emptyState(), nullptr);
+}
+
+TEST_F(LargeFilesTest, BatchMovesTheTickedFilesToTheTrash) {
+    scan();
+    auto view = page();
+    clickRow(*view, "clip2.mov", &LargeFileRow::Geometry::tick);
+    clickRow(*view, "exact.bin", &LargeFileRow::Geometry::tick);
+    ASSERT_EQ(view->model()->listing().selectedPaths().size(), 2u);
+    ASSERT_TRUE(view->selectionBar()->isVisible());
+    EXPECT_EQ(view->selectionLabel()->text(), q("已选 2 项 · 400.0 MB"));
+
+    view->batchTrashButton()->click();
+    ASSERT_NE(view->batchDialog(), nullptr);
+    EXPECT_EQ(view->batchDialog()->informativeText(), q("共 2 项 · 400.0 MB，会移到废纸篓，可从废纸篓恢复。"));
+    buttonOf(view->batchDialog(), QMessageBox::DestructiveRole)->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->model()->rowCount() == 6 && !view->isLoading() && !state->isDeleting(); }, 10000));
+    EXPECT_FALSE(std::filesystem::exists(scanned + "/Movies/clip2.mov"));
+    EXPECT_FALSE(std::filesystem::exists(scanned + "/exact.bin"));
+    EXPECT_TRUE(std::filesystem::exists(trash + "/files/clip2.mov"));
+    EXPECT_TRUE(std::filesystem::exists(trash + "/files/exact.bin"));
+    EXPECT_TRUE(view->model()->listing().selectedPaths().empty());
+    EXPECT_FALSE(view->selectionBar()->isVisible());
+    EXPECT_FALSE(state->alertMessage().has_value());
+}
+
+TEST_F(LargeFilesTest, HiddenTicksAreNeverDeleted) {
+    scan();
+    auto view = page();
+    clickRow(*view, "exact.bin", &LargeFileRow::Geometry::tick);
+    clickRow(*view, "huge.iso", &LargeFileRow::Geometry::tick);
+    QTest::keyClicks(view->searchField(), "movies");
+    ASSERT_TRUE(view->selectionBar()->isVisible());
+    EXPECT_EQ(view->selectionLabel()->text(), q("已选 0 项 · 0 B"));
+    view->batchTrashButton()->click();
+    buttonOf(view->batchDialog(), QMessageBox::DestructiveRole)->click();
+    QTest::qWait(100);
+    EXPECT_FALSE(state->isDeleting()) << "nothing to delete: the state refuses";
+    EXPECT_TRUE(std::filesystem::exists(scanned + "/exact.bin"));
+    EXPECT_TRUE(std::filesystem::exists(scanned + "/huge.iso"));
+    EXPECT_EQ(view->model()->listing().selectedPaths().size(), 2u) << "the ticks stay";
+}
+
+TEST_F(LargeFilesTest, SingleTrashKeepsAFailedFileAndTheTicks) {
+    scan();
+    auto view = page();
+    failing.insert(scanned + "/exact.bin");
+    clickRow(*view, "exact.bin", &LargeFileRow::Geometry::tick);
+    const FileNode::Ptr exact = view->model()->entryAt(rowOf(*view, "exact.bin")).node;
+    view->rowActions(exact).onTrash();
+    ASSERT_NE(view->trashAlert(), nullptr);
+    EXPECT_EQ(view->pendingNode(), exact);
+    EXPECT_EQ(view->trashAlert()->informativeText(), qs(scanned) + q("/exact.bin\n\n100.0 MB · 可以从废纸篓恢复"));
+    buttonOf(view->trashAlert(), QMessageBox::DestructiveRole)->click();
+    EXPECT_EQ(view->pendingNode(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->alertMessage().has_value() && !view->isLoading(); }, 10000));
+    EXPECT_TRUE(std::filesystem::exists(scanned + "/exact.bin"));
+    EXPECT_NE(rowOf(*view, "exact.bin"), -1) << "a file whose deletion failed stays listed";
+    EXPECT_EQ(view->model()->listing().selectedFiles().size(), 1u);
+    state->setAlertMessage(std::nullopt);
+
+    // A deleted file stays listed until the new collection is in, as a file without a folder. The
+    // page is looked at just after the deletion's result is applied: a check queued then runs before
+    // the new collection, started by that result, can be shown.
+    const FileNode::Ptr huge = view->model()->entryAt(rowOf(*view, "huge.iso")).node;
+    struct Seen {
+        bool loading = false;
+        int row = -1;
+        QString folder;
+    };
+    std::optional<Seen> seen;
+    QObject probe;
+    QObject::connect(state.get(), &AppState::isDeletingChanged, &probe, [&] {
+        if (state->isDeleting()) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            &probe,
+            [&] {
+                Seen now{view->isLoading(), rowOf(*view, "huge.iso"), {}};
+                if (now.row >= 0) {
+                    now.folder = LargeFileRow::folderLine(view->model()->entryAt(now.row));
+                }
+                seen = now;
+            },
+            Qt::QueuedConnection);
+    });
+    view->rowActions(huge).onTrash();
+    buttonOf(view->trashAlert(), QMessageBox::DestructiveRole)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.has_value(); }, 10000));
+    ASSERT_TRUE(huge->parent.expired());
+    EXPECT_TRUE(seen->loading);
+    ASSERT_GE(seen->row, 0);
+    EXPECT_EQ(seen->folder, q("—"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
+    EXPECT_EQ(view->model()->rowCount(), 7);
+    EXPECT_EQ(view->model()->listing().selectedPaths().size(), 1u) << "a single deletion leaves the ticks alone";
+    EXPECT_TRUE(std::filesystem::exists(trash + "/files/huge.iso"));
+}
+
+TEST_F(LargeFilesTest, PermanentDeletionNeedsTheSettingAndTheWord) {
+    scan();
+    auto view = page();
+    const FileNode::Ptr clip = view->model()->entryAt(rowOf(*view, "clip10.mov")).node;
+    auto itemTexts = [&](bool permanent, bool context) {
+        QMenu menu;
+        const auto actions = view->rowActions(clip);
+        if (context) {
+            LargeFileRow::fillContextMenu(menu, permanent, actions);
+        } else {
+            LargeFileRow::fillActionsMenu(menu, permanent, actions);
+        }
+        QStringList texts;
+        for (QAction* action : menu.actions()) {
+            texts << (action->isSeparator() ? q("—") : action->text());
+        }
+        return texts;
+    };
+    EXPECT_EQ(itemTexts(false, false),
+              (QStringList{q("在 Finder 中显示"), q("在空间分析中定位"), q("复制路径"), q("—"), q("移到废纸篓…")}));
+    EXPECT_EQ(itemTexts(true, false), (QStringList{q("在 Finder 中显示"), q("在空间分析中定位"), q("复制路径"), q("—"),
+                                                   q("移到废纸篓…"), q("永久删除…")}));
+    EXPECT_EQ(itemTexts(true, true),
+              (QStringList{q("在 Finder 中显示"), q("复制路径"), q("—"), q("移到废纸篓…"), q("永久删除…")}));
+
+    view->rowActions(clip).onPermanent();
+    PermanentDeleteSheet* sheet = view->permanentSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(view->permanentNode(), clip);
+    QTest::keyClicks(sheet->confirmationField(), "delete");
+    sheet->confirmButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !std::filesystem::exists(scanned + "/Movies/clip10.mov"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount() == 7 && !view->isLoading(); }, 10000));
+    EXPECT_FALSE(std::filesystem::exists(trash + "/files/clip10.mov")) << "removed, not trashed";
+    EXPECT_EQ(view->permanentNode(), nullptr);
+}
+
+TEST_F(LargeFilesTest, RowsNameTheOwningApplication) {
+    scan();
+    auto view = page();
+    const auto& tool = view->model()->entryAt(rowOf(*view, "Tool"));
+    auto before = LargeFileRow::explain(*state, *tool.node, tool.path);
+    EXPECT_FALSE(before.ownerName);
+    EXPECT_NE(before.tag, "来自 Tool");
+
+    InstalledApp app;
+    app.url = scanned + "/Tool.app";
+    app.name = "Tool";
+    apps = {app};
+    view.reset();
+    state = std::make_unique<AppState>(services()); // a state that discovers the one application
+    scan();
+    view = page();
+    state->loadApps(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->appsLoaded(); }, 10000));
+    const auto& inside = view->model()->entryAt(rowOf(*view, "Tool"));
+    const auto owned = LargeFileRow::explain(*state, *inside.node, inside.path);
+    ASSERT_EQ(owned.ownerName, std::optional<std::string>("Tool"));
+    EXPECT_EQ(owned.safety, SafetyLevel::caution);
+    EXPECT_EQ(owned.tag, "来自 Tool");
+    EXPECT_EQ(owned.purpose, "这是 Tool 应用包内部的资源/框架文件。直接删除可能破坏应用，建议通过“应用清理”卸载。");
+
+    clickRow(*view, "Tool", &LargeFileRow::Geometry::info);
+    LargeFileInfoPopover* popover = view->infoPopover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isVisible());
+    auto* owner = popover->findChild<QLabel*>("owner");
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->text(), q("关联 App：Tool"));
+    EXPECT_EQ(popover->findChild<QLabel*>("impact")->text(),
+              q("可能破坏该 App 的启动或功能；建议在应用清理中卸载整个 App，而不是单独删除内部文件。"));
+    popover->close();
+}
+
+TEST_F(LargeFilesTest, LocatingOpensTheFolderWithTheFileSelected) {
+    scan();
+    auto view = page();
+    const FileNode::Ptr clip = view->model()->entryAt(rowOf(*view, "clip2.mov")).node;
+    const FileNode::Ptr movies = clip->parent.lock();
+    view->rowActions(clip).onLocate();
+    EXPECT_EQ(state->section(), AppState::Section::analysis);
+    EXPECT_EQ(state->currentNode(), movies);
+    EXPECT_EQ(state->selectedNode(), clip);
+
+    state->setSection(AppState::Section::largeFiles);
+    auto detached = FileNode::makeFile("clip2.mov", 1, 1, std::nullopt);
+    view->rowActions(detached).onLocate();
+    EXPECT_EQ(state->section(), AppState::Section::largeFiles) << "a file outside the tree has no folder to show";
+
+    view->analysisButton()->click();
+    EXPECT_EQ(state->section(), AppState::Section::analysis);
+    EXPECT_EQ(state->currentNode(), state->rootNode());
+    EXPECT_EQ(state->selectedNode(), state->rootNode());
+}
+
+TEST_F(LargeFilesTest, WithoutATreeOffersToScan) {
+    LargeFilesView view(*state);
+    view.show();
+    ASSERT_NE(view.emptyState(), nullptr);
+    EXPECT_EQ(view.listView(), nullptr);
+    EXPECT_FALSE(view.isLoading());
+    view.refreshButton()->click(); // only empties the list
+    EXPECT_EQ(view.model()->rowCount(), 0);
+
+    view.scanHomeButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isScanning(); }, 10000));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(scannedRoots, std::vector<std::string>{AppState::realHomeDirectory()});
+    }
+    // A tree that arrives while the page is shown replaces the empty state and is collected.
+    state->performScan(scanned);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->rootNode() && !view.isLoading(); }, 10000));
+    ASSERT_NE(view.listView(), nullptr);
+    EXPECT_EQ(view.model()->rowCount(), 8);
+}
+
+// A development aid: the large-files page after a real scan (see RenderAid.h), with the 50 MB
+// threshold (a few files of /usr reach it), two files ticked and the pointer over a third.
+TEST(LargeFilesRenders, SavesThePageAfterARealScan) {
+    const bool wanted = renderAfterRealScan([](AppState& state, RootView& root, const std::string& code) {
+        state.setSection(AppState::Section::largeFiles);
+        auto* view = qobject_cast<LargeFilesView*>(root.page());
+        ASSERT_NE(view, nullptr);
+        view->setMinSizeMB(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 60000));
+        if (view->model()->rowCount() > 1) {
+            view->model()->toggle(0);
+            view->model()->toggle(1);
+        }
+        QTest::qWait(3000); // the scan's notice fades
+        QListView* list = view->listView();
+        if (view->model()->rowCount() > 2) {
+            QTest::mouseMove(list->viewport(), list->visualRect(view->model()->index(2)).center());
+        }
+        const std::string suffix = "-" + code;
+        maybeSaveRender(root, ("large-files" + suffix).c_str());
+        if (view->model()->rowCount() == 0) {
+            return;
+        }
+        // The row's explanation, its actions menu and the batch confirmation, each on its own.
+        const auto& first = view->model()->entryAt(0);
+        const auto g = LargeFileRow::layout(QRectF(list->visualRect(view->model()->index(0))).adjusted(0, 0, 0, -1),
+                                            *first.node, LargeFileRow::explain(state, *first.node, first.path));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, g.info.center().toPoint());
+        if (LargeFileInfoPopover* popover = view->infoPopover()) {
+            maybeSaveRender(*popover, ("large-files-info" + suffix).c_str());
+            popover->close();
+        }
+        QMenu menu;
+        LargeFileRow::fillActionsMenu(menu, true, view->rowActions(first.node));
+        menu.popup(list->viewport()->mapToGlobal(g.menu.bottomLeft().toPoint()));
+        QTest::qWait(50);
+        maybeSaveRender(menu, ("large-files-menu" + suffix).c_str());
+        menu.close();
+        view->batchTrashButton()->click();
+        if (QMessageBox* dialog = view->batchDialog()) {
+            QTest::qWait(50);
+            maybeSaveRender(*dialog, ("large-files-batch" + suffix).c_str());
+            dialog->reject();
+        }
+    });
+    if (!wanted) {
+        GTEST_SKIP() << "QNT_SAVE_RENDERS not set";
+    }
+}
+
+} // namespace
+} // namespace qnt

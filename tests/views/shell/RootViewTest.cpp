@@ -1,0 +1,193 @@
+#include "views/shell/RootView.h"
+#include "app/AppState.h"
+#include "views/analysis/AnalysisView.h"
+#include "views/analysis/ScanOverlayView.h"
+#include "views/controls/EmptyHint.h"
+#include "views/controls/ToastView.h"
+#include "views/controls/Widgets.h"
+#include "views/overview/OverviewView.h"
+#include "views/overview/QuickActionCard.h"
+#include "views/overview/WelcomeView.h"
+#include "views/shell/SidebarRow.h"
+#include "views/shell/SidebarView.h"
+
+#include "QtPrinters.h"
+#include "RenderAid.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace qnt {
+namespace {
+
+class RootViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root.resize(1340, 840);
+        root.show();
+    }
+    AppState state;
+    RootView root{state};
+};
+
+TEST_F(RootViewTest, EverySectionGetsANewPage) {
+    ASSERT_NE(qobject_cast<AnalysisView*>(root.page()), nullptr) << "the window opens on the analysis page";
+    state.setSection(AppState::Section::overview);
+    EXPECT_NE(qobject_cast<OverviewView*>(root.page()), nullptr);
+    state.setSection(AppState::Section::analysis);
+    maybeSaveRender(root, "root-welcome");
+    for (AppState::Section section : AppSections::allCases()) {
+        QWidget* before = root.page();
+        root.sidebar()->sidebarRow(section)->click();
+        EXPECT_EQ(state.section(), section);
+        if (before && section != AppState::Section::analysis) {
+            EXPECT_NE(root.page(), before);
+        }
+        EXPECT_TRUE(root.sidebar()->sidebarRow(section)->isSelected());
+    }
+    state.setSection(AppState::Section::analysis);
+    QWidget* first = root.page();
+    state.setSection(AppState::Section::about);
+    state.setSection(AppState::Section::analysis);
+    EXPECT_NE(root.page(), first) << "coming back builds the page anew";
+}
+
+// The pages take full disk access from the state's probe, asked afresh at every redraw.
+TEST(PageAccessTest, FullDiskAccessComesFromTheState) {
+    L10n::setOverrideCode("zh-Hans");
+    bool granted = false;
+    AppServices services = AppServices::live();
+    services.hasFullDiskAccess = [&granted] { return granted; };
+    AppState state(std::move(services));
+    RootView root(state);
+    root.resize(1340, 840);
+    root.show();
+    auto* welcome = qobject_cast<AnalysisView*>(root.page())->welcome();
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_TRUE(welcome->fdaNote()->isVisible());
+    granted = true;
+    state.setSection(AppState::Section::analysis); // any announced change redraws
+    EXPECT_FALSE(welcome->fdaNote()->isVisible());
+
+    granted = false;
+    state.setSection(AppState::Section::overview);
+    auto shows = [&root](const char* text) {
+        for (auto* label : root.page()->findChildren<QLabel*>()) {
+            if (label->text() == QString::fromUtf8(text)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(shows("未开启"));
+    EXPECT_FALSE(shows("已开启"));
+    L10n::setOverrideCode(std::nullopt);
+}
+
+TEST_F(RootViewTest, AlertFollowsTheStateBothWays) {
+    state.setAlertMessage(std::string("删除失败"));
+    ASSERT_TRUE(root.alert());
+    EXPECT_TRUE(root.alert()->isVisible());
+    EXPECT_EQ(root.alert()->informativeText(), QString::fromUtf8("删除失败"));
+    state.setAlertMessage(std::nullopt);
+    QTRY_VERIFY(!root.alert() || !root.alert()->isVisible());
+
+    state.setAlertMessage(std::string("x"));
+    ASSERT_TRUE(root.alert());
+    root.alert()->buttons().front()->click();
+    QTRY_VERIFY(!state.alertMessage().has_value());
+}
+
+// A path in an alert is shown as written: a name that looks like markup is not rendered as markup,
+// in the state's alert (a failure names the item) and in the move-to-Trash confirmation alike.
+TEST_F(RootViewTest, AlertsShowAPathAsWritten) {
+    const auto showsAsWritten = [](QMessageBox* box, const QString& text) {
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->informativeText(), text);
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+    };
+    for (const QString& path : {QStringLiteral("/x/<b>bold</b>"), QStringLiteral("/x/a&lt;b")}) {
+        ASSERT_TRUE(Qt::mightBeRichText(path)) << "a label left to guess would take it for markup";
+        state.setAlertMessage(path.toStdString());
+        showsAsWritten(root.alert(), path);
+        // The open alert takes the next message in place.
+        state.setAlertMessage((path + "\n2").toStdString());
+        showsAsWritten(root.alert(), path + "\n2");
+        state.setAlertMessage(std::nullopt);
+
+        QPointer<QMessageBox> confirmation = Widgets::openTrashAlert(QStringLiteral("t"), path, &root, &root, [] {});
+        showsAsWritten(confirmation, path);
+        confirmation->close();
+    }
+}
+
+// A message that follows a dismissed one before the event loop turns is shown, not handed to the
+// alert that is on its way out: whether the state or the user dismissed it.
+TEST_F(RootViewTest, AnAlertRightAfterADismissedOneIsShown) {
+    state.setAlertMessage(std::string("A"));
+    state.setAlertMessage(std::nullopt);
+    state.setAlertMessage(std::string("B"));
+    ASSERT_TRUE(root.alert());
+    EXPECT_TRUE(root.alert()->isVisible());
+    EXPECT_EQ(root.alert()->informativeText(), QStringLiteral("B"));
+
+    root.alert()->buttons().front()->click();
+    EXPECT_FALSE(state.alertMessage().has_value());
+    state.setAlertMessage(std::string("C"));
+    ASSERT_TRUE(root.alert());
+    EXPECT_TRUE(root.alert()->isVisible());
+    EXPECT_EQ(root.alert()->informativeText(), QStringLiteral("C"));
+    QTest::qWait(20);
+    ASSERT_TRUE(root.alert()) << "the new alert outlives the old one's deletion";
+    EXPECT_TRUE(root.alert()->isVisible());
+}
+
+TEST_F(RootViewTest, ToastShowsTheNewestNotice) {
+    state.showToast("一");
+    state.showToast("二");
+    EXPECT_TRUE(root.toastView()->isVisible());
+    EXPECT_EQ(root.toastView()->text(), QString::fromUtf8("二"));
+    maybeSaveRender(root, "root-toast");
+}
+
+TEST_F(RootViewTest, ScanShowsTheOverlayUntilItEnds) {
+    test::TempDir dir("qnt-welcome-");
+    test::writeFile(dir / "a/big.bin", std::string(2'000'000, 'x'));
+    auto* analysis = qobject_cast<AnalysisView*>(root.page());
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_NE(analysis->welcome(), nullptr);
+    EXPECT_FALSE(analysis->overlay()->isVisible());
+    state.performScan(dir.path());
+    EXPECT_TRUE(state.isScanning());
+    EXPECT_TRUE(analysis->overlay()->isVisible());
+    maybeSaveRender(root, "root-overlay");
+    QTRY_VERIFY_WITH_TIMEOUT(!state.isScanning(), 10000);
+    EXPECT_FALSE(analysis->overlay()->isVisible());
+}
+
+TEST_F(RootViewTest, CancelButtonCancelsTheRunningScan) {
+    auto* analysis = qobject_cast<AnalysisView*>(root.page());
+    ASSERT_NE(analysis, nullptr);
+    state.performScan("/usr");
+    ASSERT_TRUE(state.isScanning());
+    analysis->overlay()->cancelButton()->click();
+    EXPECT_TRUE(state.scanCancellation()->isCancelled());
+    QTRY_VERIFY_WITH_TIMEOUT(!state.isScanning(), 20000);
+    EXPECT_FALSE(analysis->overlay()->isVisible());
+}
+
+} // namespace
+} // namespace qnt

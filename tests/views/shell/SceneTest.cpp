@@ -1,0 +1,249 @@
+#include "app/AppState.h"
+#include "platform/UserDefaults.h"
+#include "views/shell/MainWindow.h"
+#include "views/shell/MenuBarMenu.h"
+#include "views/shell/QNTarnivaleApp.h"
+#include "views/shell/RootView.h"
+#include "views/shell/SidebarRow.h"
+#include "views/shell/SidebarView.h"
+
+#include "FakeServices.h"
+#include "FreshDefaults.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qnt {
+namespace {
+
+// A state whose folder panel and tree scan only record what they were asked.
+AppServices recordingServices(std::vector<std::string>& scannedRoots, int& pickerCalls) {
+    AppServices services = test::fakeServices();
+    services.scanTree = [&scannedRoots](const std::string& root, std::int64_t, const ScanCancellation&,
+                                        const DiskScanner::ProgressCallback&) {
+        scannedRoots.push_back(root);
+        return FileNode::Ptr{};
+    };
+    services.pickFolder = [&pickerCalls](const FolderPickerRequest&) -> std::optional<std::string> {
+        ++pickerCalls;
+        return std::nullopt;
+    };
+    return services;
+}
+
+// Closes every main window a test left open, so the next test starts without one.
+void closeAllMainWindows() {
+    for (MainWindow* window : MainWindow::openWindows()) {
+        delete window;
+    }
+}
+
+class SceneTest : public ::testing::Test {
+protected:
+    void TearDown() override { closeAllMainWindows(); }
+
+    test::FreshDefaults defaults;
+    std::vector<std::string> scannedRoots;
+    int pickerCalls = 0;
+    AppState state{recordingServices(scannedRoots, pickerCalls)};
+};
+
+TEST_F(SceneTest, WindowOpensAtItsSizeWithTheRootViewAsContent) {
+    auto* window = new MainWindow(state);
+    window->show();
+    EXPECT_EQ(window->objectName(), "main");
+    EXPECT_EQ(window->windowTitle(), "QNTarnivale");
+    ASSERT_NE(window->rootView(), nullptr);
+    EXPECT_EQ(window->rootView()->size(), QSize(1340, 840));
+    EXPECT_EQ(window->rootView()->minimumSize(), QSize(1120, 720));
+    window->setContentSize(QSize(800, 500));
+    EXPECT_GE(window->rootView()->width(), 1120) << "the content never gets smaller than its minimum";
+    EXPECT_GE(window->rootView()->height(), 720);
+    EXPECT_EQ(window->identity(), QString::fromStdString(state.languageCode()) + "-115");
+}
+
+TEST_F(SceneTest, CommandsActOnTheSharedState) {
+    auto* window = new MainWindow(state);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const std::pair<const char*, QKeySequence> shortcuts[] = {
+        {"openFolder", QKeySequence("Ctrl+O")},   {"rescan", QKeySequence("Ctrl+R")},
+        {"showAnalysis", QKeySequence("Ctrl+1")}, {"showApps", QKeySequence("Ctrl+2")},
+        {"checkForUpdates", QKeySequence()},
+    };
+    for (const auto& [name, shortcut] : shortcuts) {
+        ASSERT_NE(window->command(name), nullptr) << name;
+        EXPECT_EQ(window->command(name)->shortcut(), shortcut) << name;
+    }
+    const QList<QAction*> fileMenu = window->menuBar()->actions().front()->menu()->actions();
+    ASSERT_EQ(fileMenu.size(), 7);
+    EXPECT_TRUE(fileMenu[2]->isSeparator());
+    EXPECT_TRUE(fileMenu[5]->isSeparator());
+
+    window->command("showApps")->trigger();
+    EXPECT_EQ(state.section(), AppState::Section::apps);
+    window->command("showAnalysis")->trigger();
+    EXPECT_EQ(state.section(), AppState::Section::analysis);
+
+    window->command("rescan")->trigger();
+    EXPECT_EQ(pickerCalls, 1) << "no earlier scan: the folder panel opens";
+    EXPECT_TRUE(scannedRoots.empty());
+    state.setScanRootURL("/srv/data");
+    window->command("rescan")->trigger();
+    EXPECT_EQ(pickerCalls, 1) << "after a scan the same folder is scanned again without asking";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isScanning(); }));
+    EXPECT_EQ(scannedRoots, std::vector<std::string>{"/srv/data"});
+    window->command("openFolder")->trigger();
+    EXPECT_EQ(pickerCalls, 2);
+}
+
+TEST_F(SceneTest, ShortcutsReachTheCommandsFromTheKeyboard) {
+    auto* window = new MainWindow(state);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->rootView(), Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(state.section(), AppState::Section::apps);
+    QTest::keyClick(window->rootView(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(state.section(), AppState::Section::analysis);
+}
+
+TEST_F(SceneTest, IdentityChangeRebuildsTheContentAndKeepsTheState) {
+    auto* window = new MainWindow(state);
+    window->show();
+    auto tree = FileNode::makeDirectory("/data");
+    state.setRootNode(tree);
+    state.setSection(AppState::Section::about);
+    QPointer<RootView> first = window->rootView();
+
+    // Any published change leaves the content alone while the identity stays.
+    state.setAuthorizedDirectoryCount(3);
+    QTest::qWait(20);
+    EXPECT_EQ(window->rootView(), first.data());
+
+    UserDefaults::standard().set("fontScale", std::int64_t{130});
+    window->refreshIdentity();
+    EXPECT_EQ(window->identity(), QString::fromStdString(state.languageCode()) + "-130");
+    ASSERT_NE(window->rootView(), first.data());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); })) << "the old content is released";
+    EXPECT_EQ(state.rootNode(), tree);
+    EXPECT_EQ(state.section(), AppState::Section::about);
+    EXPECT_TRUE(window->rootView()->sidebar()->sidebarRow(AppState::Section::about)->isSelected());
+
+    // A language switch (from inside the window, as the settings page does) rebuilds by itself.
+    QPointer<RootView> second = window->rootView();
+    state.setLanguage(AppLanguage::de);
+    EXPECT_EQ(window->rootView(), second.data()) << "never rebuilt under the caller's feet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->identity() == "de-130"; }));
+    EXPECT_NE(window->rootView(), second.data());
+    EXPECT_EQ(window->command("showApps")->text(), QString::fromStdString(L10n::t("应用清理")));
+    EXPECT_EQ(window->rootView()->locale().name(), "de_DE");
+    EXPECT_EQ(state.rootNode(), tree);
+    state.setAlertMessage(std::nullopt);
+}
+
+TEST(WindowPickingTest, LargestQualifyingFrameFirstOfEquals) {
+    using Frames = std::vector<QRect>;
+    const std::pair<Frames, std::optional<std::size_t>> cases[] = {
+        {{}, std::nullopt},
+        {{QRect(0, 0, 900, 840), QRect(0, 0, 1340, 500)}, std::nullopt}, // both limits are strict
+        {{QRect(0, 0, 1000, 600), QRect(0, 0, 1340, 840)}, 1},
+        {{QRect(0, 0, 1340, 840), QRect(9, 9, 1340, 840)}, 0},
+        {{QRect(0, 0, 300, 200), QRect(0, 0, 1200, 700), QRect(0, 0, 840, 1340)}, 1},
+    };
+    for (const auto& [frames, expected] : cases) {
+        EXPECT_EQ(WindowPicking::largestMainCandidate(frames), expected);
+    }
+}
+
+class MenuBarMenuTest : public SceneTest {
+protected:
+    int windowsOpened = 0;
+    MenuBarMenu menu{state, [this] {
+                         ++windowsOpened;
+                         auto* window = new MainWindow(state);
+                         window->show();
+                         return window;
+                     }};
+};
+
+TEST_F(MenuBarMenuTest, ItemsInOrderWithSeparators) {
+    const QList<QAction*> actions = menu.menu()->actions();
+    ASSERT_EQ(actions.size(), 11);
+    const char* names[] = {"open", "", "scan", "apps", "", "settings", "about", "", "sponsor", "", "quit"};
+    for (int i = 0; i < actions.size(); ++i) {
+        EXPECT_EQ(actions[i]->isSeparator(), *names[i] == '\0') << i;
+        if (*names[i] != '\0') {
+            EXPECT_EQ(actions[i]->objectName(), names[i]);
+            EXPECT_FALSE(actions[i]->icon().isNull()) << names[i];
+        }
+    }
+    EXPECT_EQ(menu.item("quit")->text(), QString::fromStdString(L10n::t("退出")));
+}
+
+TEST_F(MenuBarMenuTest, PagesOpenANewWindowWhenNoneIsLeft) {
+    auto* window = new MainWindow(state);
+    window->show();
+    window->close(); // deleted once closed
+    ASSERT_TRUE(QTest::qWaitFor([] { return MainWindow::openWindows().isEmpty(); }));
+
+    menu.item("settings")->trigger();
+    EXPECT_EQ(windowsOpened, 1);
+    ASSERT_EQ(MainWindow::openWindows().size(), 1);
+    EXPECT_EQ(state.section(), AppState::Section::settings);
+    EXPECT_TRUE(MainWindow::openWindows()
+                    .front()
+                    ->rootView()
+                    ->sidebar()
+                    ->sidebarRow(AppState::Section::settings)
+                    ->isSelected());
+
+    menu.item("about")->trigger();
+    EXPECT_EQ(windowsOpened, 1) << "an open window is raised, not doubled";
+    EXPECT_EQ(state.section(), AppState::Section::about);
+    menu.item("sponsor")->trigger();
+    EXPECT_EQ(state.section(), AppState::Section::sponsor);
+    menu.item("apps")->trigger();
+    EXPECT_EQ(state.section(), AppState::Section::apps);
+    menu.item("scan")->trigger();
+    EXPECT_EQ(pickerCalls, 1);
+}
+
+TEST_F(MenuBarMenuTest, OpenRestoresAMinimisedWindowAndPrefersTheLargest) {
+    auto* small = new MainWindow(state);
+    small->show();
+    auto* large = new MainWindow(state);
+    large->show();
+    small->setContentSize(QSize(1200, 760));
+    large->setContentSize(QSize(1500, 900));
+    EXPECT_EQ(MenuBarMenu::mainWindow(), large);
+
+    large->showMinimized();
+    menu.item("open")->trigger();
+    EXPECT_EQ(windowsOpened, 0);
+    EXPECT_FALSE(large->isMinimized());
+    EXPECT_TRUE(large->isVisible());
+}
+
+TEST_F(MenuBarMenuTest, WithoutATrayTheLastWindowEndsTheApplication) {
+    QNTarnivaleApp::Scene scene(state, {"qnt"});
+    scene.start();
+    EXPECT_EQ(MainWindow::openWindows().size(), 1);
+    EXPECT_EQ(QApplication::quitOnLastWindowClosed(), scene.menuBarMenu().trayIcon() == nullptr);
+    QApplication::setQuitOnLastWindowClosed(true);
+}
+
+} // namespace
+} // namespace qnt

@@ -1,0 +1,296 @@
+#include "views/systemData/SystemDataCleanupSheet.h"
+
+#include "QtPrinters.h"
+#include "RenderAid.h"
+#include "SystemDataFixture.h"
+#include "app/AppState.h"
+#include "l10n/Formatters.h"
+#include "platform/UserDefaults.h"
+#include "views/controls/ElidedLabel.h"
+#include "views/controls/EmptyHint.h"
+#include "views/controls/PermanentDeleteSheet.h"
+#include "views/controls/StyledButton.h"
+#include "views/systemData/SystemDataView.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qnt {
+namespace {
+
+using test::eventually;
+using test::exists;
+using test::settle;
+
+std::vector<std::string> names(const std::vector<SystemDataChild>& children) {
+    std::vector<std::string> out;
+    for (const auto& c : children) {
+        out.push_back(c.name);
+    }
+    return out;
+}
+
+bool showsLabel(QWidget* root, const QString& text) {
+    for (auto* label : root->findChildren<QLabel*>()) {
+        if (label->text() == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class CleanupSheetTest : public ::testing::Test {
+protected:
+    CleanupSheetTest() {
+        L10n::setOverrideCode("zh-Hans");
+        m_state.scanSystemData(true);
+        EXPECT_TRUE(eventually([&] { return !m_state.systemDataScanning(); }));
+    }
+    ~CleanupSheetTest() override {
+        L10n::setOverrideCode(std::nullopt);
+        UserDefaults::standard().remove("enablePermanentDelete");
+    }
+
+    // A sheet over the fixture location, listed.
+    std::unique_ptr<SystemDataCleanupSheet> listedSheet(const SystemDataContributor& location) {
+        auto sheet = std::make_unique<SystemDataCleanupSheet>(m_state, location, &m_host);
+        sheet->open();
+        EXPECT_TRUE(eventually([&] { return !sheet->isLoading(); }));
+        settle();
+        return sheet;
+    }
+    std::string caches(const std::string& name) const { return m_machine.home + "/Library/Caches/" + name; }
+    std::string trashed(const std::string& name) const { return m_machine.trash + "/files/" + name; }
+    bool deletionDone() {
+        return eventually([&] { return !m_state.isDeleting(); }) && (settle(), true);
+    }
+
+    test::SystemDataMachine m_machine;
+    AppState m_state{m_machine.services()};
+    QWidget m_host;
+};
+
+TEST_F(CleanupSheetTest, TwoChildrenGoToTheTrashTheRowsFollowAndThePageMeasuresAgain) {
+    m_state.previewAuthorizationOverride = true;
+    SystemDataView page(m_state);
+    page.resize(1100, 900);
+    page.show();
+    settle();
+    const auto before = m_state.systemDataContributors();
+    QWidget* row = page.contributorsSection()->findChild<QWidget*>("contributor:user-caches");
+    ASSERT_NE(row, nullptr);
+    row->findChild<QAbstractButton*>("cleanButton")->click();
+    SystemDataCleanupSheet* sheet = page.cleanupSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(page.cleanupContributor()->id, "user-caches");
+    EXPECT_TRUE(sheet->isLoading());
+    ASSERT_TRUE(eventually([&] { return !sheet->isLoading(); }));
+    settle();
+    maybeSaveRender(*sheet, "systemdata-cleanup-sheet");
+
+    // Largest first, the hidden entry left out, everything ticked for a safe location.
+    EXPECT_EQ(names(sheet->children()), (std::vector<std::string>{"app-one", "app-two", "Homebrew", "small.txt"}));
+    EXPECT_EQ(sheet->selected().size(), 4u);
+    sheet->checkbox(caches("Homebrew"))->click();
+    sheet->checkbox(caches("small.txt"))->click();
+    EXPECT_EQ(names(sheet->selectedChildren()), (std::vector<std::string>{"app-one", "app-two"}));
+    ASSERT_TRUE(sheet->trashButton()->isEnabled());
+    sheet->trashButton()->click();
+    EXPECT_TRUE(sheet->isWorking());
+    EXPECT_EQ(sheet->trashButton(), nullptr) << "the spinner stands in for the actions";
+    ASSERT_TRUE(eventually([&] { return !sheet->isWorking(); }));
+
+    EXPECT_FALSE(exists(caches("app-one")));
+    EXPECT_FALSE(exists(caches("app-two")));
+    EXPECT_TRUE(exists(trashed("app-one") + "/blob.bin"));
+    EXPECT_TRUE(exists(trashed("app-two") + "/data.bin"));
+    EXPECT_TRUE(exists(caches("Homebrew/pkg.tar")));
+    EXPECT_TRUE(exists(caches("small.txt")));
+    ASSERT_TRUE(m_state.toast().has_value());
+    EXPECT_TRUE(m_state.toast()->text.starts_with("已移到废纸篓：约 "));
+
+    EXPECT_EQ(names(sheet->children()), (std::vector<std::string>{"Homebrew", "small.txt"}));
+    EXPECT_EQ(sheet->selected().size(), 2u) << "the remaining rows of a safe location come back ticked";
+
+    // The page measured again: the caches are smaller now.
+    ASSERT_TRUE(eventually([&] {
+        const auto& now = m_state.systemDataContributors();
+        return !m_state.systemDataScanning() && now.front().size && *now.front().size < *before.front().size;
+    }));
+}
+
+TEST_F(CleanupSheetTest, ARefusedRequestLeavesTheSheetUsable) {
+    auto sheet = listedSheet(m_machine.location("user-caches"));
+    test::Gate gate;
+    m_machine.deletionGate = &gate;
+    ASSERT_TRUE(m_state.deleteSystemDataItems({m_machine.home + "/.Trash/old.bin"}, false, {}));
+    ASSERT_TRUE(m_state.isDeleting());
+
+    sheet->trashButton()->click(); // another deletion runs: the state refuses
+    EXPECT_FALSE(sheet->isWorking());
+    ASSERT_NE(sheet->trashButton(), nullptr);
+    EXPECT_TRUE(sheet->trashButton()->isEnabled());
+    EXPECT_EQ(sheet->children().size(), 4u);
+
+    gate.open();
+    ASSERT_TRUE(deletionDone());
+    m_machine.deletionGate = nullptr;
+    EXPECT_TRUE(exists(caches("app-one")));
+    sheet->trashButton()->click();
+    EXPECT_TRUE(sheet->isWorking());
+    ASSERT_TRUE(eventually([&] { return !sheet->isVisible(); })) << "nothing left: the sheet closes";
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    for (const char* name : {"app-one", "app-two", "Homebrew", "small.txt"}) {
+        EXPECT_FALSE(exists(caches(name))) << name;
+        EXPECT_TRUE(exists(trashed(name))) << name;
+    }
+    EXPECT_TRUE(exists(caches(".hidden")));
+}
+
+TEST_F(CleanupSheetTest, TheRowsThatGoAreTheOnesSentNotTheTicksOfTheMoment) {
+    auto sheet = listedSheet(m_machine.location("user-caches"));
+    sheet->selectNone();
+    sheet->toggle(caches("app-one"));
+    sheet->toggle(caches("app-two"));
+    test::Gate gate;
+    m_machine.deletionGate = &gate;
+    sheet->deleteSelected(false);
+    ASSERT_TRUE(sheet->isWorking());
+    // The rows stay live while the request runs.
+    sheet->checkbox(caches("app-one"))->click();
+    sheet->checkbox(caches("small.txt"))->click();
+    gate.open();
+    ASSERT_TRUE(eventually([&] { return !sheet->isWorking(); }));
+    EXPECT_EQ(names(sheet->children()), (std::vector<std::string>{"Homebrew", "small.txt"}));
+    EXPECT_FALSE(exists(caches("app-one")));
+    EXPECT_FALSE(exists(caches("app-two")));
+}
+
+TEST_F(CleanupSheetTest, CautionAdministratorAndEmptyLocations) {
+    test::writeFile(m_machine.home + "/Library/Application Support/Editor/state.db", std::string(8'000, 'x'));
+    {
+        auto sheet = listedSheet(m_machine.location("app-support"));
+        EXPECT_EQ(sheet->children().size(), 1u);
+        EXPECT_TRUE(sheet->selected().empty()) << "a caution location starts with nothing ticked";
+        EXPECT_FALSE(sheet->trashButton()->isEnabled());
+        EXPECT_EQ(sheet->permanentButton(), nullptr) << "permanent deletion is off";
+        EXPECT_FALSE(showsLabel(sheet.get(), QStringLiteral("管理员")));
+        EXPECT_TRUE(showsLabel(sheet.get(), QStringLiteral("项目会移到废纸篓，可从废纸篓恢复")));
+        sheet->selectAll();
+        EXPECT_TRUE(sheet->trashButton()->isEnabled());
+        EXPECT_EQ(sheet->risk(), SafetyLevel::caution);
+    }
+    {
+        auto sheet = listedSheet(m_machine.location("system-logs"));
+        EXPECT_TRUE(showsLabel(sheet.get(), QStringLiteral("管理员")));
+        EXPECT_TRUE(showsLabel(sheet.get(), QStringLiteral("这些项目需要管理员权限，整批只授权一次")));
+        EXPECT_EQ(sheet->selected().size(), 1u);
+        maybeSaveRender(*sheet, "systemdata-cleanup-admin");
+    }
+    {
+        auto sheet = listedSheet(m_machine.location("mail")); // no such folder
+        EXPECT_NE(qobject_cast<EmptyHint*>(sheet->body()), nullptr);
+        EXPECT_EQ(sheet->trashButton(), nullptr);
+        bool totals = false;
+        for (auto* w : sheet->findChildren<ElidedLabel*>()) {
+            totals = totals || w->text() == QString::fromStdString("共 " + formattedBytesShort(0) + " · 0 个子项");
+        }
+        EXPECT_TRUE(totals);
+    }
+}
+
+TEST_F(CleanupSheetTest, PermanentDeletionAsksForTheTypedWordAndDeletesWhatItListed) {
+    UserDefaults::standard().set("enablePermanentDelete", PlistValue(true));
+    auto sheet = listedSheet(m_machine.location("user-caches"));
+    ASSERT_NE(sheet->permanentButton(), nullptr);
+    sheet->selectNone();
+    sheet->toggle(caches("small.txt"));
+    sheet->permanentButton()->click();
+    PermanentDeleteSheet* confirm = sheet->permanentSheet();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(showsLabel(confirm, QStringLiteral("永久删除 用户缓存 的选中子项")));
+    EXPECT_TRUE(exists(caches("small.txt")));
+    confirm->confirmationField()->setText(QStringLiteral(" delete "));
+    confirm->confirmButton()->click();
+    ASSERT_TRUE(eventually([&] { return !sheet->isWorking() && !m_state.isDeleting(); }));
+    EXPECT_FALSE(exists(caches("small.txt")));
+    EXPECT_FALSE(exists(trashed("small.txt"))) << "removed, not moved to the Trash";
+    EXPECT_EQ(names(sheet->children()), (std::vector<std::string>{"app-one", "app-two", "Homebrew"}));
+}
+
+TEST_F(CleanupSheetTest, LinksAndOddNamesAreCleanedExactlyWhereTheyLie) {
+    // Outside the location: a folder that a link in it points to.
+    test::writeFile(m_machine.root / "outside/keep.txt", "keep");
+    const std::string linkChild = caches("link-to-outside");
+    ASSERT_EQ(::symlink((m_machine.root / "outside").c_str(), linkChild.c_str()), 0);
+    const std::string odd = "odd\nname \xff-rf";
+    test::writeFile(caches(odd + "/x.bin"), std::string(2'000, 'o'));
+    // The same caches reached through a link to the home folder.
+    const std::string linkedHome = m_machine.root / "home-link";
+    ASSERT_EQ(::symlink(m_machine.home.c_str(), linkedHome.c_str()), 0);
+
+    auto sheet = listedSheet(m_machine.location("user-caches"));
+    const auto listed = sheet->children();
+    const auto link =
+        std::find_if(listed.begin(), listed.end(), [](const auto& c) { return c.name == "link-to-outside"; });
+    ASSERT_NE(link, listed.end());
+    EXPECT_FALSE(link->isDirectory) << "a link is never taken for the folder it points to";
+    EXPECT_LT(link->size, 4'096 * 2) << "nor measured through";
+    sheet->selectNone();
+    sheet->toggle(linkChild);
+    sheet->toggle(caches(odd));
+    sheet->deleteSelected(false);
+    ASSERT_TRUE(eventually([&] { return !sheet->isWorking(); }));
+    EXPECT_FALSE(exists(linkChild));
+    EXPECT_TRUE(exists(m_machine.root / "outside/keep.txt")) << "the link went, not what it points to";
+    EXPECT_FALSE(exists(caches(odd)));
+    EXPECT_TRUE(exists(trashed(odd) + "/x.bin")) << "the odd name reaches the Trash unchanged";
+    ASSERT_TRUE(deletionDone());
+
+    SystemDataContributor throughLink = m_machine.location("user-caches");
+    throughLink.path = linkedHome + "/Library/Caches";
+    auto linkedSheet = listedSheet(throughLink);
+    EXPECT_EQ(names(linkedSheet->children()),
+              (std::vector<std::string>{"app-one", "app-two", "Homebrew", "small.txt"}));
+    linkedSheet->selectNone();
+    linkedSheet->toggle(throughLink.path + "/small.txt");
+    linkedSheet->deleteSelected(false);
+    ASSERT_TRUE(eventually([&] { return !linkedSheet->isWorking(); }));
+    EXPECT_FALSE(exists(caches("small.txt")));
+    EXPECT_TRUE(exists(trashed("small.txt")));
+    EXPECT_TRUE(exists(linkedHome)) << "the link on the way is left alone";
+    EXPECT_FALSE(m_state.alertMessage().has_value());
+}
+
+TEST_F(CleanupSheetTest, AListingThatArrivesAfterTheSheetClosedIsDropped) {
+    test::Gate gate;
+    std::atomic<bool> listed{false};
+    auto* sheet = new SystemDataCleanupSheet(m_state, m_machine.location("user-caches"), &m_host,
+                                             [&](const SystemDataContributor& c, std::size_t limit) {
+                                                 gate.wait();
+                                                 auto children = SystemDataScanner::children(c, limit);
+                                                 listed = true;
+                                                 return children;
+                                             });
+    sheet->open();
+    EXPECT_TRUE(sheet->isLoading());
+    delete sheet;
+    gate.open();
+    ASSERT_TRUE(eventually([&] { return listed.load(); }));
+    settle(std::chrono::milliseconds(50)); // the queued result finds no sheet and does nothing
+}
+
+} // namespace
+} // namespace qnt
