@@ -167,6 +167,7 @@ PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentD
     confirmColumn->addLayout(totalRow);
 
     m_field = new QLineEdit(confirmArea);
+    m_field->setObjectName(QStringLiteral("confirmationField"));
     m_field->setPlaceholderText(QStringLiteral("DELETE"));
     m_field->setFont(AppFont::make(12, AppFont::Weight::regular, AppFont::Design::monospaced));
     m_field->setFixedWidth(220);
@@ -176,6 +177,8 @@ PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentD
     buttons->addStretch(1);
     m_cancel = new StyledButton(qs(L10n::t("取消")), SecondaryButtonStyle{true}, confirmArea);
     m_confirm = new StyledButton(qs(L10n::t("永久删除")), PrimaryButtonStyle{Theme::danger(), true}, confirmArea);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_confirm->setObjectName(QStringLiteral("confirmButton"));
     m_confirm->setEnabled(false);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_confirm);

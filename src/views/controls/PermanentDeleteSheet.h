@@ -38,10 +38,6 @@ public:
     // "共 %@ 项 · %@" for the items: plain count digits and the total size.
     [[nodiscard]] static QString totalLine(const std::vector<PermanentDeleteItem>& items);
 
-    [[nodiscard]] QLineEdit* confirmationField() const { return m_field; }
-    [[nodiscard]] StyledButton* confirmButton() const { return m_confirm; }
-    [[nodiscard]] StyledButton* cancelButton() const { return m_cancel; }
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -17,6 +17,7 @@
 
 #include "AppFixture.h"
 #include "ModelCheck.h"
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 
@@ -477,8 +478,8 @@ TEST_F(AppsPageTest, PermanentDeletionAsksForTheWordAndRemovesForGood) {
     detail()->permanentButton()->click();
     PermanentDeleteSheet* sheet = detail()->permanentSheet();
     ASSERT_NE(sheet, nullptr);
-    QTest::keyClicks(sheet->confirmationField(), "delete");
-    sheet->confirmButton()->click();
+    QTest::keyClicks(part<QLineEdit>(*sheet, "confirmationField"), "delete");
+    part<StyledButton>(*sheet, "confirmButton")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isDeleting() && state.toast(); }, 10'000));
     EXPECT_FALSE(fs::exists(fixture.bundle("Super Editor")));
     EXPECT_FALSE(fixture.inTrash("Super Editor.app"));

@@ -3,6 +3,7 @@
 #include "views/controls/StyledButton.h"
 
 #include "ModelCheck.h"
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 
@@ -53,19 +54,19 @@ TEST(PermanentDeleteSheetTest, ReturnNeverConfirmsAndTheButtonDoesOnce) {
     const ModelCheck check(items->model());
     EXPECT_EQ(items->model()->rowCount(), 2);
     sheet.show();
-    QLineEdit* field = sheet.confirmationField();
-    EXPECT_FALSE(sheet.confirmButton()->isEnabled());
+    QLineEdit* field = part<QLineEdit>(sheet, "confirmationField");
+    EXPECT_FALSE(part<StyledButton>(sheet, "confirmButton")->isEnabled());
     maybeSaveRender(sheet, "sheet");
     QTest::keyClicks(field, "delete");
-    EXPECT_TRUE(sheet.confirmButton()->isEnabled());
+    EXPECT_TRUE(part<StyledButton>(sheet, "confirmButton")->isEnabled());
     QTest::keyClick(field, Qt::Key_Return);
     QTest::keyClick(field, Qt::Key_Enter);
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(sheet.isVisible());
     QTest::keyClick(field, Qt::Key_Backspace);
-    EXPECT_FALSE(sheet.confirmButton()->isEnabled());
+    EXPECT_FALSE(part<StyledButton>(sheet, "confirmButton")->isEnabled());
     QTest::keyClick(field, Qt::Key_E);
-    QTest::mouseClick(sheet.confirmButton(), Qt::LeftButton);
+    QTest::mouseClick(part<StyledButton>(sheet, "confirmButton"), Qt::LeftButton);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
@@ -76,15 +77,15 @@ TEST(PermanentDeleteSheetTest, EscapeAndCancelNeverCallTheAction) {
     {
         PermanentDeleteSheet sheet("t", {}, [&] { ++calls; });
         sheet.show();
-        QTest::keyClicks(sheet.confirmationField(), "DELETE");
-        QTest::keyClick(sheet.confirmationField(), Qt::Key_Escape);
+        QTest::keyClicks(part<QLineEdit>(sheet, "confirmationField"), "DELETE");
+        QTest::keyClick(part<QLineEdit>(sheet, "confirmationField"), Qt::Key_Escape);
         EXPECT_FALSE(sheet.isVisible());
     }
     {
         PermanentDeleteSheet sheet("t", {}, [&] { ++calls; });
         sheet.show();
-        QTest::keyClicks(sheet.confirmationField(), "DELETE");
-        QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton);
+        QTest::keyClicks(part<QLineEdit>(sheet, "confirmationField"), "DELETE");
+        QTest::mouseClick(part<StyledButton>(sheet, "cancelButton"), Qt::LeftButton);
         EXPECT_FALSE(sheet.isVisible());
     }
     EXPECT_EQ(calls, 0);

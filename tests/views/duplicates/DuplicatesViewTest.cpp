@@ -14,6 +14,7 @@
 
 #include "../../app/AppTestSupport.h"
 #include "ModelCheck.h"
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 #include "TestSupport.h"
@@ -522,9 +523,9 @@ TEST_F(DuplicatesTest, PermanentDeletionListsTheTicksAndNeedsTheWord) {
     auto* items = sheet->findChild<QListView*>();
     ASSERT_NE(items, nullptr);
     EXPECT_EQ(items->model()->rowCount(), 3);
-    EXPECT_FALSE(sheet->confirmButton()->isEnabled());
-    QTest::keyClicks(sheet->confirmationField(), "DELETE");
-    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    EXPECT_FALSE(part<StyledButton>(*sheet, "confirmButton")->isEnabled());
+    QTest::keyClicks(part<QLineEdit>(*sheet, "confirmationField"), "DELETE");
+    QTest::mouseClick(part<StyledButton>(*sheet, "confirmButton"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !state.isDeleting() && page.shownContent() == Content::nothingFound; }));
     for (const auto& gone : {copies.a1, copies.b1, copies.b2}) {
         EXPECT_FALSE(fs::exists(gone)) << gone;

@@ -13,6 +13,7 @@
 #include "views/shell/RootView.h"
 #include "views/style/Text.h"
 
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 #include "TestSupport.h"
@@ -413,8 +414,8 @@ TEST_F(LargeFilesTest, PermanentDeletionNeedsTheSettingAndTheWord) {
     PermanentDeleteSheet* sheet = view->permanentSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(view->permanentNode(), clip);
-    QTest::keyClicks(sheet->confirmationField(), "delete");
-    sheet->confirmButton()->click();
+    QTest::keyClicks(part<QLineEdit>(*sheet, "confirmationField"), "delete");
+    part<StyledButton>(*sheet, "confirmButton")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !std::filesystem::exists(scanned + "/Movies/clip10.mov"); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount() == 7 && !view->isLoading(); }, 10000));
     EXPECT_FALSE(std::filesystem::exists(trash + "/files/clip10.mov")) << "removed, not trashed";

@@ -1,5 +1,6 @@
 #include "views/systemData/SystemDataCleanupSheet.h"
 
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 #include "SystemDataFixture.h"
@@ -222,8 +223,8 @@ TEST_F(CleanupSheetTest, PermanentDeletionAsksForTheTypedWordAndDeletesWhatItLis
     ASSERT_NE(confirm, nullptr);
     EXPECT_TRUE(showsLabel(confirm, QStringLiteral("永久删除 用户缓存 的选中子项")));
     EXPECT_TRUE(exists(caches("small.txt")));
-    confirm->confirmationField()->setText(QStringLiteral(" delete "));
-    confirm->confirmButton()->click();
+    part<QLineEdit>(*confirm, "confirmationField")->setText(QStringLiteral(" delete "));
+    part<StyledButton>(*confirm, "confirmButton")->click();
     ASSERT_TRUE(eventually([&] { return !sheet->isWorking() && !m_state.isDeleting(); }));
     EXPECT_FALSE(exists(caches("small.txt")));
     EXPECT_FALSE(exists(trashed("small.txt"))) << "removed, not moved to the Trash";
