@@ -170,11 +170,11 @@ AppDetailView::AppDetailView(AppState& state, InstalledApp app, QWidget* parent)
     stack->setSpacing(14);
     stack->addWidget(buildHeader());
     if (m_app.isSystem) {
-        m_banner = buildBanner();
-        stack->addWidget(m_banner);
+        stack->addWidget(buildBanner());
     }
     stack->addWidget(buildStats());
     m_section = new LeftoverSection(m_state, m_app, content);
+    m_section->setObjectName(QStringLiteral("leftoverSection"));
     stack->addWidget(m_section);
     stack->addStretch(1);
     scroll->setWidget(content);
@@ -240,6 +240,7 @@ QWidget* AppDetailView::buildHeader() {
     m_runningBadge =
         new CapsuleLabel(qs(L10n::t("运行中")), AppFont::make(9, Weight::semibold),
                          {Theme::positive(), Theme::withOpacity(Theme::positive(), 0.12), QSizeF(6, 2)}, header);
+    m_runningBadge->setObjectName(QStringLiteral("runningBadge"));
     nameRow->addWidget(m_runningBadge, 0, Qt::AlignVCenter);
     nameRow->addStretch(1);
     column->addLayout(nameRow);
@@ -257,8 +258,8 @@ QWidget* AppDetailView::buildHeader() {
     column->addLayout(idRow);
 
     auto* path = new PathButton(qs(m_app.url), header);
+    path->setObjectName(QStringLiteral("pathButton"));
     connect(path, &QAbstractButton::clicked, this, [this] { copyPathWithNotice(m_state, m_app.url); });
-    m_pathButton = path;
     column->addWidget(path);
     row->addLayout(column, 1);
     row->addSpacing(6);
@@ -267,11 +268,12 @@ QWidget* AppDetailView::buildHeader() {
     actions->setContentsMargins(0, int(room.top()), 0, 0);
     actions->setSpacing(6);
     auto* reveal = new StyledButton(qs(L10n::t("在 Finder 中显示")), SecondaryButtonStyle{true}, header);
+    reveal->setObjectName(QStringLiteral("revealButton"));
     reveal->setSymbol("folder");
     connect(reveal, &QAbstractButton::clicked, this, [this] { Platform::revealInFileManager(m_app.url); });
-    m_reveal = reveal;
     actions->addWidget(reveal, 0, Qt::AlignRight);
     auto* quit = new StyledButton(qs(L10n::t("退出应用")), SecondaryButtonStyle{true}, header);
+    quit->setObjectName(QStringLiteral("quitButton"));
     quit->setSymbol("power");
     connect(quit, &QAbstractButton::clicked, this, [this] { m_state.quitApp(m_app); });
     m_quit = quit;
@@ -283,6 +285,7 @@ QWidget* AppDetailView::buildHeader() {
 
 QWidget* AppDetailView::buildBanner() {
     auto* banner = new RoundedBox(9, Theme::withOpacity(Theme::label(), 0.045), this);
+    banner->setObjectName(QStringLiteral("systemBanner"));
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(9);
@@ -304,8 +307,13 @@ QWidget* AppDetailView::buildStats() {
     auto* row = new QHBoxLayout(stats);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    for (const char* title : {"应用本体", "关联文件", "可安全清理"}) {
+    const struct {
+        const char* title;
+        const char* name;
+    } cards[] = {{"应用本体", "bundleStat"}, {"关联文件", "relatedStat"}, {"可安全清理", "safeStat"}};
+    for (const auto& [title, name] : cards) {
         auto* card = new StatCard(title, stats);
+        card->setObjectName(QString::fromLatin1(name));
         m_statCards.push_back(card);
         row->addWidget(card, 1);
     }
@@ -324,6 +332,7 @@ QWidget* AppDetailView::buildFooter() {
     m_systemNote = Widgets::label(qs(L10n::t("系统应用不可卸载")), AppFont::make(10.5, Weight::medium),
                                   Theme::secondary(), footer);
     m_summary = Widgets::label(QString(), AppFont::make(11, Weight::semibold), Theme::label(), footer);
+    m_summary->setObjectName(QStringLiteral("footerSummary"));
     m_summaryHint =
         Widgets::label(qs(L10n::t("项目会移到废纸篓，可从废纸篓恢复")), AppFont::make(9), Theme::tertiary(), footer);
     column->addWidget(m_systemNote);
@@ -335,13 +344,16 @@ QWidget* AppDetailView::buildFooter() {
     m_spinner = new Spinner(14, footer);
     row->addWidget(m_spinner, 0, Qt::AlignVCenter);
     m_uninstallOnly = new StyledButton(qs(L10n::t("仅卸载应用")), SecondaryButtonStyle{true}, footer);
+    m_uninstallOnly->setObjectName(QStringLiteral("uninstallOnlyButton"));
     connect(m_uninstallOnly, &QAbstractButton::clicked, this, &AppDetailView::uninstallOnly);
     row->addWidget(m_uninstallOnly);
     m_trash = new StyledButton(qs(L10n::t("移到废纸篓")), PrimaryButtonStyle{Theme::positive(), true}, footer);
+    m_trash->setObjectName(QStringLiteral("trashButton"));
     m_trash->setSymbol("trash");
     connect(m_trash, &QAbstractButton::clicked, this, &AppDetailView::openConfirmation);
     row->addWidget(m_trash);
     auto* permanent = new QToolButton(footer);
+    permanent->setObjectName(QStringLiteral("permanentButton"));
     permanent->setText(Symbols::ligature("ellipsis.circle"));
     permanent->setFont(Symbols::font(13));
     permanent->setToolTip(qs(L10n::t("永久删除…")));
@@ -450,6 +462,7 @@ void AppDetailView::showConfirmSheet() {
     const InstalledApp app = m_app;
     auto* sheet = new DeleteConfirmationSheet(
         m_state, m_app, std::move(selected), [&state, app] { state.deleteSelectedLeftovers(app, false); }, this);
+    sheet->setObjectName(QStringLiteral("confirmSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_confirmSheet = sheet;
     sheet->open();
@@ -473,6 +486,7 @@ void AppDetailView::openPermanent() {
     auto* sheet = new PermanentDeleteSheet(
         permanentTitle(m_app, selected.size()), std::move(items),
         [&state, app] { state.deleteSelectedLeftovers(app, true); }, this);
+    sheet->setObjectName(QStringLiteral("permanentSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_permanentSheet = sheet;
     sheet->open();

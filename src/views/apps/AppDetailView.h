@@ -50,22 +50,6 @@ public:
     // sheet when something is.
     void openConfirmation();
 
-    // The parts tests reach.
-    [[nodiscard]] LeftoverSection* leftoverSection() const { return m_section; }
-    [[nodiscard]] StyledButton* uninstallOnlyButton() const { return m_uninstallOnly; }
-    [[nodiscard]] StyledButton* trashButton() const { return m_trash; }
-    [[nodiscard]] QAbstractButton* permanentButton() const { return m_permanent; }
-    [[nodiscard]] QAbstractButton* pathButton() const { return m_pathButton; }
-    [[nodiscard]] QAbstractButton* revealButton() const { return m_reveal; }
-    [[nodiscard]] QAbstractButton* quitButton() const { return m_quit; }
-    [[nodiscard]] QWidget* runningBadge() const { return m_runningBadge; }
-    [[nodiscard]] QWidget* systemBanner() const { return m_banner; }
-    [[nodiscard]] QLabel* footerSummary() const { return m_summary; }
-    // The three statistics cards: bundle, related files, safely removable.
-    [[nodiscard]] const std::vector<StatCard*>& statCards() const { return m_statCards; }
-    [[nodiscard]] DeleteConfirmationSheet* confirmSheet() const { return m_confirmSheet; }
-    [[nodiscard]] PermanentDeleteSheet* permanentSheet() const { return m_permanentSheet; }
-
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -94,10 +78,7 @@ private:
     QWidget* m_runningBadge = nullptr;
     QLabel* m_bundleID = nullptr;
     QLabel* m_version = nullptr;
-    QAbstractButton* m_pathButton = nullptr;
-    QAbstractButton* m_reveal = nullptr;
     QAbstractButton* m_quit = nullptr;
-    QWidget* m_banner = nullptr;
     std::vector<StatCard*> m_statCards;
     LeftoverSection* m_section = nullptr;
     QLabel* m_summary = nullptr;

@@ -18,15 +18,6 @@ const InstalledApp* AppListModel::appAt(int row) const {
     return row >= 0 && std::size_t(row) < m_apps.size() ? &m_apps[std::size_t(row)] : nullptr;
 }
 
-int AppListModel::rowOf(const std::string& path) const {
-    for (std::size_t i = 0; i < m_apps.size(); ++i) {
-        if (m_apps[i].url == path) {
-            return int(i);
-        }
-    }
-    return -1;
-}
-
 int AppListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_apps.size());
 }

@@ -263,6 +263,7 @@ QWidget* AppsView::buildHeader() {
         labels << filterLabel(filter);
     }
     m_filterControl = new SegmentedControl(labels, header);
+    m_filterControl->setObjectName(QStringLiteral("filterControl"));
     m_filterControl->setFixedWidth(150);
     m_filterControl->setFixedHeight(m_filterControl->sizeHint().height());
     m_filterControl->setSelectedIndex(0);
@@ -285,8 +286,8 @@ QWidget* AppsView::buildHeader() {
     row->addWidget(m_sortButton, 0, Qt::AlignVCenter);
 
     auto* reload = new IconButton("arrow.clockwise", "重新读取应用清单", Theme::secondary(), header);
+    reload->setObjectName(QStringLiteral("reloadButton"));
     connect(reload, &QAbstractButton::clicked, this, [this] { m_state.loadApps(true); });
-    m_reloadButton = reload;
     row->addWidget(reload, 0, Qt::AlignVCenter);
     return header;
 }
@@ -294,8 +295,9 @@ QWidget* AppsView::buildHeader() {
 QWidget* AppsView::buildSearchBox(QWidget* parent) {
     const Widgets::SearchBox box = Widgets::searchBox(qs(L10n::t("搜索应用名称或 Bundle ID")), 210, true, parent);
     m_searchField = box.field;
-    m_clearButton = box.clear;
-    connect(m_clearButton, &QToolButton::clicked, this, [this] { setSearch(QString()); });
+    m_searchField->setObjectName(QStringLiteral("searchField"));
+    box.clear->setObjectName(QStringLiteral("clearSearchButton"));
+    connect(box.clear, &QToolButton::clicked, this, [this] { setSearch(QString()); });
     connect(m_searchField, &QLineEdit::textChanged, this, [this] { refreshList(); });
     return box.frame;
 }
@@ -311,6 +313,7 @@ QWidget* AppsView::buildListPane() {
     m_listLoading = loadingView("正在读取应用清单…", listPane);
     column->addWidget(m_listLoading, 1);
     m_listEmpty = new EmptyHint("app.dashed", "没有匹配的应用", std::string("试试切换筛选或清空搜索"), listPane);
+    m_listEmpty->setObjectName(QStringLiteral("listEmptyHint"));
     column->addWidget(m_listEmpty, 1);
 
     m_listContent = new QWidget(listPane);
@@ -318,7 +321,9 @@ QWidget* AppsView::buildListPane() {
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(0);
     m_model = new AppListModel(this);
+    m_model->setObjectName(QStringLiteral("listModel"));
     m_list = new PaddedListView(m_listContent);
+    m_list->setObjectName(QStringLiteral("listView"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new AppRowDelegate(m_state, m_list));
     Widgets::paintedRowList(m_list, Theme::panel());
@@ -330,21 +335,24 @@ QWidget* AppsView::buildListPane() {
         }
     });
 
-    m_footer = new QWidget(m_listContent);
-    auto* footerColumn = new QVBoxLayout(m_footer);
+    auto* footer = new QWidget(m_listContent);
+    footer->setObjectName(QStringLiteral("listFooter"));
+    auto* footerColumn = new QVBoxLayout(footer);
     footerColumn->setContentsMargins(0, 0, 0, 0);
     footerColumn->setSpacing(0);
-    footerColumn->addWidget(Widgets::divider(Qt::Horizontal, m_footer));
+    footerColumn->addWidget(Widgets::divider(Qt::Horizontal, footer));
     auto* footerRow = new QHBoxLayout();
     footerRow->setContentsMargins(14, 7, 14, 7);
-    m_footerCount = Widgets::label(QString(), AppFont::make(10), Theme::secondary(), m_footer);
+    m_footerCount = Widgets::label(QString(), AppFont::make(10), Theme::secondary(), footer);
+    m_footerCount->setObjectName(QStringLiteral("footerCount"));
     m_footerTotal = Widgets::label(QString(), AppFont::make(10, Weight::semibold, AppFont::Design::rounded),
-                                   Theme::secondary(), m_footer);
+                                   Theme::secondary(), footer);
+    m_footerTotal->setObjectName(QStringLiteral("footerTotal"));
     footerRow->addWidget(m_footerCount);
     footerRow->addStretch(1);
     footerRow->addWidget(m_footerTotal);
     footerColumn->addLayout(footerRow);
-    content->addWidget(m_footer);
+    content->addWidget(footer);
     column->addWidget(m_listContent, 1);
     return listPane;
 }
@@ -410,27 +418,25 @@ void AppsView::refreshRows() {
 
 void AppsView::refreshDetail() {
     const auto app = m_state.selectedApp();
-    if (app && m_detailView && m_detailView->app().url == app->url) {
+    auto* shown = qobject_cast<AppDetailView*>(m_detailContent);
+    if (app && shown && shown->app().url == app->url) {
         // The same application (its identity is the bundle path): the page and its own state stay.
-        m_detailView->setApp(*app);
+        shown->setApp(*app);
         return;
     }
-    Widgets::discard(m_detailLayout, m_detailView);
-    m_detailView = nullptr;
-    Widgets::discard(m_detailLayout, m_detailPlaceholder);
-    m_detailPlaceholder = nullptr;
+    Widgets::discard(m_detailLayout, m_detailContent);
     if (app) {
-        m_detailView = new AppDetailView(m_state, *app, m_detailPane);
-        Widgets::place(m_detailLayout, m_detailView);
-    } else if (m_state.appsLoading()) {
-        m_detailPlaceholder = loadingView("正在分析应用…", m_detailPane);
-        Widgets::place(m_detailLayout, m_detailPlaceholder);
+        m_detailContent = new AppDetailView(m_state, *app, m_detailPane);
+        m_detailContent->setObjectName(QStringLiteral("detailView"));
     } else {
-        m_detailPlaceholder =
-            new EmptyHint("square.grid.2x2", "选择一个应用",
-                          std::string("查看它的安装位置、缓存、容器、启动项和删除影响"), m_detailPane);
-        Widgets::place(m_detailLayout, m_detailPlaceholder);
+        m_detailContent =
+            m_state.appsLoading()
+                ? loadingView("正在分析应用…", m_detailPane)
+                : new EmptyHint("square.grid.2x2", "选择一个应用",
+                                std::string("查看它的安装位置、缓存、容器、启动项和删除影响"), m_detailPane);
+        m_detailContent->setObjectName(QStringLiteral("detailPlaceholder"));
     }
+    Widgets::place(m_detailLayout, m_detailContent);
 }
 
 void AppsView::showEvent(QShowEvent* event) {

@@ -18,7 +18,6 @@ class QVBoxLayout;
 
 namespace qnt {
 
-class AppDetailView;
 class AppListModel;
 class SegmentedControl;
 
@@ -52,29 +51,11 @@ public:
     [[nodiscard]] static std::optional<AppFilter> filterFromRawValue(std::string_view raw);
     [[nodiscard]] static std::optional<AppSort> sortFromRawValue(std::string_view raw);
 
-    [[nodiscard]] AppFilter filter() const { return m_filter; }
+    // The page's own state, shown by the segmented control, the sort menu and the search field.
     void setFilter(AppFilter filter);
-    [[nodiscard]] AppSort sortMode() const { return m_sortMode; }
     void setSortMode(AppSort sort);
     [[nodiscard]] QString search() const;
     void setSearch(const QString& text);
-
-    // The parts tests and the renderer reach.
-    [[nodiscard]] QLineEdit* searchField() const { return m_searchField; }
-    [[nodiscard]] QToolButton* clearSearchButton() const { return m_clearButton; }
-    [[nodiscard]] SegmentedControl* filterControl() const { return m_filterControl; }
-    [[nodiscard]] QToolButton* sortButton() const { return m_sortButton; }
-    [[nodiscard]] QWidget* reloadButton() const { return m_reloadButton; }
-    [[nodiscard]] QListView* listView() const { return m_list; }
-    [[nodiscard]] AppListModel* listModel() const { return m_model; }
-    // The list pane's empty hint and footer (only one of them, or the loading view, shows).
-    [[nodiscard]] QWidget* listEmptyHint() const { return m_listEmpty; }
-    [[nodiscard]] QWidget* listFooter() const { return m_footer; }
-    [[nodiscard]] QLabel* footerCount() const { return m_footerCount; }
-    [[nodiscard]] QLabel* footerTotal() const { return m_footerTotal; }
-    // What the detail pane shows: the detail page, or null with the loading view or the hint.
-    [[nodiscard]] AppDetailView* detailView() const { return m_detailView; }
-    [[nodiscard]] QWidget* detailPlaceholder() const { return m_detailPlaceholder; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -93,23 +74,20 @@ private:
     AppSort m_sortMode = AppSort::size;
 
     QLineEdit* m_searchField = nullptr;
-    QToolButton* m_clearButton = nullptr;
     SegmentedControl* m_filterControl = nullptr;
     QToolButton* m_sortButton = nullptr;
-    QWidget* m_reloadButton = nullptr;
     QSplitter* m_splitter = nullptr;
     QListView* m_list = nullptr;
     AppListModel* m_model = nullptr;
     QWidget* m_listLoading = nullptr;
     QWidget* m_listEmpty = nullptr;
     QWidget* m_listContent = nullptr;
-    QWidget* m_footer = nullptr;
     QLabel* m_footerCount = nullptr;
     QLabel* m_footerTotal = nullptr;
     QWidget* m_detailPane = nullptr;
     QVBoxLayout* m_detailLayout = nullptr;
-    AppDetailView* m_detailView = nullptr;
-    QWidget* m_detailPlaceholder = nullptr;
+    // What the detail pane shows: the selected application's page, the loading view or the hint.
+    QWidget* m_detailContent = nullptr;
     // What the change handlers compare with: they act on later changes only.
     bool m_appeared = false;
     bool m_seenAppsLoaded = false;

@@ -36,6 +36,7 @@ bool anyOfKind(const std::vector<LeftoverItem>& items, std::initializer_list<Lef
 }
 
 struct WarningLook {
+    const char* name; // the row's object name
     const char* symbol;
     QColor colour;
     const char* text;
@@ -45,21 +46,24 @@ WarningLook look(DeleteConfirmationSheet::Warning warning) {
     using W = DeleteConfirmationSheet::Warning;
     switch (warning) {
     case W::running:
-        return {"power", Theme::warning(), "应用正在运行，删除时将自动退出该应用；如未退出请手动退出。"};
+        return {"runningWarning", "power", Theme::warning(),
+                "应用正在运行，删除时将自动退出该应用；如未退出请手动退出。"};
     case W::sharedContainer:
-        return {"square.stack.3d.up.fill", Theme::danger(),
+        return {"sharedContainerWarning", "square.stack.3d.up.fill", Theme::danger(),
                 "选中的「应用组容器」可能被同一开发者的其它应用共用，删除后可能影响其它应用。"};
     case W::userData:
-        return {"folder.badge.questionmark", Theme::warning(),
+        return {"userDataWarning", "folder.badge.questionmark", Theme::warning(),
                 "选中的「应用数据 / 沙盒容器」可能包含文稿、数据库或登录状态，删除后无法恢复。"};
     case W::administrator:
         break;
     }
-    return {"lock.shield.fill", Theme::secondary(), "部分项目位于 /Library 等系统目录，删除时会请求管理员密码。"};
+    return {"administratorWarning", "lock.shield.fill", Theme::secondary(),
+            "部分项目位于 /Library 等系统目录，删除时会请求管理员密码。"};
 }
 
 QWidget* warningRow(const WarningLook& look, QWidget* parent) {
     auto* box = new RoundedBox(8, Theme::withOpacity(look.colour, 0.07), parent);
+    box->setObjectName(QString::fromLatin1(look.name));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(9, 9, 9, 9);
     row->setSpacing(8);
@@ -132,7 +136,9 @@ DeleteConfirmationSheet::DeleteConfirmationSheet(AppState& state, InstalledApp a
     QVBoxLayout* column = Widgets::sheetColumn(this, QSize(560, 520), qs(L10n::t("移到废纸篓")));
     setLocale(QLocale(QString::fromStdString(L10n::effectiveCode())));
     m_title = Widgets::label(QString(), AppFont::make(15, AppFont::Weight::semibold), Theme::label(), this);
+    m_title->setObjectName(QStringLiteral("titleLabel"));
     m_counts = Widgets::label(QString(), AppFont::make(10.5), Theme::secondary(), this);
+    m_counts->setObjectName(QStringLiteral("countsLabel"));
     column->addWidget(
         Widgets::sheetHeader(new AppIconView(m_state.appIcon(m_app.url), 42, false, this), m_title, m_counts, this));
     column->addWidget(Widgets::divider(Qt::Horizontal, this));
@@ -160,13 +166,15 @@ DeleteConfirmationSheet::DeleteConfirmationSheet(AppState& state, InstalledApp a
         Widgets::label(qs(L10n::t("移到废纸篓，可从废纸篓恢复")), AppFont::make(9.5), Theme::tertiary(), footer));
     footerRow->addLayout(note);
     footerRow->addStretch(1);
-    m_cancel = new StyledButton(qs(L10n::t("取消")), SecondaryButtonStyle{true}, footer);
+    auto* cancel = new StyledButton(qs(L10n::t("取消")), SecondaryButtonStyle{true}, footer);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
     m_confirm = new StyledButton(QString(), PrimaryButtonStyle{Theme::danger(), true}, footer);
-    footerRow->addWidget(m_cancel);
+    m_confirm->setObjectName(QStringLiteral("confirmButton"));
+    footerRow->addWidget(cancel);
     footerRow->addWidget(m_confirm);
     column->addWidget(footer);
 
-    connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QAbstractButton::clicked, this, &DeleteConfirmationSheet::confirm);
     connect(&m_state, &AppState::runningBundleIDsChanged, this, &DeleteConfirmationSheet::refresh);
     refresh();
@@ -181,22 +189,16 @@ bool DeleteConfirmationSheet::appRunning() const {
     return m_state.runningBundleIDs().count(m_app.bundleID) > 0;
 }
 
-QStringList DeleteConfirmationSheet::listedNames() const {
-    return m_listedNames;
-}
-
 void DeleteConfirmationSheet::refresh() {
     m_title->setText(title(m_app, m_items));
     m_counts->setText(countsLine(m_items));
     m_confirm->setText(confirmLabel(m_items));
 
     Widgets::discardAll(m_contentLayout);
-    m_shownWarnings = warnings(m_items, appRunning());
-    for (Warning warning : m_shownWarnings) {
+    for (Warning warning : warnings(m_items, appRunning())) {
         Widgets::place(m_contentLayout, warningRow(look(warning), m_content));
     }
 
-    m_listedNames.clear();
     auto* list = new RoundedBox(8, Theme::withOpacity(Theme::label(), 0.03), m_content);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -211,10 +213,9 @@ void DeleteConfirmationSheet::refresh() {
         line->addWidget(symbol);
         auto* text = new QVBoxLayout();
         text->setSpacing(1);
-        const QString name = qs(itemName(m_app, item));
-        m_listedNames << name;
-        auto* nameLabel =
-            new ElidedLabel(name, Qt::ElideRight, AppFont::make(10.5, AppFont::Weight::medium), Theme::label(), row);
+        auto* nameLabel = new ElidedLabel(qs(itemName(m_app, item)), Qt::ElideRight,
+                                          AppFont::make(10.5, AppFont::Weight::medium), Theme::label(), row);
+        nameLabel->setObjectName(QStringLiteral("itemName"));
         text->addWidget(nameLabel);
         text->addWidget(new ElidedLabel(qs(item.displayPath()), Qt::ElideMiddle,
                                         AppFont::make(8.5, AppFont::Weight::regular, AppFont::Design::monospaced),

@@ -31,7 +31,6 @@ public:
 
     // The items to list: the page hands over its live selection whenever it changes.
     void setItems(std::vector<LeftoverItem> items);
-    [[nodiscard]] const std::vector<LeftoverItem>& items() const { return m_items; }
 
     [[nodiscard]] static bool includesBundle(const std::vector<LeftoverItem>& items);
     [[nodiscard]] static bool hasUserData(const std::vector<LeftoverItem>& items);
@@ -43,15 +42,6 @@ public:
     // The name an item is listed under: the application's for its bundle, else the last path
     // component.
     [[nodiscard]] static std::string itemName(const InstalledApp& app, const LeftoverItem& item);
-
-    [[nodiscard]] StyledButton* confirmButton() const { return m_confirm; }
-    [[nodiscard]] StyledButton* cancelButton() const { return m_cancel; }
-    [[nodiscard]] QLabel* titleLabel() const { return m_title; }
-    [[nodiscard]] QLabel* countsLabel() const { return m_counts; }
-    // The warnings now shown, in order.
-    [[nodiscard]] std::vector<Warning> shownWarnings() const { return m_shownWarnings; }
-    // The names of the listed items, in order.
-    [[nodiscard]] QStringList listedNames() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -70,9 +60,6 @@ private:
     QWidget* m_content = nullptr;
     QVBoxLayout* m_contentLayout = nullptr;
     StyledButton* m_confirm = nullptr;
-    StyledButton* m_cancel = nullptr;
-    std::vector<Warning> m_shownWarnings;
-    QStringList m_listedNames;
 };
 
 } // namespace qnt

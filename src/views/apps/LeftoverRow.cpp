@@ -58,13 +58,14 @@ private:
 } // namespace
 
 LeftoverRow::LeftoverRow(AppState& state, LeftoverItem item, QString displayName, QWidget* parent)
-    : QWidget(parent), m_state(state), m_item(std::move(item)), m_displayName(std::move(displayName)) {
+    : QWidget(parent), m_state(state), m_item(std::move(item)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(9, 6, 9, 6);
     row->setSpacing(9);
 
     m_checkBox = new CheckGlyph(*this, this);
+    m_checkBox->setObjectName(QStringLiteral("checkBox"));
     m_checkBox->setEnabled(!m_item.isSystemApp);
     connect(m_checkBox, &QAbstractButton::clicked, this, &LeftoverRow::toggle);
     row->addWidget(m_checkBox, 0, Qt::AlignVCenter);
@@ -77,8 +78,9 @@ LeftoverRow::LeftoverRow(AppState& state, LeftoverItem item, QString displayName
     text->setSpacing(2);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(5);
-    auto* name = new ElidedLabel(m_displayName, Qt::ElideMiddle, AppFont::make(11, AppFont::Weight::medium),
+    auto* name = new ElidedLabel(std::move(displayName), Qt::ElideMiddle, AppFont::make(11, AppFont::Weight::medium),
                                  Theme::label(), this);
+    name->setObjectName(QStringLiteral("displayName"));
     name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     titleRow->addWidget(name);
     titleRow->addWidget(new RiskBadge(m_item.risk, true, this), 0, Qt::AlignVCenter);

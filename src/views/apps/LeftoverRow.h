@@ -19,9 +19,7 @@ public:
     LeftoverRow(AppState& state, LeftoverItem item, QString displayName, QWidget* parent = nullptr);
 
     [[nodiscard]] const LeftoverItem& item() const { return m_item; }
-    [[nodiscard]] QString displayName() const { return m_displayName; }
     [[nodiscard]] bool isTicked() const;
-    [[nodiscard]] QAbstractButton* checkBox() const { return m_checkBox; }
     // The kind and the translated reason, "%@ · %@".
     [[nodiscard]] QString reasonLine() const;
     // Redraws the tick after a change of the shared selection.
@@ -39,7 +37,6 @@ private:
 
     AppState& m_state;
     LeftoverItem m_item;
-    QString m_displayName;
     QAbstractButton* m_checkBox = nullptr;
     bool m_hovering = false;
 };

@@ -70,6 +70,13 @@ QString groupLabel(SafetyLevel level) {
     return {};
 }
 
+QWidget* caption(const QString& text, QWidget* parent) {
+    auto* label = Widgets::label(text, AppFont::make(9.5, AppFont::Weight::semibold), Theme::tertiary(), parent);
+    label->setObjectName(QStringLiteral("caption"));
+    label->setContentsMargins(0, 4, 0, 0);
+    return label;
+}
+
 } // namespace
 
 const std::vector<SafetyLevel>& LeftoverSection::groupLevels() {
@@ -99,6 +106,7 @@ LeftoverSection::LeftoverSection(AppState& state, InstalledApp app, QWidget* par
     auto* button = new SelectionButton(this);
     button->setFont(AppFont::make(10, AppFont::Weight::medium));
     m_menu = new QMenu(button);
+    m_menu->setObjectName(QStringLiteral("selectionMenu"));
     m_menu->addAction(qs(L10n::t("全选")), this, [this] { m_state.selectAllLeftovers(); });
     m_menu->addAction(qs(L10n::t("全选安全项")), this, [this] { m_state.selectAllSafeLeftovers(); });
     m_menu->addAction(qs(L10n::t("仅选应用本体")), this, [this] { m_state.selectOnlyAppBundle(); });
@@ -135,52 +143,30 @@ void LeftoverSection::setApp(InstalledApp app) {
     }
 }
 
-QString LeftoverSection::countText() const {
-    return m_count->text();
-}
-
-QStringList LeftoverSection::captions() const {
-    QStringList texts;
-    for (const QLabel* label : m_captions) {
-        texts << label->text();
-    }
-    return texts;
-}
-
-QWidget* LeftoverSection::caption(const QString& text, QWidget* parent) {
-    auto* label = Widgets::label(text, AppFont::make(9.5, AppFont::Weight::semibold), Theme::tertiary(), parent);
-    label->setContentsMargins(0, 4, 0, 0);
-    m_captions.push_back(label);
-    return label;
-}
-
 void LeftoverSection::rebuildBody() {
     const auto& leftovers = m_state.leftovers();
     m_count->setText(QString::number(leftovers.size()));
     m_rows.clear();
-    m_captions.clear();
-    m_loading = nullptr;
-    m_empty = nullptr;
     Widgets::discardAll(m_bodyLayout);
 
     if (m_state.leftoversLoading()) {
-        m_loading = new QWidget(m_body);
-        auto* row = new QHBoxLayout(m_loading);
+        auto* loading = new QWidget(m_body);
+        auto* row = new QHBoxLayout(loading);
         row->setContentsMargins(0, 26, 0, 26);
         row->setSpacing(8);
         row->addStretch(1);
-        row->addWidget(new Spinner(12, m_loading));
+        row->addWidget(new Spinner(12, loading));
         row->addWidget(
-            Widgets::label(qs(L10n::t("正在分析关联文件…")), AppFont::make(10.5), Theme::secondary(), m_loading));
+            Widgets::label(qs(L10n::t("正在分析关联文件…")), AppFont::make(10.5), Theme::secondary(), loading));
         row->addStretch(1);
-        Widgets::place(m_bodyLayout, m_loading);
+        Widgets::place(m_bodyLayout, loading);
         return;
     }
     if (leftovers.empty()) {
-        m_empty =
+        auto* empty =
             new EmptyHint("sparkle.magnifyingglass", "没有发现关联文件", std::string("应用本体仍可单独卸载"), m_body);
-        m_empty->setFixedHeight(120);
-        Widgets::place(m_bodyLayout, m_empty);
+        empty->setFixedHeight(120);
+        Widgets::place(m_bodyLayout, empty);
         return;
     }
     // Named as the confirmation lists them.

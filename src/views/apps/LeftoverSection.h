@@ -6,7 +6,6 @@
 
 #include <vector>
 
-class QLabel;
 class QMenu;
 class QVBoxLayout;
 
@@ -26,14 +25,6 @@ public:
 
     // A fresher record of the same application: its name titles the bundle row.
     void setApp(InstalledApp app);
-    // The menu that replaces the selection: all, all safe, bundle only, the default, none.
-    [[nodiscard]] QMenu* selectionMenu() const { return m_menu; }
-    [[nodiscard]] const std::vector<LeftoverRow*>& rows() const { return m_rows; }
-    // The captions above the bundle row and the groups, in order.
-    [[nodiscard]] QStringList captions() const;
-    [[nodiscard]] QWidget* loadingView() const { return m_loading; }
-    [[nodiscard]] QWidget* emptyHint() const { return m_empty; }
-    [[nodiscard]] QString countText() const;
 
     // A group's caption: "%@（%@）" of the translated label and the plain count.
     [[nodiscard]] static QString groupCaption(SafetyLevel level, std::size_t count);
@@ -43,18 +34,15 @@ public:
 private:
     void rebuildBody();
     void refreshTicks();
-    QWidget* caption(const QString& text, QWidget* parent);
 
     AppState& m_state;
     InstalledApp m_app;
     CapsuleLabel* m_count = nullptr;
+    // Replaces the selection: all, all safe, bundle only, the default, none.
     QMenu* m_menu = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
     QWidget* m_body = nullptr;
-    QWidget* m_loading = nullptr;
-    QWidget* m_empty = nullptr;
     std::vector<LeftoverRow*> m_rows;
-    std::vector<QLabel*> m_captions;
 };
 
 } // namespace qnt

@@ -14,7 +14,7 @@ public:
     StatCard(std::string title, QWidget* parent = nullptr);
 
     void setValue(const QString& value, const std::string& detail);
-    [[nodiscard]] QString value() const { return m_value; }
+    // The detail line as shown: translated now.
     [[nodiscard]] QString detail() const;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;

@@ -11,14 +11,14 @@
 namespace qnt {
 
 SettingsRow::SettingsRow(const std::string& title, const std::string& subtitle, QWidget* control, QWidget* parent)
-    : QWidget(parent), m_control(control) {
+    : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(3);
-    m_title = Widgets::label(translated(title), AppFont::make(11.5, AppFont::Weight::medium), Theme::label(), this);
-    texts->addWidget(m_title);
+    texts->addWidget(
+        Widgets::label(translated(title), AppFont::make(11.5, AppFont::Weight::medium), Theme::label(), this));
     auto* detail = Widgets::label(translated(subtitle), AppFont::make(10), Theme::tertiary(), this);
     detail->setWordWrap(true);
     texts->addWidget(detail);

@@ -167,11 +167,8 @@ void SettingsView::residentCard(QVBoxLayout* content) {
 
 void SettingsView::refreshLaunchAtLogin() {
     const auto status = LoginItemService::mainApp().status();
-    m_launchAtLogin =
-        status == LoginItemService::Status::enabled || status == LoginItemService::Status::requiresApproval;
-    if (m_loginSwitch) {
-        m_loginSwitch->setOn(m_launchAtLogin);
-    }
+    m_loginSwitch->setOn(status == LoginItemService::Status::enabled ||
+                         status == LoginItemService::Status::requiresApproval);
 }
 
 void SettingsView::setLaunchAtLogin(bool on) {

@@ -35,7 +35,6 @@ public:
     // Registers or unregisters the login item: a notice on success, the alert with the system's
     // reason on failure; the switch then shows the status the service reports.
     void setLaunchAtLogin(bool on);
-    [[nodiscard]] bool launchAtLogin() const { return m_launchAtLogin; }
 
 private:
     QWidget* header(QWidget* parent);
@@ -56,7 +55,6 @@ private:
     void showFolders(const std::vector<BookmarkStore::AuthorizedDirectory>& folders);
 
     AppState& m_state;
-    bool m_launchAtLogin = false;
     ToggleSwitch* m_loginSwitch = nullptr;
     QWidget* m_approvalRow = nullptr;
     ToggleSwitch* m_updateSwitch = nullptr;

@@ -17,7 +17,6 @@ public:
     // resource: the image's base name among the resources; title: the caption's translation key.
     SponsorQRCodeCard(std::string resource, std::string title, QWidget* parent = nullptr);
 
-    [[nodiscard]] const std::string& resource() const { return m_resource; }
     // The image as it reads now; nothing when the resource is missing or no readable image.
     [[nodiscard]] std::optional<QImage> image() const;
 

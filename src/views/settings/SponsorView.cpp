@@ -65,10 +65,12 @@ QWidget* SponsorView::contentCard(QWidget* parent) {
     auto* codes = new QHBoxLayout();
     codes->setContentsMargins(0, 4, 0, 4);
     codes->setSpacing(18);
-    m_cards[0] = new SponsorQRCodeCard("alipay-qr", "支付宝", card);
-    m_cards[1] = new SponsorQRCodeCard("wepay-qr", "微信支付", card);
-    codes->addWidget(m_cards[0], 1, Qt::AlignTop);
-    codes->addWidget(m_cards[1], 1, Qt::AlignTop);
+    auto* alipay = new SponsorQRCodeCard("alipay-qr", "支付宝", card);
+    alipay->setObjectName(QStringLiteral("alipayCard"));
+    auto* wepay = new SponsorQRCodeCard("wepay-qr", "微信支付", card);
+    wepay->setObjectName(QStringLiteral("wepayCard"));
+    codes->addWidget(alipay, 1, Qt::AlignTop);
+    codes->addWidget(wepay, 1, Qt::AlignTop);
     column->addLayout(codes);
     return card;
 }

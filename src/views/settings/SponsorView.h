@@ -4,8 +4,6 @@
 
 namespace qnt {
 
-class SponsorQRCodeCard;
-
 // The sponsor page: every function is free and sponsoring unlocks nothing; two payment codes
 // from the bundle's images. Static: no state, no actions.
 class SponsorView : public QWidget {
@@ -13,16 +11,11 @@ class SponsorView : public QWidget {
 public:
     explicit SponsorView(QWidget* parent = nullptr);
 
-    // The two codes, left to right.
-    [[nodiscard]] SponsorQRCodeCard* card(int index) const { return m_cards[index]; }
-
 private:
     QWidget* header(QWidget* parent);
     QWidget* sectionTitle(QWidget* parent);
     QWidget* contentCard(QWidget* parent);
     QWidget* footerNote(QWidget* parent);
-
-    SponsorQRCodeCard* m_cards[2] = {};
 };
 
 } // namespace qnt

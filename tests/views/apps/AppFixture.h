@@ -12,7 +12,10 @@
 #include "platform/UserDefaults.h"
 #include "services/DeletionService.h"
 #include "services/LeftoverFinder.h"
+#include "views/apps/AppDetailView.h"
 #include "views/apps/AppsView.h"
+
+#include "Parts.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +148,8 @@ protected:
         ASSERT_TRUE(waitForSelectedApp(state));
         QCoreApplication::processEvents();
     }
+    // The detail page the page shows now, or null.
+    [[nodiscard]] AppDetailView* detail() const { return findPart<AppDetailView>(*view, "detailView"); }
     // Selects the application with that bundle path and waits for its leftovers.
     void selectBundle(const std::string& bundlePath) {
         for (const auto& a : state.apps()) {
@@ -153,7 +158,7 @@ protected:
             }
         }
         ASSERT_EQ(state.selectedAppID(), bundlePath);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.leftoversLoading() && view->detailView(); }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.leftoversLoading() && detail(); }, 10'000));
         QCoreApplication::processEvents();
     }
 

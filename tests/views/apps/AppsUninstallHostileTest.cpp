@@ -9,9 +9,11 @@
 #include "views/desktop/Platform.h"
 
 #include "AppFixture.h"
+#include "Parts.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QTest>
 
 #include <algorithm>
@@ -45,10 +47,10 @@ protected:
     // Ticks everything, confirms the sheet and waits for the deletion to end.
     void uninstallEverything() {
         state.selectAllLeftovers();
-        view->detailView()->trashButton()->click();
-        DeleteConfirmationSheet* sheet = view->detailView()->confirmSheet();
+        part<StyledButton>(*detail(), "trashButton")->click();
+        auto* sheet = findPart<DeleteConfirmationSheet>(*detail(), "confirmSheet");
         ASSERT_NE(sheet, nullptr);
-        sheet->confirmButton()->click();
+        part<StyledButton>(*sheet, "confirmButton")->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isDeleting(); }, 10'000));
         QCoreApplication::processEvents();
     }
@@ -124,7 +126,7 @@ TEST_F(HostileUninstall, OddNamesAreDeletedByTheirExactBytes) {
         revealed = uris;
         return true;
     });
-    view->detailView()->revealButton()->click();
+    part<QAbstractButton>(*detail(), "revealButton")->click();
     Platform::setFileManagerCall({});
     EXPECT_EQ(revealed, QStringList{Platform::fileUri(fixture.bundle(odd))});
     uninstallEverything();

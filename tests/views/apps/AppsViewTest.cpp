@@ -9,6 +9,7 @@
 #include "views/apps/LeftoverRow.h"
 #include "views/apps/LeftoverSection.h"
 #include "views/apps/StatCard.h"
+#include "views/controls/ElidedLabel.h"
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/SegmentedControl.h"
 #include "views/controls/StyledButton.h"
@@ -16,6 +17,7 @@
 #include "views/style/Theme.h"
 
 #include "AppFixture.h"
+#include "AppsParts.h"
 #include "ModelCheck.h"
 #include "Parts.h"
 #include "QtPrinters.h"
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -158,9 +161,9 @@ TEST(AppsViewLogic, DerivedValuesOfTheLeftovers) {
 // small ones, and zeta (500 KB) marked as a system application.
 class AppsPageTest : public test::AppsPageFixture {
 protected:
-    AppDetailView* detail() const { return view->detailView(); }
+    LeftoverSection& section() const { return *part<LeftoverSection>(*detail(), "leftoverSection"); }
     LeftoverRow* row(const std::string& url) const {
-        for (LeftoverRow* r : detail()->leftoverSection()->rows()) {
+        for (LeftoverRow* r : test::rows(section())) {
             if (r->item().url == url) {
                 return r;
             }
@@ -168,7 +171,7 @@ protected:
         return nullptr;
     }
     void chooseMenu(const char* key) {
-        for (QAction* action : detail()->leftoverSection()->selectionMenu()->actions()) {
+        for (QAction* action : part<QMenu>(section(), "selectionMenu")->actions()) {
             if (action->text() == QString::fromUtf8(key)) {
                 action->trigger();
                 return;
@@ -177,6 +180,13 @@ protected:
         ADD_FAILURE() << "no menu item " << key;
     }
     void selectByName(const std::string& name) { selectBundle(fixture.bundle(name)); }
+    AppListModel& model() const { return *part<AppListModel>(*view, "listModel"); }
+    QListView* list() const { return part<QListView>(*view, "listView"); }
+    StyledButton* button(const char* name) const { return part<StyledButton>(*detail(), name); }
+    // The open uninstall confirmation, or null.
+    DeleteConfirmationSheet* confirmSheet() const {
+        return findPart<DeleteConfirmationSheet>(*detail(), "confirmSheet");
+    }
     std::set<std::string> ids(std::initializer_list<std::string> relative) const {
         std::set<std::string> out;
         for (const auto& r : relative) {
@@ -188,54 +198,55 @@ protected:
 
 TEST_F(AppsPageTest, ListsSortsFiltersAndSelectsTheFirstShownApplication) {
     showPage();
-    const ModelCheck check(view->listModel());
+    const ModelCheck check(&model());
     // Larger first among the user applications; the first one is selected and detailed.
-    const auto& shown = view->listModel()->apps();
+    const auto shown = test::shownApps(model());
     ASSERT_GE(shown.size(), 3u);
     EXPECT_EQ(shown[0].name, "Super Editor");
     EXPECT_EQ(shown[1].name, "Chat Desk");
     EXPECT_EQ(state.selectedAppID(), fixture.bundle("Super Editor"));
     ASSERT_NE(detail(), nullptr);
     EXPECT_EQ(detail()->app().name, "Super Editor");
-    EXPECT_EQ(view->footerCount()->text(), QString::fromUtf8("%1 个应用").arg(shown.size()));
+    EXPECT_EQ(part<QLabel>(*view, "footerCount")->text(), QString::fromUtf8("%1 个应用").arg(shown.size()));
     std::int64_t total = 0;
     for (const auto& a : shown) {
         EXPECT_FALSE(a.isSystem);
         total += a.size;
     }
-    EXPECT_EQ(view->footerTotal()->text(), QString::fromStdString(formattedBytesShort(total)));
+    EXPECT_EQ(part<QLabel>(*view, "footerTotal")->text(), QString::fromStdString(formattedBytesShort(total)));
 
     // By name: digit-aware, case-insensitive.
     view->setSortMode(Sort::name);
-    EXPECT_EQ(view->listModel()->apps().front().name, "beta");
+    EXPECT_EQ(model().appAt(0)->name, "beta");
 
     // The system filter shows zeta alone and keeps the selection that it hides.
+    auto* filter = part<SegmentedControl>(*view, "filterControl");
     auto pickFilter = [&](int index) {
-        QTest::mouseClick(view->filterControl(), Qt::LeftButton, {},
-                          view->filterControl()->segmentRect(index).center().toPoint());
+        QTest::mouseClick(filter, Qt::LeftButton, {}, filter->segmentRect(index).center().toPoint());
     };
     pickFilter(1);
-    EXPECT_EQ(view->filter(), Filter::system);
-    ASSERT_EQ(view->listModel()->apps().size(), 1u);
-    EXPECT_EQ(view->listModel()->apps()[0].name, "zeta");
+    EXPECT_EQ(filter->selectedIndex(), 1);
+    ASSERT_EQ(model().rowCount(), 1);
+    EXPECT_EQ(model().appAt(0)->name, "zeta");
     EXPECT_EQ(state.selectedAppID(), fixture.bundle("Super Editor"));
 
     // A search without hits shows the hint and no footer; the clear button empties it.
-    QTest::keyClicks(view->searchField(), "no such app");
-    EXPECT_TRUE(view->listEmptyHint()->isVisible());
-    EXPECT_FALSE(view->listFooter()->isVisible());
-    ASSERT_TRUE(view->clearSearchButton()->isVisible());
-    view->clearSearchButton()->click();
+    auto* clear = part<QToolButton>(*view, "clearSearchButton");
+    QTest::keyClicks(part<QLineEdit>(*view, "searchField"), "no such app");
+    EXPECT_TRUE(part(*view, "listEmptyHint")->isVisible());
+    EXPECT_FALSE(part(*view, "listFooter")->isVisible());
+    ASSERT_TRUE(clear->isVisible());
+    clear->click();
     EXPECT_TRUE(view->search().isEmpty());
-    EXPECT_FALSE(view->clearSearchButton()->isVisible());
-    EXPECT_TRUE(view->listFooter()->isVisible());
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_TRUE(part(*view, "listFooter")->isVisible());
 
     // Clicking a row selects its application and shows a fresh detail page.
     pickFilter(0);
-    const int chat = view->listModel()->rowOf(fixture.bundle("Chat Desk"));
+    const int chat = test::rowOf(model(), fixture.bundle("Chat Desk"));
     ASSERT_GE(chat, 0);
-    const QRect rect = view->listView()->visualRect(view->listModel()->index(chat));
-    QTest::mouseClick(view->listView()->viewport(), Qt::LeftButton, {}, rect.center());
+    const QRect rect = list()->visualRect(model().index(chat));
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
     EXPECT_EQ(state.selectedAppID(), fixture.bundle("Chat Desk"));
     QCoreApplication::processEvents();
     ASSERT_NE(detail(), nullptr);
@@ -250,30 +261,30 @@ TEST_F(AppsPageTest, WithoutAnAuthorisedFolderShowingLoadsNothingButReloadDoes) 
     QTest::qWait(50);
     EXPECT_FALSE(unauthorised.appsLoading());
     EXPECT_TRUE(unauthorised.apps().empty());
-    EXPECT_TRUE(page.listEmptyHint()->isVisible());
-    EXPECT_EQ(page.detailView(), nullptr);
-    ASSERT_NE(page.detailPlaceholder(), nullptr);
+    EXPECT_TRUE(part(page, "listEmptyHint")->isVisible());
+    EXPECT_EQ(findPart<AppDetailView>(page, "detailView"), nullptr);
+    ASSERT_NE(findPart(page, "detailPlaceholder"), nullptr);
 
-    static_cast<QAbstractButton*>(page.reloadButton())->click();
+    part<QAbstractButton>(page, "reloadButton")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return unauthorised.appsLoaded(); }, 10'000));
     EXPECT_FALSE(unauthorised.apps().empty());
     // The end of the load selects the first shown application.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.detailView() != nullptr; }, 5'000));
-    EXPECT_EQ(page.detailView()->app().name, "Super Editor");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findPart<AppDetailView>(page, "detailView") != nullptr; }, 5'000));
+    EXPECT_EQ(part<AppDetailView>(page, "detailView")->app().name, "Super Editor");
 }
 
 TEST_F(AppsPageTest, AReloadThatDropsTheSelectedApplicationSelectsTheFirstShownOne) {
     showPage();
     selectByName("Chat Desk");
     fs::remove_all(fixture.bundle("Chat Desk"));
-    static_cast<QAbstractButton*>(view->reloadButton())->click();
+    part<QAbstractButton>(*view, "reloadButton")->click();
     EXPECT_TRUE(state.appsLoading());
     // Meanwhile the old list and the detail stay.
-    EXPECT_NE(view->listModel()->rowOf(fixture.bundle("Chat Desk")), -1);
+    EXPECT_NE(test::rowOf(model(), fixture.bundle("Chat Desk")), -1);
     ASSERT_NE(detail(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.appsLoaded(); }, 10'000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.selectedAppID() == fixture.bundle("Super Editor"); }, 5'000));
-    EXPECT_EQ(view->listModel()->rowOf(fixture.bundle("Chat Desk")), -1);
+    EXPECT_EQ(test::rowOf(model(), fixture.bundle("Chat Desk")), -1);
 }
 
 TEST_F(AppsPageTest, DetailTicksTheDefaultsAndTheMenuReplacesTheSelection) {
@@ -282,24 +293,25 @@ TEST_F(AppsPageTest, DetailTicksTheDefaultsAndTheMenuReplacesTheSelection) {
     const auto defaults = ids({"Super Editor.app", "Caches/com.example.supereditor", "Logs/Super Editor",
                                "Saved Application State/com.example.supereditor.savedState"});
     EXPECT_EQ(state.selectedLeftoverIDs(), defaults);
-    for (LeftoverRow* r : detail()->leftoverSection()->rows()) {
+    for (LeftoverRow* r : test::rows(section())) {
         EXPECT_EQ(r->isTicked(), defaults.count(r->item().url) > 0) << r->item().url;
     }
-    const QStringList captions = detail()->leftoverSection()->captions();
+    const QStringList captions = test::captions(section());
     ASSERT_EQ(captions.size(), 4);
     EXPECT_EQ(captions[0], QString::fromUtf8("应用本体"));
     EXPECT_EQ(captions[1], QString::fromUtf8("可安全删除（3）"));
     EXPECT_TRUE(captions[2].startsWith(QString::fromUtf8("删除前确认（")));
     EXPECT_EQ(captions[3], QString::fromUtf8("谨慎操作（1）"));
-    EXPECT_EQ(detail()->leftoverSection()->rows().front()->displayName(), QString::fromUtf8("Super Editor"));
-    EXPECT_EQ(detail()->statCards()[0]->detail(), QString::fromUtf8("可卸载"));
-    EXPECT_TRUE(detail()->trashButton()->isEnabled());
-    EXPECT_EQ(std::get<PrimaryButtonStyle>(detail()->trashButton()->buttonStyle()).tint, Theme::positive());
+    EXPECT_EQ(part<ElidedLabel>(*test::rows(section()).front(), "displayName")->text(),
+              QString::fromUtf8("Super Editor"));
+    EXPECT_EQ(part<StatCard>(*detail(), "bundleStat")->detail(), QString::fromUtf8("可卸载"));
+    EXPECT_TRUE(button("trashButton")->isEnabled());
+    EXPECT_EQ(std::get<PrimaryButtonStyle>(button("trashButton")->buttonStyle()).tint, Theme::positive());
 
     chooseMenu("全不选");
     EXPECT_TRUE(state.selectedLeftoverIDs().empty());
-    EXPECT_FALSE(detail()->trashButton()->isEnabled());
-    EXPECT_EQ(detail()->footerSummary()->text(), QString::fromUtf8("已选 0 项 · 0 B"));
+    EXPECT_FALSE(button("trashButton")->isEnabled());
+    EXPECT_EQ(part<QLabel>(*detail(), "footerSummary")->text(), QString::fromUtf8("已选 0 项 · 0 B"));
 
     chooseMenu("仅选应用本体");
     EXPECT_EQ(state.selectedLeftoverIDs(), ids({"Super Editor.app"}));
@@ -312,8 +324,8 @@ TEST_F(AppsPageTest, DetailTicksTheDefaultsAndTheMenuReplacesTheSelection) {
     ASSERT_NE(group, nullptr);
     QTest::mouseClick(group, Qt::LeftButton, {}, QPoint(group->width() / 2, group->height() / 2));
     EXPECT_TRUE(group->isTicked());
-    EXPECT_EQ(std::get<PrimaryButtonStyle>(detail()->trashButton()->buttonStyle()).tint, Theme::danger());
-    group->checkBox()->click();
+    EXPECT_EQ(std::get<PrimaryButtonStyle>(button("trashButton")->buttonStyle()).tint, Theme::danger());
+    part<QAbstractButton>(*group, "checkBox")->click();
     EXPECT_FALSE(group->isTicked());
 
     chooseMenu("全选");
@@ -323,17 +335,17 @@ TEST_F(AppsPageTest, DetailTicksTheDefaultsAndTheMenuReplacesTheSelection) {
 
 TEST_F(AppsPageTest, ConfirmingMovesTheTickedItemsToTheTrashAndDropsTheApplication) {
     showPage();
-    ASSERT_TRUE(detail()->trashButton()->isEnabled());
-    detail()->trashButton()->click();
-    DeleteConfirmationSheet* sheet = detail()->confirmSheet();
+    ASSERT_TRUE(button("trashButton")->isEnabled());
+    button("trashButton")->click();
+    DeleteConfirmationSheet* sheet = confirmSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(sheet->titleLabel()->text(), QString::fromUtf8("确认卸载 Super Editor？"));
-    EXPECT_EQ(sheet->confirmButton()->text(), QString::fromUtf8("卸载并清理"));
-    EXPECT_EQ(sheet->listedNames().front(), QString::fromUtf8("Super Editor"));
-    EXPECT_EQ(sheet->items().size(), 4u);
+    EXPECT_EQ(part<QLabel>(*sheet, "titleLabel")->text(), QString::fromUtf8("确认卸载 Super Editor？"));
+    EXPECT_EQ(part<StyledButton>(*sheet, "confirmButton")->text(), QString::fromUtf8("卸载并清理"));
+    EXPECT_EQ(test::listedNames(*sheet).front(), QString::fromUtf8("Super Editor"));
+    EXPECT_EQ(test::listedNames(*sheet).size(), 4);
 
-    sheet->confirmButton()->click();
+    part<StyledButton>(*sheet, "confirmButton")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isDeleting() && state.toast(); }, 10'000));
     EXPECT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
 
@@ -349,7 +361,7 @@ TEST_F(AppsPageTest, ConfirmingMovesTheTickedItemsToTheTrashAndDropsTheApplicati
     EXPECT_TRUE(fs::exists(fixture.lib("Group Containers/TEAMID.com.example.supereditor")));
 
     // The application leaves the list; the next one is selected once nothing is.
-    EXPECT_EQ(view->listModel()->rowOf(fixture.bundle("Super Editor")), -1);
+    EXPECT_EQ(test::rowOf(model(), fixture.bundle("Super Editor")), -1);
     for (const auto& a : state.apps()) {
         EXPECT_NE(a.name, "Super Editor");
     }
@@ -359,16 +371,16 @@ TEST_F(AppsPageTest, ConfirmingMovesTheTickedItemsToTheTrashAndDropsTheApplicati
 TEST_F(AppsPageTest, EscapeAndCancelDeleteNothing) {
     showPage();
     for (bool escape : {true, false}) {
-        detail()->trashButton()->click();
-        DeleteConfirmationSheet* sheet = detail()->confirmSheet();
+        button("trashButton")->click();
+        DeleteConfirmationSheet* sheet = confirmSheet();
         ASSERT_NE(sheet, nullptr);
         if (escape) {
             QTest::keyClick(sheet, Qt::Key_Escape);
         } else {
-            sheet->cancelButton()->click();
+            part<StyledButton>(*sheet, "cancelButton")->click();
         }
         QCoreApplication::processEvents();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return detail()->confirmSheet() == nullptr; }, 2'000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return confirmSheet() == nullptr; }, 2'000));
     }
     QTest::qWait(50);
     EXPECT_FALSE(state.isDeleting());
@@ -379,11 +391,11 @@ TEST_F(AppsPageTest, EscapeAndCancelDeleteNothing) {
 
 TEST_F(AppsPageTest, UninstallOnlyTicksTheBundleAloneAndReturnConfirms) {
     showPage();
-    detail()->uninstallOnlyButton()->click();
+    button("uninstallOnlyButton")->click();
     EXPECT_EQ(state.selectedLeftoverIDs(), ids({"Super Editor.app"}));
-    DeleteConfirmationSheet* sheet = detail()->confirmSheet();
+    DeleteConfirmationSheet* sheet = confirmSheet();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->listedNames(), QStringList{QString::fromUtf8("Super Editor")});
+    EXPECT_EQ(test::listedNames(*sheet), QStringList{QString::fromUtf8("Super Editor")});
     QTest::keyClick(sheet, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isDeleting() && state.toast(); }, 10'000));
     EXPECT_TRUE(fixture.inTrash("Super Editor.app"));
@@ -396,25 +408,25 @@ TEST_F(AppsPageTest, ASystemApplicationOffersNoUninstall) {
     selectByName("zeta");
     ASSERT_NE(detail(), nullptr);
     EXPECT_EQ(detail()->app().name, "zeta");
-    ASSERT_NE(detail()->systemBanner(), nullptr);
-    EXPECT_TRUE(detail()->systemBanner()->isVisible());
-    EXPECT_FALSE(detail()->trashButton()->isVisible());
-    EXPECT_FALSE(detail()->uninstallOnlyButton()->isVisible());
-    EXPECT_FALSE(detail()->permanentButton()->isVisible());
-    EXPECT_FALSE(detail()->footerSummary()->isVisible());
-    EXPECT_EQ(detail()->statCards()[0]->detail(), QString::fromUtf8("系统应用"));
+    ASSERT_NE(findPart(*detail(), "systemBanner"), nullptr);
+    EXPECT_TRUE(part(*detail(), "systemBanner")->isVisible());
+    EXPECT_FALSE(button("trashButton")->isVisible());
+    EXPECT_FALSE(button("uninstallOnlyButton")->isVisible());
+    EXPECT_FALSE(part<QAbstractButton>(*detail(), "permanentButton")->isVisible());
+    EXPECT_FALSE(part<QLabel>(*detail(), "footerSummary")->isVisible());
+    EXPECT_EQ(part<StatCard>(*detail(), "bundleStat")->detail(), QString::fromUtf8("系统应用"));
 
     // Its bundle is not ticked by default, nor by a click on its box or its row.
     LeftoverRow* bundle = row(fixture.bundle("zeta"));
     ASSERT_NE(bundle, nullptr);
     EXPECT_FALSE(bundle->isTicked());
-    EXPECT_FALSE(bundle->checkBox()->isEnabled());
+    EXPECT_FALSE(part<QAbstractButton>(*bundle, "checkBox")->isEnabled());
     QTest::mouseClick(bundle, Qt::LeftButton, {}, QPoint(bundle->width() / 2, bundle->height() / 2));
     EXPECT_FALSE(bundle->isTicked());
     // The menu still ticks it, yet no button can delete it.
     chooseMenu("全选安全项");
     EXPECT_TRUE(bundle->isTicked());
-    EXPECT_FALSE(detail()->trashButton()->isVisible());
+    EXPECT_FALSE(button("trashButton")->isVisible());
     EXPECT_TRUE(fs::exists(fixture.bundle("zeta")));
     maybeSaveRender(*view, "apps-system-app");
 }
@@ -422,21 +434,21 @@ TEST_F(AppsPageTest, ASystemApplicationOffersNoUninstall) {
 TEST_F(AppsPageTest, ARunningApplicationShowsItsMarkAndCanBeAskedToQuit) {
     fixture.running->insert("com.example.supereditor");
     showPage();
-    EXPECT_TRUE(detail()->runningBadge()->isVisible());
-    ASSERT_TRUE(detail()->quitButton()->isVisible());
+    EXPECT_TRUE(part(*detail(), "runningBadge")->isVisible());
+    ASSERT_TRUE(button("quitButton")->isVisible());
     maybeSaveRender(*view, "apps-running-app");
-    detail()->quitButton()->click();
+    button("quitButton")->click();
     EXPECT_EQ(*fixture.quitRequests, std::vector<std::string>{"com.example.supereditor"});
     EXPECT_EQ(state.toast()->text, "正在请求退出 Super Editor（如未退出请手动退出）");
 
     // The row's running mark has its own tooltip; the rest of the row shows the path.
-    const int r = view->listModel()->rowOf(fixture.bundle("Super Editor"));
-    const QRect rect = view->listView()->visualRect(view->listModel()->index(r));
-    const auto g = AppRowDelegate::geometry(rect, view->listModel()->apps()[std::size_t(r)], true);
+    const int r = test::rowOf(model(), fixture.bundle("Super Editor"));
+    const QRect rect = list()->visualRect(model().index(r));
+    const auto g = AppRowDelegate::geometry(rect, *model().appAt(r), true);
     ASSERT_FALSE(g.runningDot.isEmpty());
     auto tooltipAt = [&](QPoint pos) {
-        QHelpEvent help(QEvent::ToolTip, pos, view->listView()->viewport()->mapToGlobal(pos));
-        QCoreApplication::sendEvent(view->listView()->viewport(), &help);
+        QHelpEvent help(QEvent::ToolTip, pos, list()->viewport()->mapToGlobal(pos));
+        QCoreApplication::sendEvent(list()->viewport(), &help);
         return QToolTip::text();
     };
     EXPECT_EQ(tooltipAt(g.runningDot.center().toPoint()), QString::fromUtf8("正在运行"));
@@ -444,26 +456,26 @@ TEST_F(AppsPageTest, ARunningApplicationShowsItsMarkAndCanBeAskedToQuit) {
     QToolTip::hideText();
 
     // The confirmation warns first that the application runs.
-    detail()->trashButton()->click();
-    ASSERT_NE(detail()->confirmSheet(), nullptr);
-    const auto warnings = detail()->confirmSheet()->shownWarnings();
+    button("trashButton")->click();
+    ASSERT_NE(confirmSheet(), nullptr);
+    const auto warnings = test::shownWarnings(*confirmSheet());
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.front(), DeleteConfirmationSheet::Warning::running);
     // It quits meanwhile: the warning goes at the next update of the running list.
     fixture.running->clear();
     state.refreshRunningApps();
-    EXPECT_TRUE(detail()->confirmSheet()->shownWarnings().empty());
-    detail()->confirmSheet()->reject();
+    EXPECT_TRUE(test::shownWarnings(*confirmSheet()).empty());
+    confirmSheet()->reject();
 }
 
 TEST_F(AppsPageTest, TheOpenSheetFollowsTheLiveSelection) {
     showPage();
-    detail()->trashButton()->click();
-    DeleteConfirmationSheet* sheet = detail()->confirmSheet();
+    button("trashButton")->click();
+    DeleteConfirmationSheet* sheet = confirmSheet();
     ASSERT_NE(sheet, nullptr);
     state.selectAllLeftovers();
-    EXPECT_EQ(sheet->items().size(), state.leftovers().size());
-    const auto warnings = sheet->shownWarnings();
+    EXPECT_EQ(std::size_t(test::listedNames(*sheet).size()), state.leftovers().size());
+    const auto warnings = test::shownWarnings(*sheet);
     EXPECT_EQ(warnings,
               (std::vector<DeleteConfirmationSheet::Warning>{DeleteConfirmationSheet::Warning::sharedContainer,
                                                              DeleteConfirmationSheet::Warning::userData}));
@@ -473,10 +485,11 @@ TEST_F(AppsPageTest, TheOpenSheetFollowsTheLiveSelection) {
 TEST_F(AppsPageTest, PermanentDeletionAsksForTheWordAndRemovesForGood) {
     UserDefaults::standard().set("enablePermanentDelete", true);
     showPage();
-    ASSERT_TRUE(detail()->permanentButton()->isVisible());
+    auto* permanent = part<QAbstractButton>(*detail(), "permanentButton");
+    ASSERT_TRUE(permanent->isVisible());
     chooseMenu("仅选应用本体");
-    detail()->permanentButton()->click();
-    PermanentDeleteSheet* sheet = detail()->permanentSheet();
+    permanent->click();
+    auto* sheet = findPart<PermanentDeleteSheet>(*detail(), "permanentSheet");
     ASSERT_NE(sheet, nullptr);
     QTest::keyClicks(part<QLineEdit>(*sheet, "confirmationField"), "delete");
     part<StyledButton>(*sheet, "confirmButton")->click();
@@ -494,15 +507,16 @@ TEST_F(AppsPageTest, TheStagingVariableOpensTheConfirmationOnlyForOne) {
         page.show();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return staged.appsLoaded() && !staged.leftoversLoading() && page.detailView() &&
-                       !staged.leftovers().empty();
+                return staged.appsLoaded() && !staged.leftoversLoading() &&
+                       findPart<AppDetailView>(page, "detailView") && !staged.leftovers().empty();
             },
             10'000));
         QCoreApplication::processEvents();
-        const bool opened = page.detailView()->confirmSheet() != nullptr;
+        auto* sheet = findPart<DeleteConfirmationSheet>(page, "confirmSheet");
+        const bool opened = sheet != nullptr;
         EXPECT_EQ(opened, std::string(value) == "1") << value;
         if (opened) {
-            page.detailView()->confirmSheet()->reject();
+            sheet->reject();
         }
     }
     EXPECT_TRUE(fs::exists(fixture.bundle("Super Editor")));
@@ -514,16 +528,18 @@ TEST_F(AppsPageTest, APageThatAppearsWithLoadedLeftoversIsStagedAfterTwoSeconds)
     setenv("TARNIVALE_SNAPSHOT_CONFIRM", "1", 1);
     AppsView page(state);
     page.show();
-    ASSERT_NE(page.detailView(), nullptr);
+    auto* shown = findPart<AppDetailView>(page, "detailView");
+    ASSERT_NE(shown, nullptr);
     QTest::qWait(500);
-    EXPECT_EQ(page.detailView()->confirmSheet(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.detailView()->confirmSheet() != nullptr; }, 3'000));
-    page.detailView()->confirmSheet()->reject();
+    EXPECT_EQ(findPart<DeleteConfirmationSheet>(*shown, "confirmSheet"), nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return findPart<DeleteConfirmationSheet>(*shown, "confirmSheet") != nullptr; }, 3'000));
+    part<DeleteConfirmationSheet>(*shown, "confirmSheet")->reject();
 }
 
 TEST_F(AppsPageTest, ThePathButtonCopiesThePathWithANotice) {
     showPage();
-    detail()->pathButton()->click();
+    part<QAbstractButton>(*detail(), "pathButton")->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(fixture.bundle("Super Editor")));
     ASSERT_TRUE(state.toast().has_value());
     EXPECT_EQ(state.toast()->text, "路径已复制");
@@ -548,18 +564,25 @@ TEST(AppsPageInWindow, TheRootPlacesThePageInEveryLanguage) {
         auto* page = qobject_cast<AppsView*>(root.page());
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return page->detailView() && !state.leftoversLoading() && !state.leftovers().empty(); }, 10'000));
+            [&] {
+                return findPart<AppDetailView>(*page, "detailView") && !state.leftoversLoading() &&
+                       !state.leftovers().empty();
+            },
+            10'000));
         QCoreApplication::processEvents();
-        EXPECT_EQ(page->searchField()->placeholderText(), QString::fromStdString(L10n::t("搜索应用名称或 Bundle ID")));
+        auto* search = part<QLineEdit>(*page, "searchField");
+        EXPECT_EQ(search->placeholderText(), QString::fromStdString(L10n::t("搜索应用名称或 Bundle ID")));
         if (std::string(code) == "en") {
-            EXPECT_EQ(page->searchField()->placeholderText(), QStringLiteral("Search name or bundle ID"));
+            EXPECT_EQ(search->placeholderText(), QStringLiteral("Search name or bundle ID"));
         }
         maybeSaveRender(root, (std::string("apps-window-") + code).c_str());
-        page->detailView()->trashButton()->click();
-        ASSERT_NE(page->detailView()->confirmSheet(), nullptr);
+        auto* detail = part<AppDetailView>(*page, "detailView");
+        part<StyledButton>(*detail, "trashButton")->click();
+        auto* sheet = findPart<DeleteConfirmationSheet>(*detail, "confirmSheet");
+        ASSERT_NE(sheet, nullptr);
         QCoreApplication::processEvents();
-        maybeSaveRender(*page->detailView()->confirmSheet(), (std::string("apps-confirm-") + code).c_str());
-        page->detailView()->confirmSheet()->reject();
+        maybeSaveRender(*sheet, (std::string("apps-confirm-") + code).c_str());
+        sheet->reject();
     }
     L10n::setOverrideCode(std::nullopt);
 }

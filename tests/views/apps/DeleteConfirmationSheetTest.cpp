@@ -3,6 +3,8 @@
 #include "views/controls/StyledButton.h"
 
 #include "AppFixture.h"
+#include "AppsParts.h"
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 
@@ -99,18 +101,18 @@ TEST_F(SheetTest, ShowsTheWarningsOfAdministratorItemsAndConfirmsOnceEvenWhenEmp
         {item(LeftoverKind::launchDaemon, true), item(LeftoverKind::groupContainer), item(LeftoverKind::appSupport)},
         [&] { ++confirmed; });
     sheet.show();
-    EXPECT_EQ(sheet.shownWarnings(),
+    EXPECT_EQ(test::shownWarnings(sheet),
               (std::vector<Warning>{Warning::sharedContainer, Warning::userData, Warning::administrator}));
-    EXPECT_EQ(sheet.listedNames(), (QStringList{QStringLiteral("launchDaemon"), QStringLiteral("groupContainer"),
-                                                QStringLiteral("appSupport")}));
+    EXPECT_EQ(test::listedNames(sheet), (QStringList{QStringLiteral("launchDaemon"), QStringLiteral("groupContainer"),
+                                                     QStringLiteral("appSupport")}));
     QCoreApplication::processEvents();
     maybeSaveRender(sheet, "uninstall-sheet-warnings");
 
     sheet.setItems({});
-    EXPECT_TRUE(sheet.shownWarnings().empty());
-    EXPECT_EQ(sheet.countsLabel()->text(), QString::fromUtf8("已选择 0 项 · 0 B"));
-    EXPECT_TRUE(sheet.confirmButton()->isEnabled());
-    sheet.confirmButton()->click();
+    EXPECT_TRUE(test::shownWarnings(sheet).empty());
+    EXPECT_EQ(part<QLabel>(sheet, "countsLabel")->text(), QString::fromUtf8("已选择 0 项 · 0 B"));
+    EXPECT_TRUE(part<StyledButton>(sheet, "confirmButton")->isEnabled());
+    part<StyledButton>(sheet, "confirmButton")->click();
     EXPECT_EQ(confirmed, 1);
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
@@ -124,7 +126,7 @@ TEST_F(SheetTest, EscapeAndCancelNeverRunTheAction) {
         if (escape) {
             QTest::keyClick(&sheet, Qt::Key_Escape);
         } else {
-            sheet.cancelButton()->click();
+            part<StyledButton>(sheet, "cancelButton")->click();
         }
         EXPECT_FALSE(sheet.isVisible());
         EXPECT_EQ(sheet.result(), QDialog::Rejected);

@@ -2,6 +2,7 @@
 #include "l10n/L10n.h"
 #include "platform/Bundle.h"
 
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 #include "TestSupport.h"
@@ -50,7 +51,7 @@ TEST_F(AboutViewTest, VersionLineComesFromTheBundleElse100) {
         Bundle::setResourcesDirectory(bundle.path());
         EXPECT_EQ(AboutView::version(), c.version) << c.entries;
         AboutView page;
-        auto* line = page.findChild<QLabel*>("version");
+        auto* line = findPart<QLabel>(page, "version");
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->text().toStdString(), std::string("版本 ") + c.version + " · 官网版");
     }
@@ -65,7 +66,7 @@ TEST_F(AboutViewTest, EveryLinkRowOpensItsLinkFromAnywhereOnTheRow) {
     page.resize(900, 700);
     page.show();
     maybeSaveRender(page, "about");
-    auto* card = page.findChild<QWidget*>("linksCard");
+    auto* card = findPart(page, "linksCard");
     ASSERT_NE(card, nullptr);
     const auto rows = card->findChildren<QAbstractButton*>();
     const auto expected = AboutView::links();

@@ -6,12 +6,14 @@
 #include "views/controls/SegmentedControl.h"
 #include "views/controls/ToggleSwitch.h"
 #include "views/controls/Widgets.h"
+#include "views/desktop/LoginItemService.h"
 #include "views/overview/WelcomeView.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/RootView.h"
 
 #include "FakeServices.h"
 #include "FreshDefaults.h"
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 #include "TestSupport.h"
@@ -87,11 +89,6 @@ protected:
     SettingsViewTest() { L10n::setOverrideCode("zh-Hans"); }
     ~SettingsViewTest() override { L10n::setOverrideCode(std::nullopt); }
 
-    template <class T> T* find(QWidget& page, const char* name) {
-        T* widget = page.findChild<T*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
     // What another process would read from the settings file now.
     [[nodiscard]] UserDefaults storedSettings() const { return UserDefaults(UserDefaults::standard().filePath()); }
 
@@ -114,7 +111,7 @@ TEST_F(SettingsViewTest, EverySwitchAndSegmentWritesItsSettingAtOnce) {
     maybeSaveRender(page, "settings");
 
     for (const char* key : {"enablePermanentDelete", "autoQuitApps", "allowAdminDelete"}) {
-        auto* toggle = find<ToggleSwitch>(page, key);
+        auto* toggle = part<ToggleSwitch>(page, key);
         const bool before = state.boolSetting(key);
         EXPECT_EQ(toggle->isOn(), before) << key;
         for (const bool expected : {!before, before}) {
@@ -125,13 +122,13 @@ TEST_F(SettingsViewTest, EverySwitchAndSegmentWritesItsSettingAtOnce) {
         }
     }
 
-    auto* updates = find<ToggleSwitch>(page, "automaticallyChecksForUpdates");
+    auto* updates = part<ToggleSwitch>(page, "automaticallyChecksForUpdates");
     EXPECT_FALSE(updates->isOn());
     updates->click();
     EXPECT_TRUE(storedSettings().boolValue(UpdaterService::automaticChecksKey));
     EXPECT_TRUE(updates->isOn());
     EXPECT_FALSE(world.updater.hasController()) << "not configured: nothing starts";
-    find<QAbstractButton>(page, "checkForUpdates")->click();
+    part<QAbstractButton>(page, "checkForUpdates")->click();
     ASSERT_EQ(world.notices.size(), 1u);
     EXPECT_EQ(world.notices[0].message, "自动更新尚未配置");
 
@@ -141,7 +138,7 @@ TEST_F(SettingsViewTest, EverySwitchAndSegmentWritesItsSettingAtOnce) {
         int registered;
     } segmented[] = {{"fontScale", {100, 115, 130, 140}, 1}, {"minFileSizeMB", {0.25, 1.0, 4.0, 16.0}, 1}};
     for (const auto& s : segmented) {
-        auto* control = find<SegmentedControl>(page, s.key);
+        auto* control = part<SegmentedControl>(page, s.key);
         EXPECT_EQ(control->count(), 4);
         EXPECT_EQ(control->selectedIndex(), s.registered) << s.key;
         for (int i : {3, 0, 2, 1}) {
@@ -151,7 +148,7 @@ TEST_F(SettingsViewTest, EverySwitchAndSegmentWritesItsSettingAtOnce) {
         }
     }
     EXPECT_TRUE(storedSettings().object("fontScale")->asInteger().has_value()) << "a whole percentage";
-    EXPECT_EQ(find<SegmentedControl>(page, "minFileSizeMB")->labels(),
+    EXPECT_EQ(part<SegmentedControl>(page, "minFileSizeMB")->labels(),
               (QStringList{"256 KB", "1 MB", "4 MB", "16 MB"}));
 }
 
@@ -159,11 +156,11 @@ TEST_F(SettingsViewTest, PermanentDeletionWarningFollowsTheSwitch) {
     AppState state(world.services());
     SettingsView page(state);
     page.show();
-    auto* warning = find<QWidget>(page, "permanentWarning");
+    auto* warning = part<QWidget>(page, "permanentWarning");
     EXPECT_FALSE(warning->isVisible());
-    find<ToggleSwitch>(page, "enablePermanentDelete")->click();
+    part<ToggleSwitch>(page, "enablePermanentDelete")->click();
     EXPECT_TRUE(warning->isVisible());
-    find<ToggleSwitch>(page, "enablePermanentDelete")->click();
+    part<ToggleSwitch>(page, "enablePermanentDelete")->click();
     EXPECT_FALSE(warning->isVisible());
 }
 
@@ -173,13 +170,13 @@ TEST_F(SettingsViewTest, AnUnlistedStoredValueSelectsNoSegmentAndStaysStored) {
     AppState state(world.services());
     SettingsView page(state);
     page.show();
-    auto* fontScale = find<SegmentedControl>(page, "fontScale");
-    auto* minSize = find<SegmentedControl>(page, "minFileSizeMB");
+    auto* fontScale = part<SegmentedControl>(page, "fontScale");
+    auto* minSize = part<SegmentedControl>(page, "minFileSizeMB");
     EXPECT_EQ(fontScale->selectedIndex(), -1);
     EXPECT_EQ(minSize->selectedIndex(), -1);
 
     // Other changes redraw the page without touching the two values.
-    find<ToggleSwitch>(page, "autoQuitApps")->click();
+    part<ToggleSwitch>(page, "autoQuitApps")->click();
     EXPECT_EQ(fontScale->selectedIndex(), -1);
     EXPECT_EQ(storedSettings().integer("fontScale"), 120);
     EXPECT_DOUBLE_EQ(storedSettings().doubleValue("minFileSizeMB"), 2.0);
@@ -204,7 +201,7 @@ TEST_F(SettingsViewTest, LanguageMenuHasNineEntriesAndRebuildsTheWindowInTheChoi
     window->show();
     state.setSection(AppState::Section::settings);
     RootView* before = window->rootView();
-    auto* menu = find<QComboBox>(*before->page(), "language");
+    auto* menu = part<QComboBox>(*before->page(), "language");
     ASSERT_EQ(menu->count(), 9);
     const QStringList names = {"跟随系统", "English",  "简体中文", "繁體中文", "Español",
                                "Deutsch",  "Français", "日本語",   "한국어"};
@@ -228,7 +225,7 @@ TEST_F(SettingsViewTest, LanguageMenuHasNineEntriesAndRebuildsTheWindowInTheChoi
         englishTitle = englishTitle || label->text() == "Settings";
     }
     EXPECT_TRUE(englishTitle);
-    auto* rebuilt = page->findChild<QComboBox*>("language");
+    auto* rebuilt = findPart<QComboBox>(*page, "language");
     ASSERT_NE(rebuilt, nullptr);
     EXPECT_EQ(rebuilt->currentIndex(), 1);
     EXPECT_EQ(rebuilt->itemText(0), QString::fromStdString(L10n::t("跟随系统")));
@@ -245,12 +242,12 @@ TEST_F(SettingsViewTest, AFontSizeSegmentRebuildsTheWindowAtTheNewSize) {
     window->show();
     state.setSection(AppState::Section::settings);
     RootView* before = window->rootView();
-    clickSegment(find<SegmentedControl>(*before->page(), "fontScale"), 2);
+    clickSegment(part<SegmentedControl>(*before->page(), "fontScale"), 2);
     QTRY_VERIFY(window->rootView() != before);
     EXPECT_TRUE(window->identity().endsWith("-130"));
     auto* page = qobject_cast<SettingsView*>(window->rootView()->page());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(find<SegmentedControl>(*page, "fontScale")->selectedIndex(), 2);
+    EXPECT_EQ(part<SegmentedControl>(*page, "fontScale")->selectedIndex(), 2);
     delete window;
 }
 
@@ -259,20 +256,20 @@ TEST_F(SettingsViewTest, AddingAndRemovingAFolderChangesTheCountAndTheList) {
     SettingsView page(state);
     page.resize(900, 1600);
     page.show();
-    auto* count = find<QLabel>(page, "folderCount");
-    auto* hint = find<QWidget>(page, "folderHint");
-    auto* list = find<QWidget>(page, "folderList");
+    auto* count = part<QLabel>(page, "folderCount");
+    auto* hint = part<QWidget>(page, "folderHint");
+    auto* list = part<QWidget>(page, "folderList");
     EXPECT_EQ(count->text(), "0 个");
     EXPECT_TRUE(hint->isVisible());
     EXPECT_FALSE(list->isVisible());
 
-    find<QAbstractButton>(page, "addFolder")->click(); // cancelled
+    part<QAbstractButton>(page, "addFolder")->click(); // cancelled
     EXPECT_EQ(count->text(), "0 个");
 
     // A folder name that is no valid UTF-8 is shown as its bytes decode.
     const std::string odd = "/home/u/Fotos \xff\xfe/2024";
     world.nextChosenFolder = odd;
-    find<QAbstractButton>(page, "addFolder")->click();
+    part<QAbstractButton>(page, "addFolder")->click();
     EXPECT_EQ(count->text(), "1 个");
     EXPECT_FALSE(hint->isVisible());
     EXPECT_TRUE(list->isVisible());
@@ -282,7 +279,7 @@ TEST_F(SettingsViewTest, AddingAndRemovingAFolderChangesTheCountAndTheList) {
     ASSERT_TRUE(state.toast());
 
     world.nextChosenFolder = "/data/Projects";
-    find<QAbstractButton>(page, "addFolder")->click();
+    part<QAbstractButton>(page, "addFolder")->click();
     EXPECT_EQ(count->text(), "2 个");
     // The rows shown before are released once control is back in the event loop.
     QTRY_COMPARE(list->findChildren<ElidedLabel*>("folderPath").size(), 2);
@@ -320,7 +317,7 @@ TEST_F(SettingsViewTest, ClearShowsTheWelcomePageWhileARunningScanStillPublishes
     state.performScan("/later");
     state.setSection(AppState::Section::settings);
 
-    auto* clear = find<QAbstractButton>(*root.page(), "clearScan");
+    auto* clear = part<QAbstractButton>(*root.page(), "clearScan");
     clear->click();
     EXPECT_EQ(state.section(), AppState::Section::analysis);
     EXPECT_EQ(state.rootNode(), nullptr);
@@ -342,21 +339,21 @@ TEST_F(SettingsViewTest, LoginSwitchWritesAndRemovesTheAutostartEntry) {
     {
         SettingsView page(state);
         page.show();
-        auto* toggle = find<ToggleSwitch>(page, "launchAtLogin");
+        auto* toggle = part<ToggleSwitch>(page, "launchAtLogin");
         EXPECT_FALSE(toggle->isOn());
-        EXPECT_FALSE(find<QWidget>(page, "loginApproval")->isVisible()) << "no approval step on this platform";
+        EXPECT_FALSE(part<QWidget>(page, "loginApproval")->isVisible()) << "no approval step on this platform";
 
         toggle->click();
         EXPECT_TRUE(std::filesystem::exists(entry));
         EXPECT_TRUE(toggle->isOn());
-        EXPECT_TRUE(page.launchAtLogin());
+        EXPECT_EQ(LoginItemService::mainApp().status(), LoginItemService::Status::enabled);
         ASSERT_TRUE(state.toast());
         EXPECT_EQ(state.toast()->text, "已注册为登录项");
     }
     {
         // A page built later reads the status afresh.
         SettingsView page(state);
-        auto* toggle = find<ToggleSwitch>(page, "launchAtLogin");
+        auto* toggle = part<ToggleSwitch>(page, "launchAtLogin");
         EXPECT_TRUE(toggle->isOn());
         toggle->click();
         EXPECT_FALSE(std::filesystem::exists(entry));
@@ -377,7 +374,7 @@ TEST_F(SettingsViewTest, ARefusedLoginItemShowsTheAlertAndSpringsBack) {
     const std::string result = test::runUnprivileged([&] {
         AppState state(world.services());
         SettingsView page(state);
-        auto* toggle = page.findChild<ToggleSwitch*>("launchAtLogin");
+        auto* toggle = findPart<ToggleSwitch>(page, "launchAtLogin");
         toggle->click();
         return state.alertMessage().value_or("no alert") + "|" + (toggle->isOn() ? "on" : "off") + "|" +
                (state.toast() ? "toast" : "no toast");

@@ -4,6 +4,7 @@
 #include "views/settings/SponsorQRCodeCard.h"
 #include "views/style/Theme.h"
 
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 #include "TestSupport.h"
@@ -44,6 +45,11 @@ protected:
         ASSERT_TRUE(image.save(QString::fromStdString(resources / name)));
     }
 
+    // The payment code card of that name: "alipayCard" on the left, "wepayCard" on the right.
+    static SponsorQRCodeCard* card(const SponsorView& page, const char* name) {
+        return part<SponsorQRCodeCard>(page, name);
+    }
+
     // The colour at a point of a card's 196-point code area (0..1 across and down).
     static QColor codeColour(SponsorQRCodeCard* card, double fx, double fy) {
         const QImage shot = card->grab().toImage();
@@ -61,12 +67,12 @@ TEST_F(SponsorViewTest, MissingCodesShowThePlaceholderAndCaptionsStay) {
     page.resize(1000, 800);
     page.show();
     maybeSaveRender(page, "sponsor");
-    for (int i : {0, 1}) {
-        EXPECT_FALSE(page.card(i)->image().has_value());
-        EXPECT_EQ(codeColour(page.card(i), 0.1, 0.1), QColor(Qt::white));
+    for (const char* name : {"alipayCard", "wepayCard"}) {
+        EXPECT_FALSE(card(page, name)->image().has_value()) << name;
+        EXPECT_EQ(codeColour(card(page, name), 0.1, 0.1), QColor(Qt::white)) << name;
     }
-    EXPECT_EQ(page.card(0)->findChild<QLabel*>("caption")->text(), "支付宝");
-    EXPECT_EQ(page.card(1)->findChild<QLabel*>("caption")->text(), "微信支付");
+    EXPECT_EQ(part<QLabel>(*card(page, "alipayCard"), "caption")->text(), "支付宝");
+    EXPECT_EQ(part<QLabel>(*card(page, "wepayCard"), "caption")->text(), "微信支付");
 }
 
 // The tile is white in either appearance: its "暂不可用" must stay readable when the palette is dark.
@@ -76,9 +82,9 @@ TEST_F(SponsorViewTest, ThePlaceholderTextReadsOnTheWhiteTileInTheDarkAppearance
     SponsorView page;
     page.resize(1000, 800);
     page.show();
-    SponsorQRCodeCard* card = page.card(0);
-    const QImage shot = card->grab().toImage();
-    QWidget* tile = card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0);
+    SponsorQRCodeCard* alipay = card(page, "alipayCard");
+    const QImage shot = alipay->grab().toImage();
+    QWidget* tile = alipay->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0);
     // The text sits in the middle band of the code area; find its darkest pixel there.
     const QRect band = QRect(tile->geometry().topLeft() + QPoint(14 + 40, 14 + 88), QSize(116, 20));
     int darkest = 255;
@@ -97,18 +103,20 @@ TEST_F(SponsorViewTest, ACodeIsLookedUpOnEveryDrawAndStretchedToTheSquare) {
     SponsorView page;
     page.resize(1000, 800);
     page.show();
-    EXPECT_FALSE(page.card(0)->image().has_value()) << "an unreadable file is no image";
-    ASSERT_TRUE(page.card(1)->image().has_value());
+    SponsorQRCodeCard* alipay = card(page, "alipayCard");
+    SponsorQRCodeCard* wepay = card(page, "wepayCard");
+    EXPECT_FALSE(alipay->image().has_value()) << "an unreadable file is no image";
+    ASSERT_TRUE(wepay->image().has_value());
     // The wide image fills the square: red down the left side, blue down the right, top to bottom.
     for (double fy : {0.02, 0.5, 0.98}) {
-        EXPECT_EQ(codeColour(page.card(1), 0.02, fy), QColor(Qt::red)) << fy;
-        EXPECT_EQ(codeColour(page.card(1), 0.98, fy), QColor(Qt::blue)) << fy;
+        EXPECT_EQ(codeColour(wepay, 0.02, fy), QColor(Qt::red)) << fy;
+        EXPECT_EQ(codeColour(wepay, 0.98, fy), QColor(Qt::blue)) << fy;
     }
-    EXPECT_EQ(codeColour(page.card(0), 0.02, 0.5), QColor(Qt::white));
+    EXPECT_EQ(codeColour(alipay, 0.02, 0.5), QColor(Qt::white));
 
     // A code that appears while the page is open shows at the next draw.
     writeCode("alipay-qr.png");
-    EXPECT_EQ(codeColour(page.card(0), 0.02, 0.5), QColor(Qt::red));
+    EXPECT_EQ(codeColour(alipay, 0.02, 0.5), QColor(Qt::red));
 }
 
 } // namespace
