@@ -1,5 +1,6 @@
 #include "preview/PreviewRenderer.h"
 
+#include "app/DisplayPlatform.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileWriting.h"
 #include "platform/PathUtils.h"
@@ -41,31 +42,6 @@ constexpr int kSettleMilliseconds = 1200;
 
 std::string failure(const std::string& path, const std::string& reason) {
     return path + ": " + reason;
-}
-
-bool variableSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
-// The window is never shown, so no display is needed: without one the offscreen platform draws,
-// and a display that cannot be reached falls back to it instead of aborting. A platform the user
-// asked for is left alone.
-void choosePlatform(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0) {
-            return;
-        }
-    }
-    if (variableSet("QT_QPA_PLATFORM")) {
-        return;
-    }
-    const bool wayland = variableSet("WAYLAND_DISPLAY");
-    if (!wayland && !variableSet("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    } else {
-        qputenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb;offscreen" : "xcb;offscreen");
-    }
 }
 
 } // namespace
@@ -174,9 +150,16 @@ void render(AppState::Section section, bool scan, const std::string& to) {
 }
 
 void run(int& argc, char** argv, const RenderRequest& request) {
-    choosePlatform(argc, argv);
-    // Never destroyed: the process ends in leave().
-    new QApplication(argc, argv);
+    // The window is never shown, so no display is needed: without one, or with one that cannot be
+    // reached, the offscreen platform draws.
+    const DisplayPlatform::Situation situation = DisplayPlatform::current(argc, argv);
+    DisplayPlatform::preferOffscreenFallback(situation);
+    {
+        const DisplayPlatform::PlatformStart start(
+            DisplayPlatform::startFailureLine(situation, DisplayPlatform::Purpose::render));
+        // Never destroyed: the process ends in leave().
+        new QApplication(argc, argv);
+    }
     UserDefaults::standard().keepChangesInMemory();
     // The shell and the state go away at the end of render: the pages cancel what they run.
     render(request.section, request.scan, absolutePath(request.outputPath));

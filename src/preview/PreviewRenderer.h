@@ -17,7 +17,8 @@ namespace qnt::PreviewRenderer {
 // The whole mode as the program entry runs it: makes the application object (on the offscreen
 // platform when no display is set or it cannot be reached, unless a platform was asked for),
 // renders and ends the process:
-// status 0 after the "wrote" line, 1 after a failure line. Never returns: the pages' background
+// status 0 after the "wrote" line, 1 after a failure line. A platform asked for that does not
+// start ends it with status 1 and one line on standard error. Never returns: the pages' background
 // work is cancelled and the process ends without waiting for a pool thread.
 [[noreturn]] void run(int& argc, char** argv, const RenderRequest& request);
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,22 +86,37 @@ ProgramResult ProgramSandbox::run(const std::vector<std::string>& arguments, dou
     argv.push_back(nullptr);
 
     ProgramResult result;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
+    int out[2];
+    int err[2] = {-1, -1};
+    if (pipe2(out, O_CLOEXEC) != 0 || (m_captureErrors && pipe2(err, O_CLOEXEC) != 0)) {
         ADD_FAILURE() << "pipe";
         return result;
     }
     const std::optional<std::string> workingDirectory = m_workingDirectory;
     const std::optional<uid_t> user = m_user;
+    const bool allowCoreDumps = m_allowCoreDumps;
     // Between fork and exec the child calls only what is safe in a child of a threaded process.
     const pid_t pid = fork();
     if (pid == 0) {
         const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (devNull < 0 || dup2(devNull, STDIN_FILENO) < 0 || dup2(fds[1], STDOUT_FILENO) < 0) {
+        if (devNull < 0 || dup2(devNull, STDIN_FILENO) < 0 || dup2(out[1], STDOUT_FILENO) < 0) {
+            _exit(126);
+        }
+        if (err[1] >= 0 && dup2(err[1], STDERR_FILENO) < 0) {
             _exit(126);
         }
         if (workingDirectory && chdir(workingDirectory->c_str()) != 0) {
             _exit(126);
+        }
+        if (allowCoreDumps) {
+            rlimit limit{};
+            if (getrlimit(RLIMIT_CORE, &limit) != 0) {
+                _exit(126);
+            }
+            limit.rlim_cur = limit.rlim_max;
+            if (setrlimit(RLIMIT_CORE, &limit) != 0) {
+                _exit(126);
+            }
         }
         if (user && (setgroups(0, nullptr) != 0 || setgid(*user) != 0 || setuid(*user) != 0)) {
             _exit(126);
@@ -108,16 +124,27 @@ ProgramResult ProgramSandbox::run(const std::vector<std::string>& arguments, dou
         execve(argvText.front().c_str(), argv.data(), envp.data());
         _exit(127);
     }
-    close(fds[1]);
+    close(out[1]);
+    if (err[1] >= 0) {
+        close(err[1]);
+    }
     if (pid < 0) {
-        close(fds[0]);
+        close(out[0]);
+        if (err[0] >= 0) {
+            close(err[0]);
+        }
         ADD_FAILURE() << "cannot start " << argvText.front();
         return result;
     }
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(timeoutSeconds * 1000));
     char buffer[65536];
-    while (true) {
+    // Both pipes are read as the program writes, so that neither fills up while the other waits.
+    std::vector<std::pair<int, std::string*>> reading{{out[0], &result.output}};
+    if (err[0] >= 0) {
+        reading.emplace_back(err[0], &result.errorOutput);
+    }
+    while (!reading.empty()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) {
@@ -125,25 +152,42 @@ ProgramResult ProgramSandbox::run(const std::vector<std::string>& arguments, dou
             kill(pid, SIGKILL);
             break;
         }
-        pollfd poller{fds[0], POLLIN, 0};
-        if (poll(&poller, 1, static_cast<int>(left)) <= 0) {
+        std::vector<pollfd> pollers;
+        for (const auto& [fd, text] : reading) {
+            pollers.push_back(pollfd{fd, POLLIN, 0});
+        }
+        if (poll(pollers.data(), pollers.size(), static_cast<int>(left)) <= 0) {
             continue;
         }
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) {
-            break;
+        for (std::size_t i = pollers.size(); i-- > 0;) {
+            if (pollers[i].revents == 0) {
+                continue;
+            }
+            const ssize_t n = read(pollers[i].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(pollers[i].fd);
+                reading.erase(reading.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                reading[i].second->append(buffer, static_cast<std::size_t>(n));
+            }
         }
-        result.output.append(buffer, static_cast<std::size_t>(n));
     }
-    close(fds[0]);
+    for (const auto& [fd, text] : reading) {
+        close(fd);
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream stream(result.output);
-    for (std::string line; std::getline(stream, line);) {
-        result.lines.push_back(line);
-    }
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    const auto split = [](const std::string& text, std::vector<std::string>& lines) {
+        std::istringstream stream(text);
+        for (std::string line; std::getline(stream, line);) {
+            lines.push_back(line);
+        }
+    };
+    split(result.output, result.lines);
+    split(result.errorOutput, result.errorLines);
     return result;
 }
 

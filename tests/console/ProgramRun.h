@@ -13,9 +13,12 @@ namespace qnt::test {
 
 struct ProgramResult {
     int exitStatus = -1;   // -1 when the program did not exit normally
+    int signal = 0;        // the signal that ended it, 0 when it exited
     bool timedOut = false; // still running at the deadline (then killed)
     std::string output;    // standard output
     std::vector<std::string> lines;
+    std::string errorOutput; // standard error, when the sandbox captures it
+    std::vector<std::string> errorLines;
 
     [[nodiscard]] bool hasLine(const std::string& line) const;
     // The first line starting with prefix; nothing when there is none.
@@ -43,6 +46,11 @@ public:
     // Runs the program as the unprivileged user "nobody" when the tests run as root; the sandbox's
     // folders become that user's. Without root the program runs as the test's user anyway.
     void runUnprivileged();
+    // Captures the program's standard error in the result; otherwise it goes to the test's own.
+    void captureErrors() { m_captureErrors = true; }
+    // Lets the program dump core (up to the hard limit), so that a crash leaves a core file where
+    // the system's core pattern puts one.
+    void allowCoreDumps() { m_allowCoreDumps = true; }
 
     // Runs the program with arguments (element 0 is added); kills it at the deadline.
     [[nodiscard]] ProgramResult run(const std::vector<std::string>& arguments, double timeoutSeconds = 120) const;
@@ -52,6 +60,8 @@ private:
     std::map<std::string, std::optional<std::string>> m_env;
     std::optional<std::string> m_workingDirectory;
     std::optional<uid_t> m_user;
+    bool m_captureErrors = false;
+    bool m_allowCoreDumps = false;
     std::string m_program = QNT_PROGRAM;
 };
 

@@ -47,11 +47,16 @@ void makeDirs(const std::string& path) {
     ASSERT_FALSE(ec) << "cannot create " << path << ": " << ec.message();
 }
 
-ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value) : m_name(std::move(name)) {
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::optional<std::string>& value)
+    : m_name(std::move(name)) {
     if (const char* old = std::getenv(m_name.c_str())) {
         m_previous = old;
     }
-    setenv(m_name.c_str(), value.c_str(), 1);
+    if (value) {
+        setenv(m_name.c_str(), value->c_str(), 1);
+    } else {
+        unsetenv(m_name.c_str());
+    }
 }
 
 ScopedEnvironment::~ScopedEnvironment() {

@@ -25,11 +25,11 @@ private:
     std::string m_path;
 };
 
-// Sets an environment variable for the object's lifetime, then restores it (or unsets it when it
-// had no value before).
+// Sets an environment variable (or, given nothing, unsets it) for the object's lifetime, then
+// restores it (or unsets it when it had no value before).
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(std::string name, const std::string& value);
+    ScopedEnvironment(std::string name, const std::optional<std::string>& value);
     ~ScopedEnvironment();
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;

@@ -1,6 +1,7 @@
 #include "views/shell/QNTarnivaleApp.h"
 
 #include "app/AppEnvironment.h"
+#include "app/DisplayPlatform.h"
 #include "app/FolderPicker.h"
 #include "app/ScreenshotOptions.h"
 #include "app/UpdaterService.h"
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <iostream>
 #include <optional>
 
 namespace qnt::QNTarnivaleApp {
@@ -70,6 +72,14 @@ MainWindow* Scene::openWindow() {
 int exec(int& argc, char** argv) {
     std::optional<QApplication> ownApplication;
     if (QApplication::instance() == nullptr) {
+        // Without a display Qt would abort with a core dump: one line saying what is missing.
+        const DisplayPlatform::Situation situation = DisplayPlatform::current(argc, argv);
+        if (const auto line = DisplayPlatform::missingDisplayLine(situation)) {
+            std::cerr << *line << std::endl;
+            return 1;
+        }
+        const DisplayPlatform::PlatformStart start(
+            DisplayPlatform::startFailureLine(situation, DisplayPlatform::Purpose::window));
         ownApplication.emplace(argc, argv);
     }
     std::vector<std::string> arguments(argv, argv + argc);

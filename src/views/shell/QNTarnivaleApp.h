@@ -19,7 +19,9 @@ namespace QNTarnivaleApp {
 // Runs the windowed application: the main window with the shared state, the menu commands, the
 // menu-bar (tray) menu and, when started with "--snapshot", the screenshot sequence. Returns the
 // application's exit status. Call once, from the program entry, after the console modes. Uses
-// the application object when one exists already.
+// the application object when one exists already. When it has to make one and no display can be
+// reached (none is set, or the platform does not start), prints one line on standard error and
+// returns 1 without a window.
 int exec(int& argc, char** argv);
 
 // The scene of the windowed application: the main window group ("main") over one state, the
