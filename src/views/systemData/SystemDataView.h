@@ -64,12 +64,9 @@ private:
 
     QWidget* headerTrailing(QWidget* parent);
     QWidget* makeScanningCard(QWidget* parent);
-    QWidget* explainerCard(QWidget* parent);
-    QWidget* categoriesCard(QWidget* parent);
     QWidget* makeSnapshotsCard(QWidget* parent);
     QWidget* contributorsContent(QWidget* parent);
     QWidget* contributorRow(const SystemDataContributor& contributor, std::int64_t largest, QWidget* parent);
-    QWidget* suggestionsCard(QWidget* parent);
 
     AppState& m_state;
     bool m_showMissing = false;
