@@ -50,16 +50,21 @@ using SystemDataWidgets::wrapped;
 
 constexpr const char* timeMachineSettings = "x-apple.systempreferences:com.apple.Time-Machine-Settings.extension";
 
-QVBoxLayout* slotIn(QVBoxLayout* column, QWidget* parent, QWidget** holder = nullptr) {
+QVBoxLayout* slotIn(QVBoxLayout* column, QWidget* parent) {
     auto* host = new QWidget(parent);
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     column->addWidget(host);
-    if (holder) {
-        *holder = host;
-    }
     return layout;
+}
+
+// The slot's widget gives way to the new one.
+void replaceIn(QVBoxLayout* slot, QWidget* widget) {
+    Widgets::discardAll(slot);
+    if (widget) {
+        Widgets::place(slot, widget);
+    }
 }
 
 } // namespace
@@ -73,18 +78,19 @@ SystemDataView::SystemDataView(AppState& state, QWidget* parent)
     outer->setSpacing(0);
 
     // Header: fixed above the scrolling column.
-    m_header = new QWidget(this);
-    auto* headerRow = new QHBoxLayout(m_header);
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("header"));
+    auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(20, 14, 20, 14);
     headerRow->setSpacing(12);
     headerRow->addLayout(Widgets::pageTitles(
-        qs(L10n::t("系统数据")), qs(L10n::t("拆开 macOS 的“System Data”和“macOS”，看看里面到底是什么")), m_header));
+        qs(L10n::t("系统数据")), qs(L10n::t("拆开 macOS 的“System Data”和“macOS”，看看里面到底是什么")), header));
     headerRow->addStretch(1);
-    auto* trailingHost = new QWidget(m_header);
+    auto* trailingHost = new QWidget(header);
     m_headerSlot = new QVBoxLayout(trailingHost);
     m_headerSlot->setContentsMargins(0, 0, 0, 0);
     headerRow->addWidget(trailingHost);
-    outer->addWidget(m_header);
+    outer->addWidget(header);
     outer->addWidget(Widgets::divider(Qt::Horizontal, this));
 
     // The scrolling column, at most 1060 wide and centred.
@@ -92,6 +98,7 @@ SystemDataView::SystemDataView(AppState& state, QWidget* parent)
     outer->addWidget(body, 1);
     QWidget* host = Widgets::centredScrollingColumn(body, 1060, QMargins(20, 20, 20, 20));
     m_scroll = body->findChild<QScrollArea*>();
+    m_scroll->setObjectName(QStringLiteral("scrollArea"));
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 0, 0);
@@ -100,8 +107,8 @@ SystemDataView::SystemDataView(AppState& state, QWidget* parent)
     column->addWidget(SystemDataFixedCards::explainerCard(host));
     column->addWidget(SystemDataFixedCards::categoriesCard(host));
     m_snapshotsSlot = slotIn(column, host);
-    slotIn(column, host, &m_contributorsSlot);
-    m_contributorsSlot->setObjectName(QStringLiteral("contributors"));
+    m_contributorsSlot = slotIn(column, host);
+    m_contributorsSlot->parentWidget()->setObjectName(QStringLiteral("contributorsSection"));
     column->addWidget(SystemDataFixedCards::suggestionsCard(host));
     column->addStretch(1);
 
@@ -130,10 +137,6 @@ SystemDataView::SystemDataView(AppState& state, QWidget* parent)
 
 SystemDataView::~SystemDataView() = default;
 
-SystemDataCleanupSheet* SystemDataView::cleanupSheet() const {
-    return m_sheet;
-}
-
 void SystemDataView::setShowMissing(bool on) {
     if (m_showMissing != on) {
         m_showMissing = on;
@@ -153,29 +156,18 @@ void SystemDataView::refresh() {
     const unsigned parts = m_dirty;
     m_dirty = 0;
     if (parts & headerPart) {
-        Widgets::discard(m_headerSlot, m_headerTrailing);
-        m_headerTrailing = headerTrailing(m_headerSlot->parentWidget());
-        Widgets::place(m_headerSlot, m_headerTrailing);
+        replaceIn(m_headerSlot, headerTrailing(m_headerSlot->parentWidget()));
     }
     if (parts & scanningPart) {
-        Widgets::discard(m_scanningSlot, m_scanning);
-        m_scanning = nullptr;
-        m_scanningSlot->parentWidget()->setVisible(m_state.systemDataScanning());
-        if (m_state.systemDataScanning()) {
-            m_scanning = makeScanningCard(m_scanningSlot->parentWidget());
-            Widgets::place(m_scanningSlot, m_scanning);
-        }
+        const bool scanning = m_state.systemDataScanning();
+        m_scanningSlot->parentWidget()->setVisible(scanning);
+        replaceIn(m_scanningSlot, scanning ? makeScanningCard(m_scanningSlot->parentWidget()) : nullptr);
     }
     if (parts & snapshotsPart) {
-        Widgets::discard(m_snapshotsSlot, m_snapshots);
-        m_snapshots = makeSnapshotsCard(m_snapshotsSlot->parentWidget());
-        Widgets::place(m_snapshotsSlot, m_snapshots);
+        replaceIn(m_snapshotsSlot, makeSnapshotsCard(m_snapshotsSlot->parentWidget()));
     }
     if (parts & contributorsPart) {
-        auto* slot = static_cast<QVBoxLayout*>(m_contributorsSlot->layout());
-        Widgets::discard(slot, m_contributors);
-        m_contributors = contributorsContent(m_contributorsSlot);
-        Widgets::place(slot, m_contributors);
+        replaceIn(m_contributorsSlot, contributorsContent(m_contributorsSlot->parentWidget()));
     }
 }
 
@@ -222,7 +214,7 @@ void SystemDataView::scanningChanged() {
 void SystemDataView::scrollToContributors() {
     if (QWidget* canvas = m_scroll->widget()) {
         canvas->layout()->activate();
-        m_scroll->verticalScrollBar()->setValue(m_contributorsSlot->mapTo(canvas, QPoint(0, 0)).y());
+        m_scroll->verticalScrollBar()->setValue(m_contributorsSlot->parentWidget()->mapTo(canvas, QPoint(0, 0)).y());
     }
 }
 
@@ -232,10 +224,9 @@ void SystemDataView::openCleanup(const SystemDataContributor& contributor) {
     if (m_sheet) {
         return;
     }
-    m_cleanupContributor = contributor;
     auto* sheet = new SystemDataCleanupSheet(m_state, contributor, this);
+    sheet->setObjectName(QStringLiteral("cleanupSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &QDialog::finished, this, [this] { m_cleanupContributor.reset(); });
     m_sheet = sheet;
     sheet->open();
 }

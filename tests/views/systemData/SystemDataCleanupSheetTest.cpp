@@ -90,12 +90,10 @@ TEST_F(CleanupSheetTest, TwoChildrenGoToTheTrashTheRowsFollowAndThePageMeasuresA
     page.show();
     settle();
     const auto before = m_state.systemDataContributors();
-    QWidget* row = page.contributorsSection()->findChild<QWidget*>("contributor:user-caches");
-    ASSERT_NE(row, nullptr);
-    row->findChild<QAbstractButton*>("cleanButton")->click();
-    SystemDataCleanupSheet* sheet = page.cleanupSheet();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(page.cleanupContributor()->id, "user-caches");
+    QWidget* row = part(*part(page, "contributorsSection"), "contributor:user-caches");
+    part<QAbstractButton>(*row, "cleanButton")->click();
+    auto* sheet = part<SystemDataCleanupSheet>(page, "cleanupSheet");
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("清理 用户缓存")) << "the sheet of the user caches";
     EXPECT_TRUE(sheet->isLoading());
     ASSERT_TRUE(eventually([&] { return !sheet->isLoading(); }));
     settle();
