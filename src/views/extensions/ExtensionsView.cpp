@@ -72,6 +72,7 @@ ExtensionsView::ExtensionsView(AppState& state, QWidget* parent) : QWidget(paren
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("header"));
     m_headerLayout = new QVBoxLayout(m_header);
     m_headerLayout->setContentsMargins(20, 14, 20, 14);
     page->addWidget(m_header);
@@ -81,17 +82,18 @@ ExtensionsView::ExtensionsView(AppState& state, QWidget* parent) : QWidget(paren
     page->addWidget(body, 1);
     QWidget* host = Widgets::centredScrollingColumn(body, 1060, QMargins(20, 20, 20, 20));
     m_scroll = body->findChild<QScrollArea*>();
+    m_scroll->setObjectName(QStringLiteral("scrollArea"));
     auto* column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     column->addWidget(readOnlyBanner(host));
-    m_systemExtensionsCard = new SystemExtensionsCard(*this, host);
-    m_kernelExtensionsCard = new KernelExtensionsCard(*this, host);
-    m_backgroundItemsCard = new BackgroundItemsCard(*this, host);
+    auto* systemExtensions = new SystemExtensionsCard(*this, host);
+    auto* kernelExtensions = new KernelExtensionsCard(*this, host);
+    auto* backgroundItems = new BackgroundItemsCard(*this, host);
     m_btmCard = new BTMCard(*this, host);
-    m_loginItemsCard = new LoginItemsCard(host);
-    for (QWidget* card : std::initializer_list<QWidget*>{m_systemExtensionsCard, m_kernelExtensionsCard,
-                                                         m_backgroundItemsCard, m_btmCard, m_loginItemsCard}) {
+    auto* loginItems = new LoginItemsCard(host);
+    for (QWidget* card :
+         std::initializer_list<QWidget*>{systemExtensions, kernelExtensions, backgroundItems, m_btmCard, loginItems}) {
         column->addWidget(card);
     }
     column->addStretch(1);
@@ -101,14 +103,6 @@ ExtensionsView::ExtensionsView(AppState& state, QWidget* parent) : QWidget(paren
 }
 
 ExtensionsView::~ExtensionsView() = default;
-
-QMessageBox* ExtensionsView::cleanupDialog() const {
-    return m_cleanupDialog.data();
-}
-
-SystemExtensionGuideSheet* ExtensionsView::guideSheet() const {
-    return m_guideSheet.data();
-}
 
 void ExtensionsView::rebuildHeader() {
     auto* content = new QWidget(m_header);
@@ -330,6 +324,7 @@ void ExtensionsView::syncCleanupDialog() {
     const QString title = qs(m_pendingCleanup->title());
     if (!m_cleanupDialog) {
         auto* box = new QMessageBox(this);
+        box->setObjectName(QStringLiteral("cleanupDialog"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::WindowModal);
         box->setTextFormat(Qt::PlainText);
@@ -367,6 +362,7 @@ void ExtensionsView::syncGuideSheet() {
         return;
     }
     auto* sheet = new SystemExtensionGuideSheet(*m_guideItem, this);
+    sheet->setObjectName(QStringLiteral("guideSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] { m_guideItem.reset(); });
     m_guideSheet = sheet;

@@ -23,11 +23,7 @@ class QVBoxLayout;
 namespace qnt {
 
 class BTMCard;
-class BackgroundItemsCard;
-class KernelExtensionsCard;
-class LoginItemsCard;
 class SystemExtensionGuideSheet;
-class SystemExtensionsCard;
 
 // The read-only inventory of what the system starts or loads for the user: system extensions,
 // kernel extensions, launch agents and daemons with the login items inside applications, and the
@@ -71,12 +67,8 @@ public:
     void setShowApple(bool value);
     [[nodiscard]] bool showUnloadedKexts() const { return m_showUnloadedKexts; }
     void setShowUnloadedKexts(bool value);
-    [[nodiscard]] const std::optional<PendingCleanup>& pendingCleanup() const { return m_pendingCleanup; }
     // Shows the cleanup dialog for the item (nothing closes it).
     void setPendingCleanup(std::optional<PendingCleanup> value);
-    [[nodiscard]] std::int64_t generation() const { return m_generation; }
-    [[nodiscard]] bool hasScanned() const { return m_hasScanned; }
-    [[nodiscard]] const std::optional<SystemExtensionInfo>& guideItem() const { return m_guideItem; }
     // Opens the uninstall guide for the extension (nothing closes it).
     void setGuideItem(std::optional<SystemExtensionInfo> value);
     [[nodiscard]] const std::vector<BTMItem>& btmItems() const { return m_btmItems; }
@@ -102,6 +94,9 @@ public:
     // path, then shows the apps page, with or without a selection.
     void openAppCleanup(const std::optional<std::string>& path);
     static void openLoginItemsSettings();
+    // Puts the top of the BTM card at the top of the scroll view (the screenshot staging does so a
+    // while after the page is shown).
+    void scrollToBTM();
 
     // Shared pieces of the cards.
     // A card's title row: symbol, translated title, count capsule, then the trailing widget.
@@ -119,19 +114,6 @@ public:
                                       const QMargins& margins, QWidget* parent);
     // A card's placeholder: the translated title with a check mark over the message as given.
     [[nodiscard]] static QWidget* emptyRow(const char* title, const QString& message, QWidget* parent);
-
-    // Parts, for tests.
-    [[nodiscard]] QWidget* header() const { return m_header; }
-    [[nodiscard]] QScrollArea* scrollArea() const { return m_scroll; }
-    [[nodiscard]] SystemExtensionsCard* systemExtensionsCard() const { return m_systemExtensionsCard; }
-    [[nodiscard]] KernelExtensionsCard* kernelExtensionsCard() const { return m_kernelExtensionsCard; }
-    [[nodiscard]] BackgroundItemsCard* backgroundItemsCard() const { return m_backgroundItemsCard; }
-    [[nodiscard]] BTMCard* btmCard() const { return m_btmCard; }
-    [[nodiscard]] LoginItemsCard* loginItemsCard() const { return m_loginItemsCard; }
-    [[nodiscard]] QMessageBox* cleanupDialog() const;
-    [[nodiscard]] SystemExtensionGuideSheet* guideSheet() const;
-    // Puts the top of the BTM card at the top of the scroll view.
-    void scrollToBTM();
 
 signals:
     // The inventory, its read flag or a toggle changed.
@@ -166,11 +148,7 @@ private:
     QVBoxLayout* m_headerLayout = nullptr;
     QWidget* m_headerContent = nullptr;
     QScrollArea* m_scroll = nullptr;
-    SystemExtensionsCard* m_systemExtensionsCard = nullptr;
-    KernelExtensionsCard* m_kernelExtensionsCard = nullptr;
-    BackgroundItemsCard* m_backgroundItemsCard = nullptr;
     BTMCard* m_btmCard = nullptr;
-    LoginItemsCard* m_loginItemsCard = nullptr;
     QPointer<QMessageBox> m_cleanupDialog;
     QPointer<SystemExtensionGuideSheet> m_guideSheet;
 };

@@ -21,9 +21,6 @@ public:
     // A column without margins or spacing laid on a new content widget.
     [[nodiscard]] static QVBoxLayout* column(QWidget* content);
 
-    // The current content (null before the first).
-    [[nodiscard]] QWidget* content() const { return m_content; }
-
     // Adds one row per item to column, each followed by a divider inset 44 points, except the
     // item whose id equals the last item's id.
     template <class Item>

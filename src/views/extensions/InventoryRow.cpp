@@ -22,13 +22,15 @@ InventoryRow::InventoryRow(Tile tile, std::vector<RowText::Line> lines, double l
     auto* mark = new SymbolTile(std::move(tile.symbol), tile.size, tile.colour, 26, 7, 0.1, this);
     mark->setFillColour(tile.fill);
     m_layout->addWidget(mark, 0, Qt::AlignVCenter);
-    m_text = new RowText(std::move(lines), lineSpacing, 5, this);
-    m_layout->addWidget(m_text, 1, Qt::AlignVCenter);
+    auto* text = new RowText(std::move(lines), lineSpacing, 5, this);
+    text->setObjectName(QStringLiteral("text"));
+    m_layout->addWidget(text, 1, Qt::AlignVCenter);
 }
 
 void InventoryRow::setStatus(const QString& text, const QFont& font, const QColor& colour) {
     if (!m_status) {
         m_status = Widgets::label(text, font, colour, this);
+        m_status->setObjectName(QStringLiteral("status"));
         m_layout->addWidget(m_status, 0, Qt::AlignVCenter);
         return;
     }
@@ -48,10 +50,6 @@ void InventoryRow::addIconButton(std::string symbol, const std::string& help, co
     button->setObjectName(name);
     connect(button, &QAbstractButton::clicked, this, std::move(action));
     addTrailing(button);
-}
-
-QString InventoryRow::status() const {
-    return m_status ? m_status->text() : QString();
 }
 
 } // namespace qnt

@@ -37,12 +37,8 @@ public:
     // object name; a click runs the action.
     void addIconButton(std::string symbol, const std::string& help, const QString& name, std::function<void()> action);
 
-    [[nodiscard]] RowText* text() const { return m_text; }
-    [[nodiscard]] QString status() const;
-
 private:
     QHBoxLayout* m_layout;
-    RowText* m_text;
     QLabel* m_status = nullptr;
 };
 

@@ -214,9 +214,9 @@ QWidget* SystemExtensionGuideSheet::body() {
                                       Theme::withOpacity(Theme::separator(), 0.6), 0.7, content);
     auto* commandRow = new QHBoxLayout(commandBox);
     commandRow->setContentsMargins(10, 9, 10, 9);
-    m_command = new CommandText(qs(uninstallCommand(m_item)), commandBox);
-    m_command->setObjectName(QStringLiteral("command"));
-    commandRow->addWidget(m_command, 1);
+    auto* command = new CommandText(qs(uninstallCommand(m_item)), commandBox);
+    command->setObjectName(QStringLiteral("commandLabel"));
+    commandRow->addWidget(command, 1);
     column->addWidget(commandBox);
 
     if (m_item.isPendingUninstall()) {
@@ -232,27 +232,30 @@ QWidget* SystemExtensionGuideSheet::buttonBar() {
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(8);
-    m_reveal = new QPushButton(qs(L10n::t("在 Finder 中显示 App")), w);
-    m_settings = new QPushButton(qs(L10n::t("打开系统设置")), w);
-    for (QPushButton* button : {m_reveal, m_settings}) {
+    auto* reveal = new QPushButton(qs(L10n::t("在 Finder 中显示 App")), w);
+    reveal->setObjectName(QStringLiteral("revealButton"));
+    auto* settings = new QPushButton(qs(L10n::t("打开系统设置")), w);
+    for (QPushButton* button : {reveal, settings}) {
         button->setFont(AppFont::make(11));
         button->setAutoDefault(false);
         row->addWidget(button);
     }
-    m_reveal->setEnabled(m_item.appPath.has_value());
-    connect(m_reveal, &QAbstractButton::clicked, this, [this] {
+    reveal->setEnabled(m_item.appPath.has_value());
+    connect(reveal, &QAbstractButton::clicked, this, [this] {
         if (m_item.appPath) {
             Platform::revealInFileManager(*m_item.appPath);
         }
     });
-    connect(m_settings, &QAbstractButton::clicked, this, [] { ExtensionsView::openLoginItemsSettings(); });
+    connect(settings, &QAbstractButton::clicked, this, [] { ExtensionsView::openLoginItemsSettings(); });
     row->addStretch(1);
     m_copy = new StyledButton(qs(L10n::t("复制卸载命令")), SecondaryButtonStyle{true}, w);
+    m_copy->setObjectName(QStringLiteral("copyButton"));
     connect(m_copy, &QAbstractButton::clicked, this, &SystemExtensionGuideSheet::copyCommand);
     row->addWidget(m_copy);
-    m_done = new StyledButton(qs(L10n::t("完成")), PrimaryButtonStyle{Theme::accent(), true}, w);
-    connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
-    row->addWidget(m_done);
+    auto* done = new StyledButton(qs(L10n::t("完成")), PrimaryButtonStyle{Theme::accent(), true}, w);
+    done->setObjectName(QStringLiteral("doneButton"));
+    connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
+    row->addWidget(done);
     return w;
 }
 

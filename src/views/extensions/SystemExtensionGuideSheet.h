@@ -7,10 +7,6 @@
 #include <string>
 #include <string_view>
 
-class QAbstractButton;
-class QLabel;
-class QPushButton;
-
 namespace qnt {
 
 class StyledButton;
@@ -33,12 +29,6 @@ public:
     // The text of the first step: names the owning application when the record has one.
     [[nodiscard]] static std::string quitStepText(const SystemExtensionInfo& item);
 
-    [[nodiscard]] const SystemExtensionInfo& item() const { return m_item; }
-    [[nodiscard]] QPushButton* revealButton() const { return m_reveal; }
-    [[nodiscard]] StyledButton* copyButton() const { return m_copy; }
-    [[nodiscard]] StyledButton* doneButton() const { return m_done; }
-    [[nodiscard]] QLabel* commandLabel() const { return m_command; }
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -49,11 +39,7 @@ private:
     void copyCommand();
 
     SystemExtensionInfo m_item;
-    QLabel* m_command = nullptr;
-    QPushButton* m_reveal = nullptr;
-    QPushButton* m_settings = nullptr;
     StyledButton* m_copy = nullptr;
-    StyledButton* m_done = nullptr;
 };
 
 } // namespace qnt

@@ -72,10 +72,6 @@ SystemDataCleanupSheet::SystemDataCleanupSheet(AppState& state, SystemDataContri
     rebuildBody();
 }
 
-PermanentDeleteSheet* SystemDataCleanupSheet::permanentSheet() const {
-    return m_permanentSheet;
-}
-
 std::string SystemDataCleanupSheet::localizedTitle() const {
     return SD::localizedTitle(m_contributor);
 }
@@ -86,16 +82,6 @@ std::vector<SystemDataChild> SystemDataCleanupSheet::selectedChildren() const {
 
 SafetyLevel SystemDataCleanupSheet::risk() const {
     return SD::highestRisk(selectedChildren(), m_contributor.safety);
-}
-
-QAbstractButton* SystemDataCleanupSheet::checkbox(const std::string& id) const {
-    auto found = m_checkboxes.find(id);
-    return found == m_checkboxes.end() ? nullptr : found->second;
-}
-
-QAbstractButton* SystemDataCleanupSheet::revealButton(const std::string& id) const {
-    auto found = m_revealButtons.find(id);
-    return found == m_revealButtons.end() ? nullptr : found->second;
 }
 
 // Listing.
@@ -190,6 +176,7 @@ void SystemDataCleanupSheet::confirmPermanentDeletion() {
             }
         },
         this);
+    sheet->setObjectName(QStringLiteral("permanentSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_permanentSheet = sheet;
     sheet->open();
@@ -285,18 +272,15 @@ void SystemDataCleanupSheet::refreshHeader() {
 // Body.
 
 void SystemDataCleanupSheet::rebuildBody() {
-    m_checkboxes.clear();
-    m_revealButtons.clear();
-    m_trashButton = nullptr;
-    m_permanentButton = nullptr;
-    m_footer = nullptr;
-    m_footerSlot = nullptr;
+    m_list = {};
     Widgets::discard(m_column, m_body);
     if (m_loading) {
         auto* w = new QWidget(this);
         auto* column = new QVBoxLayout(w);
         column->addStretch(1);
-        column->addWidget(new Spinner(20, w), 0, Qt::AlignHCenter);
+        auto* spinner = new Spinner(20, w);
+        spinner->setObjectName(QStringLiteral("loadingSpinner"));
+        column->addWidget(spinner, 0, Qt::AlignHCenter);
         column->addSpacing(8);
         column->addWidget(Widgets::label(qs(L10n::t("正在统计子目录…")), AppFont::make(10.5), Theme::secondary(), w), 0,
                           Qt::AlignHCenter);
@@ -307,6 +291,7 @@ void SystemDataCleanupSheet::rebuildBody() {
     } else {
         m_body = new EmptyHint("folder", "没有可列出的子项", "可以直接在 Finder 中查看该目录。", this);
     }
+    m_body->setObjectName(QStringLiteral("body"));
     m_column->addWidget(m_body, 1);
     m_body->show();
 }
@@ -353,8 +338,8 @@ QWidget* SystemDataCleanupSheet::listBody() {
 
     auto* footerHost = new QWidget(w);
     Widgets::fillBackground(footerHost, Theme::panel());
-    m_footerSlot = new QVBoxLayout(footerHost);
-    m_footerSlot->setContentsMargins(0, 0, 0, 0);
+    m_list.footerSlot = new QVBoxLayout(footerHost);
+    m_list.footerSlot->setContentsMargins(0, 0, 0, 0);
     column->addWidget(footerHost);
     refreshChecks();
     rebuildFooter();
@@ -369,9 +354,10 @@ QWidget* SystemDataCleanupSheet::row(const SystemDataChild& child, QWidget* pare
     line->setSpacing(10);
 
     auto* box = new CheckBoxButton(w);
+    box->setObjectName(QStringLiteral("checkbox"));
     box->setAccessibleName(qs(child.name));
     connect(box, &QAbstractButton::clicked, this, [this, id = child.id] { toggle(id); });
-    m_checkboxes[child.id] = box;
+    m_list.checkboxes[child.id] = box;
     line->addWidget(box);
 
     line->addWidget(new SymbolTile(child.isDirectory ? "folder.fill" : "doc.fill", 11, Theme::safetyColor(child.risk),
@@ -401,13 +387,12 @@ QWidget* SystemDataCleanupSheet::row(const SystemDataChild& child, QWidget* pare
                                    w));
     auto* reveal = new IconButton("folder", "在 Finder 中显示", Theme::secondary(), w);
     connect(reveal, &QAbstractButton::clicked, this, [url = child.url] { Platform::revealInFileManager(url); });
-    m_revealButtons[child.id] = reveal;
     line->addWidget(reveal);
     return w;
 }
 
 void SystemDataCleanupSheet::refreshChecks() {
-    for (const auto& [id, box] : m_checkboxes) {
+    for (const auto& [id, box] : m_list.checkboxes) {
         box->setChecked(m_selected.contains(id));
     }
 }
@@ -415,13 +400,11 @@ void SystemDataCleanupSheet::refreshChecks() {
 // Footer.
 
 void SystemDataCleanupSheet::rebuildFooter() {
-    if (!m_footerSlot) {
+    if (!m_list.footerSlot) {
         return;
     }
-    Widgets::discard(m_footerSlot, m_footer);
-    m_trashButton = nullptr;
-    m_permanentButton = nullptr;
-    auto* w = new QWidget(m_footerSlot->parentWidget());
+    Widgets::discardAll(m_list.footerSlot);
+    auto* w = new QWidget(m_list.footerSlot->parentWidget());
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(18, 12, 18, 12);
     row->setSpacing(8);
@@ -449,22 +432,22 @@ void SystemDataCleanupSheet::rebuildFooter() {
         spinner->setObjectName(QStringLiteral("workingSpinner"));
         row->addWidget(spinner);
     } else {
-        m_trashButton =
+        auto* trash =
             new StyledButton(qs(L10n::t("移到废纸篓")), PrimaryButtonStyle{Theme::safetyColor(risk()), true}, w);
-        m_trashButton->setSymbol("trash");
-        m_trashButton->setEnabled(!chosen.empty());
-        connect(m_trashButton, &QAbstractButton::clicked, this, [this] { deleteSelected(false); });
-        row->addWidget(m_trashButton);
+        trash->setObjectName(QStringLiteral("trashButton"));
+        trash->setSymbol("trash");
+        trash->setEnabled(!chosen.empty());
+        connect(trash, &QAbstractButton::clicked, this, [this] { deleteSelected(false); });
+        row->addWidget(trash);
         if (m_state.permanentDeleteEnabled()) {
-            m_permanentButton = new StyledButton(qs(L10n::t("永久删除…")), SecondaryButtonStyle{true}, w);
-            m_permanentButton->setEnabled(!chosen.empty());
-            connect(m_permanentButton, &QAbstractButton::clicked, this,
-                    &SystemDataCleanupSheet::confirmPermanentDeletion);
-            row->addWidget(m_permanentButton);
+            auto* permanent = new StyledButton(qs(L10n::t("永久删除…")), SecondaryButtonStyle{true}, w);
+            permanent->setObjectName(QStringLiteral("permanentButton"));
+            permanent->setEnabled(!chosen.empty());
+            connect(permanent, &QAbstractButton::clicked, this, &SystemDataCleanupSheet::confirmPermanentDeletion);
+            row->addWidget(permanent);
         }
     }
-    m_footer = w;
-    Widgets::place(m_footerSlot, w);
+    Widgets::place(m_list.footerSlot, w);
 }
 
 } // namespace qnt

@@ -20,7 +20,6 @@ namespace qnt {
 
 class ElidedLabel;
 class PermanentDeleteSheet;
-class StyledButton;
 
 // Cleans one System Data location piece by piece: lists its largest visible children (in the
 // background), ticks them all for a safe location and none otherwise, and hands the ticked ones
@@ -36,12 +35,6 @@ public:
     SystemDataCleanupSheet(AppState& state, SystemDataContributor contributor, QWidget* parent = nullptr,
                            ChildLister lister = {});
 
-    [[nodiscard]] const SystemDataContributor& contributor() const { return m_contributor; }
-    [[nodiscard]] const std::vector<SystemDataChild>& children() const { return m_children; }
-    [[nodiscard]] const std::set<std::string>& selected() const { return m_selected; }
-    [[nodiscard]] bool isLoading() const { return m_loading; }
-    // A deletion request was taken by the state and its completion has not come yet.
-    [[nodiscard]] bool isWorking() const { return m_working; }
     // The ticked children in list order, their size, and the highest risk among them.
     [[nodiscard]] std::vector<SystemDataChild> selectedChildren() const;
     [[nodiscard]] SafetyLevel risk() const;
@@ -57,14 +50,6 @@ public:
     void deleteSelected(bool permanent);
     // Opens the typed confirmation for the ticked children.
     void confirmPermanentDeletion();
-
-    // Widgets a test drives (null when the current body has none).
-    [[nodiscard]] QAbstractButton* checkbox(const std::string& id) const;
-    [[nodiscard]] QAbstractButton* revealButton(const std::string& id) const;
-    [[nodiscard]] StyledButton* trashButton() const { return m_trashButton; }
-    [[nodiscard]] StyledButton* permanentButton() const { return m_permanentButton; }
-    [[nodiscard]] PermanentDeleteSheet* permanentSheet() const;
-    [[nodiscard]] QWidget* body() const { return m_body; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -92,17 +77,19 @@ private:
     std::vector<SystemDataChild> m_children;
     std::set<std::string> m_selected;
     bool m_loading = true;
+    // A deletion request was taken by the state and its completion has not come yet.
     bool m_working = false;
 
     QVBoxLayout* m_column = nullptr;
     ElidedLabel* m_totals = nullptr;
     QWidget* m_body = nullptr;
-    QVBoxLayout* m_footerSlot = nullptr;
-    QWidget* m_footer = nullptr;
-    std::map<std::string, QAbstractButton*> m_checkboxes;
-    std::map<std::string, QAbstractButton*> m_revealButtons;
-    StyledButton* m_trashButton = nullptr;
-    StyledButton* m_permanentButton = nullptr;
+    // What the list body holds; built with the body and forgotten with it. The loading and empty
+    // bodies have neither.
+    struct ListParts {
+        QVBoxLayout* footerSlot = nullptr; // holds the footer, rebuilt as a whole
+        std::map<std::string, QAbstractButton*> checkboxes;
+    };
+    ListParts m_list;
     QPointer<PermanentDeleteSheet> m_permanentSheet;
 };
 

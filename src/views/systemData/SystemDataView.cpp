@@ -13,17 +13,17 @@
 #include "views/controls/SymbolTile.h"
 #include "views/controls/Widgets.h"
 #include "views/desktop/Platform.h"
-#include "views/style/Painting.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
 #include "views/style/Typography.h"
 #include "views/systemData/SystemDataCleanupSheet.h"
+#include "views/systemData/SystemDataFixedCards.h"
 #include "views/systemData/SystemDataSupport.h"
+#include "views/systemData/SystemDataWidgets.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLocale>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -33,9 +33,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
-#include <iterator>
-#include <utility>
 #include <vector>
 
 namespace qnt {
@@ -45,163 +42,29 @@ namespace {
 using AppFont::Design;
 using AppFont::Weight;
 namespace SD = SystemDataSupport;
+using SystemDataWidgets::namedCard;
+using SystemDataWidgets::quietCapsule;
+using SystemDataWidgets::ShareBar;
+using SystemDataWidgets::text;
+using SystemDataWidgets::wrapped;
 
 constexpr const char* timeMachineSettings = "x-apple.systempreferences:com.apple.Time-Machine-Settings.extension";
 
-// A filled circle, moved down by a top padding so it sits beside the first line of a text.
-class Dot : public QWidget {
-public:
-    Dot(QColor colour, double diameter, double top, QWidget* parent)
-        : QWidget(parent), m_colour(std::move(colour)), m_diameter(diameter), m_top(top) {
-        setFixedSize(int(std::ceil(diameter)), int(std::ceil(diameter + top)));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_colour);
-        painter.drawEllipse(QRectF(0, m_top, m_diameter, m_diameter));
-    }
-
-private:
-    QColor m_colour;
-    double m_diameter;
-    double m_top;
-};
-
-// A capsule track with a filled share: the progress of the measurement, and the size bar of a
-// location.
-class ShareBar : public QWidget {
-public:
-    ShareBar(double filledWidth, std::optional<double> fraction, QColor fill, QColor track, QSize size, QWidget* parent)
-        : QWidget(parent), m_filledWidth(filledWidth), m_fraction(fraction), m_fill(std::move(fill)),
-          m_track(std::move(track)) {
-        if (size.width() > 0) {
-            setFixedSize(size);
-        } else {
-            setFixedHeight(size.height());
-            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        }
-    }
-    [[nodiscard]] double filledWidth() const {
-        return m_fraction ? std::clamp(*m_fraction, 0.0, 1.0) * width() : m_filledWidth;
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF r(rect());
-        Painting::fillCapsule(painter, r, m_track);
-        const double w = filledWidth();
-        if (w > 0) {
-            Painting::fillCapsule(painter, QRectF(0, 0, w, r.height()), m_fill);
-        }
-    }
-
-private:
-    double m_filledWidth;
-    std::optional<double> m_fraction;
-    QColor m_fill;
-    QColor m_track;
-};
-
-QLabel* wrapped(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* l = Widgets::label(text, font, colour, parent);
-    l->setWordWrap(true);
-    // Wide as its row allows, and as tall as its lines at that width.
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    l->setSizePolicy(policy);
-    return l;
-}
-
-QLabel* text(const std::string& shown, const QFont& font, const QColor& colour, QWidget* parent) {
-    return Widgets::label(qs(shown), font, colour, parent);
-}
-
-// A small text on a capsule filled with the label colour at a low opacity.
-CapsuleLabel* quietCapsule(const QString& text, const QFont& font, QSizeF padding, QWidget* parent) {
-    return new CapsuleLabel(
-        text, font, CapsuleLabel::Look{Theme::tertiary(), Theme::withOpacity(Theme::label(), 0.06), padding}, parent);
-}
-
-// A bullet of the explainer card.
-QWidget* explainerBullet(const std::string& shown, QWidget* parent) {
-    auto* w = new QWidget(parent);
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(new Dot(Theme::withOpacity(Theme::accent(), 0.6), 4, 5, w), 0, Qt::AlignTop);
-    row->addWidget(wrapped(qs(shown), AppFont::make(10), Theme::secondary(), w), 1, Qt::AlignTop);
-    return w;
-}
-
-// One row of the storage-categories card.
-QWidget* categoryRow(const QColor& colour, const std::string& title, SafetyLevel safety, const std::string& body,
-                     QWidget* parent) {
-    auto* w = new QWidget(parent);
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->setSpacing(10);
-    row->addWidget(new Dot(colour, 7, 5, w), 0, Qt::AlignTop);
-    auto* column = new QVBoxLayout();
-    column->setSpacing(2);
-    auto* titleLine = new QHBoxLayout();
-    titleLine->setSpacing(6);
-    titleLine->addWidget(text(title, AppFont::make(10.5, Weight::semibold), Theme::label(), w));
-    titleLine->addWidget(new RiskBadge(safety, true, w));
-    titleLine->addStretch(1);
-    column->addLayout(titleLine);
-    column->addWidget(wrapped(qs(body), AppFont::make(9.5), Theme::secondary(), w));
-    row->addLayout(column, 1);
-    return w;
-}
-
-// One column of the suggestions card.
-QWidget* suggestionColumn(const std::string& title, const QColor& colour, const std::vector<std::string>& items,
-                          QWidget* parent) {
-    auto* w = new QWidget(parent);
-    w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* column = new QVBoxLayout(w);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto* head = new QHBoxLayout();
-    head->setSpacing(5);
-    head->addWidget(new Dot(colour, 6, 0, w));
-    head->addWidget(text(title, AppFont::make(10, Weight::semibold), Theme::label(), w));
-    head->addStretch(1);
-    column->addLayout(head);
-    for (const auto& item : items) {
-        auto* line = new QHBoxLayout();
-        line->setSpacing(5);
-        line->addWidget(Widgets::label(QStringLiteral("·"), AppFont::make(10), Theme::tertiary(), w), 0, Qt::AlignTop);
-        line->addWidget(wrapped(qs(item), AppFont::make(9.5), Theme::secondary(), w), 1, Qt::AlignTop);
-        column->addLayout(line);
-    }
-    column->addStretch(1);
-    return w;
-}
-
-PanelCard* namedCard(const char* name, double padding, int spacing, QWidget* parent) {
-    auto* card = new PanelCard(padding, parent);
-    card->setObjectName(QString::fromLatin1(name));
-    card->contentLayout()->setSpacing(spacing);
-    return card;
-}
-
-QVBoxLayout* slotIn(QVBoxLayout* column, QWidget* parent, QWidget** holder = nullptr) {
+QVBoxLayout* slotIn(QVBoxLayout* column, QWidget* parent) {
     auto* host = new QWidget(parent);
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     column->addWidget(host);
-    if (holder) {
-        *holder = host;
-    }
     return layout;
+}
+
+// The slot's widget gives way to the new one.
+void replaceIn(QVBoxLayout* slot, QWidget* widget) {
+    Widgets::discardAll(slot);
+    if (widget) {
+        Widgets::place(slot, widget);
+    }
 }
 
 } // namespace
@@ -215,18 +78,19 @@ SystemDataView::SystemDataView(AppState& state, QWidget* parent)
     outer->setSpacing(0);
 
     // Header: fixed above the scrolling column.
-    m_header = new QWidget(this);
-    auto* headerRow = new QHBoxLayout(m_header);
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("header"));
+    auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(20, 14, 20, 14);
     headerRow->setSpacing(12);
     headerRow->addLayout(Widgets::pageTitles(
-        qs(L10n::t("系统数据")), qs(L10n::t("拆开 macOS 的“System Data”和“macOS”，看看里面到底是什么")), m_header));
+        qs(L10n::t("系统数据")), qs(L10n::t("拆开 macOS 的“System Data”和“macOS”，看看里面到底是什么")), header));
     headerRow->addStretch(1);
-    auto* trailingHost = new QWidget(m_header);
+    auto* trailingHost = new QWidget(header);
     m_headerSlot = new QVBoxLayout(trailingHost);
     m_headerSlot->setContentsMargins(0, 0, 0, 0);
     headerRow->addWidget(trailingHost);
-    outer->addWidget(m_header);
+    outer->addWidget(header);
     outer->addWidget(Widgets::divider(Qt::Horizontal, this));
 
     // The scrolling column, at most 1060 wide and centred.
@@ -234,17 +98,18 @@ SystemDataView::SystemDataView(AppState& state, QWidget* parent)
     outer->addWidget(body, 1);
     QWidget* host = Widgets::centredScrollingColumn(body, 1060, QMargins(20, 20, 20, 20));
     m_scroll = body->findChild<QScrollArea*>();
+    m_scroll->setObjectName(QStringLiteral("scrollArea"));
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     m_scanningSlot = slotIn(column, host);
-    column->addWidget(explainerCard(host));
-    column->addWidget(categoriesCard(host));
+    column->addWidget(SystemDataFixedCards::explainerCard(host));
+    column->addWidget(SystemDataFixedCards::categoriesCard(host));
     m_snapshotsSlot = slotIn(column, host);
-    slotIn(column, host, &m_contributorsSlot);
-    m_contributorsSlot->setObjectName(QStringLiteral("contributors"));
-    column->addWidget(suggestionsCard(host));
+    m_contributorsSlot = slotIn(column, host);
+    m_contributorsSlot->parentWidget()->setObjectName(QStringLiteral("contributorsSection"));
+    column->addWidget(SystemDataFixedCards::suggestionsCard(host));
     column->addStretch(1);
 
     // Progress comes twice per location: redrawing is coalesced into one per turn of the event
@@ -272,10 +137,6 @@ SystemDataView::SystemDataView(AppState& state, QWidget* parent)
 
 SystemDataView::~SystemDataView() = default;
 
-SystemDataCleanupSheet* SystemDataView::cleanupSheet() const {
-    return m_sheet;
-}
-
 void SystemDataView::setShowMissing(bool on) {
     if (m_showMissing != on) {
         m_showMissing = on;
@@ -295,29 +156,18 @@ void SystemDataView::refresh() {
     const unsigned parts = m_dirty;
     m_dirty = 0;
     if (parts & headerPart) {
-        Widgets::discard(m_headerSlot, m_headerTrailing);
-        m_headerTrailing = headerTrailing(m_headerSlot->parentWidget());
-        Widgets::place(m_headerSlot, m_headerTrailing);
+        replaceIn(m_headerSlot, headerTrailing(m_headerSlot->parentWidget()));
     }
     if (parts & scanningPart) {
-        Widgets::discard(m_scanningSlot, m_scanning);
-        m_scanning = nullptr;
-        m_scanningSlot->parentWidget()->setVisible(m_state.systemDataScanning());
-        if (m_state.systemDataScanning()) {
-            m_scanning = makeScanningCard(m_scanningSlot->parentWidget());
-            Widgets::place(m_scanningSlot, m_scanning);
-        }
+        const bool scanning = m_state.systemDataScanning();
+        m_scanningSlot->parentWidget()->setVisible(scanning);
+        replaceIn(m_scanningSlot, scanning ? makeScanningCard(m_scanningSlot->parentWidget()) : nullptr);
     }
     if (parts & snapshotsPart) {
-        Widgets::discard(m_snapshotsSlot, m_snapshots);
-        m_snapshots = makeSnapshotsCard(m_snapshotsSlot->parentWidget());
-        Widgets::place(m_snapshotsSlot, m_snapshots);
+        replaceIn(m_snapshotsSlot, makeSnapshotsCard(m_snapshotsSlot->parentWidget()));
     }
     if (parts & contributorsPart) {
-        auto* slot = static_cast<QVBoxLayout*>(m_contributorsSlot->layout());
-        Widgets::discard(slot, m_contributors);
-        m_contributors = contributorsContent(m_contributorsSlot);
-        Widgets::place(slot, m_contributors);
+        replaceIn(m_contributorsSlot, contributorsContent(m_contributorsSlot->parentWidget()));
     }
 }
 
@@ -364,7 +214,7 @@ void SystemDataView::scanningChanged() {
 void SystemDataView::scrollToContributors() {
     if (QWidget* canvas = m_scroll->widget()) {
         canvas->layout()->activate();
-        m_scroll->verticalScrollBar()->setValue(m_contributorsSlot->mapTo(canvas, QPoint(0, 0)).y());
+        m_scroll->verticalScrollBar()->setValue(m_contributorsSlot->parentWidget()->mapTo(canvas, QPoint(0, 0)).y());
     }
 }
 
@@ -374,10 +224,9 @@ void SystemDataView::openCleanup(const SystemDataContributor& contributor) {
     if (m_sheet) {
         return;
     }
-    m_cleanupContributor = contributor;
     auto* sheet = new SystemDataCleanupSheet(m_state, contributor, this);
+    sheet->setObjectName(QStringLiteral("cleanupSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &QDialog::finished, this, [this] { m_cleanupContributor.reset(); });
     m_sheet = sheet;
     sheet->open();
 }
@@ -450,115 +299,6 @@ QWidget* SystemDataView::makeScanningCard(QWidget* parent) {
         progress.total >= 1 ? static_cast<double>(progress.completed) / static_cast<double>(progress.total) : 0.0;
     column->addWidget(
         new ShareBar(0, fraction, Theme::accent(), Theme::withOpacity(Theme::label(), 0.08), QSize(0, 5), card));
-    return card;
-}
-
-// Fixed cards.
-
-QWidget* SystemDataView::explainerCard(QWidget* parent) {
-    auto* card = namedCard("explainerCard", 16, 10, parent);
-    auto* column = card->contentLayout();
-    auto* head = new QHBoxLayout();
-    head->setSpacing(7);
-    head->addWidget(Widgets::symbol("questionmark.circle.fill", 12, Theme::accent(), card));
-    head->addWidget(
-        text(L10n::t("System Data 不是一个目录"), AppFont::make(13, Weight::semibold), Theme::label(), card));
-    head->addStretch(1);
-    column->addLayout(head);
-    // clang-format off
-    const std::string explanation = L10n::t("macOS 设置里的“macOS / System Data / Documents / Developer”来自 Spotlight 元数据与 APFS 统计，并不是磁盘上真实存在的几个文件夹。System Data 是一个兜底分类：凡是没被归入文档、应用、媒体等类别的数据，都会落在这里。");
-    // clang-format on
-    auto* body = wrapped(qs(explanation), AppFont::make(11), Theme::secondary(), card);
-    body->setText(QStringLiteral("<div style='line-height:%1px'>%2</div>")
-                      .arg(QFontMetricsF(body->font()).height() + 2)
-                      .arg(body->text().toHtmlEscaped()));
-    body->setTextFormat(Qt::RichText);
-    column->addWidget(body);
-    auto* bullets = new QHBoxLayout();
-    bullets->setSpacing(18);
-    for (const std::string& bullet :
-         {L10n::t("缓存、日志、应用支持文件、沙盒容器"), L10n::t("APFS 本地快照与“可清除”空间"),
-          L10n::t("Xcode 缓存、iOS 备份、虚拟机镜像、云盘缓存")}) {
-        bullets->addWidget(explainerBullet(bullet, card), 1, Qt::AlignTop);
-    }
-    column->addLayout(bullets);
-    auto* note = new QHBoxLayout();
-    note->setSpacing(6);
-    note->addWidget(Widgets::symbol("info.circle", 9, Theme::tertiary(), card), 0, Qt::AlignTop);
-    // clang-format off
-    const std::string footnote = L10n::t("本页按路径求和，和系统设置的数字不会完全一致：快照、克隆文件、可清除空间和 Spotlight 分类方式都会造成差异。");
-    // clang-format on
-    note->addWidget(wrapped(qs(footnote), AppFont::make(9.5), Theme::tertiary(), card), 1);
-    column->addLayout(note);
-    return card;
-}
-
-QWidget* SystemDataView::categoriesCard(QWidget* parent) {
-    auto* card = namedCard("categoriesCard", 0, 0, parent);
-    auto* column = card->contentLayout();
-    auto* head = new QWidget(card);
-    auto* headRow = new QHBoxLayout(head);
-    headRow->setContentsMargins(16, 11, 16, 11);
-    headRow->addWidget(
-        text(L10n::t("macOS 存储分类怎么理解"), AppFont::make(12.5, Weight::semibold), Theme::label(), head));
-    headRow->addStretch(1);
-    headRow->addWidget(text(L10n::t("对照系统设置里的存储条"), AppFont::make(9.5), Theme::tertiary(), head));
-    column->addWidget(head);
-    column->addWidget(Widgets::divider(Qt::Horizontal, card));
-
-    const QColor grey = QColor::fromRgbF(0.55, 0.55, 0.55);
-    const struct {
-        QColor colour;
-        std::string title;
-        SafetyLevel safety;
-        std::string text;
-    } rows[] = {
-        {grey, L10n::t("macOS"), SafetyLevel::system,
-         L10n::t("系统卷、密封系统快照、系统自带应用、dyld 缓存。受 SIP 保护，不能手动删除；通过系统更新回收。")},
-        {grey, L10n::t("系统数据"), SafetyLevel::caution,
-         L10n::t("兜底分类：缓存、应用数据、容器、快照、备份、虚拟机镜像、云盘缓存、系统日志等。本页把它拆开。")},
-        {Theme::warning(), L10n::t("应用程序"), SafetyLevel::caution,
-         L10n::t("已安装的 App 本体。可以在“应用清理”中卸载，并选择性清理关联文件。")},
-        {Theme::danger(), L10n::t("文档"), SafetyLevel::caution,
-         L10n::t("个人文稿，以及被 Spotlight 归为文档的应用数据。删除前请确认。")},
-        {Theme::positive(), L10n::t("开发"), SafetyLevel::safe,
-         L10n::t("Xcode 缓存、归档、模拟器、真机调试符号。DerivedData / DeviceSupport 可以安全重建。")},
-        {QColor::fromRgbF(0.95, 0.78, 0.20), L10n::t("废纸篓"), SafetyLevel::safe,
-         L10n::t("废纸篓。清空废纸篓才会真正释放空间。")},
-    };
-    const std::size_t count = std::size(rows);
-    for (std::size_t i = 0; i < count; ++i) {
-        column->addWidget(categoryRow(rows[i].colour, rows[i].title, rows[i].safety, rows[i].text, card));
-        if (i + 1 < count) {
-            column->addWidget(Widgets::insetDivider(44, card));
-        }
-    }
-    return card;
-}
-
-QWidget* SystemDataView::suggestionsCard(QWidget* parent) {
-    auto* card = namedCard("suggestionsCard", 16, 10, parent);
-    auto* column = card->contentLayout();
-    column->addWidget(text(L10n::t("怎么处理这些空间？"), AppFont::make(12.5, Weight::semibold), Theme::label(), card));
-    auto* row = new QHBoxLayout();
-    row->setSpacing(18);
-    row->addWidget(suggestionColumn(L10n::t("可以安全清理"), Theme::positive(),
-                                    {L10n::t("用户缓存"), L10n::t("Xcode DerivedData"), L10n::t("真机调试符号"),
-                                     L10n::t("Homebrew 缓存"), L10n::t("系统日志"), L10n::t("清空废纸篓")},
-                                    card),
-                   1, Qt::AlignTop);
-    row->addWidget(suggestionColumn(L10n::t("需要确认"), Theme::warning(),
-                                    {L10n::t("Application Support"), L10n::t("沙盒容器"), L10n::t("iOS 本地备份"),
-                                     L10n::t("Docker / OrbStack"), L10n::t("Ollama / LM Studio 模型")},
-                                    card),
-                   1, Qt::AlignTop);
-    row->addWidget(
-        suggestionColumn(L10n::t("不要手动删"), Theme::danger(),
-                         {L10n::t("/private/var/vm 交换文件"), L10n::t("邮件 / 信息数据库"),
-                          L10n::t("iCloud 云盘与云盘缓存"), L10n::t("Group Containers"), L10n::t("系统缓存与系统扩展")},
-                         card),
-        1, Qt::AlignTop);
-    column->addLayout(row);
     return card;
 }
 

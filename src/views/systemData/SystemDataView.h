@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 class QScrollArea;
@@ -28,26 +27,13 @@ public:
     explicit SystemDataView(AppState& state, QWidget* parent = nullptr);
     ~SystemDataView() override;
 
-    // Whether locations that are missing, unmeasured or empty are listed too.
-    [[nodiscard]] bool showMissing() const { return m_showMissing; }
+    // Whether locations that are missing, unmeasured or empty are listed too (the page's toggle).
     void setShowMissing(bool on);
-    // The location whose cleanup sheet is open.
-    [[nodiscard]] const std::optional<SystemDataContributor>& cleanupContributor() const {
-        return m_cleanupContributor;
-    }
-    [[nodiscard]] SystemDataCleanupSheet* cleanupSheet() const;
     // Opens the cleanup sheet of a location (nothing while one is open).
     void openCleanup(const SystemDataContributor& contributor);
     // Jumps to the location in the space analysis (its folder, or a file's folder with the file
     // selected); nothing when the current scan does not hold its path.
     void locate(const SystemDataContributor& contributor);
-
-    // Parts of the page a test looks into.
-    [[nodiscard]] QScrollArea* scrollArea() const { return m_scroll; }
-    [[nodiscard]] QWidget* header() const { return m_header; }
-    [[nodiscard]] QWidget* contributorsSection() const { return m_contributorsSlot; }
-    [[nodiscard]] QWidget* snapshotsCard() const { return m_snapshots; }
-    [[nodiscard]] QWidget* scanningCard() const { return m_scanning; }
     // How long the scroll staging waits before it scrolls (tests shorten it).
     void setScrollStagingDelay(std::chrono::milliseconds delay) { m_scrollDelay = delay; }
 
@@ -64,32 +50,24 @@ private:
 
     QWidget* headerTrailing(QWidget* parent);
     QWidget* makeScanningCard(QWidget* parent);
-    QWidget* explainerCard(QWidget* parent);
-    QWidget* categoriesCard(QWidget* parent);
     QWidget* makeSnapshotsCard(QWidget* parent);
     QWidget* contributorsContent(QWidget* parent);
     QWidget* contributorRow(const SystemDataContributor& contributor, std::int64_t largest, QWidget* parent);
-    QWidget* suggestionsCard(QWidget* parent);
 
     AppState& m_state;
     bool m_showMissing = false;
-    std::optional<SystemDataContributor> m_cleanupContributor;
     bool m_didAutoOpenCleanup = false;
     bool m_lastScanning = false;
     std::int64_t m_lastAuthorizedCount = 0;
     std::chrono::milliseconds m_scrollDelay{18'000};
     std::string m_home;
 
-    QWidget* m_header = nullptr;
+    // Each slot holds the one widget of its part, replaced as a whole when the part is rebuilt.
     QVBoxLayout* m_headerSlot = nullptr;
-    QWidget* m_headerTrailing = nullptr;
-    QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_scanningSlot = nullptr;
-    QWidget* m_scanning = nullptr;
     QVBoxLayout* m_snapshotsSlot = nullptr;
-    QWidget* m_snapshots = nullptr;
-    QWidget* m_contributorsSlot = nullptr;
-    QWidget* m_contributors = nullptr;
+    QVBoxLayout* m_contributorsSlot = nullptr;
+    QScrollArea* m_scroll = nullptr;
     unsigned m_dirty = 0;
     QPointer<SystemDataCleanupSheet> m_sheet;
 };

@@ -1,12 +1,34 @@
 #pragma once
 
 #include "app/AppServices.h"
+#include "app/AppState.h"
+#include "l10n/L10n.h"
 #include "services/AppInventory.h"
 #include "services/ExtensionsScanner.h"
+#include "views/controls/CapsuleLabel.h"
+#include "views/extensions/BTMCard.h"
+#include "views/extensions/BackgroundItemsCard.h"
+#include "views/extensions/ExtensionsView.h"
+#include "views/extensions/InventoryRow.h"
+#include "views/extensions/KernelExtensionsCard.h"
+#include "views/extensions/LoginItemsCard.h"
+#include "views/extensions/RowText.h"
+#include "views/extensions/SystemExtensionGuideSheet.h"
+#include "views/extensions/SystemExtensionsCard.h"
 
 #include "../../core/services/ExtensionsFixtures.h"
 #include "FakeServices.h"
+#include "Parts.h"
 #include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QWidget>
 
 #include <map>
 #include <string>
@@ -93,6 +115,114 @@ public:
 
 private:
     TempDir m_root{"qnt-extensions-"};
+};
+
+// Replaced contents linger hidden until the event loop deletes them: tests look at what shows.
+template <class T> std::vector<T*> shownAll(QWidget* root, const QString& name = {}) {
+    std::vector<T*> shown;
+    for (T* widget : root->findChildren<T*>(name)) {
+        if (widget->isVisibleTo(root)) {
+            shown.push_back(widget);
+        }
+    }
+    return shown;
+}
+
+template <class T> T* shown(QWidget* root, const char* name) {
+    std::vector<T*> all = shownAll<T>(root, QString::fromUtf8(name));
+    return all.empty() ? nullptr : all.front();
+}
+
+inline std::vector<InventoryRow*> rowsOf(QWidget* card) {
+    return shownAll<InventoryRow>(card);
+}
+
+// The lines of a row's text as a reader sees them, and its status text (empty without one).
+inline RowText* rowText(InventoryRow* row) {
+    return part<RowText>(*row, "text");
+}
+inline QStringList texts(InventoryRow* row) {
+    return rowText(row)->lineTexts();
+}
+inline QString status(InventoryRow* row) {
+    auto* label = findPart<QLabel>(*row, "status");
+    return label ? label->text() : QString();
+}
+
+inline QString countOf(QWidget* card) {
+    auto* count = shown<CapsuleLabel>(card, "count");
+    return count ? count->text() : QString();
+}
+
+inline bool showsLabel(QWidget* root, const QString& text) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(root) && label->text() == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The page's parts, by the names they are found by.
+inline QWidget* header(ExtensionsView& page) {
+    return part(page, "header");
+}
+inline SystemExtensionsCard* systemExtensionsCard(ExtensionsView& page) {
+    return part<SystemExtensionsCard>(page, "systemExtensionsCard");
+}
+inline KernelExtensionsCard* kernelExtensionsCard(ExtensionsView& page) {
+    return part<KernelExtensionsCard>(page, "kernelExtensionsCard");
+}
+inline BackgroundItemsCard* backgroundItemsCard(ExtensionsView& page) {
+    return part<BackgroundItemsCard>(page, "backgroundItemsCard");
+}
+inline BTMCard* btmCard(ExtensionsView& page) {
+    return part<BTMCard>(page, "btmCard");
+}
+inline LoginItemsCard* loginItemsCard(ExtensionsView& page) {
+    return part<LoginItemsCard>(page, "loginItemsCard");
+}
+// The open cleanup dialog and uninstall guide, or null.
+inline QMessageBox* cleanupDialog(ExtensionsView& page) {
+    return findPart<QMessageBox>(page, "cleanupDialog");
+}
+inline SystemExtensionGuideSheet* guideSheet(ExtensionsView& page) {
+    return findPart<SystemExtensionGuideSheet>(page, "guideSheet");
+}
+
+// The header's count chips, left to right.
+inline QStringList chips(ExtensionsView& page) {
+    QStringList values;
+    for (QLabel* label : shownAll<QLabel>(header(page))) {
+        bool number = false;
+        label->text().toInt(&number);
+        if (number) {
+            values << label->text();
+        }
+    }
+    return values;
+}
+
+// Waits until the page's latest inventory read has landed.
+inline bool scanned(ExtensionsView& page) {
+    return QTest::qWaitFor([&] { return !page.isScanning(); }, 10000);
+}
+
+class ExtensionsViewTest : public ::testing::Test {
+protected:
+    ExtensionsViewTest() { L10n::setLanguage(AppLanguage::zhHans); }
+    ~ExtensionsViewTest() override { L10n::setLanguage(AppLanguage::system); }
+
+    // Shows the page, which starts its inventory read, and waits for the read to land.
+    void showAndScan(ExtensionsView& page) {
+        page.resize(1100, 1800);
+        page.show();
+        ASSERT_TRUE(page.isScanning()) << "showing the page starts its read";
+        ASSERT_TRUE(scanned(page));
+    }
+
+    ExtensionsMachine machine;
+    AppServices services = machine.services();
 };
 
 } // namespace qnt::test

@@ -1,3 +1,5 @@
+#include "services/AppInventory.h"
+#include "views/extensions/BTMCard.h"
 #include "views/extensions/BackgroundItemsCard.h"
 #include "views/extensions/ExtensionsView.h"
 #include "views/extensions/KernelExtensionsCard.h"
@@ -5,15 +7,25 @@
 #include "views/style/Theme.h"
 
 #include "QtPrinters.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace qnt {
+
+void PrintTo(const BTMCard::Way& way, std::ostream* out) {
+    *out << "{kind " << int(way.kind) << ", path " << way.path << "}";
+}
+
 namespace {
+
+using Way = BTMCard::Way;
 
 class ExtensionsRulesTest : public ::testing::Test {
 protected:
@@ -126,6 +138,61 @@ TEST_F(ExtensionsRulesTest, PendingCleanupNamesItsItem) {
     const ExtensionsView::PendingCleanup record{BTMItem{"U-1", "Widget", "", "", "", "", "", std::nullopt}};
     EXPECT_EQ(record.id(), "btm:U-1");
     EXPECT_EQ(record.title(), "清理 Widget 的关联文件？");
+}
+
+InstalledApp app(std::string url, std::string bundleID, std::string name) {
+    InstalledApp a;
+    a.url = std::move(url);
+    a.bundleID = std::move(bundleID);
+    a.name = std::move(name);
+    return a;
+}
+
+TEST(BTMRowWayTest, FirstCaseThatAppliesDecides) {
+    test::TempDir dir("qnt-btm-way-");
+    test::writeFile(dir / "Agents/com.x.agent.PLIST", "<plist/>");
+    const std::string present = "file://" + dir.path() + "/Agents/com.x.agent.PLIST";
+    const std::vector<InstalledApp> apps{app("/Applications/Tool.app", "Com.Example.Tool", "Tool"),
+                                         app("/Applications/Other.app", "org.other", "Other Thing")};
+    auto record = [](std::string name, std::string identifier, std::string url) {
+        return BTMItem{"1", std::move(name), "", "", std::move(identifier), std::move(url), "", std::nullopt};
+    };
+    struct Case {
+        const char* what;
+        BTMItem item;
+        Way way;
+    };
+    const Case cases[] = {
+        {"existing property list, any case of extension",
+         record("x", "com.example.tool", present),
+         {Way::Kind::propertyList, dir / "Agents/com.x.agent.PLIST"}},
+        {"missing property list, owner by identifier ignoring case",
+         record("x", "com.example.TOOL", "file:///nowhere/a.plist"),
+         {Way::Kind::installedApp, "/Applications/Tool.app"}},
+        {"no identifier, owner by name ignoring case",
+         record("other THING", "", ""),
+         {Way::Kind::installedApp, "/Applications/Other.app"}},
+        {"bundle not installed, trailing slash",
+         record("x", "", "file:///Volumes/Ext/My%20App.app/"),
+         {Way::Kind::appBundle, "/Volumes/Ext/My App.app"}},
+        {"bundle without slash",
+         record("x", "", "file:///Applications/Y.APP"),
+         {Way::Kind::appBundle, "/Applications/Y.APP"}},
+        {"other file", record("x", "", "file:///usr/local/bin/tool"), {Way::Kind::file, "/usr/local/bin/tool"}},
+        {"missing property list without owner",
+         record("x", "", "file:///Library/LaunchAgents/gone.plist"),
+         {Way::Kind::file, "/Library/LaunchAgents/gone.plist"}},
+        {"bytes of a name that is not UTF-8",
+         record("x", "", "file:///tmp/na%FFme"),
+         {Way::Kind::file, "/tmp/na\xFFme"}},
+        {"web link", record("x", "", "https://example.com/a.plist"), {}},
+        {"relative text", record("x", "", "Contents/Library/LoginItems/H.app"), {}},
+        {"raw blank", record("x", "", "file:///Applications/My App.app"), {}},
+        {"empty", record("x", "", ""), {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BTMCard::way(c.item, apps), c.way) << c.what;
+    }
 }
 
 } // namespace

@@ -1,19 +1,12 @@
 #include "views/extensions/ExtensionsView.h"
 #include "app/AppState.h"
-#include "views/controls/CapsuleLabel.h"
 #include "views/controls/IconButton.h"
 #include "views/controls/StyledButton.h"
 #include "views/extensions/BTMCard.h"
-#include "views/extensions/BackgroundItemsCard.h"
 #include "views/extensions/InventoryRow.h"
-#include "views/extensions/KernelExtensionsCard.h"
-#include "views/extensions/LoginItemsCard.h"
-#include "views/extensions/RowText.h"
-#include "views/extensions/SystemExtensionGuideSheet.h"
-#include "views/extensions/SystemExtensionsCard.h"
-#include "views/shell/RootView.h"
 
 #include "ExtensionsFixture.h"
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 
@@ -21,12 +14,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QClipboard>
-#include <QDesktopServices>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <QThreadPool>
@@ -34,106 +22,34 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
+// The page's cards filled from captured tool outputs, the toggles, the inventory and BTM reads,
+// the hand-over to the apps page and the staging variables. The dialog and the guide are in
+// ExtensionsDialogsTest.cpp.
+
 namespace qnt {
-
-// Receives the links the page hands to the desktop for one scheme.
-class LinkRecorder : public QObject {
-    Q_OBJECT
-public:
-    explicit LinkRecorder(const QString& scheme) : m_scheme(scheme) {
-        QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~LinkRecorder() override { QDesktopServices::unsetUrlHandler(m_scheme); }
-    QStringList opened;
-
-public slots:
-    void open(const QUrl& url) { opened << url.toString(); }
-
-private:
-    QString m_scheme;
-};
-
-void PrintTo(const BTMCard::Way& way, std::ostream* out) {
-    *out << "{kind " << int(way.kind) << ", path " << way.path << "}";
-}
-
 namespace {
 
-using Way = BTMCard::Way;
-
-// Replaced contents linger hidden until the event loop deletes them: tests look at what shows.
-template <class T> std::vector<T*> shownAll(QWidget* root, const QString& name = {}) {
-    std::vector<T*> shown;
-    for (T* widget : root->findChildren<T*>(name)) {
-        if (widget->isVisibleTo(root)) {
-            shown.push_back(widget);
-        }
-    }
-    return shown;
-}
-
-template <class T> T* shown(QWidget* root, const char* name) {
-    std::vector<T*> all = shownAll<T>(root, QString::fromUtf8(name));
-    return all.empty() ? nullptr : all.front();
-}
-
-std::vector<InventoryRow*> rowsOf(QWidget* card) {
-    return shownAll<InventoryRow>(card);
-}
-
-QStringList texts(InventoryRow* row) {
-    return row->text()->lineTexts();
-}
-
-QString countOf(QWidget* card) {
-    auto* count = shown<CapsuleLabel>(card, "count");
-    return count ? count->text() : QString();
-}
-
-bool showsLabel(QWidget* root, const QString& text) {
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (label->isVisibleTo(root) && label->text() == text) {
-            return true;
-        }
-    }
-    return false;
-}
-
-QStringList chips(ExtensionsView& page) {
-    QStringList values;
-    for (QLabel* label : shownAll<QLabel>(page.header())) {
-        bool number = false;
-        label->text().toInt(&number);
-        if (number) {
-            values << label->text();
-        }
-    }
-    return values;
-}
-
-class ExtensionsViewTest : public ::testing::Test {
-protected:
-    ExtensionsViewTest() { L10n::setLanguage(AppLanguage::zhHans); }
-    ~ExtensionsViewTest() override { L10n::setLanguage(AppLanguage::system); }
-
-    void showAndScan(ExtensionsView& page) {
-        page.resize(1100, 1800);
-        page.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page.hasScanned(); }, 10000));
-    }
-
-    test::ExtensionsMachine machine;
-    AppServices services = machine.services();
-};
+using test::backgroundItemsCard;
+using test::btmCard;
+using test::chips;
+using test::countOf;
+using test::ExtensionsViewTest;
+using test::header;
+using test::kernelExtensionsCard;
+using test::rowsOf;
+using test::rowText;
+using test::scanned;
+using test::shown;
+using test::showsLabel;
+using test::status;
+using test::systemExtensionsCard;
+using test::texts;
 
 TEST_F(ExtensionsViewTest, CardsShowTheInventoryOfTheCapturedOutputs) {
     AppState state(services);
@@ -144,7 +60,7 @@ TEST_F(ExtensionsViewTest, CardsShowTheInventoryOfTheCapturedOutputs) {
     EXPECT_EQ(chips(page), (QStringList{"5", "5", "5"})) << "system extensions, all kexts, non-Apple jobs";
 
     // System extensions: sorted by name, owners matched to the installed applications.
-    auto* system = page.systemExtensionsCard();
+    auto* system = systemExtensionsCard(page);
     EXPECT_EQ(countOf(system), "5");
     std::vector<InventoryRow*> rows = rowsOf(system);
     ASSERT_EQ(rows.size(), 5u);
@@ -156,11 +72,11 @@ TEST_F(ExtensionsViewTest, CardsShowTheInventoryOfTheCapturedOutputs) {
                                            "com.secure.agent.es · Team SECU445566", "终端安全扩展 · Secure"}));
     EXPECT_NE(rows[1]->findChild<QWidget*>(QStringLiteral("reveal")), nullptr);
     EXPECT_EQ(rows[0]->findChild<QWidget*>(QStringLiteral("reveal")), nullptr) << "no owner, nothing to reveal";
-    EXPECT_EQ(rows[1]->text()->lines()[0].pieces.back().toolTip,
+    EXPECT_EQ(rowText(rows[1])->lines()[0].pieces.back().toolTip,
               "2.3.0/230 · [terminated waiting to uninstall on reboot]");
 
     // Kernel extensions: five of other makers, the three loaded ones listed in the scanner's order.
-    auto* kernel = page.kernelExtensionsCard();
+    auto* kernel = kernelExtensionsCard(page);
     EXPECT_EQ(countOf(kernel), "5");
     EXPECT_TRUE(showsLabel(kernel, "Apple 内核扩展：3"));
     rows = rowsOf(kernel);
@@ -169,13 +85,13 @@ TEST_F(ExtensionsViewTest, CardsShowTheInventoryOfTheCapturedOutputs) {
               (QStringList{"Vendor Net", "com.vendor.netdriver · 1.2.3",
                            QString::fromStdString(machine.path("home/Library/Extensions/VendorNet.kext")),
                            "第三方内核驱动；仅在使用对应硬件/软件时需要"}));
-    EXPECT_EQ(rows[0]->status(), "已加载");
+    EXPECT_EQ(status(rows[0]), "已加载");
     EXPECT_EQ(texts(rows[1]), (QStringList{"com.split.acrosslines", "com.split.acrosslines",
                                            "第三方内核驱动；仅在使用对应硬件/软件时需要"}))
         << "a loaded kext without a bundle on disk has neither version nor path";
 
     // Background items: the non-Apple ones, with their launchd state; Apple's two are hidden.
-    auto* background = page.backgroundItemsCard();
+    auto* background = backgroundItemsCard(page);
     EXPECT_EQ(countOf(background), "5");
     rows = rowsOf(background);
     ASSERT_EQ(rows.size(), 5u);
@@ -183,7 +99,7 @@ TEST_F(ExtensionsViewTest, CardsShowTheInventoryOfTheCapturedOutputs) {
     QStringList statuses;
     for (InventoryRow* row : rows) {
         labels << texts(row).front();
-        statuses << row->status();
+        statuses << status(row);
     }
     EXPECT_EQ(labels, (QStringList{"com.example.sync.helper App 内置登录项", "com.example.idle LaunchAgent",
                                    "com.example.sync.agent LaunchAgent", "com.shared.label LaunchAgent",
@@ -197,9 +113,9 @@ TEST_F(ExtensionsViewTest, CardsShowTheInventoryOfTheCapturedOutputs) {
     EXPECT_EQ(hidden->text(), "另有 2 个 Apple 系统项目已隐藏。");
 
     // BTM before any read.
-    EXPECT_EQ(countOf(page.btmCard()), "0");
-    EXPECT_EQ(shown<QAbstractButton>(page.btmCard(), "read")->text(), "读取 BTM（管理员）");
-    EXPECT_NE(shown<QWidget>(page.btmCard(), "emptyRow"), nullptr);
+    EXPECT_EQ(countOf(btmCard(page)), "0");
+    EXPECT_EQ(shown<QAbstractButton>(btmCard(page), "read")->text(), "读取 BTM（管理员）");
+    EXPECT_NE(shown<QWidget>(btmCard(page), "emptyRow"), nullptr);
 }
 
 TEST_F(ExtensionsViewTest, TogglesChangeTheListsButNotTheHeaderCounts) {
@@ -207,16 +123,16 @@ TEST_F(ExtensionsViewTest, TogglesChangeTheListsButNotTheHeaderCounts) {
     ExtensionsView page(state);
     showAndScan(page);
 
-    shown<QCheckBox>(page.backgroundItemsCard(), "showApple")->click();
+    shown<QCheckBox>(backgroundItemsCard(page), "showApple")->click();
     EXPECT_TRUE(page.showApple());
-    EXPECT_EQ(countOf(page.backgroundItemsCard()), "7");
-    EXPECT_EQ(shown<QLabel>(page.backgroundItemsCard(), "hiddenApple"), nullptr);
+    EXPECT_EQ(countOf(backgroundItemsCard(page)), "7");
+    EXPECT_EQ(shown<QLabel>(backgroundItemsCard(page), "hiddenApple"), nullptr);
 
-    shown<QCheckBox>(page.kernelExtensionsCard(), "showUnloaded")->click();
+    shown<QCheckBox>(kernelExtensionsCard(page), "showUnloaded")->click();
     EXPECT_TRUE(page.showUnloadedKexts());
-    std::vector<InventoryRow*> kexts = rowsOf(page.kernelExtensionsCard());
+    std::vector<InventoryRow*> kexts = rowsOf(kernelExtensionsCard(page));
     ASSERT_EQ(kexts.size(), 5u);
-    EXPECT_EQ(kexts[0]->status(), "未加载");
+    EXPECT_EQ(status(kexts[0]), "未加载");
     EXPECT_EQ(texts(kexts[0]).back(), "HighPoint RAID / 存储控制器驱动") << "the identifier decides, in any case";
     EXPECT_EQ(texts(kexts[1]).back(), "SoftRAID RAID 阵列驱动");
     EXPECT_EQ(chips(page), (QStringList{"5", "5", "5"}));
@@ -226,7 +142,7 @@ TEST_F(ExtensionsViewTest, TogglesChangeTheListsButNotTheHeaderCounts) {
     page.resize(1100, 320);
     QTest::qWait(20);
     page.scrollToBTM();
-    const int top = page.btmCard()->mapTo(page.scrollArea()->viewport(), QPoint(0, 0)).y();
+    const int top = btmCard(page)->mapTo(part<QScrollArea>(page, "scrollArea")->viewport(), QPoint(0, 0)).y();
     EXPECT_EQ(top, 0);
 }
 
@@ -241,13 +157,13 @@ TEST_F(ExtensionsViewTest, OnlyUnloadedKextsGiveTheSentenceInsteadOfRows) {
     AppState state(services);
     ExtensionsView page(state);
     showAndScan(page);
-    auto* kernel = page.kernelExtensionsCard();
+    auto* kernel = kernelExtensionsCard(page);
     EXPECT_EQ(countOf(kernel), "3");
     EXPECT_TRUE(rowsOf(kernel).empty());
     EXPECT_TRUE(showsLabel(kernel, "没有正在加载的第三方 kext；另有 3 个已安装但未加载。"));
     EXPECT_TRUE(showsLabel(kernel, "Apple 内核扩展：0"));
-    EXPECT_TRUE(showsLabel(page.backgroundItemsCard(), "没有发现需要关注的后台项目。"));
-    EXPECT_TRUE(showsLabel(page.systemExtensionsCard(), "没有发现第三方系统扩展。"));
+    EXPECT_TRUE(showsLabel(backgroundItemsCard(page), "没有发现需要关注的后台项目。"));
+    EXPECT_TRUE(showsLabel(systemExtensionsCard(page), "没有发现第三方系统扩展。"));
 }
 
 // A read that the test lets finish when it wants, in any order.
@@ -288,15 +204,15 @@ TEST_F(ExtensionsViewTest, AnOlderReadThatLandsLateIsDropped) {
     page.scan();
     ASSERT_TRUE(started(1));
     // Before anything landed: the loading row where the jobs will be, empty rows elsewhere.
-    EXPECT_NE(shown<QWidget>(page.backgroundItemsCard(), "loading"), nullptr);
-    EXPECT_TRUE(showsLabel(page.systemExtensionsCard(), "没有发现第三方系统扩展。"));
-    EXPECT_EQ(countOf(page.systemExtensionsCard()), "0");
+    EXPECT_NE(shown<QWidget>(backgroundItemsCard(page), "loading"), nullptr);
+    EXPECT_TRUE(showsLabel(systemExtensionsCard(page), "没有发现第三方系统扩展。"));
+    EXPECT_EQ(countOf(systemExtensionsCard(page)), "0");
     EXPECT_EQ(chips(page), (QStringList{"0", "0", "0"}));
     page.scan();
     ASSERT_TRUE(started(2));
-    EXPECT_EQ(page.generation(), 2);
+    EXPECT_TRUE(page.isScanning()) << "two reads started, none landed";
     gated.release(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.hasScanned(); }));
+    ASSERT_TRUE(scanned(page));
     EXPECT_EQ(page.result().appleKextCount, 2);
     EXPECT_FALSE(page.isScanning());
 
@@ -308,7 +224,7 @@ TEST_F(ExtensionsViewTest, AnOlderReadThatLandsLateIsDropped) {
     // While a newer read runs, the flag stays and the header's button waits.
     page.scan();
     EXPECT_TRUE(page.isScanning());
-    EXPECT_FALSE(shown<StyledButton>(page.header(), "rescan")->isEnabled());
+    EXPECT_FALSE(shown<StyledButton>(header(page), "rescan")->isEnabled());
     gated.release(3);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isScanning(); }));
     EXPECT_EQ(page.result().appleKextCount, 3);
@@ -321,7 +237,7 @@ TEST_F(ExtensionsViewTest, HandingAnApplicationToAppCleanupSelectsItAndSwitchesT
     showAndScan(page);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.appsLoaded(); }));
 
-    InventoryRow* embedded = rowsOf(page.backgroundItemsCard()).front();
+    InventoryRow* embedded = rowsOf(backgroundItemsCard(page)).front();
     shown<QAbstractButton>(embedded, "app")->click();
     EXPECT_EQ(state.section(), AppState::Section::apps);
     EXPECT_EQ(state.selectedAppID(), machine.appPath("Example Sync.app"));
@@ -349,7 +265,7 @@ TEST_F(ExtensionsViewTest, BTMCardShowsTheDeclinedMessageThenTheRecordsOfADump) 
     ExtensionsView page(state);
     showAndScan(page);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.appsLoaded(); }));
-    BTMCard* card = page.btmCard();
+    BTMCard* card = btmCard(page);
     auto* read = shown<QAbstractButton>(card, "read");
     read->click();
     EXPECT_TRUE(page.btmLoading());
@@ -439,222 +355,5 @@ TEST_F(ExtensionsViewTest, StagingVariablesActWhenThePageIsShown) {
     }
 }
 
-TEST_F(ExtensionsViewTest, CleanupDialogOnlyOpensTheSettingsAndTouchesNoFile) {
-    AppState state(services);
-    ExtensionsView page(state);
-    showAndScan(page);
-    LinkRecorder settings(QStringLiteral("x-apple.systempreferences"));
-    const std::string plist = machine.path("home/Library/LaunchAgents/com.example.idle.plist");
-    std::ifstream in(plist, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-
-    InventoryRow* idle = rowsOf(page.backgroundItemsCard()).at(1);
-    shown<QAbstractButton>(idle, "trash")->click();
-    ASSERT_TRUE(page.pendingCleanup().has_value());
-    EXPECT_EQ(page.pendingCleanup()->id(), "bg:" + page.backgroundItems()[1].id);
-    QMessageBox* dialog = page.cleanupDialog();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->text(), "清理启动项 com.example.idle？");
-    EXPECT_EQ(dialog->informativeText(), "只会清理关联的 plist；应用本体、系统扩展和 BTM 数据库本身不会被删除。");
-
-    shown<QPushButton>(dialog, "manage")->click();
-    EXPECT_EQ(settings.opened, (QStringList{"x-apple.systempreferences:com.apple.LoginItems-Settings.extension"}));
-    QTRY_VERIFY(!page.cleanupDialog() || !page.cleanupDialog()->isVisible());
-    EXPECT_FALSE(page.pendingCleanup().has_value());
-    std::ifstream after(plist, std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), bytes);
-
-    // "取消" closes it as well and opens nothing.
-    page.setPendingCleanup(ExtensionsView::PendingCleanup{BTMItem{"r1", "Widget Daemon", "", "", "", "", "", {}}});
-    ASSERT_NE(page.cleanupDialog(), nullptr);
-    EXPECT_EQ(page.cleanupDialog()->text(), "清理 Widget Daemon 的关联文件？");
-    shown<QPushButton>(page.cleanupDialog(), "cancel")->click();
-    QTRY_VERIFY(!page.pendingCleanup().has_value());
-    EXPECT_EQ(settings.opened.size(), 1);
-
-    // The settings links of the page reach the same pane.
-    shown<QAbstractButton>(page.loginItemsCard(), "settings")->click();
-    EXPECT_EQ(settings.opened.size(), 2);
-}
-
-// A closed dialog is deleted only on a later turn of the event loop; a cleanup asked for before
-// then must still get a dialog the user sees.
-TEST_F(ExtensionsViewTest, ACleanupRightAfterAClosedOneShowsItsDialog) {
-    AppState state(services);
-    ExtensionsView page(state);
-    showAndScan(page);
-    const auto ask = [&page](const char* name) {
-        page.setPendingCleanup(ExtensionsView::PendingCleanup{BTMItem{"r1", name, "", "", "", "", "", {}}});
-    };
-    ask("A");
-    page.setPendingCleanup(std::nullopt);
-    ask("B");
-    ASSERT_NE(page.cleanupDialog(), nullptr);
-    EXPECT_TRUE(page.cleanupDialog()->isVisible());
-    EXPECT_EQ(page.cleanupDialog()->text(), "清理 B 的关联文件？");
-
-    shown<QPushButton>(page.cleanupDialog(), "cancel")->click();
-    EXPECT_FALSE(page.pendingCleanup().has_value());
-    ask("C");
-    ASSERT_NE(page.cleanupDialog(), nullptr);
-    EXPECT_TRUE(page.cleanupDialog()->isVisible());
-    EXPECT_EQ(page.cleanupDialog()->text(), "清理 C 的关联文件？");
-    QTest::qWait(20);
-    ASSERT_NE(page.cleanupDialog(), nullptr) << "the new dialog outlives the old one's deletion";
-    EXPECT_TRUE(page.cleanupDialog()->isVisible());
-}
-
-TEST_F(ExtensionsViewTest, GuideOpensForARowCopiesItsCommandAndClosesOnReturn) {
-    AppState state(services);
-    ExtensionsView page(state);
-    showAndScan(page);
-    InventoryRow* vpn = rowsOf(page.systemExtensionsCard()).at(1);
-    shown<QAbstractButton>(vpn, "guide")->click();
-    SystemExtensionGuideSheet* sheet = page.guideSheet();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(sheet->item().bundleID, "com.example.vpn.tunnel");
-    EXPECT_TRUE(sheet->revealButton()->isEnabled());
-    maybeSaveRender(*sheet, "extensions-guide");
-
-    EXPECT_EQ(sheet->copyButton()->text(), "复制卸载命令");
-    sheet->copyButton()->click();
-    sheet->copyButton()->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              "sudo systemextensionsctl uninstall EXMPL12345 com.example.vpn.tunnel");
-    EXPECT_EQ(sheet->copyButton()->text(), "已复制");
-
-    QTest::keyClick(sheet, Qt::Key_Return);
-    QTRY_VERIFY(!page.guideSheet());
-    EXPECT_FALSE(page.guideItem().has_value());
-
-    // Opened again, for an extension without an owner: the copy label starts afresh and there is
-    // nothing to reveal.
-    shown<QAbstractButton>(rowsOf(page.systemExtensionsCard()).at(0), "guide")->click();
-    ASSERT_NE(page.guideSheet(), nullptr);
-    EXPECT_EQ(page.guideSheet()->copyButton()->text(), "复制卸载命令");
-    EXPECT_FALSE(page.guideSheet()->revealButton()->isEnabled());
-    page.guideSheet()->doneButton()->click();
-    QTRY_VERIFY(!page.guideItem().has_value());
-}
-
-InstalledApp app(std::string url, std::string bundleID, std::string name) {
-    InstalledApp a;
-    a.url = std::move(url);
-    a.bundleID = std::move(bundleID);
-    a.name = std::move(name);
-    return a;
-}
-
-TEST(BTMRowWayTest, FirstCaseThatAppliesDecides) {
-    test::TempDir dir("qnt-btm-way-");
-    test::writeFile(dir / "Agents/com.x.agent.PLIST", "<plist/>");
-    const std::string present = "file://" + dir.path() + "/Agents/com.x.agent.PLIST";
-    const std::vector<InstalledApp> apps{app("/Applications/Tool.app", "Com.Example.Tool", "Tool"),
-                                         app("/Applications/Other.app", "org.other", "Other Thing")};
-    auto record = [](std::string name, std::string identifier, std::string url) {
-        return BTMItem{"1", std::move(name), "", "", std::move(identifier), std::move(url), "", std::nullopt};
-    };
-    struct Case {
-        const char* what;
-        BTMItem item;
-        Way way;
-    };
-    const Case cases[] = {
-        {"existing property list, any case of extension",
-         record("x", "com.example.tool", present),
-         {Way::Kind::propertyList, dir / "Agents/com.x.agent.PLIST"}},
-        {"missing property list, owner by identifier ignoring case",
-         record("x", "com.example.TOOL", "file:///nowhere/a.plist"),
-         {Way::Kind::installedApp, "/Applications/Tool.app"}},
-        {"no identifier, owner by name ignoring case",
-         record("other THING", "", ""),
-         {Way::Kind::installedApp, "/Applications/Other.app"}},
-        {"bundle not installed, trailing slash",
-         record("x", "", "file:///Volumes/Ext/My%20App.app/"),
-         {Way::Kind::appBundle, "/Volumes/Ext/My App.app"}},
-        {"bundle without slash",
-         record("x", "", "file:///Applications/Y.APP"),
-         {Way::Kind::appBundle, "/Applications/Y.APP"}},
-        {"other file", record("x", "", "file:///usr/local/bin/tool"), {Way::Kind::file, "/usr/local/bin/tool"}},
-        {"missing property list without owner",
-         record("x", "", "file:///Library/LaunchAgents/gone.plist"),
-         {Way::Kind::file, "/Library/LaunchAgents/gone.plist"}},
-        {"bytes of a name that is not UTF-8",
-         record("x", "", "file:///tmp/na%FFme"),
-         {Way::Kind::file, "/tmp/na\xFFme"}},
-        {"web link", record("x", "", "https://example.com/a.plist"), {}},
-        {"relative text", record("x", "", "Contents/Library/LoginItems/H.app"), {}},
-        {"raw blank", record("x", "", "file:///Applications/My App.app"), {}},
-        {"empty", record("x", "", ""), {}},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(BTMCard::way(c.item, apps), c.way) << c.what;
-    }
-}
-
-// Pictures of the page filled from the captured outputs, in the window and whole, with the records
-// of the captured dump and the guide of a pending extension, for people to look at.
-TEST(ExtensionsRenders, SavesTheFilledPageAndTheGuide) {
-    const QByteArray out = qgetenv("QNT_SAVE_RENDERS");
-    if (out.isEmpty()) {
-        GTEST_SKIP() << "QNT_SAVE_RENDERS not set";
-    }
-    test::ExtensionsMachine machine;
-    AppServices services = machine.services();
-    services.readBTMRecords = [] {
-        const std::string dump = test::readFixture("sfltool/dumpbtm-two-users.txt");
-        return BTMScanner::scanWithAdministrator("/bin/sh", [dump](const std::vector<std::string>&) { return dump; });
-    };
-    for (const std::string code : {"zh-Hans", "en"}) {
-        L10n::setOverrideCode(code);
-        AppState state(services);
-        state.setSection(AppState::Section::extensions);
-        RootView root(state);
-        root.resize(1340, 840);
-        root.show();
-        auto* page = qobject_cast<ExtensionsView*>(root.page());
-        ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->hasScanned() && state.appsLoaded(); }, 10000));
-        page->loadBTM();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->btmLoading(); }, 10000));
-        QTest::qWait(50);
-        maybeSaveRender(root, ("extensions-window-" + code).c_str());
-        page->scrollToBTM();
-        QTest::qWait(50);
-        maybeSaveRender(root, ("extensions-window-btm-" + code).c_str());
-
-        ExtensionsView whole(state);
-        whole.resize(1120, 2050);
-        whole.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return whole.hasScanned(); }, 10000));
-        whole.setShowUnloadedKexts(true);
-        whole.loadBTM();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !whole.btmLoading(); }, 10000));
-        QTest::qWait(50);
-        maybeSaveRender(whole, ("extensions-page-" + code).c_str());
-
-        whole.setGuideItem(whole.result().systemExtensions.back()); // the pending one, with an owner
-        ASSERT_NE(whole.guideSheet(), nullptr);
-        QTest::qWait(50);
-        maybeSaveRender(*whole.guideSheet(), ("extensions-guide-" + code).c_str());
-        whole.guideSheet()->copyButton()->click();
-        maybeSaveRender(*whole.guideSheet(), ("extensions-guide-copied-" + code).c_str());
-
-        SystemExtensionInfo hostile = whole.result().systemExtensions.front();
-        hostile.name = "<b>Evil</b> \u202e Dext";
-        hostile.teamID = "TEAM$(id)";
-        hostile.bundleID = "com.x; rm -rf ~ `reboot`";
-        whole.setGuideItem(hostile);
-        QTest::qWait(50);
-        maybeSaveRender(*whole.guideSheet(), ("extensions-guide-hostile-" + code).c_str());
-        whole.setGuideItem(std::nullopt);
-    }
-    L10n::setOverrideCode(std::nullopt);
-}
-
 } // namespace
 } // namespace qnt
-
-#include "ExtensionsViewTest.moc"

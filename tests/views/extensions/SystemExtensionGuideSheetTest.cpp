@@ -3,6 +3,7 @@
 #include "platform/Process.h"
 #include "views/controls/StyledButton.h"
 
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "TestSupport.h"
 
@@ -114,14 +115,14 @@ TEST(SystemExtensionGuideSheetTest, StepsFollowTheRecord) {
     };
     EXPECT_TRUE(hasText("请在活动监视器或 Dock 中完全退出 Secure，避免扩展被占用。"));
     EXPECT_TRUE(hasText("该扩展已处于“待卸载”状态，重启 Mac 后系统会完成移除。"));
-    EXPECT_FALSE(sheet.revealButton()->isEnabled()) << "no application path";
+    EXPECT_FALSE(part<QPushButton>(sheet, "revealButton")->isEnabled()) << "no application path";
 
     // A long command shows on at most two lines, shortened in the middle; the copy is whole.
-    const QString shownCommand = sheet.commandLabel()->text();
+    const QString shownCommand = part<QLabel>(sheet, "commandLabel")->text();
     EXPECT_LE(shownCommand.count(QLatin1Char('\n')), 1);
     EXPECT_TRUE(shownCommand.startsWith("sudo systemextensionsctl"));
     EXPECT_TRUE(shownCommand.contains(QChar(0x2026)));
-    sheet.copyButton()->click();
+    part<StyledButton>(sheet, "copyButton")->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), SystemExtensionGuideSheet::uninstallCommand(item));
 
     item.state = "[activated enabled]";

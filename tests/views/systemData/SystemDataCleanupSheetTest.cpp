@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -26,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qnt {
@@ -41,6 +43,40 @@ std::vector<std::string> names(const std::vector<SystemDataChild>& children) {
         out.push_back(c.name);
     }
     return out;
+}
+
+// The part the sheet shows now, or null: a replaced one lingers hidden until the event loop
+// deletes it.
+template <class T = QWidget> T* shown(const QWidget& sheet, const char* name) {
+    T* found = findPart<T>(sheet, name);
+    return found != nullptr && found->isVisibleTo(&sheet) ? found : nullptr;
+}
+
+// The spinner of the listing, and the one that stands in for the actions while a deletion runs.
+bool isLoading(const SystemDataCleanupSheet& sheet) {
+    return shown(sheet, "loadingSpinner") != nullptr;
+}
+bool isWorking(const SystemDataCleanupSheet& sheet) {
+    return shown(sheet, "workingSpinner") != nullptr;
+}
+
+// The rows listed (or only the ticked ones) by the names their tick boxes are read out with, in
+// list order.
+std::vector<std::string> rows(const SystemDataCleanupSheet& sheet, bool tickedOnly = false) {
+    std::vector<std::string> out;
+    for (auto* box : sheet.findChildren<QAbstractButton*>(QStringLiteral("checkbox"))) {
+        if (box->isVisibleTo(&sheet) && (!tickedOnly || box->isChecked())) {
+            out.push_back(box->accessibleName().toStdString());
+        }
+    }
+    return out;
+}
+std::vector<std::string> ticked(const SystemDataCleanupSheet& sheet) {
+    return rows(sheet, true);
+}
+
+QAbstractButton* checkbox(const SystemDataCleanupSheet& sheet, const std::string& id) {
+    return part<QAbstractButton>(*part(sheet, id.c_str()), "checkbox");
 }
 
 bool showsLabel(QWidget* root, const QString& text) {
@@ -64,11 +100,12 @@ protected:
         UserDefaults::standard().remove("enablePermanentDelete");
     }
 
-    // A sheet over the fixture location, listed.
-    std::unique_ptr<SystemDataCleanupSheet> listedSheet(const SystemDataContributor& location) {
-        auto sheet = std::make_unique<SystemDataCleanupSheet>(m_state, location, &m_host);
+    // A sheet over the fixture location, listed (by the sheet's own lister unless one is given).
+    std::unique_ptr<SystemDataCleanupSheet> listedSheet(const SystemDataContributor& location,
+                                                        SystemDataCleanupSheet::ChildLister lister = {}) {
+        auto sheet = std::make_unique<SystemDataCleanupSheet>(m_state, location, &m_host, std::move(lister));
         sheet->open();
-        EXPECT_TRUE(eventually([&] { return !sheet->isLoading(); }));
+        EXPECT_TRUE(eventually([&] { return !isLoading(*sheet); }));
         settle();
         return sheet;
     }
@@ -90,28 +127,26 @@ TEST_F(CleanupSheetTest, TwoChildrenGoToTheTrashTheRowsFollowAndThePageMeasuresA
     page.show();
     settle();
     const auto before = m_state.systemDataContributors();
-    QWidget* row = page.contributorsSection()->findChild<QWidget*>("contributor:user-caches");
-    ASSERT_NE(row, nullptr);
-    row->findChild<QAbstractButton*>("cleanButton")->click();
-    SystemDataCleanupSheet* sheet = page.cleanupSheet();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(page.cleanupContributor()->id, "user-caches");
-    EXPECT_TRUE(sheet->isLoading());
-    ASSERT_TRUE(eventually([&] { return !sheet->isLoading(); }));
+    QWidget* row = part(*part(page, "contributorsSection"), "contributor:user-caches");
+    part<QAbstractButton>(*row, "cleanButton")->click();
+    auto* sheet = part<SystemDataCleanupSheet>(page, "cleanupSheet");
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("清理 用户缓存")) << "the sheet of the user caches";
+    EXPECT_TRUE(isLoading(*sheet));
+    ASSERT_TRUE(eventually([&] { return !isLoading(*sheet); }));
     settle();
     maybeSaveRender(*sheet, "systemdata-cleanup-sheet");
 
     // Largest first, the hidden entry left out, everything ticked for a safe location.
-    EXPECT_EQ(names(sheet->children()), (std::vector<std::string>{"app-one", "app-two", "Homebrew", "small.txt"}));
-    EXPECT_EQ(sheet->selected().size(), 4u);
-    sheet->checkbox(caches("Homebrew"))->click();
-    sheet->checkbox(caches("small.txt"))->click();
+    EXPECT_EQ(rows(*sheet), (std::vector<std::string>{"app-one", "app-two", "Homebrew", "small.txt"}));
+    EXPECT_EQ(ticked(*sheet).size(), 4u);
+    checkbox(*sheet, caches("Homebrew"))->click();
+    checkbox(*sheet, caches("small.txt"))->click();
     EXPECT_EQ(names(sheet->selectedChildren()), (std::vector<std::string>{"app-one", "app-two"}));
-    ASSERT_TRUE(sheet->trashButton()->isEnabled());
-    sheet->trashButton()->click();
-    EXPECT_TRUE(sheet->isWorking());
-    EXPECT_EQ(sheet->trashButton(), nullptr) << "the spinner stands in for the actions";
-    ASSERT_TRUE(eventually([&] { return !sheet->isWorking(); }));
+    ASSERT_TRUE(part<StyledButton>(*sheet, "trashButton")->isEnabled());
+    part<StyledButton>(*sheet, "trashButton")->click();
+    EXPECT_TRUE(isWorking(*sheet));
+    EXPECT_EQ(shown(*sheet, "trashButton"), nullptr) << "the spinner stands in for the actions";
+    ASSERT_TRUE(eventually([&] { return !isWorking(*sheet); }));
 
     EXPECT_FALSE(exists(caches("app-one")));
     EXPECT_FALSE(exists(caches("app-two")));
@@ -122,8 +157,8 @@ TEST_F(CleanupSheetTest, TwoChildrenGoToTheTrashTheRowsFollowAndThePageMeasuresA
     ASSERT_TRUE(m_state.toast().has_value());
     EXPECT_TRUE(m_state.toast()->text.starts_with("已移到废纸篓：约 "));
 
-    EXPECT_EQ(names(sheet->children()), (std::vector<std::string>{"Homebrew", "small.txt"}));
-    EXPECT_EQ(sheet->selected().size(), 2u) << "the remaining rows of a safe location come back ticked";
+    EXPECT_EQ(rows(*sheet), (std::vector<std::string>{"Homebrew", "small.txt"}));
+    EXPECT_EQ(ticked(*sheet).size(), 2u) << "the remaining rows of a safe location come back ticked";
 
     // The page measured again: the caches are smaller now.
     ASSERT_TRUE(eventually([&] {
@@ -139,18 +174,18 @@ TEST_F(CleanupSheetTest, ARefusedRequestLeavesTheSheetUsable) {
     ASSERT_TRUE(m_state.deleteSystemDataItems({m_machine.home + "/.Trash/old.bin"}, false, {}));
     ASSERT_TRUE(m_state.isDeleting());
 
-    sheet->trashButton()->click(); // another deletion runs: the state refuses
-    EXPECT_FALSE(sheet->isWorking());
-    ASSERT_NE(sheet->trashButton(), nullptr);
-    EXPECT_TRUE(sheet->trashButton()->isEnabled());
-    EXPECT_EQ(sheet->children().size(), 4u);
+    part<StyledButton>(*sheet, "trashButton")->click(); // another deletion runs: the state refuses
+    EXPECT_FALSE(isWorking(*sheet));
+    ASSERT_NE(shown<StyledButton>(*sheet, "trashButton"), nullptr);
+    EXPECT_TRUE(shown<StyledButton>(*sheet, "trashButton")->isEnabled());
+    EXPECT_EQ(rows(*sheet).size(), 4u);
 
     gate.open();
     ASSERT_TRUE(deletionDone());
     m_machine.deletionGate = nullptr;
     EXPECT_TRUE(exists(caches("app-one")));
-    sheet->trashButton()->click();
-    EXPECT_TRUE(sheet->isWorking());
+    part<StyledButton>(*sheet, "trashButton")->click();
+    EXPECT_TRUE(isWorking(*sheet));
     ASSERT_TRUE(eventually([&] { return !sheet->isVisible(); })) << "nothing left: the sheet closes";
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
     for (const char* name : {"app-one", "app-two", "Homebrew", "small.txt"}) {
@@ -168,13 +203,13 @@ TEST_F(CleanupSheetTest, TheRowsThatGoAreTheOnesSentNotTheTicksOfTheMoment) {
     test::Gate gate;
     m_machine.deletionGate = &gate;
     sheet->deleteSelected(false);
-    ASSERT_TRUE(sheet->isWorking());
+    ASSERT_TRUE(isWorking(*sheet));
     // The rows stay live while the request runs.
-    sheet->checkbox(caches("app-one"))->click();
-    sheet->checkbox(caches("small.txt"))->click();
+    checkbox(*sheet, caches("app-one"))->click();
+    checkbox(*sheet, caches("small.txt"))->click();
     gate.open();
-    ASSERT_TRUE(eventually([&] { return !sheet->isWorking(); }));
-    EXPECT_EQ(names(sheet->children()), (std::vector<std::string>{"Homebrew", "small.txt"}));
+    ASSERT_TRUE(eventually([&] { return !isWorking(*sheet); }));
+    EXPECT_EQ(rows(*sheet), (std::vector<std::string>{"Homebrew", "small.txt"}));
     EXPECT_FALSE(exists(caches("app-one")));
     EXPECT_FALSE(exists(caches("app-two")));
 }
@@ -183,27 +218,27 @@ TEST_F(CleanupSheetTest, CautionAdministratorAndEmptyLocations) {
     test::writeFile(m_machine.home + "/Library/Application Support/Editor/state.db", std::string(8'000, 'x'));
     {
         auto sheet = listedSheet(m_machine.location("app-support"));
-        EXPECT_EQ(sheet->children().size(), 1u);
-        EXPECT_TRUE(sheet->selected().empty()) << "a caution location starts with nothing ticked";
-        EXPECT_FALSE(sheet->trashButton()->isEnabled());
-        EXPECT_EQ(sheet->permanentButton(), nullptr) << "permanent deletion is off";
+        EXPECT_EQ(rows(*sheet).size(), 1u);
+        EXPECT_TRUE(ticked(*sheet).empty()) << "a caution location starts with nothing ticked";
+        EXPECT_FALSE(part<StyledButton>(*sheet, "trashButton")->isEnabled());
+        EXPECT_EQ(shown(*sheet, "permanentButton"), nullptr) << "permanent deletion is off";
         EXPECT_FALSE(showsLabel(sheet.get(), QStringLiteral("管理员")));
         EXPECT_TRUE(showsLabel(sheet.get(), QStringLiteral("项目会移到废纸篓，可从废纸篓恢复")));
         sheet->selectAll();
-        EXPECT_TRUE(sheet->trashButton()->isEnabled());
+        EXPECT_TRUE(part<StyledButton>(*sheet, "trashButton")->isEnabled());
         EXPECT_EQ(sheet->risk(), SafetyLevel::caution);
     }
     {
         auto sheet = listedSheet(m_machine.location("system-logs"));
         EXPECT_TRUE(showsLabel(sheet.get(), QStringLiteral("管理员")));
         EXPECT_TRUE(showsLabel(sheet.get(), QStringLiteral("这些项目需要管理员权限，整批只授权一次")));
-        EXPECT_EQ(sheet->selected().size(), 1u);
+        EXPECT_EQ(ticked(*sheet).size(), 1u);
         maybeSaveRender(*sheet, "systemdata-cleanup-admin");
     }
     {
         auto sheet = listedSheet(m_machine.location("mail")); // no such folder
-        EXPECT_NE(qobject_cast<EmptyHint*>(sheet->body()), nullptr);
-        EXPECT_EQ(sheet->trashButton(), nullptr);
+        EXPECT_NE(qobject_cast<EmptyHint*>(part(*sheet, "body")), nullptr);
+        EXPECT_EQ(shown(*sheet, "trashButton"), nullptr);
         bool totals = false;
         for (auto* w : sheet->findChildren<ElidedLabel*>()) {
             totals = totals || w->text() == QString::fromStdString("共 " + formattedBytesShort(0) + " · 0 个子项");
@@ -215,20 +250,19 @@ TEST_F(CleanupSheetTest, CautionAdministratorAndEmptyLocations) {
 TEST_F(CleanupSheetTest, PermanentDeletionAsksForTheTypedWordAndDeletesWhatItListed) {
     UserDefaults::standard().set("enablePermanentDelete", PlistValue(true));
     auto sheet = listedSheet(m_machine.location("user-caches"));
-    ASSERT_NE(sheet->permanentButton(), nullptr);
+    ASSERT_NE(shown(*sheet, "permanentButton"), nullptr);
     sheet->selectNone();
     sheet->toggle(caches("small.txt"));
-    sheet->permanentButton()->click();
-    PermanentDeleteSheet* confirm = sheet->permanentSheet();
-    ASSERT_NE(confirm, nullptr);
+    part<StyledButton>(*sheet, "permanentButton")->click();
+    auto* confirm = part<PermanentDeleteSheet>(*sheet, "permanentSheet");
     EXPECT_TRUE(showsLabel(confirm, QStringLiteral("永久删除 用户缓存 的选中子项")));
     EXPECT_TRUE(exists(caches("small.txt")));
     part<QLineEdit>(*confirm, "confirmationField")->setText(QStringLiteral(" delete "));
     part<StyledButton>(*confirm, "confirmButton")->click();
-    ASSERT_TRUE(eventually([&] { return !sheet->isWorking() && !m_state.isDeleting(); }));
+    ASSERT_TRUE(eventually([&] { return !isWorking(*sheet) && !m_state.isDeleting(); }));
     EXPECT_FALSE(exists(caches("small.txt")));
     EXPECT_FALSE(exists(trashed("small.txt"))) << "removed, not moved to the Trash";
-    EXPECT_EQ(names(sheet->children()), (std::vector<std::string>{"app-one", "app-two", "Homebrew"}));
+    EXPECT_EQ(rows(*sheet), (std::vector<std::string>{"app-one", "app-two", "Homebrew"}));
 }
 
 TEST_F(CleanupSheetTest, LinksAndOddNamesAreCleanedExactlyWhereTheyLie) {
@@ -242,8 +276,11 @@ TEST_F(CleanupSheetTest, LinksAndOddNamesAreCleanedExactlyWhereTheyLie) {
     const std::string linkedHome = m_machine.root / "home-link";
     ASSERT_EQ(::symlink(m_machine.home.c_str(), linkedHome.c_str()), 0);
 
-    auto sheet = listedSheet(m_machine.location("user-caches"));
-    const auto listed = sheet->children();
+    std::vector<SystemDataChild> listed; // what the sheet was given to show
+    auto sheet = listedSheet(m_machine.location("user-caches"), [&listed](const auto& c, std::size_t limit) {
+        return listed = SystemDataScanner::children(c, limit);
+    });
+    EXPECT_EQ(rows(*sheet).size(), listed.size()) << "a row for each child listed";
     const auto link =
         std::find_if(listed.begin(), listed.end(), [](const auto& c) { return c.name == "link-to-outside"; });
     ASSERT_NE(link, listed.end());
@@ -253,7 +290,7 @@ TEST_F(CleanupSheetTest, LinksAndOddNamesAreCleanedExactlyWhereTheyLie) {
     sheet->toggle(linkChild);
     sheet->toggle(caches(odd));
     sheet->deleteSelected(false);
-    ASSERT_TRUE(eventually([&] { return !sheet->isWorking(); }));
+    ASSERT_TRUE(eventually([&] { return !isWorking(*sheet); }));
     EXPECT_FALSE(exists(linkChild));
     EXPECT_TRUE(exists(m_machine.root / "outside/keep.txt")) << "the link went, not what it points to";
     EXPECT_FALSE(exists(caches(odd)));
@@ -263,12 +300,11 @@ TEST_F(CleanupSheetTest, LinksAndOddNamesAreCleanedExactlyWhereTheyLie) {
     SystemDataContributor throughLink = m_machine.location("user-caches");
     throughLink.path = linkedHome + "/Library/Caches";
     auto linkedSheet = listedSheet(throughLink);
-    EXPECT_EQ(names(linkedSheet->children()),
-              (std::vector<std::string>{"app-one", "app-two", "Homebrew", "small.txt"}));
+    EXPECT_EQ(rows(*linkedSheet), (std::vector<std::string>{"app-one", "app-two", "Homebrew", "small.txt"}));
     linkedSheet->selectNone();
     linkedSheet->toggle(throughLink.path + "/small.txt");
     linkedSheet->deleteSelected(false);
-    ASSERT_TRUE(eventually([&] { return !linkedSheet->isWorking(); }));
+    ASSERT_TRUE(eventually([&] { return !isWorking(*linkedSheet); }));
     EXPECT_FALSE(exists(caches("small.txt")));
     EXPECT_TRUE(exists(trashed("small.txt")));
     EXPECT_TRUE(exists(linkedHome)) << "the link on the way is left alone";
@@ -286,7 +322,7 @@ TEST_F(CleanupSheetTest, AListingThatArrivesAfterTheSheetClosedIsDropped) {
                                                  return children;
                                              });
     sheet->open();
-    EXPECT_TRUE(sheet->isLoading());
+    EXPECT_TRUE(isLoading(*sheet));
     delete sheet;
     gate.open();
     ASSERT_TRUE(eventually([&] { return listed.load(); }));

@@ -1,5 +1,6 @@
 #include "views/systemData/SystemDataView.h"
 
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 #include "SystemDataFixture.h"
@@ -39,13 +40,25 @@ public:
 };
 
 QString labelText(QWidget* root, const char* name) {
-    auto* label = root->findChild<QLabel*>(name);
+    auto* label = findPart<QLabel>(*root, name);
     return label ? label->text() : QStringLiteral("<none>");
+}
+
+QWidget* contributorsSection(SystemDataView& page) {
+    return part(page, "contributorsSection");
+}
+
+QWidget* header(SystemDataView& page) {
+    return part(page, "header");
+}
+
+SystemDataCleanupSheet* cleanupSheet(SystemDataView& page) {
+    return findPart<SystemDataCleanupSheet>(page, "cleanupSheet");
 }
 
 std::vector<std::string> groupsShown(SystemDataView& page) {
     std::vector<std::string> groups;
-    for (auto* w : page.contributorsSection()->findChildren<QWidget*>()) {
+    for (auto* w : contributorsSection(page)->findChildren<QWidget*>()) {
         if (w->objectName().startsWith("group:")) {
             groups.push_back(w->objectName().mid(6).toStdString());
         }
@@ -64,7 +77,7 @@ std::vector<std::string> rowsShown(QWidget* root) {
 }
 
 QWidget* row(SystemDataView& page, const std::string& id) {
-    return page.contributorsSection()->findChild<QWidget*>(QString::fromStdString("contributor:" + id));
+    return findPart(*contributorsSection(page), ("contributor:" + id).c_str());
 }
 
 class SystemDataViewTest : public ::testing::Test {
@@ -91,7 +104,7 @@ TEST_F(SystemDataViewTest, FixtureHomeIsGroupedInOrderWithTotalsAndTheMissingTog
     maybeSaveRender(page, "systemdata-fixture");
 
     EXPECT_EQ(groupsShown(page), (std::vector<std::string>{"缓存", "开发", "废纸篓", "日志"}));
-    EXPECT_EQ(rowsShown(page.contributorsSection()),
+    EXPECT_EQ(rowsShown(contributorsSection(page)),
               (std::vector<std::string>{"user-caches", "homebrew-cache", "derived-data", "trash", "system-logs",
                                         "private-var-log"}));
     std::int64_t total = 0;
@@ -99,22 +112,20 @@ TEST_F(SystemDataViewTest, FixtureHomeIsGroupedInOrderWithTotalsAndTheMissingTog
          {"user-caches", "homebrew-cache", "derived-data", "trash", "system-logs", "private-var-log"}) {
         total += m_machine.sizeOf(m_machine.location(id).path);
     }
-    QWidget* section = page.contributorsSection();
+    QWidget* section = contributorsSection(page);
     EXPECT_EQ(labelText(section, "sourceCount"), QStringLiteral("6 个来源"));
     EXPECT_EQ(labelText(section, "measuredTotal"), QString::fromStdString("已统计 " + formattedBytesShort(total)));
     EXPECT_EQ(labelText(row(page, "derived-data"), "size"),
               QString::fromStdString(formattedBytesShort(m_machine.sizeOf(m_machine.location("derived-data").path))));
 
     // 17 of the 23 locations are missing here; the toggle lists them, in every group.
-    auto* toggle = section->findChild<QCheckBox*>("showMissing");
-    ASSERT_NE(toggle, nullptr);
-    toggle->click();
+    part<QCheckBox>(*section, "showMissing")->click();
     settle();
-    EXPECT_TRUE(page.showMissing());
-    EXPECT_EQ(rowsShown(page.contributorsSection()).size(), 23u);
+    EXPECT_TRUE(part<QCheckBox>(page, "showMissing")->isChecked()) << "the rebuilt list keeps the toggle on";
+    EXPECT_EQ(rowsShown(contributorsSection(page)).size(), 23u);
     EXPECT_EQ(groupsShown(page), (std::vector<std::string>{"缓存", "应用数据", "开发", "备份", "通信", "云盘", "虚拟机",
                                                            "废纸篓", "日志", "内存"}));
-    EXPECT_EQ(labelText(page.contributorsSection(), "sourceCount"), QStringLiteral("23 个来源"));
+    EXPECT_EQ(labelText(contributorsSection(page), "sourceCount"), QStringLiteral("23 个来源"));
     EXPECT_EQ(labelText(row(page, "mail"), "size"), QStringLiteral("未找到"));
     maybeSaveRender(page, "systemdata-fixture-missing");
 }
@@ -177,11 +188,9 @@ TEST_F(SystemDataViewTest, WithoutAuthorisationNothingStartsButRescanAndALaterAu
     settle();
     EXPECT_FALSE(state.systemDataScanning());
     EXPECT_TRUE(state.systemDataContributors().empty());
-    EXPECT_EQ(page.contributorsSection()->findChild<QCheckBox*>("showMissing"), nullptr);
+    EXPECT_EQ(findPart<QCheckBox>(*contributorsSection(page), "showMissing"), nullptr);
 
-    auto* rescan = page.header()->findChild<StyledButton*>("rescanButton");
-    ASSERT_NE(rescan, nullptr);
-    rescan->click();
+    part<StyledButton>(*header(page), "rescanButton")->click();
     EXPECT_TRUE(state.systemDataScanning());
     ASSERT_TRUE(scanned(state));
 
@@ -222,25 +231,23 @@ TEST_F(SystemDataViewTest, HeaderFollowsTheScanAndCancelStopsIt) {
     page.show();
     state.scanSystemData(true);
     settle();
-    QWidget* header = page.header();
-    EXPECT_EQ(header->findChild<StyledButton*>("rescanButton"), nullptr);
-    auto* cancel = header->findChild<QPushButton*>("cancelButton");
-    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(findPart<StyledButton>(*header(page), "rescanButton"), nullptr);
+    auto* cancel = part<QPushButton>(*header(page), "cancelButton");
     bool sawProgress = false;
-    for (auto* label : header->findChildren<QLabel*>()) {
+    for (auto* label : header(page)->findChildren<QLabel*>()) {
         sawProgress = sawProgress || label->text() == QStringLiteral("扫描中 0/1");
     }
     EXPECT_TRUE(sawProgress) << "before the first report: 0 of at least 1";
-    ASSERT_NE(page.scanningCard(), nullptr);
-    EXPECT_TRUE(page.scanningCard()->isVisible());
+    ASSERT_NE(findPart(page, "scanningCard"), nullptr);
+    EXPECT_TRUE(part(page, "scanningCard")->isVisible());
     maybeSaveRender(page, "systemdata-scanning");
 
     cancel->click();
     EXPECT_TRUE(state.systemDataCancellation()->isCancelled());
     gate.open();
     ASSERT_TRUE(scanned(state));
-    EXPECT_NE(page.header()->findChild<StyledButton*>("rescanButton"), nullptr);
-    EXPECT_EQ(page.scanningCard(), nullptr);
+    EXPECT_NE(findPart<StyledButton>(*header(page), "rescanButton"), nullptr);
+    EXPECT_EQ(findPart(page, "scanningCard"), nullptr);
     page.setShowMissing(true);
     settle();
     EXPECT_EQ(labelText(row(page, "user-caches"), "size"), QStringLiteral("—")) << "cancelled before measuring";
@@ -263,7 +270,7 @@ TEST_F(SystemDataViewTest, SnapshotCardListsSixAndCountsTheRest) {
         page.resize(1100, 900);
         page.show();
         ASSERT_TRUE(scanned(state));
-        QWidget* card = page.snapshotsCard();
+        QWidget* card = part(page, "snapshotsCard");
         int rows = 0;
         for (auto* w : card->findChildren<QWidget*>("snapshot")) {
             rows += w->isVisible();
@@ -288,27 +295,28 @@ TEST_F(SystemDataViewTest, CleanupStagingOpensTheUserCachesSheetOncePerPage) {
         page.show();
         state.scanSystemData(true);
         ASSERT_TRUE(scanned(state));
-        EXPECT_EQ(page.cleanupSheet(), nullptr) << "only exactly \"1\" acts";
+        EXPECT_EQ(cleanupSheet(page), nullptr) << "only exactly \"1\" acts";
     }
     test::ScopedEnvironment env("TARNIVALE_SNAPSHOT_SYSDATA_CLEANUP", "1");
     {
         SystemDataView page(state);
         page.show();
         settle();
-        EXPECT_EQ(page.cleanupSheet(), nullptr) << "a scan that ended before the page showed opens nothing";
+        EXPECT_EQ(cleanupSheet(page), nullptr) << "a scan that ended before the page showed opens nothing";
     }
     SystemDataView page(state);
     page.show();
     state.scanSystemData(true);
     ASSERT_TRUE(scanned(state));
-    ASSERT_NE(page.cleanupSheet(), nullptr);
-    EXPECT_EQ(page.cleanupContributor()->id, "user-caches");
-    page.cleanupSheet()->reject();
+    SystemDataCleanupSheet* sheet = cleanupSheet(page);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("清理 用户缓存")) << "the sheet of the user caches";
+    sheet->reject();
     settle();
-    EXPECT_FALSE(page.cleanupContributor().has_value());
+    EXPECT_EQ(cleanupSheet(page), nullptr) << "closing the sheet lets it go";
     state.scanSystemData(true);
     ASSERT_TRUE(scanned(state));
-    EXPECT_EQ(page.cleanupSheet(), nullptr) << "once per page";
+    EXPECT_EQ(cleanupSheet(page), nullptr) << "once per page";
 }
 
 TEST_F(SystemDataViewTest, ScrollStagingBringsTheContributorsToTheTop) {
@@ -322,9 +330,10 @@ TEST_F(SystemDataViewTest, ScrollStagingBringsTheContributorsToTheTop) {
         page.resize(1100, 500);
         page.show();
         settle(std::chrono::milliseconds(120));
-        QScrollBar* bar = page.scrollArea()->verticalScrollBar();
+        auto* scroll = part<QScrollArea>(page, "scrollArea");
+        QScrollBar* bar = scroll->verticalScrollBar();
         const auto target = [&] {
-            const int anchor = page.contributorsSection()->mapTo(page.scrollArea()->widget(), QPoint(0, 0)).y();
+            const int anchor = contributorsSection(page)->mapTo(scroll->widget(), QPoint(0, 0)).y();
             return std::min(anchor, bar->maximum());
         };
         ASSERT_GT(bar->maximum(), 0);
@@ -352,7 +361,7 @@ TEST_F(SystemDataViewTest, EnglishPageTranslatesTitlesAndUpperCasesGroups) {
     for (auto* label : row(page, "user-caches")->findChildren<QLabel*>()) {
         title = title || label->text() == QStringLiteral("User Caches");
     }
-    for (auto* label : page.contributorsSection()->findChildren<QLabel*>()) {
+    for (auto* label : contributorsSection(page)->findChildren<QLabel*>()) {
         group = group || label->text() == QString::fromStdString(L10n::t("缓存")).toUpper();
     }
     EXPECT_TRUE(title);
