@@ -24,11 +24,13 @@ ScanOffer::ScanOffer(AppState& state, std::string icon, std::string note, QWidge
     buttons->setSpacing(10);
     buttons->addStretch(1);
     m_scanHome = new StyledButton(qs(L10n::t("扫描个人文件夹")), PrimaryButtonStyle{Theme::accent(), true}, this);
+    m_scanHome->setObjectName(QStringLiteral("scanHomeButton"));
     m_scanHome->setSymbol("house");
     AppState* s = &state;
     connect(m_scanHome, &QAbstractButton::clicked, this, [s] { s->performScan(AppState::realHomeDirectory()); });
     buttons->addWidget(m_scanHome);
     m_chooseFolder = new StyledButton(qs(L10n::t("选择文件夹")), SecondaryButtonStyle{true}, this);
+    m_chooseFolder->setObjectName(QStringLiteral("chooseFolderButton"));
     m_chooseFolder->setSymbol("folder");
     connect(m_chooseFolder, &QAbstractButton::clicked, this, [s] { s->chooseFolderAndScan(); });
     buttons->addWidget(m_chooseFolder);
