@@ -26,6 +26,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -41,6 +42,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace qnt {
@@ -132,36 +134,73 @@ protected:
         return m_minimums;
     }
 
+    // The list's rows: the groups found and the ticks.
+    DuplicateGroupsModel& model() const { return *part<DuplicateGroupsModel>(page, "model"); }
+
+    // What the content area shows: the area named after it that is on screen.
+    Content shownContent() const {
+        const std::pair<const char*, Content> areas[] = {
+            {"noTreeContent", Content::noTree}, {"searchingContent", Content::searching},
+            {"introContent", Content::intro},   {"nothingFoundContent", Content::nothingFound},
+            {"groupsContent", Content::groups},
+        };
+        for (const auto& [name, content] : areas) {
+            if (const QWidget* area = findPart(page, name); area != nullptr && area->isVisibleTo(&page)) {
+                return content;
+            }
+        }
+        ADD_FAILURE() << "no content area is shown";
+        return Content::noTree;
+    }
+
+    // A search runs while the header offers to cancel it.
+    bool searching() const { return part<StyledButton>(page, "cancelButton")->isVisibleTo(&page); }
+
+    // The values of the intro's chips, in their order.
+    QStringList chipValues() const {
+        QStringList values;
+        for (const QLabel* label : page.findChildren<QLabel*>("chipValue")) {
+            if (label->isVisibleTo(&page)) {
+                values << label->text();
+            }
+        }
+        return values;
+    }
+
+    QString textOf(const char* label) const { return part<QLabel>(page, label)->text(); }
+
     void pickSize(int segment) {
-        SegmentedControl* picker = page.sizePicker();
+        auto* picker = part<SegmentedControl>(page, "sizePicker");
         QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(segment).center().toPoint());
     }
 
     void searchAndWait() {
-        ASSERT_NE(page.introStartButton(), nullptr);
-        QTest::mouseClick(page.introStartButton(), Qt::LeftButton);
-        ASSERT_TRUE(test::waitUntil([&] { return !page.results().isSearching(); }));
+        auto* start = findPart<StyledButton>(page, "introStartButton");
+        ASSERT_NE(start, nullptr);
+        QTest::mouseClick(start, Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return !searching(); }));
     }
 
     // Clicks the tick box of a file of a group's card, as a user would.
     void clickTick(int row, std::size_t file) {
-        QListView* list = page.listView();
+        auto* list = findPart<QListView>(page, "listView");
         ASSERT_NE(list, nullptr);
-        const QModelIndex index = page.model()->index(row);
+        const QModelIndex index = model().index(row);
         list->scrollTo(index);
         ASSERT_TRUE(test::waitUntil([&] { return list->visualRect(index).isValid(); }));
         auto* delegate = qobject_cast<DuplicateGroupCard*>(list->itemDelegate());
         ASSERT_NE(delegate, nullptr);
-        const QRectF card = DuplicateGroupCard::cardRect(list->visualRect(index), row, page.model()->rowCount());
+        const QRectF card = DuplicateGroupCard::cardRect(list->visualRect(index), row, model().rowCount());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, delegate->tickRect(card, file).center().toPoint());
     }
 
     // Confirms the move-to-Trash alert and waits for the deletion to end.
     void trashTicked() {
-        ASSERT_NE(page.trashButton(), nullptr);
-        ASSERT_TRUE(page.trashButton()->isEnabled());
-        QTest::mouseClick(page.trashButton(), Qt::LeftButton);
-        QMessageBox* alert = page.trashAlert();
+        auto* trash = findPart<StyledButton>(page, "trashButton");
+        ASSERT_NE(trash, nullptr);
+        ASSERT_TRUE(trash->isEnabled());
+        QTest::mouseClick(trash, Qt::LeftButton);
+        auto* alert = findPart<QMessageBox>(page, "trashAlert");
         ASSERT_NE(alert, nullptr);
         for (QAbstractButton* b : alert->buttons()) {
             if (alert->buttonRole(b) == QMessageBox::DestructiveRole) {
@@ -172,7 +211,10 @@ protected:
         test::spin(std::chrono::milliseconds(20));
     }
 
-    std::vector<std::string> groupPaths(std::size_t group) const { return page.results().groups().at(group).paths; }
+    std::vector<std::string> groupPaths(std::size_t row) const {
+        const ListedDuplicateGroup* group = model().groupAt(static_cast<int>(row));
+        return group != nullptr ? group->paths : std::vector<std::string>{};
+    }
 
     // Before the page: it words its texts when it is made.
     bool m_pinned = (L10n::setOverrideCode("zh-Hans"), true);
@@ -190,15 +232,17 @@ private:
 TEST_F(DuplicatesTest, WithoutATreeItOffersAScan) {
     page.resize(1120, 780);
     maybeSaveRender(page, "duplicates-no-tree");
-    EXPECT_EQ(page.shownContent(), Content::noTree);
-    ASSERT_NE(page.scanHomeButton(), nullptr);
-    ASSERT_NE(page.chooseFolderButton(), nullptr);
-    EXPECT_EQ(page.scanHomeButton()->text(), q("扫描个人文件夹"));
-    ASSERT_TRUE(page.startButton()->isVisibleTo(&page));
-    EXPECT_EQ(page.startButton()->text(), q("开始查找"));
-    page.startButton()->click();
-    EXPECT_EQ(page.shownContent(), Content::noTree) << "no tree, no search";
-    EXPECT_FALSE(page.results().isSearching());
+    EXPECT_EQ(shownContent(), Content::noTree);
+    auto* scanHome = findPart<StyledButton>(page, "scanHomeButton");
+    ASSERT_NE(scanHome, nullptr);
+    ASSERT_NE(findPart(page, "chooseFolderButton"), nullptr);
+    EXPECT_EQ(scanHome->text(), q("扫描个人文件夹"));
+    auto* start = part<StyledButton>(page, "startButton");
+    ASSERT_TRUE(start->isVisibleTo(&page));
+    EXPECT_EQ(start->text(), q("开始查找"));
+    start->click();
+    EXPECT_EQ(shownContent(), Content::noTree) << "no tree, no search";
+    EXPECT_FALSE(searching());
 }
 
 // The whole road on a real folder: the chosen minimum reaches the finder in decimal bytes, the
@@ -208,61 +252,61 @@ TEST_F(DuplicatesTest, FindsTwoGroupsAndTrashesTheirCopies) {
     const CopiesFolder copies(dir / "scanned");
     scan(copies.root);
     showPage();
-    ASSERT_EQ(page.shownContent(), Content::intro);
-    EXPECT_EQ(page.chipValues(),
+    ASSERT_EQ(shownContent(), Content::intro);
+    EXPECT_EQ(chipValues(),
               (QStringList{q("10 MB"), qs(formattedCount(state.rootNode()->fileCount)), q("确认后才删除")}));
     maybeSaveRender(page, "duplicates-intro");
     pickSize(0);
-    EXPECT_EQ(page.chipValues().front(), q("1 MB"));
+    EXPECT_EQ(chipValues().front(), q("1 MB"));
     searchAndWait();
     EXPECT_EQ(minimums(), std::vector<std::int64_t>{1'000'000});
 
-    ASSERT_EQ(page.shownContent(), Content::groups);
-    const ModelCheck check(page.model());
-    ASSERT_EQ(page.model()->rowCount(), 2);
+    ASSERT_EQ(shownContent(), Content::groups);
+    const ModelCheck check(&model());
+    ASSERT_EQ(model().rowCount(), 2);
     // Three copies free more than two: B comes first. Each group is oldest first.
     EXPECT_EQ(groupPaths(0), (std::vector<std::string>{copies.b3, copies.b1, copies.b2}));
     EXPECT_EQ(groupPaths(1), (std::vector<std::string>{copies.a2, copies.a1}));
-    EXPECT_EQ(page.results().selectedPaths(), (PathSet{copies.b1, copies.b2, copies.a1})) << "all but the oldest";
+    EXPECT_EQ(model().tickedPaths(), (PathSet{copies.b1, copies.b2, copies.a1})) << "all but the oldest";
     const std::int64_t bSize = allocated(copies.b1);
     const std::int64_t aSize = allocated(copies.a1);
-    EXPECT_EQ(page.groupCountLabel()->text(), q("2 组重复"));
-    EXPECT_EQ(page.wastedLabel()->text(), qs(L10n::format("可释放 %@", {formattedBytesShort(2 * bSize + aSize)})));
-    EXPECT_EQ(page.selectedCountLabel()->text(), q("已选 3 个"));
-    EXPECT_EQ(page.footerSelectionLabel()->text(),
+    EXPECT_EQ(textOf("groupCountLabel"), q("2 组重复"));
+    EXPECT_EQ(textOf("wastedLabel"), qs(L10n::format("可释放 %@", {formattedBytesShort(2 * bSize + aSize)})));
+    EXPECT_EQ(textOf("selectedCountLabel"), q("已选 3 个"));
+    EXPECT_EQ(textOf("footerSelectionLabel"),
               qs(L10n::format("已选 %@ 个文件 · %@", {"3", formattedBytesShort(2 * bSize + aSize)})));
-    EXPECT_EQ(page.footerRuleLabel()->text(), q("当前保留规则：保留最早修改"));
-    EXPECT_EQ(page.startButton()->text(), q("重新查找"));
+    EXPECT_EQ(textOf("footerRuleLabel"), q("当前保留规则：保留最早修改"));
+    EXPECT_EQ(part<StyledButton>(page, "startButton")->text(), q("重新查找"));
 
     // One copy of each group, ticked by hand.
-    QTest::mouseClick(page.selectNoneButton(), Qt::LeftButton);
-    EXPECT_FALSE(page.trashButton()->isEnabled()) << "nothing ticked";
+    QTest::mouseClick(part<QToolButton>(page, "selectNoneButton"), Qt::LeftButton);
+    EXPECT_FALSE(part<StyledButton>(page, "trashButton")->isEnabled()) << "nothing ticked";
     clickTick(0, 1);
     clickTick(1, 1);
-    EXPECT_EQ(page.results().selectedPaths(), (PathSet{copies.b1, copies.a1}));
+    EXPECT_EQ(model().tickedPaths(), (PathSet{copies.b1, copies.a1}));
     trashTicked();
     EXPECT_FALSE(fs::exists(copies.b1));
     EXPECT_FALSE(fs::exists(copies.a1));
     EXPECT_TRUE(fs::exists(dataHome + "/Trash/files/b.bin"));
     EXPECT_TRUE(fs::exists(dataHome + "/Trash/files/a.jpg"));
     EXPECT_FALSE(state.alertMessage().has_value());
-    ASSERT_EQ(page.model()->rowCount(), 1) << "the group of two is gone";
+    ASSERT_EQ(model().rowCount(), 1) << "the group of two is gone";
     EXPECT_EQ(groupPaths(0), (std::vector<std::string>{copies.b3, copies.b2}));
-    EXPECT_EQ(page.results().groups()[0].group.wastedBytes(), bSize) << "its bytes to free halved";
-    EXPECT_EQ(page.wastedLabel()->text(), qs(L10n::format("可释放 %@", {formattedBytesShort(bSize)})));
-    EXPECT_TRUE(page.results().selectedPaths().empty()) << "the deleted paths are no longer ticked";
-    EXPECT_EQ(page.selectedCountLabel()->text(), q("已选 0 个"));
+    EXPECT_EQ(model().groupAt(0)->group.wastedBytes(), bSize) << "its bytes to free halved";
+    EXPECT_EQ(textOf("wastedLabel"), qs(L10n::format("可释放 %@", {formattedBytesShort(bSize)})));
+    EXPECT_TRUE(model().tickedPaths().empty()) << "the deleted paths are no longer ticked";
+    EXPECT_EQ(textOf("selectedCountLabel"), q("已选 0 个"));
 
     // Every ticked copy: one file of each set stays.
-    QTest::mouseClick(page.selectAllButton(), Qt::LeftButton);
-    EXPECT_EQ(page.results().selectedPaths(), (PathSet{copies.b2}));
+    QTest::mouseClick(part<QToolButton>(page, "selectAllButton"), Qt::LeftButton);
+    EXPECT_EQ(model().tickedPaths(), (PathSet{copies.b2}));
     trashTicked();
     EXPECT_FALSE(fs::exists(copies.b2));
     EXPECT_TRUE(fs::exists(copies.b3));
     EXPECT_TRUE(fs::exists(copies.a2));
     EXPECT_TRUE(fs::exists(copies.unique));
-    EXPECT_EQ(page.shownContent(), Content::nothingFound);
-    EXPECT_EQ(page.startButton()->text(), q("重新查找"));
+    EXPECT_EQ(shownContent(), Content::nothingFound);
+    EXPECT_EQ(part<StyledButton>(page, "startButton")->text(), q("重新查找"));
 }
 
 TEST_F(DuplicatesTest, TrashingEveryTickedCopyLeavesOneOfEach) {
@@ -271,7 +315,7 @@ TEST_F(DuplicatesTest, TrashingEveryTickedCopyLeavesOneOfEach) {
     showPage();
     pickSize(0);
     searchAndWait();
-    ASSERT_EQ(page.model()->rowCount(), 2);
+    ASSERT_EQ(model().rowCount(), 2);
     trashTicked();
     for (const auto& gone : {copies.a1, copies.b1, copies.b2}) {
         EXPECT_FALSE(fs::exists(gone)) << gone;
@@ -279,8 +323,8 @@ TEST_F(DuplicatesTest, TrashingEveryTickedCopyLeavesOneOfEach) {
     for (const auto& kept : {copies.a2, copies.b3, copies.unique}) {
         EXPECT_TRUE(fs::exists(kept)) << kept;
     }
-    EXPECT_EQ(page.shownContent(), Content::nothingFound);
-    EXPECT_TRUE(page.results().selectedPaths().empty());
+    EXPECT_EQ(shownContent(), Content::nothingFound);
+    EXPECT_TRUE(model().tickedPaths().empty());
     const FileNode::Ptr root = state.rootNode();
     EXPECT_FALSE(state.findNode(copies.b1)) << "detached from the tree";
     EXPECT_TRUE(state.findNode(copies.b3));
@@ -307,28 +351,29 @@ TEST_F(DuplicatesTest, ProgressThenCancelEndsInTheHint) {
         (void)minSize;
         return groups;
     });
-    QTest::mouseClick(page.introStartButton(), Qt::LeftButton);
-    EXPECT_EQ(page.shownContent(), Content::searching);
-    EXPECT_FALSE(page.sizePicker()->isEnabled());
-    EXPECT_TRUE(page.cancelButton()->isVisibleTo(&page));
-    EXPECT_FALSE(page.startButton()->isVisibleTo(&page));
+    QTest::mouseClick(part<StyledButton>(page, "introStartButton"), Qt::LeftButton);
+    EXPECT_EQ(shownContent(), Content::searching);
+    EXPECT_FALSE(part<SegmentedControl>(page, "sizePicker")->isEnabled());
+    EXPECT_TRUE(part<StyledButton>(page, "cancelButton")->isVisibleTo(&page));
+    EXPECT_FALSE(part<StyledButton>(page, "startButton")->isVisibleTo(&page));
     ASSERT_TRUE(reported.wait());
-    ASSERT_TRUE(test::waitUntil([&] { return page.currentPathLabel()->text() == q("/scanned/x/b.bin"); }));
-    EXPECT_EQ(page.phaseLabel()->text(), q("正在收集候选文件…"));
-    EXPECT_EQ(page.processedLabel()->text(), q("0 / 0"));
-    EXPECT_EQ(page.bytesReadLabel()->text(), q("0 B"));
-    EXPECT_EQ(page.progressBar()->value(), 0);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return part<ElidedLabel>(page, "currentPathLabel")->text() == q("/scanned/x/b.bin"); }));
+    EXPECT_EQ(textOf("phaseLabel"), q("正在收集候选文件…"));
+    EXPECT_EQ(textOf("processedLabel"), q("0 / 0"));
+    EXPECT_EQ(textOf("bytesReadLabel"), q("0 B"));
+    EXPECT_EQ(part<QProgressBar>(page, "progressBar")->value(), 0);
 
-    QTest::mouseClick(page.cancelSearchButton(), Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>(page, "cancelSearchButton"), Qt::LeftButton);
     test::spin(std::chrono::milliseconds(30));
-    EXPECT_EQ(page.shownContent(), Content::searching) << "busy until the finder returns";
+    EXPECT_EQ(shownContent(), Content::searching) << "busy until the finder returns";
     finish.open();
-    ASSERT_TRUE(test::waitUntil([&] { return !page.results().isSearching(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !searching(); }));
     EXPECT_TRUE(sawCancel);
-    EXPECT_EQ(page.shownContent(), Content::nothingFound);
-    EXPECT_TRUE(page.results().groups().empty());
-    EXPECT_TRUE(page.startButton()->isVisibleTo(&page));
-    EXPECT_EQ(page.startButton()->text(), q("重新查找"));
+    EXPECT_EQ(shownContent(), Content::nothingFound);
+    EXPECT_TRUE(model().rowCount() == 0);
+    EXPECT_TRUE(part<StyledButton>(page, "startButton")->isVisibleTo(&page));
+    EXPECT_EQ(part<StyledButton>(page, "startButton")->text(), q("重新查找"));
 }
 
 TEST_F(DuplicatesTest, LaterPhasesReadAsComparing) {
@@ -349,16 +394,16 @@ TEST_F(DuplicatesTest, LaterPhasesReadAsComparing) {
         finish.wait();
         return std::vector<DuplicateGroup>{};
     });
-    QTest::mouseClick(page.introStartButton(), Qt::LeftButton);
+    QTest::mouseClick(part<StyledButton>(page, "introStartButton"), Qt::LeftButton);
     ASSERT_TRUE(reported.wait());
-    ASSERT_TRUE(test::waitUntil([&] { return page.processedLabel()->text() == q("3 / 4"); }));
-    EXPECT_EQ(page.phaseLabel()->text(), q("正在比较文件内容…"));
-    EXPECT_EQ(page.bytesReadLabel()->text(), q("2.5 MB"));
-    EXPECT_EQ(page.progressBar()->value(), 750);
+    ASSERT_TRUE(test::waitUntil([&] { return textOf("processedLabel") == q("3 / 4"); }));
+    EXPECT_EQ(textOf("phaseLabel"), q("正在比较文件内容…"));
+    EXPECT_EQ(textOf("bytesReadLabel"), q("2.5 MB"));
+    EXPECT_EQ(part<QProgressBar>(page, "progressBar")->value(), 750);
     maybeSaveRender(page, "duplicates-searching");
     finish.open();
-    ASSERT_TRUE(test::waitUntil([&] { return !page.results().isSearching(); }));
-    EXPECT_EQ(page.shownContent(), Content::nothingFound) << "nothing found";
+    ASSERT_TRUE(test::waitUntil([&] { return !searching(); }));
+    EXPECT_EQ(shownContent(), Content::nothingFound) << "nothing found";
 }
 
 // A search of a tree that is replaced while it runs must never show its groups (nodes of the old
@@ -379,26 +424,26 @@ TEST_F(DuplicatesTest, AReplacedTreeNeverShowsTheOldTreesGroups) {
         sawCancel = cancellation.isCancelled();
         return groups;
     });
-    QTest::mouseClick(page.introStartButton(), Qt::LeftButton);
+    QTest::mouseClick(part<StyledButton>(page, "introStartButton"), Qt::LeftButton);
     ASSERT_TRUE(started.wait());
 
     const CopiesFolder other(dir / "other");
     scan(other.root);
     ASSERT_NE(state.rootNode(), oldRoot);
-    EXPECT_EQ(page.shownContent(), Content::intro) << "the new tree is offered a search at once";
-    EXPECT_TRUE(page.startButton()->isVisibleTo(&page));
-    EXPECT_EQ(page.startButton()->text(), q("开始查找"));
+    EXPECT_EQ(shownContent(), Content::intro) << "the new tree is offered a search at once";
+    EXPECT_TRUE(part<StyledButton>(page, "startButton")->isVisibleTo(&page));
+    EXPECT_EQ(part<StyledButton>(page, "startButton")->text(), q("开始查找"));
     finish.open();
     test::spin(std::chrono::milliseconds(200));
     EXPECT_TRUE(sawCancel) << "the old search was told to stop";
-    EXPECT_EQ(page.shownContent(), Content::intro);
-    EXPECT_TRUE(page.results().groups().empty());
+    EXPECT_EQ(shownContent(), Content::intro);
+    EXPECT_TRUE(model().rowCount() == 0);
 
     // A search of the new tree shows the new tree's groups.
     page.setFinder(DuplicateFinder::find);
     pickSize(0);
     searchAndWait();
-    ASSERT_EQ(page.model()->rowCount(), 2);
+    ASSERT_EQ(model().rowCount(), 2);
     for (std::size_t g = 0; g < 2; ++g) {
         for (const auto& path : groupPaths(g)) {
             EXPECT_TRUE(path.starts_with(other.root + "/")) << path;
@@ -407,12 +452,13 @@ TEST_F(DuplicatesTest, AReplacedTreeNeverShowsTheOldTreesGroups) {
 
     // Results shown and their trash alert open, then the tree cleared: the scan offer, nothing
     // left ticked, and no alert about the old tree's copies.
-    QTest::mouseClick(page.trashButton(), Qt::LeftButton);
-    ASSERT_NE(page.trashAlert(), nullptr);
+    QTest::mouseClick(part<StyledButton>(page, "trashButton"), Qt::LeftButton);
+    QPointer<QMessageBox> alert = findPart<QMessageBox>(page, "trashAlert");
+    ASSERT_NE(alert, nullptr);
     state.clearScanResults();
-    EXPECT_EQ(page.shownContent(), Content::noTree);
-    EXPECT_TRUE(page.results().selectedPaths().empty());
-    EXPECT_TRUE(!page.trashAlert() || !page.trashAlert()->isVisible());
+    EXPECT_EQ(shownContent(), Content::noTree);
+    EXPECT_TRUE(model().tickedPaths().empty());
+    EXPECT_TRUE(!alert || !alert->isVisible());
 }
 
 TEST_F(DuplicatesTest, LeavingThePageStopsItsSearch) {
@@ -458,16 +504,18 @@ TEST_F(DuplicatesTest, RulesLinksAndTicksDriveTheSummaryAndFooter) {
         return std::vector<DuplicateGroup>{a, b};
     });
     searchAndWait();
-    ASSERT_EQ(page.shownContent(), Content::groups);
-    const ModelCheck check(page.model());
-    EXPECT_EQ(page.results().selectedPaths(), (PathSet{dir / "a3", dir / "a2", dir / "b1"}));
-    EXPECT_EQ(page.ruleButton()->text(), q("保留规则：保留最早修改"));
-    EXPECT_EQ(page.trashButton()->buttonStyle().index(), 0u);
-    const auto tint = [&] { return std::get<PrimaryButtonStyle>(page.trashButton()->buttonStyle()).tint; };
+    ASSERT_EQ(shownContent(), Content::groups);
+    const ModelCheck check(&model());
+    EXPECT_EQ(model().tickedPaths(), (PathSet{dir / "a3", dir / "a2", dir / "b1"}));
+    EXPECT_EQ(part<QToolButton>(page, "ruleButton")->text(), q("保留规则：保留最早修改"));
+    EXPECT_EQ(part<StyledButton>(page, "trashButton")->buttonStyle().index(), 0u);
+    const auto tint = [&] {
+        return std::get<PrimaryButtonStyle>(part<StyledButton>(page, "trashButton")->buttonStyle()).tint;
+    };
     EXPECT_EQ(tint(), Theme::positive());
 
     // Menu order and the checkmark on the current rule.
-    QMenu* menu = page.ruleButton()->menu();
+    QMenu* menu = part<QToolButton>(page, "ruleButton")->menu();
     ASSERT_EQ(menu->actions().size(), 4);
     QStringList titles;
     for (QAction* action : menu->actions()) {
@@ -478,33 +526,34 @@ TEST_F(DuplicatesTest, RulesLinksAndTicksDriveTheSummaryAndFooter) {
     EXPECT_TRUE(menu->actions()[1]->icon().isNull());
 
     menu->actions()[1]->trigger(); // newest: a2 and, undated b2 losing to b1, b1 stay
-    EXPECT_EQ(page.results().selectedPaths(), (PathSet{dir / "a1", dir / "a3", dir / "b2"}));
-    EXPECT_EQ(page.footerRuleLabel()->text(), q("当前保留规则：保留最新修改"));
+    EXPECT_EQ(model().tickedPaths(), (PathSet{dir / "a1", dir / "a3", dir / "b2"}));
+    EXPECT_EQ(textOf("footerRuleLabel"), q("当前保留规则：保留最新修改"));
     EXPECT_TRUE(menu->actions()[0]->icon().isNull());
     EXPECT_FALSE(menu->actions()[1]->icon().isNull());
 
     clickTick(0, 0);               // a1 off by hand
     menu->actions()[3]->trigger(); // manual keeps the ticks as they are
-    EXPECT_EQ(page.results().selectedPaths(), (PathSet{dir / "a3", dir / "b2"}));
-    QTest::mouseClick(page.selectAllButton(), Qt::LeftButton); // all but the first of each
-    EXPECT_EQ(page.results().selectedPaths(), (PathSet{dir / "a3", dir / "a2", dir / "b1"}));
-    EXPECT_EQ(page.selectedCountLabel()->text(), q("已选 3 个"));
+    EXPECT_EQ(model().tickedPaths(), (PathSet{dir / "a3", dir / "b2"}));
+    QTest::mouseClick(part<QToolButton>(page, "selectAllButton"), Qt::LeftButton); // all but the first of each
+    EXPECT_EQ(model().tickedPaths(), (PathSet{dir / "a3", dir / "a2", dir / "b1"}));
+    EXPECT_EQ(textOf("selectedCountLabel"), q("已选 3 个"));
 
     clickTick(1, 0); // b2 as well: group b wholly ticked
     EXPECT_EQ(tint(), Theme::warning());
-    EXPECT_EQ(page.footerSelectionLabel()->text(),
+    EXPECT_EQ(textOf("footerSelectionLabel"),
               qs(L10n::format("已选 %@ 个文件 · %@", {"4", formattedBytesShort(2 * 1'500'000 + 2 * 2'000'000)})));
     clickTick(1, 0);
     EXPECT_EQ(tint(), Theme::positive());
 
-    QTest::mouseClick(page.selectNoneButton(), Qt::LeftButton);
-    EXPECT_TRUE(page.results().selectedPaths().empty());
-    EXPECT_FALSE(page.trashButton()->isEnabled());
-    EXPECT_EQ(page.permanentButton()->isVisibleTo(&page), false) << "permanent deletion is off by default";
+    QTest::mouseClick(part<QToolButton>(page, "selectNoneButton"), Qt::LeftButton);
+    EXPECT_TRUE(model().tickedPaths().empty());
+    EXPECT_FALSE(part<StyledButton>(page, "trashButton")->isEnabled());
+    EXPECT_EQ(part<StyledButton>(page, "permanentButton")->isVisibleTo(&page), false)
+        << "permanent deletion is off by default";
     UserDefaults::standard().set("enablePermanentDelete", PlistValue(true));
     state.showToast("redraw");
-    EXPECT_TRUE(page.permanentButton()->isVisibleTo(&page));
-    EXPECT_FALSE(page.permanentButton()->isEnabled());
+    EXPECT_TRUE(part<StyledButton>(page, "permanentButton")->isVisibleTo(&page));
+    EXPECT_FALSE(part<StyledButton>(page, "permanentButton")->isEnabled());
     maybeSaveRender(page, "duplicates-synthetic");
 }
 
@@ -515,10 +564,10 @@ TEST_F(DuplicatesTest, PermanentDeletionListsTheTicksAndNeedsTheWord) {
     showPage();
     pickSize(0);
     searchAndWait();
-    ASSERT_NE(page.permanentButton(), nullptr);
-    ASSERT_TRUE(page.permanentButton()->isVisibleTo(&page));
-    QTest::mouseClick(page.permanentButton(), Qt::LeftButton);
-    PermanentDeleteSheet* sheet = page.permanentSheet();
+    ASSERT_NE(part<StyledButton>(page, "permanentButton"), nullptr);
+    ASSERT_TRUE(part<StyledButton>(page, "permanentButton")->isVisibleTo(&page));
+    QTest::mouseClick(part<StyledButton>(page, "permanentButton"), Qt::LeftButton);
+    auto* sheet = findPart<PermanentDeleteSheet>(page, "permanentSheet");
     ASSERT_NE(sheet, nullptr);
     auto* items = sheet->findChild<QListView*>();
     ASSERT_NE(items, nullptr);
@@ -526,7 +575,7 @@ TEST_F(DuplicatesTest, PermanentDeletionListsTheTicksAndNeedsTheWord) {
     EXPECT_FALSE(part<StyledButton>(*sheet, "confirmButton")->isEnabled());
     QTest::keyClicks(part<QLineEdit>(*sheet, "confirmationField"), "DELETE");
     QTest::mouseClick(part<StyledButton>(*sheet, "confirmButton"), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return !state.isDeleting() && page.shownContent() == Content::nothingFound; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !state.isDeleting() && shownContent() == Content::nothingFound; }));
     for (const auto& gone : {copies.a1, copies.b1, copies.b2}) {
         EXPECT_FALSE(fs::exists(gone)) << gone;
     }
@@ -552,8 +601,8 @@ TEST_F(DuplicatesTest, LinkedFolderAndOddNamesAreTrashedExactly) {
     showPage();
     pickSize(0);
     searchAndWait();
-    ASSERT_EQ(page.model()->rowCount(), 1);
-    ASSERT_EQ(page.results().selectedPaths().size(), 2u);
+    ASSERT_EQ(model().rowCount(), 1);
+    ASSERT_EQ(model().tickedPaths().size(), 2u);
     for (const auto& path : groupPaths(0)) {
         EXPECT_TRUE(path.starts_with(link + "/photos/")) << "the paths the scan saw";
     }
@@ -572,7 +621,7 @@ TEST_F(DuplicatesTest, LinkedFolderAndOddNamesAreTrashedExactly) {
     EXPECT_EQ(QByteArray::fromPercentEncoding(original).toStdString(), real + "/one/" + odd);
     EXPECT_TRUE(fs::exists(real + "/three/keep.bin"));
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(page.shownContent(), Content::nothingFound);
+    EXPECT_EQ(shownContent(), Content::nothingFound);
 }
 
 // A card's folder line: the parent folder as the scan saw it, "/" for a file at the top of the
@@ -634,7 +683,8 @@ TEST(DuplicatesRenders, SavesThePageWithResults) {
         ASSERT_NE(page, nullptr);
         page->setMinSizeMB(1);
         page->startScan();
-        ASSERT_TRUE(test::waitUntil([&] { return !page->results().isSearching(); }));
+        auto* cancel = part<StyledButton>(*page, "cancelButton");
+        ASSERT_TRUE(test::waitUntil([&] { return !cancel->isVisibleTo(page); }));
         QTest::qWait(3000); // the scan's notice goes away
         maybeSaveRender(window, (std::string("duplicates-") + code).c_str());
     }
