@@ -127,7 +127,6 @@ void MainWindow::refreshIdentity() {
         return;
     }
     buildContent();
-    emit contentRebuilt();
 }
 
 void MainWindow::buildCommands() {

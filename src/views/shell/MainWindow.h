@@ -60,10 +60,6 @@ public slots:
     // its own feet.
     void refreshIdentity();
 
-signals:
-    // The content was replaced by a new root view.
-    void contentRebuilt();
-
 private:
     void buildContent();
     void buildCommands();

@@ -36,7 +36,6 @@ public:
     // Opens a new main window of the group.
     MainWindow* openWindow();
 
-    [[nodiscard]] AppDelegate& delegate() const { return *m_delegate; }
     [[nodiscard]] MenuBarMenu& menuBarMenu() const { return *m_menu; }
 
 private:

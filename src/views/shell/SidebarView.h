@@ -20,7 +20,6 @@ public:
     explicit SidebarView(AppState& state, QWidget* parent = nullptr);
 
     [[nodiscard]] SidebarRow* sidebarRow(AppState::Section section) const;
-    [[nodiscard]] QAbstractButton* fdaCard() const { return m_fdaCard; }
 
     // The logo with the product name and its subtitle, as the top of the column.
     [[nodiscard]] static QWidget* header(QWidget* parent);
