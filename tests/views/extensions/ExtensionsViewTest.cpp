@@ -14,6 +14,7 @@
 #include "views/shell/RootView.h"
 
 #include "ExtensionsFixture.h"
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 
@@ -614,7 +615,7 @@ TEST(ExtensionsRenders, SavesTheFilledPageAndTheGuide) {
         RootView root(state);
         root.resize(1340, 840);
         root.show();
-        auto* page = qobject_cast<ExtensionsView*>(root.page());
+        auto* page = findPart<ExtensionsView>(root, "page");
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->hasScanned() && state.appsLoaded(); }, 10000));
         page->loadBTM();

@@ -529,8 +529,7 @@ TEST_F(LargeFilesTest, WithoutATreeOffersToScan) {
 TEST(LargeFilesRenders, SavesThePageAfterARealScan) {
     const bool wanted = renderAfterRealScan([](AppState& state, RootView& root, const std::string& code) {
         state.setSection(AppState::Section::largeFiles);
-        auto* view = qobject_cast<LargeFilesView*>(root.page());
-        ASSERT_NE(view, nullptr);
+        auto* view = part<LargeFilesView>(root, "page");
         view->setMinSizeMB(50);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !loading(*view); }, 60000));
         LargeFilesModel& files = model(*view);

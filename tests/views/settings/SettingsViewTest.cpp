@@ -12,6 +12,7 @@
 
 #include "FakeServices.h"
 #include "FreshDefaults.h"
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 #include "TestSupport.h"
@@ -203,8 +204,8 @@ TEST_F(SettingsViewTest, LanguageMenuHasNineEntriesAndRebuildsTheWindowInTheChoi
     auto* window = new MainWindow(state);
     window->show();
     state.setSection(AppState::Section::settings);
-    RootView* before = window->rootView();
-    auto* menu = find<QComboBox>(*before->page(), "language");
+    RootView* before = part<RootView>(*window, "rootView");
+    auto* menu = find<QComboBox>(*part(*before, "page"), "language");
     ASSERT_EQ(menu->count(), 9);
     const QStringList names = {"跟随系统", "English",  "简体中文", "繁體中文", "Español",
                                "Deutsch",  "Français", "日本語",   "한국어"};
@@ -219,8 +220,8 @@ TEST_F(SettingsViewTest, LanguageMenuHasNineEntriesAndRebuildsTheWindowInTheChoi
     QTest::keyClick(menu->view(), Qt::Key_Return);
 
     EXPECT_EQ(state.language(), AppLanguage::en);
-    QTRY_VERIFY(window->rootView() != before);
-    auto* page = qobject_cast<SettingsView*>(window->rootView()->page());
+    QTRY_VERIFY(part<RootView>(*window, "rootView") != before);
+    auto* page = findPart<SettingsView>(*window, "page");
     ASSERT_NE(page, nullptr) << "the settings page is shown again, built in the new language";
     EXPECT_NE(page->findChild<QLabel*>(), nullptr);
     bool englishTitle = false;
@@ -244,11 +245,11 @@ TEST_F(SettingsViewTest, AFontSizeSegmentRebuildsTheWindowAtTheNewSize) {
     auto* window = new MainWindow(state);
     window->show();
     state.setSection(AppState::Section::settings);
-    RootView* before = window->rootView();
-    clickSegment(find<SegmentedControl>(*before->page(), "fontScale"), 2);
-    QTRY_VERIFY(window->rootView() != before);
-    EXPECT_TRUE(window->identity().endsWith("-130"));
-    auto* page = qobject_cast<SettingsView*>(window->rootView()->page());
+    RootView* before = part<RootView>(*window, "rootView");
+    clickSegment(find<SegmentedControl>(*part(*before, "page"), "fontScale"), 2);
+    QTRY_VERIFY(part<RootView>(*window, "rootView") != before);
+    EXPECT_EQ(MainWindow::storedFontScale(), 130) << "rebuilt for the scale the segment stored";
+    auto* page = findPart<SettingsView>(*window, "page");
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(find<SegmentedControl>(*page, "fontScale")->selectedIndex(), 2);
     delete window;
@@ -320,12 +321,12 @@ TEST_F(SettingsViewTest, ClearShowsTheWelcomePageWhileARunningScanStillPublishes
     state.performScan("/later");
     state.setSection(AppState::Section::settings);
 
-    auto* clear = find<QAbstractButton>(*root.page(), "clearScan");
+    auto* clear = find<QAbstractButton>(*part(root, "page"), "clearScan");
     clear->click();
     EXPECT_EQ(state.section(), AppState::Section::analysis);
     EXPECT_EQ(state.rootNode(), nullptr);
     EXPECT_EQ(state.scanRootURL(), std::nullopt);
-    auto* analysis = qobject_cast<AnalysisView*>(root.page());
+    auto* analysis = findPart<AnalysisView>(root, "page");
     ASSERT_NE(analysis, nullptr);
     ASSERT_NE(analysis->welcome(), nullptr);
     EXPECT_TRUE(analysis->welcome()->isVisible());
