@@ -85,7 +85,7 @@ TEST_F(PreviewShellTest, BadgeAndCardFollowTheState) {
         state.fillForPreview(S::overview, false);
         state.setAuthorizedDirectoryCount(c.folders);
         PreviewShell shell(state);
-        EXPECT_EQ(shell.sidebarRow(S::apps)->count(), c.badge) << c.name;
+        EXPECT_EQ(shell.sidebarRow(S::apps)->accessibleDescription(), c.badge) << c.name;
         const StatusCard::Content card = shell.permissionCard()->content();
         EXPECT_EQ(card.positive, c.positive) << c.name;
         EXPECT_EQ(card.title, "已授权目录");
@@ -109,7 +109,7 @@ TEST_F(PreviewShellTest, AppsSectionShowsTheApplicationsPageFromItsStart) {
     EXPECT_EQ(page->mapTo(&shell, QPoint(page->width(), page->height())), QPoint(1340, 840))
         << "the page takes the rest of the window";
     for (const S section : AppSections::allCases()) {
-        EXPECT_EQ(shell.sidebarRow(section)->isSelected(), section == S::apps) << AppSections::rawValue(section);
+        EXPECT_EQ(shell.sidebarRow(section)->isChecked(), section == S::apps) << AppSections::rawValue(section);
     }
     maybeSaveRender(shell, "preview-apps");
 
@@ -117,8 +117,8 @@ TEST_F(PreviewShellTest, AppsSectionShowsTheApplicationsPageFromItsStart) {
     shell.sidebarRow(S::settings)->click();
     EXPECT_EQ(state.section(), S::settings);
     EXPECT_NE(qobject_cast<SettingsView*>(shell.page()), nullptr);
-    EXPECT_TRUE(shell.sidebarRow(S::settings)->isSelected());
-    EXPECT_FALSE(shell.sidebarRow(S::apps)->isSelected());
+    EXPECT_TRUE(shell.sidebarRow(S::settings)->isChecked());
+    EXPECT_FALSE(shell.sidebarRow(S::apps)->isChecked());
 }
 
 TEST_F(PreviewShellTest, EverySectionShowsTheWindowsPage) {

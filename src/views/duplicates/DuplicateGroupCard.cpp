@@ -46,9 +46,13 @@ double bottomPadding(int row, int rowCount) {
     return row == rowCount - 1 ? kListPadding : kCardGap;
 }
 
+const DuplicateGroupsModel* groupsOf(const QModelIndex& index) {
+    return qobject_cast<const DuplicateGroupsModel*>(index.model());
+}
+
 // The group a row of the list shows; null outside the rows.
 const ListedDuplicateGroup* groupOf(const QModelIndex& index) {
-    const auto* model = qobject_cast<const DuplicateGroupsModel*>(index.model());
+    const DuplicateGroupsModel* model = groupsOf(index);
     return model ? model->groupAt(index.row()) : nullptr;
 }
 
@@ -67,8 +71,8 @@ DuplicateGroupCard::Metrics::Metrics()
     row = 2 * kRowPadY + std::max({tickSize, kIcon, text});
 }
 
-DuplicateGroupCard::DuplicateGroupCard(const DuplicateResults& results, Toggle onToggle, QObject* parent)
-    : QStyledItemDelegate(parent), m_results(results), m_onToggle(std::move(onToggle)) {}
+DuplicateGroupCard::DuplicateGroupCard(Toggle onToggle, QObject* parent)
+    : QStyledItemDelegate(parent), m_onToggle(std::move(onToggle)) {}
 
 QRectF DuplicateGroupCard::cardRect(const QRect& item, int row, int rowCount) {
     const QRectF r(item);
@@ -120,7 +124,7 @@ void DuplicateGroupCard::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setClipPath(Painting::roundedRect(card, kRadius));
     paintHeader(*painter, card, group);
     painter->fillRect(QRectF(card.left(), card.top() + m_metrics.header, card.width(), 1), Theme::separator());
-    const PathSet& selected = m_results.selectedPaths();
+    const PathSet& selected = groupsOf(index)->tickedPaths();
     const std::optional<std::string> kept = DuplicateKeepRules::keepPath(group, selected);
     const double rowTop = card.top() + m_metrics.header + 1;
     for (std::size_t i = 0; i < group.group.files.size() && i < group.paths.size(); ++i) {

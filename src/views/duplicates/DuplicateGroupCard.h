@@ -14,14 +14,14 @@ namespace qnt {
 // Paints one group of identical files as a card of the duplicates page's list: a header with the
 // number of copies, the size of each and what deleting all but one frees, then a row per file with
 // its tick box, icon, name, folder, the "保留" badge on the group's only unticked file, and its
-// date. Only the tick box reacts (it asks the page to tick or untick the file); the card keeps
-// no state of its own.
+// date. The groups and the ticks come from the list's DuplicateGroupsModel. Only the tick box
+// reacts (it asks the page to tick or untick the file); the card keeps no state of its own.
 class DuplicateGroupCard : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using Toggle = std::function<void(const std::string& path)>;
 
-    DuplicateGroupCard(const DuplicateResults& results, Toggle onToggle, QObject* parent = nullptr);
+    explicit DuplicateGroupCard(Toggle onToggle, QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -56,7 +56,6 @@ private:
     void paintFile(QPainter& painter, const QRectF& row, const FileNode& node, const std::string& path, bool ticked,
                    bool kept) const;
 
-    const DuplicateResults& m_results;
     Toggle m_onToggle;
     Metrics m_metrics;
 };

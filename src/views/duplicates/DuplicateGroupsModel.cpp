@@ -26,6 +26,10 @@ const ListedDuplicateGroup* DuplicateGroupsModel::groupAt(int row) const {
     return row >= 0 && static_cast<std::size_t>(row) < groups.size() ? &groups[static_cast<std::size_t>(row)] : nullptr;
 }
 
+const PathSet& DuplicateGroupsModel::tickedPaths() const {
+    return m_results.selectedPaths();
+}
+
 int DuplicateGroupsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_results.groups().size());
 }

@@ -19,6 +19,8 @@ public:
     void ticksChanged();
     // The group of a row; null outside the rows.
     [[nodiscard]] const ListedDuplicateGroup* groupAt(int row) const;
+    // The paths ticked for deletion, in any group.
+    [[nodiscard]] const PathSet& tickedPaths() const;
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;

@@ -37,6 +37,7 @@ DuplicatesView::DuplicatesView(AppState& state, QWidget* parent)
     : QWidget(parent), m_state(state), m_finder(DuplicateFinder::find), m_shownRoot(state.rootNode()) {
     Widgets::fillBackground(this, Theme::background());
     m_model = new DuplicateGroupsModel(m_results, this);
+    m_model->setObjectName(QStringLiteral("model"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -140,8 +141,8 @@ void DuplicatesView::setMinSizeMB(double megabytes) {
             std::vector<double>(DuplicateResults::sizeChoices.begin(), DuplicateResults::sizeChoices.end()),
             megabytes));
     }
-    if (m_minSizeChip) {
-        m_minSizeChip->setText(minSizeText(megabytes));
+    if (m_parts.minSizeChip) {
+        m_parts.minSizeChip->setText(minSizeText(megabytes));
     }
 }
 
@@ -205,6 +206,7 @@ void DuplicatesView::confirmTrash() {
         qs(L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。", {std::to_string(m_results.selectedFileCount()),
                                                                  formattedBytesShort(m_results.selectedBytes())})),
         this, this, [this] { deleteSelected(false); });
+    m_trashAlert->setObjectName(QStringLiteral("trashAlert"));
 }
 
 void DuplicatesView::confirmPermanent() {
@@ -219,6 +221,7 @@ void DuplicatesView::confirmPermanent() {
     // A child of the page: it lists this page's ticks and goes away with them.
     auto* sheet = new PermanentDeleteSheet(
         qs(L10n::t("永久删除选中的重复副本")), std::move(items), [this] { deleteSelected(true); }, this);
+    sheet->setObjectName(QStringLiteral("permanentSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_permanentSheet = sheet;
     sheet->open();
@@ -238,7 +241,7 @@ void DuplicatesView::closeConfirmations() {
 void DuplicatesView::refresh() {
     const Content content = m_results.content(m_state.rootNode() != nullptr);
     if (!m_content || content != m_shownContent) {
-        clearContentParts();
+        m_parts = {};
         Widgets::discard(m_layout, m_content);
         m_shownContent = content;
         m_content = buildContent(content);
@@ -262,66 +265,58 @@ void DuplicatesView::updateHeader() {
 }
 
 void DuplicatesView::updateProgress() {
-    if (!m_phase) {
+    if (!m_parts.phase) {
         return;
     }
     const DuplicateProgress& p = m_results.progress();
-    m_phase->setText(qs(p.phase == DuplicateProgress::Phase::collecting ? L10n::t("正在收集候选文件…")
-                                                                        : L10n::t("正在比较文件内容…")));
-    m_currentPath->setText(qs(p.currentPath));
-    m_processed->setText(qs(formattedCount(p.processed) + " / " + formattedCount(p.total)));
-    m_bytesRead->setText(qs(formattedBytesShort(p.bytesRead)));
+    m_parts.phase->setText(qs(p.phase == DuplicateProgress::Phase::collecting ? L10n::t("正在收集候选文件…")
+                                                                              : L10n::t("正在比较文件内容…")));
+    m_parts.currentPath->setText(qs(p.currentPath));
+    m_parts.processed->setText(qs(formattedCount(p.processed) + " / " + formattedCount(p.total)));
+    m_parts.bytesRead->setText(qs(formattedBytesShort(p.bytesRead)));
     const double fraction =
         p.total >= 1 ? std::clamp(static_cast<double>(p.processed) / static_cast<double>(p.total), 0.0, 1.0) : 0.0;
-    m_progressBar->setValue(int(std::lround(fraction * 1000)));
+    m_parts.progressBar->setValue(int(std::lround(fraction * 1000)));
 }
 
 void DuplicatesView::updateRuleMenu() {
-    if (!m_ruleButton) {
+    if (!m_parts.ruleButton) {
         return;
     }
     const KeepStrategy current = m_results.keepStrategy();
-    m_ruleButton->setText(qs(L10n::format("保留规则：%@", {KeepStrategies::title(current)})));
-    for (QAction* action : m_ruleButton->menu()->actions()) {
+    m_parts.ruleButton->setText(qs(L10n::format("保留规则：%@", {KeepStrategies::title(current)})));
+    for (QAction* action : m_parts.ruleButton->menu()->actions()) {
         const bool isCurrent = action->data().toString().toStdString() == KeepStrategies::rawValue(current);
         action->setIcon(isCurrent ? Symbols::icon("checkmark", 10.5, Theme::label()) : QIcon());
     }
-    m_footerRule->setText(qs(L10n::format("当前保留规则：%@", {KeepStrategies::title(current)})));
+    m_parts.footerRule->setText(qs(L10n::format("当前保留规则：%@", {KeepStrategies::title(current)})));
 }
 
 void DuplicatesView::updateSelection() {
-    if (!m_groupCount) {
+    if (!m_parts.groupCount) {
         return;
     }
-    m_groupCount->setText(qs(L10n::format("%@ 组重复", {std::to_string(m_results.groups().size())})));
-    m_wasted->setText(qs(L10n::format("可释放 %@", {formattedBytesShort(m_results.totalWasted())})));
-    m_selectedCount->setText(qs(L10n::format("已选 %@ 个", {std::to_string(m_results.selectedPaths().size())})));
-    m_footerSelection->setText(
+    m_parts.groupCount->setText(qs(L10n::format("%@ 组重复", {std::to_string(m_results.groups().size())})));
+    m_parts.wasted->setText(qs(L10n::format("可释放 %@", {formattedBytesShort(m_results.totalWasted())})));
+    m_parts.selectedCount->setText(qs(L10n::format("已选 %@ 个", {std::to_string(m_results.selectedPaths().size())})));
+    m_parts.footerSelection->setText(
         qs(L10n::format("已选 %@ 个文件 · %@", {std::to_string(m_results.selectedFileCount()),
                                                 formattedBytesShort(m_results.selectedBytes())})));
-    m_trash->setButtonStyle(PrimaryButtonStyle{riskColour(m_results.risk()), true});
+    m_parts.trash->setButtonStyle(PrimaryButtonStyle{riskColour(m_results.risk()), true});
     updateFooterActions();
 }
 
 void DuplicatesView::updateFooterActions() {
-    if (!m_footerActions) {
+    if (!m_parts.footerActions) {
         return;
     }
     const bool deleting = m_state.isDeleting();
     const bool nothingTicked = m_results.selectedPaths().empty();
-    m_deletingSpinner->setVisible(deleting);
-    m_trash->setVisible(!deleting);
-    m_trash->setEnabled(!nothingTicked);
-    m_permanent->setVisible(!deleting && m_state.permanentDeleteEnabled());
-    m_permanent->setEnabled(!nothingTicked);
-}
-
-QStringList DuplicatesView::chipValues() const {
-    QStringList values;
-    for (QLabel* label : m_chipValues) {
-        values << label->text();
-    }
-    return values;
+    m_parts.deletingSpinner->setVisible(deleting);
+    m_parts.trash->setVisible(!deleting);
+    m_parts.trash->setEnabled(!nothingTicked);
+    m_parts.permanent->setVisible(!deleting && m_state.permanentDeleteEnabled());
+    m_parts.permanent->setEnabled(!nothingTicked);
 }
 
 } // namespace qnt

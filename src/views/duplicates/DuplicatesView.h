@@ -14,9 +14,7 @@
 #include <vector>
 
 class QLabel;
-class QListView;
 class QProgressBar;
-class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -53,11 +51,13 @@ public:
     void startScan();
     // Asks the running search to stop; the page shows its end when the search returns.
     void cancelScan();
+    // The size picker's choice (decimal megabytes); the next search uses it.
+    void setMinSizeMB(double megabytes);
+
+private:
     // Hands the ticked copies to the state's deletion; once it is done, the paths handed over
     // leave their groups.
     void deleteSelected(bool permanent);
-    // The size picker's choice (decimal megabytes); the next search uses it.
-    void setMinSizeMB(double megabytes);
     // The rule menu's choice.
     void chooseStrategy(KeepStrategy strategy);
     void selectAllCopies();
@@ -65,39 +65,6 @@ public:
     // A card's tick box.
     void toggle(const std::string& path);
 
-    [[nodiscard]] const DuplicateResults& results() const { return m_results; }
-    [[nodiscard]] Content shownContent() const { return m_shownContent; }
-    [[nodiscard]] DuplicateGroupsModel* model() const { return m_model; }
-
-    // Parts of the page, for tests; null while not shown.
-    [[nodiscard]] SegmentedControl* sizePicker() const { return m_picker; }
-    [[nodiscard]] StyledButton* startButton() const { return m_startButton; }
-    [[nodiscard]] StyledButton* cancelButton() const { return m_cancelButton; }
-    [[nodiscard]] StyledButton* scanHomeButton() const { return m_scanHome; }
-    [[nodiscard]] StyledButton* chooseFolderButton() const { return m_chooseFolder; }
-    [[nodiscard]] StyledButton* introStartButton() const { return m_introStart; }
-    [[nodiscard]] QStringList chipValues() const;
-    [[nodiscard]] QLabel* phaseLabel() const { return m_phase; }
-    [[nodiscard]] ElidedLabel* currentPathLabel() const { return m_currentPath; }
-    [[nodiscard]] QLabel* processedLabel() const { return m_processed; }
-    [[nodiscard]] QLabel* bytesReadLabel() const { return m_bytesRead; }
-    [[nodiscard]] QProgressBar* progressBar() const { return m_progressBar; }
-    [[nodiscard]] QPushButton* cancelSearchButton() const { return m_cancelSearch; }
-    [[nodiscard]] QLabel* groupCountLabel() const { return m_groupCount; }
-    [[nodiscard]] QLabel* wastedLabel() const { return m_wasted; }
-    [[nodiscard]] QLabel* selectedCountLabel() const { return m_selectedCount; }
-    [[nodiscard]] QToolButton* ruleButton() const { return m_ruleButton; }
-    [[nodiscard]] QToolButton* selectAllButton() const { return m_selectAll; }
-    [[nodiscard]] QToolButton* selectNoneButton() const { return m_selectNone; }
-    [[nodiscard]] QListView* listView() const { return m_list; }
-    [[nodiscard]] QLabel* footerSelectionLabel() const { return m_footerSelection; }
-    [[nodiscard]] QLabel* footerRuleLabel() const { return m_footerRule; }
-    [[nodiscard]] StyledButton* trashButton() const { return m_trash; }
-    [[nodiscard]] StyledButton* permanentButton() const { return m_permanent; }
-    [[nodiscard]] QMessageBox* trashAlert() const { return m_trashAlert; }
-    [[nodiscard]] PermanentDeleteSheet* permanentSheet() const { return m_permanentSheet; }
-
-private:
     QWidget* buildHeader();
     QWidget* buildContent(Content content);
     QWidget* buildEmptyScanState();
@@ -109,7 +76,6 @@ private:
     QWidget* infoChip(const std::string& icon, const char* title, const QString& value, QLabel** valueLabel,
                       QWidget* parent);
     QWidget* stat(QLabel** value, const char* label, QWidget* parent);
-    void clearContentParts();
     // "10 MB": the choice in whole megabytes (a literal label, not translated).
     [[nodiscard]] static QString minSizeText(double megabytes);
 
@@ -129,6 +95,27 @@ private:
     void confirmPermanent();
     void closeConfirmations();
 
+    // The parts of the content area that are brought up to date, made again with it whenever
+    // the content it shows changes; null where the content shown has no such part.
+    struct ContentParts {
+        QLabel* minSizeChip = nullptr;
+        QLabel* phase = nullptr;
+        ElidedLabel* currentPath = nullptr;
+        QLabel* processed = nullptr;
+        QLabel* bytesRead = nullptr;
+        QProgressBar* progressBar = nullptr;
+        QLabel* groupCount = nullptr;
+        QLabel* wasted = nullptr;
+        QLabel* selectedCount = nullptr;
+        QToolButton* ruleButton = nullptr;
+        QLabel* footerSelection = nullptr;
+        QLabel* footerRule = nullptr;
+        QWidget* footerActions = nullptr;
+        StyledButton* trash = nullptr;
+        StyledButton* permanent = nullptr;
+        QWidget* deletingSpinner = nullptr;
+    };
+
     AppState& m_state;
     DuplicateResults m_results;
     Finder m_finder;
@@ -139,34 +126,11 @@ private:
     Content m_shownContent = Content::noTree;
 
     QVBoxLayout* m_layout = nullptr;
-    QWidget* m_content = nullptr;
     SegmentedControl* m_picker = nullptr;
     StyledButton* m_startButton = nullptr;
     StyledButton* m_cancelButton = nullptr;
-    StyledButton* m_scanHome = nullptr;
-    StyledButton* m_chooseFolder = nullptr;
-    StyledButton* m_introStart = nullptr;
-    std::vector<QLabel*> m_chipValues;
-    QLabel* m_minSizeChip = nullptr;
-    QLabel* m_phase = nullptr;
-    ElidedLabel* m_currentPath = nullptr;
-    QLabel* m_processed = nullptr;
-    QLabel* m_bytesRead = nullptr;
-    QProgressBar* m_progressBar = nullptr;
-    QPushButton* m_cancelSearch = nullptr;
-    QLabel* m_groupCount = nullptr;
-    QLabel* m_wasted = nullptr;
-    QLabel* m_selectedCount = nullptr;
-    QToolButton* m_ruleButton = nullptr;
-    QToolButton* m_selectAll = nullptr;
-    QToolButton* m_selectNone = nullptr;
-    QListView* m_list = nullptr;
-    QLabel* m_footerSelection = nullptr;
-    QLabel* m_footerRule = nullptr;
-    QWidget* m_footerActions = nullptr;
-    StyledButton* m_trash = nullptr;
-    StyledButton* m_permanent = nullptr;
-    QWidget* m_deletingSpinner = nullptr;
+    QWidget* m_content = nullptr;
+    ContentParts m_parts;
     QPointer<QMessageBox> m_trashAlert;
     QPointer<PermanentDeleteSheet> m_permanentSheet;
 };

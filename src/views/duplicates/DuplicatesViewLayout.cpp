@@ -66,6 +66,7 @@ QWidget* DuplicatesView::buildHeader() {
 
     // Sizes are literal labels, not translated.
     m_picker = new SegmentedControl({"1 MB", "10 MB", "50 MB", "100 MB"}, header);
+    m_picker->setObjectName(QStringLiteral("sizePicker"));
     m_picker->setFixedWidth(240);
     connect(m_picker, &SegmentedControl::activated, this, [this](int index) {
         if (index >= 0 && static_cast<std::size_t>(index) < DuplicateResults::sizeChoices.size()) {
@@ -76,65 +77,49 @@ QWidget* DuplicatesView::buildHeader() {
     setMinSizeMB(m_results.minSizeMB());
 
     m_cancelButton = new StyledButton(qs(L10n::t("取消")), SecondaryButtonStyle{true}, header);
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setSymbol("xmark.circle");
     connect(m_cancelButton, &QAbstractButton::clicked, this, &DuplicatesView::cancelScan);
     row->addWidget(m_cancelButton);
     m_startButton = new StyledButton(qs(L10n::t("开始查找")), PrimaryButtonStyle{Theme::accent(), true}, header);
+    m_startButton->setObjectName(QStringLiteral("startButton"));
     m_startButton->setSymbol("sparkle.magnifyingglass");
     connect(m_startButton, &QAbstractButton::clicked, this, &DuplicatesView::startScan);
     row->addWidget(m_startButton);
     return header;
 }
 
-void DuplicatesView::clearContentParts() {
-    m_scanHome = nullptr;
-    m_chooseFolder = nullptr;
-    m_introStart = nullptr;
-    m_chipValues.clear();
-    m_minSizeChip = nullptr;
-    m_phase = nullptr;
-    m_currentPath = nullptr;
-    m_processed = nullptr;
-    m_bytesRead = nullptr;
-    m_progressBar = nullptr;
-    m_cancelSearch = nullptr;
-    m_groupCount = nullptr;
-    m_wasted = nullptr;
-    m_selectedCount = nullptr;
-    m_ruleButton = nullptr;
-    m_selectAll = nullptr;
-    m_selectNone = nullptr;
-    m_list = nullptr;
-    m_footerSelection = nullptr;
-    m_footerRule = nullptr;
-    m_footerActions = nullptr;
-    m_trash = nullptr;
-    m_permanent = nullptr;
-    m_deletingSpinner = nullptr;
-}
-
+// The content area is named after what it shows.
 QWidget* DuplicatesView::buildContent(Content content) {
+    QWidget* area = nullptr;
     switch (content) {
     case Content::noTree:
-        return buildEmptyScanState();
+        area = buildEmptyScanState();
+        area->setObjectName(QStringLiteral("noTreeContent"));
+        return area;
     case Content::searching:
-        return buildScanningState();
+        area = buildScanningState();
+        area->setObjectName(QStringLiteral("searchingContent"));
+        return area;
     case Content::intro:
-        return buildIntroState();
+        area = buildIntroState();
+        area->setObjectName(QStringLiteral("introContent"));
+        return area;
     case Content::nothingFound:
-        return new EmptyHint("checkmark.seal", "没有发现重复文件",
+        area = new EmptyHint("checkmark.seal", "没有发现重复文件",
                              std::string("当前范围与阈值下没有内容相同的文件。可以降低最小体积再试一次。"), this);
+        area->setObjectName(QStringLiteral("nothingFoundContent"));
+        return area;
     case Content::groups:
         break;
     }
-    return buildResults();
+    area = buildResults();
+    area->setObjectName(QStringLiteral("groupsContent"));
+    return area;
 }
 
 QWidget* DuplicatesView::buildEmptyScanState() {
-    auto* offer = new ScanOffer(m_state, "square.on.square", "重复文件基于空间分析的扫描树。先扫描一个目录。", this);
-    m_scanHome = offer->scanHomeButton();
-    m_chooseFolder = offer->chooseFolderButton();
-    return offer;
+    return new ScanOffer(m_state, "square.on.square", "重复文件基于空间分析的扫描树。先扫描一个目录。", this);
 }
 
 QWidget* DuplicatesView::infoChip(const std::string& icon, const char* title, const QString& value, QLabel** valueLabel,
@@ -148,9 +133,9 @@ QWidget* DuplicatesView::infoChip(const std::string& icon, const char* title, co
     text->setSpacing(1);
     text->addWidget(Widgets::label(translated(title), AppFont::make(8.5), Theme::tertiary(), chip));
     QLabel* shown = Widgets::label(value, AppFont::make(10.5, AppFont::Weight::medium), Theme::label(), chip);
+    shown->setObjectName(QStringLiteral("chipValue"));
     text->addWidget(shown);
     row->addLayout(text);
-    m_chipValues.push_back(shown);
     if (valueLabel) {
         *valueLabel = shown;
     }
@@ -182,17 +167,18 @@ QWidget* DuplicatesView::buildIntroState() {
     chips->setSpacing(10);
     chips->addStretch(1);
     const FileNode::Ptr& root = m_state.rootNode();
-    chips->addWidget(infoChip("scalemass", "最小体积", minSizeText(m_results.minSizeMB()), &m_minSizeChip, area));
+    chips->addWidget(infoChip("scalemass", "最小体积", minSizeText(m_results.minSizeMB()), &m_parts.minSizeChip, area));
     chips->addWidget(
         infoChip("doc.on.doc", "扫描树文件", qs(formattedCount(root ? root->fileCount : 0)), nullptr, area));
     chips->addWidget(infoChip("checkmark.shield", "只读分析", qs(L10n::t("确认后才删除")), nullptr, area));
     chips->addStretch(1);
     column->addLayout(chips);
 
-    m_introStart = new StyledButton(qs(L10n::t("开始查找")), PrimaryButtonStyle{Theme::accent(), false}, area);
-    m_introStart->setSymbol("sparkle.magnifyingglass");
-    connect(m_introStart, &QAbstractButton::clicked, this, &DuplicatesView::startScan);
-    column->addWidget(m_introStart, 0, Qt::AlignHCenter);
+    auto* start = new StyledButton(qs(L10n::t("开始查找")), PrimaryButtonStyle{Theme::accent(), false}, area);
+    start->setObjectName(QStringLiteral("introStartButton"));
+    start->setSymbol("sparkle.magnifyingglass");
+    connect(start, &QAbstractButton::clicked, this, &DuplicatesView::startScan);
+    column->addWidget(start, 0, Qt::AlignHCenter);
     return area;
 }
 
@@ -215,31 +201,37 @@ QWidget* DuplicatesView::buildScanningState() {
     QVBoxLayout* column = nullptr;
     QWidget* area = centredColumn(this, 18, &column);
     column->addWidget(new Spinner(32, area), 0, Qt::AlignHCenter);
-    m_phase = Widgets::label({}, AppFont::make(14, AppFont::Weight::semibold), Theme::label(), area);
-    column->addWidget(m_phase, 0, Qt::AlignHCenter);
-    m_currentPath =
+    m_parts.phase = Widgets::label({}, AppFont::make(14, AppFont::Weight::semibold), Theme::label(), area);
+    m_parts.phase->setObjectName(QStringLiteral("phaseLabel"));
+    column->addWidget(m_parts.phase, 0, Qt::AlignHCenter);
+    m_parts.currentPath =
         new ElidedLabel({}, Qt::ElideMiddle, AppFont::make(9.5, AppFont::Weight::regular, AppFont::Design::monospaced),
                         Theme::tertiary(), area);
-    m_currentPath->setAlignment(Qt::AlignCenter);
-    m_currentPath->setMaximumWidth(520);
-    column->addWidget(m_currentPath, 0, Qt::AlignHCenter);
+    m_parts.currentPath->setObjectName(QStringLiteral("currentPathLabel"));
+    m_parts.currentPath->setAlignment(Qt::AlignCenter);
+    m_parts.currentPath->setMaximumWidth(520);
+    column->addWidget(m_parts.currentPath, 0, Qt::AlignHCenter);
     auto* stats = new QHBoxLayout();
     stats->setSpacing(24);
     stats->addStretch(1);
-    stats->addWidget(stat(&m_processed, "已处理", area));
-    stats->addWidget(stat(&m_bytesRead, "已读取", area));
+    stats->addWidget(stat(&m_parts.processed, "已处理", area));
+    m_parts.processed->setObjectName(QStringLiteral("processedLabel"));
+    stats->addWidget(stat(&m_parts.bytesRead, "已读取", area));
+    m_parts.bytesRead->setObjectName(QStringLiteral("bytesReadLabel"));
     stats->addStretch(1);
     column->addLayout(stats);
-    m_progressBar = new QProgressBar(area);
-    m_progressBar->setRange(0, 1000);
-    m_progressBar->setTextVisible(false);
-    m_progressBar->setFixedSize(320, 6);
-    column->addWidget(m_progressBar, 0, Qt::AlignHCenter);
-    m_cancelSearch = new QPushButton(qs(L10n::t("取消查找")), area);
-    m_cancelSearch->setFont(AppFont::make(10));
-    m_cancelSearch->setAutoDefault(false);
-    connect(m_cancelSearch, &QPushButton::clicked, this, &DuplicatesView::cancelScan);
-    column->addWidget(m_cancelSearch, 0, Qt::AlignHCenter);
+    m_parts.progressBar = new QProgressBar(area);
+    m_parts.progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_parts.progressBar->setRange(0, 1000);
+    m_parts.progressBar->setTextVisible(false);
+    m_parts.progressBar->setFixedSize(320, 6);
+    column->addWidget(m_parts.progressBar, 0, Qt::AlignHCenter);
+    auto* cancelSearch = new QPushButton(qs(L10n::t("取消查找")), area);
+    cancelSearch->setObjectName(QStringLiteral("cancelSearchButton"));
+    cancelSearch->setFont(AppFont::make(10));
+    cancelSearch->setAutoDefault(false);
+    connect(cancelSearch, &QPushButton::clicked, this, &DuplicatesView::cancelScan);
+    column->addWidget(cancelSearch, 0, Qt::AlignHCenter);
     return area;
 }
 
@@ -251,25 +243,25 @@ QWidget* DuplicatesView::buildResults() {
     column->addWidget(buildSummary(area));
     column->addWidget(Widgets::divider(Qt::Horizontal, area));
 
-    m_list = new QListView(area);
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(new DuplicateGroupCard(
-        m_results, [this](const std::string& path) { toggle(path); }, m_list));
-    m_list->setUniformItemSizes(false);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* list = new QListView(area);
+    list->setObjectName(QStringLiteral("listView"));
+    list->setModel(m_model);
+    list->setItemDelegate(new DuplicateGroupCard([this](const std::string& path) { toggle(path); }, list));
+    list->setUniformItemSizes(false);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Laid out in batches: a search can find tens of thousands of groups.
-    m_list->setLayoutMode(QListView::Batched);
-    m_list->setBatchSize(200);
-    QPalette palette = m_list->palette();
+    list->setLayoutMode(QListView::Batched);
+    list->setBatchSize(200);
+    QPalette palette = list->palette();
     palette.setColor(QPalette::Base, Theme::background());
-    m_list->setPalette(palette);
-    column->addWidget(m_list, 1);
+    list->setPalette(palette);
+    column->addWidget(list, 1);
 
     column->addWidget(Widgets::divider(Qt::Horizontal, area));
     column->addWidget(buildFooter(area));
@@ -282,42 +274,48 @@ QWidget* DuplicatesView::buildSummary(QWidget* parent) {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(20, 8, 20, 8);
     row->setSpacing(16);
-    m_groupCount = Widgets::label({}, AppFont::make(11, AppFont::Weight::semibold), Theme::label(), bar);
-    row->addWidget(m_groupCount);
-    m_wasted = Widgets::label({}, AppFont::make(11, AppFont::Weight::semibold, AppFont::Design::rounded),
-                              Theme::warning(), bar);
-    row->addWidget(m_wasted);
-    m_selectedCount = Widgets::label({}, AppFont::make(10.5), Theme::secondary(), bar);
-    row->addWidget(m_selectedCount);
+    m_parts.groupCount = Widgets::label({}, AppFont::make(11, AppFont::Weight::semibold), Theme::label(), bar);
+    m_parts.groupCount->setObjectName(QStringLiteral("groupCountLabel"));
+    row->addWidget(m_parts.groupCount);
+    m_parts.wasted = Widgets::label({}, AppFont::make(11, AppFont::Weight::semibold, AppFont::Design::rounded),
+                                    Theme::warning(), bar);
+    m_parts.wasted->setObjectName(QStringLiteral("wastedLabel"));
+    row->addWidget(m_parts.wasted);
+    m_parts.selectedCount = Widgets::label({}, AppFont::make(10.5), Theme::secondary(), bar);
+    m_parts.selectedCount->setObjectName(QStringLiteral("selectedCountLabel"));
+    row->addWidget(m_parts.selectedCount);
     row->addStretch(1);
 
-    m_ruleButton = new QToolButton(bar);
-    m_ruleButton->setFont(AppFont::make(10.5));
-    m_ruleButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_ruleButton->setIcon(Symbols::icon("hand.raised", 10.5, Theme::label()));
-    m_ruleButton->setIconSize(
-        QSize(int(std::lround(AppFont::scaledSize(10.5))), int(std::lround(AppFont::scaledSize(10.5)))));
-    m_ruleButton->setPopupMode(QToolButton::InstantPopup);
-    m_ruleButton->setAutoRaise(true);
-    m_ruleButton->setCursor(Qt::PointingHandCursor);
-    m_ruleButton->setStyleSheet(QString("QToolButton { border: none; color: %1; } QToolButton::menu-indicator { "
-                                        "image: none; width: 0; }")
-                                    .arg(Theme::label().name(QColor::HexArgb)));
-    auto* menu = new QMenu(m_ruleButton);
+    auto* rule = new QToolButton(bar);
+    rule->setObjectName(QStringLiteral("ruleButton"));
+    rule->setFont(AppFont::make(10.5));
+    rule->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    rule->setIcon(Symbols::icon("hand.raised", 10.5, Theme::label()));
+    rule->setIconSize(QSize(int(std::lround(AppFont::scaledSize(10.5))), int(std::lround(AppFont::scaledSize(10.5)))));
+    rule->setPopupMode(QToolButton::InstantPopup);
+    rule->setAutoRaise(true);
+    rule->setCursor(Qt::PointingHandCursor);
+    rule->setStyleSheet(QString("QToolButton { border: none; color: %1; } QToolButton::menu-indicator { "
+                                "image: none; width: 0; }")
+                            .arg(Theme::label().name(QColor::HexArgb)));
+    auto* menu = new QMenu(rule);
     for (KeepStrategy strategy : KeepStrategies::allCases) {
         QAction* action = menu->addAction(qs(KeepStrategies::title(strategy)));
         action->setData(QString::fromStdString(KeepStrategies::rawValue(strategy)));
         connect(action, &QAction::triggered, this, [this, strategy] { chooseStrategy(strategy); });
     }
-    m_ruleButton->setMenu(menu);
-    row->addWidget(m_ruleButton);
+    rule->setMenu(menu);
+    row->addWidget(rule);
+    m_parts.ruleButton = rule;
 
-    m_selectAll = Widgets::textButton(qs(L10n::t("全选副本")), AppFont::make(10.5), Theme::accent(), bar);
-    connect(m_selectAll, &QToolButton::clicked, this, &DuplicatesView::selectAllCopies);
-    row->addWidget(m_selectAll);
-    m_selectNone = Widgets::textButton(qs(L10n::t("全不选")), AppFont::make(10.5), Theme::accent(), bar);
-    connect(m_selectNone, &QToolButton::clicked, this, &DuplicatesView::selectNone);
-    row->addWidget(m_selectNone);
+    QToolButton* selectAll = Widgets::textButton(qs(L10n::t("全选副本")), AppFont::make(10.5), Theme::accent(), bar);
+    selectAll->setObjectName(QStringLiteral("selectAllButton"));
+    connect(selectAll, &QToolButton::clicked, this, &DuplicatesView::selectAllCopies);
+    row->addWidget(selectAll);
+    QToolButton* selectNone = Widgets::textButton(qs(L10n::t("全不选")), AppFont::make(10.5), Theme::accent(), bar);
+    selectNone->setObjectName(QStringLiteral("selectNoneButton"));
+    connect(selectNone, &QToolButton::clicked, this, &DuplicatesView::selectNone);
+    row->addWidget(selectNone);
     return bar;
 }
 
@@ -329,27 +327,33 @@ QWidget* DuplicatesView::buildFooter(QWidget* parent) {
     row->setSpacing(10);
     auto* text = new QVBoxLayout();
     text->setSpacing(1);
-    m_footerSelection = Widgets::label({}, AppFont::make(11, AppFont::Weight::semibold), Theme::label(), bar);
-    text->addWidget(m_footerSelection);
-    m_footerRule = Widgets::label({}, AppFont::make(9), Theme::tertiary(), bar);
-    text->addWidget(m_footerRule);
+    m_parts.footerSelection = Widgets::label({}, AppFont::make(11, AppFont::Weight::semibold), Theme::label(), bar);
+    m_parts.footerSelection->setObjectName(QStringLiteral("footerSelectionLabel"));
+    text->addWidget(m_parts.footerSelection);
+    m_parts.footerRule = Widgets::label({}, AppFont::make(9), Theme::tertiary(), bar);
+    m_parts.footerRule->setObjectName(QStringLiteral("footerRuleLabel"));
+    text->addWidget(m_parts.footerRule);
     row->addLayout(text);
     row->addStretch(1);
 
-    m_footerActions = new QWidget(bar);
-    auto* actions = new QHBoxLayout(m_footerActions);
+    auto* footerActions = new QWidget(bar);
+    auto* actions = new QHBoxLayout(footerActions);
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(10);
-    m_deletingSpinner = new Spinner(14, m_footerActions);
-    actions->addWidget(m_deletingSpinner);
-    m_trash = new StyledButton(qs(L10n::t("移到废纸篓")), PrimaryButtonStyle{Theme::positive(), true}, m_footerActions);
-    m_trash->setSymbol("trash");
-    connect(m_trash, &QAbstractButton::clicked, this, &DuplicatesView::confirmTrash);
-    actions->addWidget(m_trash);
-    m_permanent = new StyledButton(qs(L10n::t("永久删除…")), SecondaryButtonStyle{true}, m_footerActions);
-    connect(m_permanent, &QAbstractButton::clicked, this, &DuplicatesView::confirmPermanent);
-    actions->addWidget(m_permanent);
-    row->addWidget(m_footerActions);
+    m_parts.deletingSpinner = new Spinner(14, footerActions);
+    actions->addWidget(m_parts.deletingSpinner);
+    m_parts.trash =
+        new StyledButton(qs(L10n::t("移到废纸篓")), PrimaryButtonStyle{Theme::positive(), true}, footerActions);
+    m_parts.trash->setObjectName(QStringLiteral("trashButton"));
+    m_parts.trash->setSymbol("trash");
+    connect(m_parts.trash, &QAbstractButton::clicked, this, &DuplicatesView::confirmTrash);
+    actions->addWidget(m_parts.trash);
+    m_parts.permanent = new StyledButton(qs(L10n::t("永久删除…")), SecondaryButtonStyle{true}, footerActions);
+    m_parts.permanent->setObjectName(QStringLiteral("permanentButton"));
+    connect(m_parts.permanent, &QAbstractButton::clicked, this, &DuplicatesView::confirmPermanent);
+    actions->addWidget(m_parts.permanent);
+    row->addWidget(footerActions);
+    m_parts.footerActions = footerActions;
     return bar;
 }
 

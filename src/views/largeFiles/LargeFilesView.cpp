@@ -27,6 +27,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -61,6 +63,7 @@ public:
 LargeFilesView::LargeFilesView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
     Widgets::fillBackground(this, Theme::background());
     m_model = new LargeFilesModel(this);
+    m_model->setObjectName(QStringLiteral("model"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -82,8 +85,8 @@ LargeFilesView::LargeFilesView(AppState& state, QWidget* parent) : QWidget(paren
     });
     // The rows show the owning applications and the risk from the state as it is now.
     connect(&m_state, &AppState::changed, this, [this] {
-        if (m_list) {
-            m_list->viewport()->update();
+        if (m_parts.list) {
+            m_parts.list->viewport()->update();
         }
     });
     m_shownRoot = m_state.rootNode().get();
@@ -153,10 +156,6 @@ void LargeFilesView::setMinSizeMB(double megabytes) {
     refresh();
 }
 
-LargeFilesView::SortMode LargeFilesView::sortMode() const {
-    return m_model->listing().sortMode();
-}
-
 void LargeFilesView::setSortMode(SortMode mode) {
     for (QAction* action : m_sortButton->menu()->actions()) {
         action->setChecked(action->data().toInt() == static_cast<int>(mode));
@@ -191,6 +190,7 @@ QWidget* LargeFilesView::buildHeader() {
 
     // The sizes are written the same in every language.
     m_picker = new SegmentedControl({"50 MB", "100 MB", "250 MB", "500 MB", "1 GB"}, header);
+    m_picker->setObjectName(QStringLiteral("thresholdPicker"));
     m_picker->setFixedWidth(280);
     m_picker->setSelectedIndex(1);
     connect(m_picker, &SegmentedControl::activated, this,
@@ -198,14 +198,15 @@ QWidget* LargeFilesView::buildHeader() {
     row->addWidget(m_picker, 0, Qt::AlignVCenter);
 
     const Widgets::SearchBox search = Widgets::searchBox(qs(L10n::t("搜索文件名或路径")), 190, false, header);
-    m_search = search.field;
-    m_clearSearch = search.clear;
-    connect(m_clearSearch, &QToolButton::clicked, m_search, &QLineEdit::clear);
-    connect(m_search, &QLineEdit::textChanged, this,
+    search.field->setObjectName(QStringLiteral("searchField"));
+    search.clear->setObjectName(QStringLiteral("clearSearchButton"));
+    connect(search.clear, &QToolButton::clicked, search.field, &QLineEdit::clear);
+    connect(search.field, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_model->setSearch(text.toStdString()); });
     row->addWidget(search.frame, 0, Qt::AlignVCenter);
 
     m_sortButton = Widgets::sortMenuButton(header);
+    m_sortButton->setObjectName(QStringLiteral("sortButton"));
     m_sortButton->setCursor(Qt::PointingHandCursor);
     auto* menu = new QMenu(m_sortButton);
     auto* group = new QActionGroup(menu);
@@ -220,33 +221,15 @@ QWidget* LargeFilesView::buildHeader() {
     m_sortButton->setMenu(menu);
     row->addWidget(m_sortButton);
 
-    m_refreshButton = new IconButton("arrow.clockwise", "重新统计", Theme::secondary(), header);
-    connect(m_refreshButton, &QAbstractButton::clicked, this, &LargeFilesView::refresh);
-    row->addWidget(m_refreshButton);
+    auto* refreshButton = new IconButton("arrow.clockwise", "重新统计", Theme::secondary(), header);
+    refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    connect(refreshButton, &QAbstractButton::clicked, this, &LargeFilesView::refresh);
+    row->addWidget(refreshButton);
     return header;
 }
 
-QAbstractButton* LargeFilesView::clearSearchButton() const {
-    return m_clearSearch;
-}
-
 void LargeFilesView::showBody() {
-    m_emptyState = nullptr;
-    m_scanHome = nullptr;
-    m_chooseFolder = nullptr;
-    m_countLabel = nullptr;
-    m_sizeLabel = nullptr;
-    m_thresholdLabel = nullptr;
-    m_selectAll = nullptr;
-    m_spinner = nullptr;
-    m_analysisButton = nullptr;
-    m_listArea = nullptr;
-    m_list = nullptr;
-    m_listHint = nullptr;
-    m_selectionDivider = nullptr;
-    m_selectionBar = nullptr;
-    m_selectionLabel = nullptr;
-    m_batchTrash = nullptr;
+    m_parts = {};
     Widgets::discard(m_layout, m_body);
     m_body = m_state.rootNode() ? buildTreeBody() : buildEmptyState();
     m_layout->addWidget(m_body, 1);
@@ -259,9 +242,7 @@ void LargeFilesView::showBody() {
 QWidget* LargeFilesView::buildEmptyState() {
     auto* offer =
         new ScanOffer(m_state, "doc.text.fill", "大文件视图基于空间分析的扫描树。先选择一个目录开始扫描。", this);
-    m_scanHome = offer->scanHomeButton();
-    m_chooseFolder = offer->chooseFolderButton();
-    m_emptyState = offer;
+    offer->setObjectName(QStringLiteral("emptyState"));
     return offer;
 }
 
@@ -274,26 +255,28 @@ QWidget* LargeFilesView::buildTreeBody() {
     column->addWidget(Widgets::divider(Qt::Horizontal, body));
 
     auto* listArea = new QWidget(body);
-    m_listArea = new QVBoxLayout(listArea);
-    m_listArea->setContentsMargins(0, 0, 0, 0);
-    m_listArea->setSpacing(0);
-    m_list = new PaddedList(listArea);
-    m_list->setModel(m_model);
-    auto* rows = new LargeFileRow(m_state, m_list);
-    m_list->setItemDelegate(rows);
-    Widgets::paintedRowList(m_list, Theme::background());
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_listArea->addWidget(m_list, 1);
+    m_parts.listArea = new QVBoxLayout(listArea);
+    m_parts.listArea->setContentsMargins(0, 0, 0, 0);
+    m_parts.listArea->setSpacing(0);
+    QListView* list = new PaddedList(listArea);
+    list->setObjectName(QStringLiteral("listView"));
+    list->setModel(m_model);
+    auto* rows = new LargeFileRow(m_state, list);
+    list->setItemDelegate(rows);
+    Widgets::paintedRowList(list, Theme::background());
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    list->setFocusPolicy(Qt::NoFocus);
+    m_parts.listArea->addWidget(list, 1);
+    m_parts.list = list;
     connect(rows, &LargeFileRow::toggleClicked, this,
             [this](const QModelIndex& index) { m_model->toggle(index.row()); });
     connect(rows, &LargeFileRow::infoClicked, this, &LargeFilesView::showInfo);
     connect(rows, &LargeFileRow::menuClicked, this, &LargeFilesView::showActionsMenu);
-    connect(m_list, &QListView::customContextMenuRequested, this, &LargeFilesView::showContextMenu);
+    connect(list, &QListView::customContextMenuRequested, this, &LargeFilesView::showContextMenu);
     column->addWidget(listArea, 1);
 
-    m_selectionDivider = Widgets::divider(Qt::Horizontal, body);
-    column->addWidget(m_selectionDivider);
+    m_parts.selectionDivider = Widgets::divider(Qt::Horizontal, body);
+    column->addWidget(m_parts.selectionDivider);
     column->addWidget(buildSelectionBar(body));
     return body;
 }
@@ -308,27 +291,34 @@ QWidget* LargeFilesView::buildSummary(QWidget* parent) {
     auto* figures = new QHBoxLayout();
     figures->setSpacing(6);
     figures->addWidget(Widgets::symbol("doc.fill", 10, Theme::accent(), summary));
-    m_countLabel = Widgets::label(QString(), AppFont::make(11, Weight::medium), Theme::label(), summary);
-    figures->addWidget(m_countLabel);
+    m_parts.countLabel = Widgets::label(QString(), AppFont::make(11, Weight::medium), Theme::label(), summary);
+    m_parts.countLabel->setObjectName(QStringLiteral("countLabel"));
+    figures->addWidget(m_parts.countLabel);
     // A literal separator in the platform's plain text font.
     figures->addWidget(Widgets::label(QStringLiteral("·"), QFont(), Theme::tertiary(), summary));
-    m_sizeLabel = Widgets::label(QString(), AppFont::make(11, Weight::semibold, AppFont::Design::rounded),
-                                 Theme::label(), summary);
-    figures->addWidget(m_sizeLabel);
+    m_parts.sizeLabel = Widgets::label(QString(), AppFont::make(11, Weight::semibold, AppFont::Design::rounded),
+                                       Theme::label(), summary);
+    m_parts.sizeLabel->setObjectName(QStringLiteral("sizeLabel"));
+    figures->addWidget(m_parts.sizeLabel);
     row->addLayout(figures);
 
-    m_thresholdLabel = Widgets::label(QString(), AppFont::make(10), Theme::tertiary(), summary);
-    row->addWidget(m_thresholdLabel);
-    m_selectAll = Widgets::textButton(QString(), AppFont::make(10), Theme::accent(), summary);
-    connect(m_selectAll, &QAbstractButton::clicked, this, [this] { m_model->pressSelectAll(); });
-    row->addWidget(m_selectAll);
+    m_parts.thresholdLabel = Widgets::label(QString(), AppFont::make(10), Theme::tertiary(), summary);
+    m_parts.thresholdLabel->setObjectName(QStringLiteral("thresholdLabel"));
+    row->addWidget(m_parts.thresholdLabel);
+    m_parts.selectAll = Widgets::textButton(QString(), AppFont::make(10), Theme::accent(), summary);
+    m_parts.selectAll->setObjectName(QStringLiteral("selectAllButton"));
+    connect(m_parts.selectAll, &QAbstractButton::clicked, this, [this] { m_model->pressSelectAll(); });
+    row->addWidget(m_parts.selectAll);
     row->addStretch(1);
-    m_spinner = new Spinner(14, summary);
-    row->addWidget(m_spinner);
-    m_analysisButton = Widgets::textButton(qs(L10n::t("查看空间分析")), AppFont::make(10.5), Theme::accent(), summary);
-    m_analysisButton->setIcon(Symbols::icon("chart.pie", 10.5, Theme::accent()));
-    m_analysisButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(m_analysisButton, &QAbstractButton::clicked, this, [this] {
+    m_parts.spinner = new Spinner(14, summary);
+    m_parts.spinner->setObjectName(QStringLiteral("spinner"));
+    row->addWidget(m_parts.spinner);
+    QToolButton* analysisButton =
+        Widgets::textButton(qs(L10n::t("查看空间分析")), AppFont::make(10.5), Theme::accent(), summary);
+    analysisButton->setObjectName(QStringLiteral("analysisButton"));
+    analysisButton->setIcon(Symbols::icon("chart.pie", 10.5, Theme::accent()));
+    analysisButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(analysisButton, &QAbstractButton::clicked, this, [this] {
         const FileNode::Ptr root = m_state.rootNode();
         AppState& state = m_state; // the page is replaced as the section changes
         state.setSection(AppState::Section::analysis);
@@ -336,7 +326,7 @@ QWidget* LargeFilesView::buildSummary(QWidget* parent) {
             state.goTo(root);
         }
     });
-    row->addWidget(m_analysisButton);
+    row->addWidget(analysisButton);
     return summary;
 }
 
@@ -346,37 +336,40 @@ QWidget* LargeFilesView::buildSelectionBar(QWidget* parent) {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 9, 16, 9);
     row->setSpacing(12);
-    m_selectionLabel = Widgets::label(QString(), AppFont::make(10.5, Weight::medium), Theme::label(), bar);
-    row->addWidget(m_selectionLabel);
+    m_parts.selectionLabel = Widgets::label(QString(), AppFont::make(10.5, Weight::medium), Theme::label(), bar);
+    m_parts.selectionLabel->setObjectName(QStringLiteral("selectionLabel"));
+    row->addWidget(m_parts.selectionLabel);
     row->addStretch(1);
     auto* clearSelection = new StyledButton(qs(L10n::t("取消选择")), SecondaryButtonStyle{true}, bar);
     connect(clearSelection, &QAbstractButton::clicked, this, [this] { m_model->clearTicks(); });
     row->addWidget(clearSelection);
-    m_batchTrash = new StyledButton(qs(L10n::t("移到废纸篓")), PrimaryButtonStyle{Theme::danger(), true}, bar);
-    m_batchTrash->setSymbol("trash");
-    connect(m_batchTrash, &QAbstractButton::clicked, this, &LargeFilesView::confirmBatch);
-    row->addWidget(m_batchTrash);
-    m_selectionBar = bar;
+    m_parts.batchTrash = new StyledButton(qs(L10n::t("移到废纸篓")), PrimaryButtonStyle{Theme::danger(), true}, bar);
+    m_parts.batchTrash->setObjectName(QStringLiteral("batchTrashButton"));
+    m_parts.batchTrash->setSymbol("trash");
+    connect(m_parts.batchTrash, &QAbstractButton::clicked, this, &LargeFilesView::confirmBatch);
+    row->addWidget(m_parts.batchTrash);
+    bar->setObjectName(QStringLiteral("selectionBar"));
+    m_parts.selectionBar = bar;
     return bar;
 }
 
 // --- Showing the state -----------------------------------------------------------------------
 
 void LargeFilesView::updateSummary() {
-    if (!m_countLabel) {
+    if (!m_parts.countLabel) {
         return;
     }
     const LargeFilesListing& listing = m_model->listing();
-    m_countLabel->setText(qs(L10n::format("%@ 个文件", {plainDigits(listing.files().size())})));
-    m_sizeLabel->setText(qs(formattedBytesShort(listing.totalSize(listing.files()))));
-    m_thresholdLabel->setText(qs(L10n::format("超过 %@ MB", {wholeMegabytes(m_minSizeMB)})));
-    m_selectAll->setVisible(!listing.files().empty());
-    m_selectAll->setText(listing.selectAllClears() ? qs(L10n::t("取消全选")) : qs(L10n::t("全选")));
-    m_spinner->setVisible(m_isLoading);
+    m_parts.countLabel->setText(qs(L10n::format("%@ 个文件", {plainDigits(listing.files().size())})));
+    m_parts.sizeLabel->setText(qs(formattedBytesShort(listing.totalSize(listing.files()))));
+    m_parts.thresholdLabel->setText(qs(L10n::format("超过 %@ MB", {wholeMegabytes(m_minSizeMB)})));
+    m_parts.selectAll->setVisible(!listing.files().empty());
+    m_parts.selectAll->setText(listing.selectAllClears() ? qs(L10n::t("取消全选")) : qs(L10n::t("全选")));
+    m_parts.spinner->setVisible(m_isLoading);
 }
 
 void LargeFilesView::updateListArea() {
-    if (!m_list) {
+    if (!m_parts.list) {
         return;
     }
     const bool empty = m_model->rowCount() == 0;
@@ -389,35 +382,39 @@ void LargeFilesView::updateListArea() {
             subtitle = L10n::t("可以降低阈值，或换一个更大的扫描范围。");
         }
     }
-    m_list->setVisible(!empty);
-    if (empty && m_listHint && title == m_listHintTitle) {
+    m_parts.list->setVisible(!empty);
+    if (empty && m_parts.listHint && title == m_parts.listHintTitle) {
         return;
     }
-    if (m_listHint) {
-        Widgets::discard(m_listArea, m_listHint);
-        m_listHint = nullptr;
+    if (m_parts.listHint) {
+        Widgets::discard(m_parts.listArea, m_parts.listHint);
+        m_parts.listHint = nullptr;
     }
-    m_listHintTitle = title;
+    m_parts.listHintTitle = title;
     if (empty) {
         // The title is already translated: the hint finds no key for it and shows it as it is.
-        m_listHint = new EmptyHint("checkmark.circle", title.toStdString(), subtitle, m_list->parentWidget());
-        m_listArea->insertWidget(0, m_listHint, 1);
-        m_listHint->show();
+        auto* hint = new EmptyHint("checkmark.circle", title.toStdString(), subtitle, m_parts.list->parentWidget());
+        hint->setObjectName(QStringLiteral("listHint"));
+        // The hint paints its text; a screen reader reads its title here.
+        hint->setAccessibleName(title);
+        m_parts.listArea->insertWidget(0, hint, 1);
+        hint->show();
+        m_parts.listHint = hint;
     }
 }
 
 void LargeFilesView::updateSelectionBar() {
-    if (!m_selectionBar) {
+    if (!m_parts.selectionBar) {
         return;
     }
     const LargeFilesListing& listing = m_model->listing();
     const bool shown = !listing.selectedPaths().empty();
-    m_selectionDivider->setVisible(shown);
-    m_selectionBar->setVisible(shown);
-    m_selectionLabel->setText(
+    m_parts.selectionDivider->setVisible(shown);
+    m_parts.selectionBar->setVisible(shown);
+    m_parts.selectionLabel->setText(
         qs(L10n::format("已选 %@ 项 · %@", {plainDigits(listing.selectedFiles().size()),
                                             formattedBytesShort(listing.totalSize(listing.selectedFiles()))})));
-    m_batchTrash->setEnabled(!m_state.isDeleting());
+    m_parts.batchTrash->setEnabled(!m_state.isDeleting());
 }
 
 // --- Rows ------------------------------------------------------------------------------------
@@ -464,9 +461,9 @@ void LargeFilesView::showInfo(const QModelIndex& index, const QRect& button) {
         LargeFileRow::explain(m_state, *entry.node, LargeFileList::currentPath(entry));
     auto* popover = new LargeFileInfoPopover(entry.node->name, explanation.ownerName, explanation.purpose,
                                              explanation.impact, this);
+    popover->setObjectName(QStringLiteral("infoPopover"));
     popover->setAttribute(Qt::WA_DeleteOnClose);
-    m_popover = popover;
-    popover->showBelow(QRect(m_list->viewport()->mapToGlobal(button.topLeft()), button.size()));
+    popover->showBelow(QRect(m_parts.list->viewport()->mapToGlobal(button.topLeft()), button.size()));
 }
 
 void LargeFilesView::showActionsMenu(const QModelIndex& index, const QRect& button) {
@@ -476,18 +473,18 @@ void LargeFilesView::showActionsMenu(const QModelIndex& index, const QRect& butt
     const FileNode::Ptr node = m_model->entryAt(index.row()).node;
     QMenu menu(this);
     LargeFileRow::fillActionsMenu(menu, m_state.permanentDeleteEnabled(), rowActions(node));
-    menu.exec(m_list->viewport()->mapToGlobal(button.bottomLeft()));
+    menu.exec(m_parts.list->viewport()->mapToGlobal(button.bottomLeft()));
 }
 
 void LargeFilesView::showContextMenu(const QPoint& pos) {
-    const QModelIndex index = m_list->indexAt(pos);
+    const QModelIndex index = m_parts.list->indexAt(pos);
     if (!index.isValid()) {
         return;
     }
     const FileNode::Ptr node = m_model->entryAt(index.row()).node;
     QMenu menu(this);
     LargeFileRow::fillContextMenu(menu, m_state.permanentDeleteEnabled(), rowActions(node));
-    menu.exec(m_list->viewport()->mapToGlobal(pos));
+    menu.exec(m_parts.list->viewport()->mapToGlobal(pos));
 }
 
 // --- Deletions -------------------------------------------------------------------------------
@@ -502,22 +499,16 @@ std::function<void()> LargeFilesView::refreshWhenDone() {
 }
 
 void LargeFilesView::confirmTrash(const FileNode::Ptr& node) {
-    m_pendingNode = node;
-    // The box closes (and lets go of pendingNode) before the action runs: the file is the one it
-    // opened for.
+    // The alert holds the file it opened for: the action deletes that one, whatever the list
+    // shows by the time it is confirmed.
     QMessageBox* box = Widgets::openTrashAlert(
         qs(L10n::t("移到废纸篓？")),
         qs(L10n::format("%@\n\n%@ · 可以从废纸篓恢复", {node->path(), formattedBytesShort(node->size)})), window(),
-        this, [this, node] {
-            m_state.deleteFileNodes({node}, false, refreshWhenDone());
-            m_pendingNode = nullptr;
-        });
-    connect(box, &QMessageBox::finished, this, [this] { m_pendingNode = nullptr; });
-    m_trashAlert = box;
+        this, [this, node] { m_state.deleteFileNodes({node}, false, refreshWhenDone()); });
+    box->setObjectName(QStringLiteral("trashAlert"));
 }
 
 void LargeFilesView::confirmPermanent(const FileNode::Ptr& node) {
-    m_permanentNode = node;
     PermanentDeleteItem item;
     item.name = node->name;
     item.path = node->path();
@@ -527,9 +518,8 @@ void LargeFilesView::confirmPermanent(const FileNode::Ptr& node) {
     auto* sheet = new PermanentDeleteSheet(
         qs(item.path), {item}, [state, node, done = refreshWhenDone()] { state->deleteFileNodes({node}, true, done); },
         window());
+    sheet->setObjectName(QStringLiteral("permanentSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &QDialog::finished, this, [this] { m_permanentNode = nullptr; });
-    m_permanentSheet = sheet;
     sheet->open();
 }
 
@@ -538,7 +528,7 @@ void LargeFilesView::confirmBatch() {
     const QString message = qs(L10n::format("共 %@ 项 · %@，会移到废纸篓，可从废纸篓恢复。",
                                             {plainDigits(listing.selectedFiles().size()),
                                              formattedBytesShort(listing.totalSize(listing.selectedFiles()))}));
-    m_batchDialog = Widgets::openTrashAlert(qs(L10n::t("清理选中的文件？")), message, window(), this, [this] {
+    QMessageBox* box = Widgets::openTrashAlert(qs(L10n::t("清理选中的文件？")), message, window(), this, [this] {
         // The files ticked and listed as the button is pressed; nothing hidden by the search.
         std::vector<FileNode::Ptr> nodes;
         for (std::uint32_t index : m_model->listing().selectedFiles()) {
@@ -552,6 +542,7 @@ void LargeFilesView::confirmBatch() {
             }
         });
     });
+    box->setObjectName(QStringLiteral("batchDialog"));
 }
 
 } // namespace qnt

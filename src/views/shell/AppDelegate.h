@@ -40,9 +40,6 @@ public:
     // Call once, on the main thread, when the application has started.
     void applicationDidFinishLaunching();
 
-    [[nodiscard]] const ScreenshotOptions& options() const { return m_options; }
-    [[nodiscard]] bool didStartCapture() const { return m_didStartCapture; }
-
     // The application's top-level windows in window order.
     [[nodiscard]] static QList<QWidget*> applicationWindows();
     // What a window shows: a main window's central widget, otherwise the window itself.

@@ -77,10 +77,6 @@ QList<MainWindow*> MainWindow::openWindows() {
     return registry();
 }
 
-RootView* MainWindow::rootView() const {
-    return qobject_cast<RootView*>(centralWidget());
-}
-
 QString MainWindow::identityFor(const std::string& languageCode, std::int64_t fontScale) {
     return qs(languageCode) + "-" + QString::number(fontScale);
 }
@@ -100,6 +96,7 @@ void MainWindow::setContentSize(const QSize& size) {
 void MainWindow::buildContent() {
     m_identity = identityFor(m_state.languageCode(), storedFontScale());
     auto* root = new RootView(m_state);
+    root->setObjectName(QStringLiteral("rootView"));
     root->setLocale(QLocale(qs(m_state.languageCode())));
     root->setMinimumSize(minimumWidth, minimumHeight);
     const QSize size = centralWidget() != nullptr ? centralWidget()->size() : QSize(defaultWidth, defaultHeight);
@@ -127,7 +124,6 @@ void MainWindow::refreshIdentity() {
         return;
     }
     buildContent();
-    emit contentRebuilt();
 }
 
 void MainWindow::buildCommands() {

@@ -20,9 +20,9 @@ namespace qnt {
 
 class RootView;
 
-// A main window: the root view as content, the program's commands in the menu bar, and the
-// content identity (interface language + "-" + font scale). When the identity changes the whole
-// content is built anew, so every text and font follows; the shared state survives.
+// A main window: the root view as content (named "rootView"), the program's commands in the menu
+// bar, and the content identity (interface language + "-" + font scale). When the identity changes
+// the whole content is built anew, so every text and font follows; the shared state survives.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -40,8 +40,6 @@ public:
     // Every main window that exists, in the order they were opened.
     [[nodiscard]] static QList<MainWindow*> openWindows();
 
-    [[nodiscard]] RootView* rootView() const;
-    [[nodiscard]] const QString& identity() const { return m_identity; }
     // The identity for a language code and a font scale in percent ("zh-Hans-115").
     [[nodiscard]] static QString identityFor(const std::string& languageCode, std::int64_t fontScale);
     // The stored "fontScale" (115 when it has no value).
@@ -50,21 +48,16 @@ public:
     // Sets the content (not the frame) to the size.
     void setContentSize(const QSize& size);
 
-    // The command actions, found by object name: "openFolder", "rescan", "showAnalysis",
-    // "showApps", "checkForUpdates".
-    [[nodiscard]] QAction* command(const QString& name) const;
-
 public slots:
     // Rebuilds the content when the identity is no longer the one it was built for. The old
     // content is released later, so a page that triggered the change is never deleted under
     // its own feet.
     void refreshIdentity();
 
-signals:
-    // The content was replaced by a new root view.
-    void contentRebuilt();
-
 private:
+    // The command actions, found by object name: "openFolder", "rescan", "showAnalysis",
+    // "showApps", "checkForUpdates".
+    [[nodiscard]] QAction* command(const QString& name) const;
     void buildContent();
     void buildCommands();
     void retranslateCommands();

@@ -109,6 +109,7 @@ bool MenuBarMenu::showTrayIcon() {
     }
     if (m_tray == nullptr) {
         m_tray = new QSystemTrayIcon(symbolIcon("internaldrive"), this);
+        m_tray->setObjectName(QStringLiteral("trayIcon"));
         m_tray->setContextMenu(m_menu);
         m_tray->setToolTip(qs(L10n::t("QNTarnivale")));
     }

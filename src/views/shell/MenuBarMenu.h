@@ -26,14 +26,13 @@ public:
     MenuBarMenu(AppState& state, WindowOpener openWindow, QObject* parent = nullptr);
     ~MenuBarMenu() override;
 
-    [[nodiscard]] QMenu* menu() const { return m_menu; }
     // The menu's items, by object name: "open", "scan", "apps", "settings", "about", "sponsor",
     // "quit".
     [[nodiscard]] QAction* item(const QString& name) const;
 
-    // Shows the tray icon when the desktop has a tray; false when it has none.
+    // Shows the tray icon (a child named "trayIcon") when the desktop has a tray; false when it has
+    // none.
     bool showTrayIcon();
-    [[nodiscard]] QSystemTrayIcon* trayIcon() const { return m_tray; }
 
     // The main window to raise: the largest one over 900 × 500, the first of equal ones.
     [[nodiscard]] static MainWindow* mainWindow();

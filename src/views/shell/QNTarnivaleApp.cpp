@@ -45,6 +45,7 @@ Scene::Scene(AppState& state, const std::vector<std::string>& arguments, QObject
     m_delegate = new AppDelegate(m_state, ScreenshotOptions::fromEnvironment(arguments), this);
     m_menu = new MenuBarMenu(
         m_state, [this] { return openWindow(); }, this);
+    m_menu->setObjectName(QStringLiteral("menuBarMenu"));
 }
 
 Scene::~Scene() {

@@ -25,7 +25,8 @@ namespace QNTarnivaleApp {
 int exec(int& argc, char** argv);
 
 // The scene of the windowed application: the main window group ("main") over one state, the
-// tray menu, and the launch delegate. exec() runs one over the shared state; tests make their own.
+// tray menu ("menuBarMenu"), and the launch delegate. exec() runs one over the shared state; tests
+// make their own.
 class Scene : public QObject {
     Q_OBJECT
 public:
@@ -37,9 +38,6 @@ public:
     void start();
     // Opens a new main window of the group.
     MainWindow* openWindow();
-
-    [[nodiscard]] AppDelegate& delegate() const { return *m_delegate; }
-    [[nodiscard]] MenuBarMenu& menuBarMenu() const { return *m_menu; }
 
 private:
     AppState& m_state;

@@ -32,6 +32,7 @@ RootView::RootView(AppState& state, QWidget* parent) : QWidget(parent), m_state(
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_sidebar = new SidebarView(m_state, this);
+    m_sidebar->setObjectName(QStringLiteral("sidebar"));
     row->addWidget(m_sidebar);
     row->addWidget(Widgets::divider(Qt::Vertical, this));
     m_detail = new QWidget(this);
@@ -40,6 +41,7 @@ RootView::RootView(AppState& state, QWidget* parent) : QWidget(parent), m_state(
     row->addWidget(m_detail, 1);
 
     m_toast = new ToastView({}, this);
+    m_toast->setObjectName(QStringLiteral("toastView"));
     m_toast->hide();
 
     connect(&m_state, &AppState::sectionChanged, this, &RootView::showSection);
@@ -86,6 +88,7 @@ void RootView::showSection() {
     Widgets::discard(m_detailLayout, m_page);
     m_pageSection = m_state.section();
     m_page = makePage(m_pageSection, m_state, m_detail);
+    m_page->setObjectName(QStringLiteral("page"));
     Widgets::place(m_detailLayout, m_page);
     m_toast->raise();
 }
@@ -104,6 +107,7 @@ void RootView::syncAlert() {
     }
     if (!m_alert) {
         auto* box = new QMessageBox(this);
+        box->setObjectName(QStringLiteral("alert"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::WindowModal);
         box->setWindowTitle(qs(L10n::t("提示")));

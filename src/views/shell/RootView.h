@@ -15,16 +15,11 @@ class ToastView;
 
 // The main window's content: the sidebar, a divider and the page of the state's section, built
 // anew on every change of section (a page's own state starts over), with the window's one alert
-// and its notice laid over everything.
+// and its notice laid over everything. They are named "sidebar", "page", "alert" and "toastView".
 class RootView : public QWidget {
     Q_OBJECT
 public:
     explicit RootView(AppState& state, QWidget* parent = nullptr);
-
-    [[nodiscard]] QWidget* page() const { return m_page; }
-    [[nodiscard]] SidebarView* sidebar() const { return m_sidebar; }
-    [[nodiscard]] QMessageBox* alert() const { return m_alert; }
-    [[nodiscard]] ToastView* toastView() const { return m_toast; }
 
     // The page widget for a section (the factory behind the root's detail area).
     [[nodiscard]] static QWidget* makePage(AppState::Section section, AppState& state, QWidget* parent);

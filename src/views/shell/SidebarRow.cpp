@@ -20,15 +20,22 @@ SidebarRow::SidebarRow(AppSection section, Look look, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(qs(AppSections::title(section)));
+    setCheckable(true);
 }
 
 void SidebarRow::setSelected(bool selected) {
-    m_selected = selected;
+    setChecked(selected);
     update();
+}
+
+void SidebarRow::nextCheckState() {
+    // The row shows the state's section: a click asks for the section, and the owner checks the
+    // row once the state has it.
 }
 
 void SidebarRow::setCount(const QString& count) {
     m_count = count;
+    setAccessibleDescription(count);
     update();
 }
 
@@ -41,13 +48,14 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(8, 1, -8, -1);
-    if (m_selected) {
+    const bool selected = isChecked();
+    if (selected) {
         Painting::fillRounded(painter, r, 6, Theme::withOpacity(Theme::accent(), m_look.selectionOpacity));
     }
     const QRectF c = r.adjusted(8, 0, -8, 0);
     Symbols::paint(painter, QRectF(c.left(), c.top(), 18, c.height()), AppSections::icon(m_section),
-                   m_selected ? Theme::accent() : Theme::secondary(), 12.5);
-    const QFont titleFont = AppFont::make(12.5, m_selected ? AppFont::Weight::semibold : AppFont::Weight::regular);
+                   selected ? Theme::accent() : Theme::secondary(), 12.5);
+    const QFont titleFont = AppFont::make(12.5, selected ? AppFont::Weight::semibold : AppFont::Weight::regular);
     painter.setFont(titleFont);
     painter.setPen(Theme::label());
     painter.drawText(QRectF(c.left() + 18 + 9, c.top(), c.width() - 27, c.height()), Qt::AlignLeft | Qt::AlignVCenter,

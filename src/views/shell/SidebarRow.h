@@ -8,7 +8,9 @@
 
 namespace qnt {
 
-// One destination row: symbol, title and (for the applications row) a count.
+// One destination row: symbol, title and (for the applications row) a count. The chosen row is
+// checked and the count is its accessible description, as a screen reader announces them; a click
+// never checks a row itself, the owner does as the section follows.
 class SidebarRow : public QAbstractButton {
     Q_OBJECT
 public:
@@ -22,20 +24,17 @@ public:
     SidebarRow(AppSection section, Look look, QWidget* parent = nullptr);
 
     void setSelected(bool selected);
-    [[nodiscard]] bool isSelected() const { return m_selected; }
     // The trailing number; empty for none.
     void setCount(const QString& count);
-    [[nodiscard]] QString count() const { return m_count; }
-    [[nodiscard]] AppSection section() const { return m_section; }
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override;
 
 private:
     AppSection m_section;
     Look m_look;
-    bool m_selected = false;
     QString m_count;
 };
 

@@ -47,6 +47,7 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
         column->addWidget(title);
         for (S section : group.rows) {
             auto* row = new SidebarRow(section, this);
+            row->setObjectName(QString::fromStdString(AppSections::rawValue(section)));
             connect(row, &QAbstractButton::clicked, this, [this, section] { m_state.setSection(section); });
             m_rows[section] = row;
             column->addWidget(row);
@@ -103,11 +104,6 @@ QString SidebarView::userAppCount(const std::vector<InstalledApp>& apps) {
         return {};
     }
     return QString::number(std::count_if(apps.begin(), apps.end(), [](const InstalledApp& a) { return !a.isSystem; }));
-}
-
-SidebarRow* SidebarView::sidebarRow(AppState::Section section) const {
-    auto it = m_rows.find(section);
-    return it == m_rows.end() ? nullptr : it->second;
 }
 
 void SidebarView::refresh() {

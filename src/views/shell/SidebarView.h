@@ -14,13 +14,11 @@ class SidebarRow;
 
 // The navigation column: logo and name, the ten destinations in four groups, and the full disk
 // access card at the bottom. A click sets the state's section; the highlight follows the state.
+// Each destination's row is named after its section's raw value ("apps", "largeFiles").
 class SidebarView : public QWidget {
     Q_OBJECT
 public:
     explicit SidebarView(AppState& state, QWidget* parent = nullptr);
-
-    [[nodiscard]] SidebarRow* sidebarRow(AppState::Section section) const;
-    [[nodiscard]] QAbstractButton* fdaCard() const { return m_fdaCard; }
 
     // The logo with the product name and its subtitle, as the top of the column.
     [[nodiscard]] static QWidget* header(QWidget* parent);

@@ -561,7 +561,7 @@ TEST(AppsPageInWindow, TheRootPlacesThePageInEveryLanguage) {
         RootView root(state);
         root.resize(1340, 840);
         root.show();
-        auto* page = qobject_cast<AppsView*>(root.page());
+        auto* page = findPart<AppsView>(root, "page");
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {

@@ -191,7 +191,7 @@ TEST(ExtensionsRenders, SavesTheFilledPageAndTheGuide) {
         RootView root(state);
         root.resize(1340, 840);
         root.show();
-        auto* page = qobject_cast<ExtensionsView*>(root.page());
+        auto* page = findPart<ExtensionsView>(root, "page");
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(page->isScanning()) << "showing the page starts its read";
         ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isScanning() && state.appsLoaded(); }, 10000));

@@ -6,6 +6,7 @@
 #include "services/DeletionService.h"
 #include "views/controls/EmptyHint.h"
 #include "views/controls/IconButton.h"
+#include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/SegmentedControl.h"
 #include "views/controls/StyledButton.h"
 #include "views/largeFiles/LargeFileInfoPopover.h"
@@ -25,9 +26,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
@@ -44,6 +47,16 @@ namespace {
 
 QString q(const char* utf8) {
     return QString::fromUtf8(utf8);
+}
+
+LargeFilesModel& model(const LargeFilesView& view) {
+    return *part<LargeFilesModel>(view, "model");
+}
+
+// A collection runs while the summary shows its spinner; without a tree nothing is collected.
+bool loading(const LargeFilesView& view) {
+    const QWidget* spinner = findPart(view, "spinner");
+    return spinner != nullptr && spinner->isVisibleTo(&view);
 }
 
 // The scanned folder, in bytes written; the scan counts every byte as a million, so that these
@@ -143,20 +156,20 @@ protected:
         auto view = std::make_unique<LargeFilesView>(*state);
         view->resize(1100, 760);
         view->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !loading(*view); }, 10000));
         return view;
     }
 
     static std::vector<std::string> listed(const LargeFilesView& view) {
         std::vector<std::string> names;
-        for (int row = 0; row < view.model()->rowCount(); ++row) {
-            names.push_back(view.model()->entryAt(row).node->name);
+        for (int row = 0; row < model(view).rowCount(); ++row) {
+            names.push_back(model(view).entryAt(row).node->name);
         }
         return names;
     }
     static int rowOf(const LargeFilesView& view, const std::string& name) {
-        for (int row = 0; row < view.model()->rowCount(); ++row) {
-            if (view.model()->entryAt(row).node->name == name) {
+        for (int row = 0; row < model(view).rowCount(); ++row) {
+            if (model(view).entryAt(row).node->name == name) {
                 return row;
             }
         }
@@ -166,12 +179,13 @@ protected:
     // Clicks a part of a row as the user would.
     void clickRow(LargeFilesView& view, const std::string& name, QRectF LargeFileRow::Geometry::*part) {
         const int row = rowOf(view, name);
-        const QModelIndex index = view.model()->index(row);
-        view.listView()->scrollTo(index);
-        const auto& entry = view.model()->entryAt(row);
-        const auto g = LargeFileRow::layout(QRectF(view.listView()->visualRect(index)).adjusted(0, 0, 0, -1),
-                                            *entry.node, LargeFileRow::explain(*state, *entry.node, entry.path));
-        QTest::mouseClick(view.listView()->viewport(), Qt::LeftButton, {}, (g.*part).center().toPoint());
+        const QModelIndex index = model(view).index(row);
+        auto* list = ::part<QListView>(view, "listView");
+        list->scrollTo(index);
+        const auto& entry = model(view).entryAt(row);
+        const auto g = LargeFileRow::layout(QRectF(list->visualRect(index)).adjusted(0, 0, 0, -1), *entry.node,
+                                            LargeFileRow::explain(*state, *entry.node, entry.path));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, (g.*part).center().toPoint());
     }
     static QAbstractButton* buttonOf(QMessageBox* box, QMessageBox::ButtonRole role) {
         for (QAbstractButton* b : box->buttons()) {
@@ -195,49 +209,53 @@ protected:
 TEST_F(LargeFilesTest, ListsFilesFromTheThresholdInDecimalMegabytes) {
     scan();
     auto view = page();
-    QAbstractItemModelTester tester(view->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(&model(*view), QAbstractItemModelTester::FailureReportingMode::Fatal);
     // 101 bytes stand for 101,000,000: listed only when 100 MB means 100,000,000 bytes. A file at
     // exactly the threshold and one inside the application bundle are listed; no folder is, not
     // even one whose files together pass the threshold.
     EXPECT_EQ(listed(*view), (std::vector<std::string>{"huge.iso", "undated.iso", "holiday.MOV", "clip10.mov",
                                                        "clip2.mov", "Tool", "decimal.bin", "exact.bin"}));
-    EXPECT_EQ(view->countLabel()->text(), q("8 个文件"));
-    EXPECT_EQ(view->sizeLabel()->text(), qs(formattedBytesShort(2'851'000'000)));
-    EXPECT_EQ(view->thresholdLabel()->text(), q("超过 100 MB"));
-    EXPECT_FALSE(view->spinner()->isVisible());
+    auto* thresholdLabel = part<QLabel>(*view, "thresholdLabel");
+    EXPECT_EQ(part<QLabel>(*view, "countLabel")->text(), q("8 个文件"));
+    EXPECT_EQ(part<QLabel>(*view, "sizeLabel")->text(), qs(formattedBytesShort(2'851'000'000)));
+    EXPECT_EQ(thresholdLabel->text(), q("超过 100 MB"));
+    EXPECT_FALSE(part(*view, "spinner")->isVisible());
 
-    SegmentedControl* picker = view->thresholdPicker();
+    auto* picker = part<SegmentedControl>(*view, "thresholdPicker");
     QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(4).center().toPoint());
-    EXPECT_EQ(view->minSizeMB(), 1000);
-    EXPECT_TRUE(view->isLoading());
-    EXPECT_TRUE(view->spinner()->isVisible()) << "the old list stays with the spinner until the new one is in";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
+    EXPECT_EQ(thresholdLabel->text(), q("超过 1000 MB")) << "the threshold changes at once";
+    EXPECT_TRUE(part(*view, "spinner")->isVisible());
+    EXPECT_EQ(model(*view).rowCount(), 8) << "the old list stays with the spinner until the new one is in";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loading(*view); }, 10000));
     EXPECT_EQ(listed(*view), (std::vector<std::string>{"huge.iso"}));
-    EXPECT_EQ(view->thresholdLabel()->text(), q("超过 1000 MB"));
-    EXPECT_EQ(view->countLabel()->text(), q("1 个文件"));
+    EXPECT_EQ(thresholdLabel->text(), q("超过 1000 MB"));
+    EXPECT_EQ(part<QLabel>(*view, "countLabel")->text(), q("1 个文件"));
 
     // Nothing reaches a threshold above every file: the hint names it in whole megabytes.
     state->setRootNode(FileNode::makeDirectory(scanned)); // a new tree (an empty one) is collected at once
-    EXPECT_TRUE(view->isLoading());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
-    ASSERT_NE(view->listHint(), nullptr);
-    EXPECT_EQ(view->listHintTitle(), q("没有超过 1000 MB 的文件"));
-    EXPECT_FALSE(view->selectAllButton()->isVisible());
+    EXPECT_TRUE(loading(*view));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loading(*view); }, 10000));
+    const QWidget* hint = findPart(*view, "listHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->accessibleName(), q("没有超过 1000 MB 的文件"));
+    EXPECT_FALSE(part(*view, "selectAllButton")->isVisible());
 }
 
 TEST_F(LargeFilesTest, SearchTrimsIgnoresCaseAndMatchesFolders) {
     scan();
     auto view = page();
-    QTest::keyClicks(view->searchField(), "  mOVIES ");
+    auto* field = part<QLineEdit>(*view, "searchField");
+    auto* clear = part<QToolButton>(*view, "clearSearchButton");
+    QTest::keyClicks(field, "  mOVIES ");
     EXPECT_EQ(listed(*view), (std::vector<std::string>{"holiday.MOV", "clip10.mov", "clip2.mov"}))
         << "the folder's name in the path";
-    EXPECT_TRUE(view->clearSearchButton()->isVisible());
-    view->searchField()->setText("   ");
-    EXPECT_EQ(view->model()->rowCount(), 8) << "spaces only list everything";
-    EXPECT_TRUE(view->clearSearchButton()->isVisible()) << "yet there is text to clear";
-    view->clearSearchButton()->click();
-    EXPECT_TRUE(view->searchField()->text().isEmpty());
-    EXPECT_FALSE(view->clearSearchButton()->isVisible());
+    EXPECT_TRUE(clear->isVisible());
+    field->setText("   ");
+    EXPECT_EQ(model(*view).rowCount(), 8) << "spaces only list everything";
+    EXPECT_TRUE(clear->isVisible()) << "yet there is text to clear";
+    clear->click();
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_FALSE(clear->isVisible());
 }
 
 TEST_F(LargeFilesTest, OrdersByDateAndByName) {
@@ -250,26 +268,26 @@ TEST_F(LargeFilesTest, OrdersByDateAndByName) {
     view->setSortMode(LargeFilesView::SortMode::name);
     EXPECT_EQ(listed(*view), (std::vector<std::string>{"clip2.mov", "clip10.mov", "decimal.bin", "exact.bin",
                                                        "holiday.MOV", "huge.iso", "Tool", "undated.iso"}));
-    for (QAction* action : view->sortButton()->menu()->actions()) {
+    for (QAction* action : part<QToolButton>(*view, "sortButton")->menu()->actions()) {
         EXPECT_EQ(action->isChecked(), action->text() == q("按名称")) << action->text().toStdString();
     }
-    EXPECT_FALSE(view->isLoading()) << "re-sorting collects nothing";
+    EXPECT_FALSE(loading(*view)) << "re-sorting collects nothing";
 }
 
 TEST_F(LargeFilesTest, OnlyTheLatestOfTwoQuickThresholdChangesIsShown) {
     scan();
     auto view = page();
     std::vector<std::vector<std::string>> shown;
-    QObject::connect(view->model(), &QAbstractItemModel::modelReset, [&] { shown.push_back(listed(*view)); });
+    QObject::connect(&model(*view), &QAbstractItemModel::modelReset, [&] { shown.push_back(listed(*view)); });
     {
         // Both collections wait for the tree; released together, they may finish in any order.
         std::unique_lock detaching(*state->treeGuard());
-        SegmentedControl* picker = view->thresholdPicker();
+        auto* picker = part<SegmentedControl>(*view, "thresholdPicker");
         QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(0).center().toPoint());
         QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(2).center().toPoint());
         QTest::qWait(50);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loading(*view); }, 10000));
     QTest::qWait(50);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown.front(),
@@ -282,9 +300,9 @@ TEST_F(LargeFilesTest, OnlyTheLatestOfTwoQuickThresholdChangesIsShown) {
         state->setRootNode(nullptr);
     }
     QTest::qWait(200);
-    EXPECT_FALSE(view->isLoading());
-    EXPECT_EQ(view->model()->rowCount(), 0);
-    EXPECT_NE(view->emptyState(), nullptr);
+    EXPECT_FALSE(loading(*view));
+    EXPECT_EQ(model(*view).rowCount(), 0);
+    EXPECT_NE(findPart(*view, "emptyState"), nullptr);
 }
 
 TEST_F(LargeFilesTest, BatchMovesTheTickedFilesToTheTrash) {
@@ -292,22 +310,23 @@ TEST_F(LargeFilesTest, BatchMovesTheTickedFilesToTheTrash) {
     auto view = page();
     clickRow(*view, "clip2.mov", &LargeFileRow::Geometry::tick);
     clickRow(*view, "exact.bin", &LargeFileRow::Geometry::tick);
-    ASSERT_EQ(view->model()->listing().selectedPaths().size(), 2u);
-    ASSERT_TRUE(view->selectionBar()->isVisible());
-    EXPECT_EQ(view->selectionLabel()->text(), q("已选 2 项 · 400.0 MB"));
+    ASSERT_EQ(model(*view).listing().selectedPaths().size(), 2u);
+    ASSERT_TRUE(part(*view, "selectionBar")->isVisible());
+    EXPECT_EQ(part<QLabel>(*view, "selectionLabel")->text(), q("已选 2 项 · 400.0 MB"));
 
-    view->batchTrashButton()->click();
-    ASSERT_NE(view->batchDialog(), nullptr);
-    EXPECT_EQ(view->batchDialog()->informativeText(), q("共 2 项 · 400.0 MB，会移到废纸篓，可从废纸篓恢复。"));
-    buttonOf(view->batchDialog(), QMessageBox::DestructiveRole)->click();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return view->model()->rowCount() == 6 && !view->isLoading() && !state->isDeleting(); }, 10000));
+    part<StyledButton>(*view, "batchTrashButton")->click();
+    auto* dialog = findPart<QMessageBox>(*view, "batchDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->informativeText(), q("共 2 项 · 400.0 MB，会移到废纸篓，可从废纸篓恢复。"));
+    buttonOf(dialog, QMessageBox::DestructiveRole)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model(*view).rowCount() == 6 && !loading(*view) && !state->isDeleting(); },
+                                10000));
     EXPECT_FALSE(std::filesystem::exists(scanned + "/Movies/clip2.mov"));
     EXPECT_FALSE(std::filesystem::exists(scanned + "/exact.bin"));
     EXPECT_TRUE(std::filesystem::exists(trash + "/files/clip2.mov"));
     EXPECT_TRUE(std::filesystem::exists(trash + "/files/exact.bin"));
-    EXPECT_TRUE(view->model()->listing().selectedPaths().empty());
-    EXPECT_FALSE(view->selectionBar()->isVisible());
+    EXPECT_TRUE(model(*view).listing().selectedPaths().empty());
+    EXPECT_FALSE(part(*view, "selectionBar")->isVisible());
     EXPECT_FALSE(state->alertMessage().has_value());
 }
 
@@ -316,16 +335,16 @@ TEST_F(LargeFilesTest, HiddenTicksAreNeverDeleted) {
     auto view = page();
     clickRow(*view, "exact.bin", &LargeFileRow::Geometry::tick);
     clickRow(*view, "huge.iso", &LargeFileRow::Geometry::tick);
-    QTest::keyClicks(view->searchField(), "movies");
-    ASSERT_TRUE(view->selectionBar()->isVisible());
-    EXPECT_EQ(view->selectionLabel()->text(), q("已选 0 项 · 0 B"));
-    view->batchTrashButton()->click();
-    buttonOf(view->batchDialog(), QMessageBox::DestructiveRole)->click();
+    QTest::keyClicks(part<QLineEdit>(*view, "searchField"), "movies");
+    ASSERT_TRUE(part(*view, "selectionBar")->isVisible());
+    EXPECT_EQ(part<QLabel>(*view, "selectionLabel")->text(), q("已选 0 项 · 0 B"));
+    part<StyledButton>(*view, "batchTrashButton")->click();
+    buttonOf(part<QMessageBox>(*view, "batchDialog"), QMessageBox::DestructiveRole)->click();
     QTest::qWait(100);
     EXPECT_FALSE(state->isDeleting()) << "nothing to delete: the state refuses";
     EXPECT_TRUE(std::filesystem::exists(scanned + "/exact.bin"));
     EXPECT_TRUE(std::filesystem::exists(scanned + "/huge.iso"));
-    EXPECT_EQ(view->model()->listing().selectedPaths().size(), 2u) << "the ticks stay";
+    EXPECT_EQ(model(*view).listing().selectedPaths().size(), 2u) << "the ticks stay";
 }
 
 TEST_F(LargeFilesTest, SingleTrashKeepsAFailedFileAndTheTicks) {
@@ -333,23 +352,24 @@ TEST_F(LargeFilesTest, SingleTrashKeepsAFailedFileAndTheTicks) {
     auto view = page();
     failing.insert(scanned + "/exact.bin");
     clickRow(*view, "exact.bin", &LargeFileRow::Geometry::tick);
-    const FileNode::Ptr exact = view->model()->entryAt(rowOf(*view, "exact.bin")).node;
+    const FileNode::Ptr exact = model(*view).entryAt(rowOf(*view, "exact.bin")).node;
     view->rowActions(exact).onTrash();
-    ASSERT_NE(view->trashAlert(), nullptr);
-    EXPECT_EQ(view->pendingNode(), exact);
-    EXPECT_EQ(view->trashAlert()->informativeText(), qs(scanned) + q("/exact.bin\n\n100.0 MB · 可以从废纸篓恢复"));
-    buttonOf(view->trashAlert(), QMessageBox::DestructiveRole)->click();
-    EXPECT_EQ(view->pendingNode(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->alertMessage().has_value() && !view->isLoading(); }, 10000));
+    QPointer<QMessageBox> alert = findPart<QMessageBox>(*view, "trashAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible()) << "the file waits for the answer";
+    EXPECT_EQ(alert->informativeText(), qs(scanned) + q("/exact.bin\n\n100.0 MB · 可以从废纸篓恢复"));
+    buttonOf(alert, QMessageBox::DestructiveRole)->click();
+    EXPECT_TRUE(!alert || !alert->isVisible()) << "answered: nothing waits any more";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->alertMessage().has_value() && !loading(*view); }, 10000));
     EXPECT_TRUE(std::filesystem::exists(scanned + "/exact.bin"));
     EXPECT_NE(rowOf(*view, "exact.bin"), -1) << "a file whose deletion failed stays listed";
-    EXPECT_EQ(view->model()->listing().selectedFiles().size(), 1u);
+    EXPECT_EQ(model(*view).listing().selectedFiles().size(), 1u);
     state->setAlertMessage(std::nullopt);
 
     // A deleted file stays listed until the new collection is in, as a file without a folder. The
     // page is looked at just after the deletion's result is applied: a check queued then runs before
     // the new collection, started by that result, can be shown.
-    const FileNode::Ptr huge = view->model()->entryAt(rowOf(*view, "huge.iso")).node;
+    const FileNode::Ptr huge = model(*view).entryAt(rowOf(*view, "huge.iso")).node;
     struct Seen {
         bool loading = false;
         int row = -1;
@@ -364,31 +384,31 @@ TEST_F(LargeFilesTest, SingleTrashKeepsAFailedFileAndTheTicks) {
         QMetaObject::invokeMethod(
             &probe,
             [&] {
-                Seen now{view->isLoading(), rowOf(*view, "huge.iso"), {}};
+                Seen now{loading(*view), rowOf(*view, "huge.iso"), {}};
                 if (now.row >= 0) {
-                    now.folder = LargeFileRow::folderLine(view->model()->entryAt(now.row));
+                    now.folder = LargeFileRow::folderLine(model(*view).entryAt(now.row));
                 }
                 seen = now;
             },
             Qt::QueuedConnection);
     });
     view->rowActions(huge).onTrash();
-    buttonOf(view->trashAlert(), QMessageBox::DestructiveRole)->click();
+    buttonOf(part<QMessageBox>(*view, "trashAlert"), QMessageBox::DestructiveRole)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.has_value(); }, 10000));
     ASSERT_TRUE(huge->parent.expired());
     EXPECT_TRUE(seen->loading);
     ASSERT_GE(seen->row, 0);
     EXPECT_EQ(seen->folder, q("—"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
-    EXPECT_EQ(view->model()->rowCount(), 7);
-    EXPECT_EQ(view->model()->listing().selectedPaths().size(), 1u) << "a single deletion leaves the ticks alone";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loading(*view); }, 10000));
+    EXPECT_EQ(model(*view).rowCount(), 7);
+    EXPECT_EQ(model(*view).listing().selectedPaths().size(), 1u) << "a single deletion leaves the ticks alone";
     EXPECT_TRUE(std::filesystem::exists(trash + "/files/huge.iso"));
 }
 
 TEST_F(LargeFilesTest, PermanentDeletionNeedsTheSettingAndTheWord) {
     scan();
     auto view = page();
-    const FileNode::Ptr clip = view->model()->entryAt(rowOf(*view, "clip10.mov")).node;
+    const FileNode::Ptr clip = model(*view).entryAt(rowOf(*view, "clip10.mov")).node;
     auto itemTexts = [&](bool permanent, bool context) {
         QMenu menu;
         const auto actions = view->rowActions(clip);
@@ -411,21 +431,23 @@ TEST_F(LargeFilesTest, PermanentDeletionNeedsTheSettingAndTheWord) {
               (QStringList{q("在 Finder 中显示"), q("复制路径"), q("—"), q("移到废纸篓…"), q("永久删除…")}));
 
     view->rowActions(clip).onPermanent();
-    PermanentDeleteSheet* sheet = view->permanentSheet();
+    QPointer<PermanentDeleteSheet> sheet = findPart<PermanentDeleteSheet>(*view, "permanentSheet");
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(view->permanentNode(), clip);
+    const QList<QLabel*> labels = sheet->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == qs(clip->path()); }))
+        << "the sheet names the file";
     QTest::keyClicks(part<QLineEdit>(*sheet, "confirmationField"), "delete");
     part<StyledButton>(*sheet, "confirmButton")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !std::filesystem::exists(scanned + "/Movies/clip10.mov"); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount() == 7 && !view->isLoading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model(*view).rowCount() == 7 && !loading(*view); }, 10000));
     EXPECT_FALSE(std::filesystem::exists(trash + "/files/clip10.mov")) << "removed, not trashed";
-    EXPECT_EQ(view->permanentNode(), nullptr);
+    EXPECT_TRUE(!sheet || !sheet->isVisible()) << "the sheet is gone with its file";
 }
 
 TEST_F(LargeFilesTest, RowsNameTheOwningApplication) {
     scan();
     auto view = page();
-    const auto& tool = view->model()->entryAt(rowOf(*view, "Tool"));
+    const auto& tool = model(*view).entryAt(rowOf(*view, "Tool"));
     auto before = LargeFileRow::explain(*state, *tool.node, tool.path);
     EXPECT_FALSE(before.ownerName);
     EXPECT_NE(before.tag, "来自 Tool");
@@ -440,7 +462,7 @@ TEST_F(LargeFilesTest, RowsNameTheOwningApplication) {
     view = page();
     state->loadApps(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->appsLoaded(); }, 10000));
-    const auto& inside = view->model()->entryAt(rowOf(*view, "Tool"));
+    const auto& inside = model(*view).entryAt(rowOf(*view, "Tool"));
     const auto owned = LargeFileRow::explain(*state, *inside.node, inside.path);
     ASSERT_EQ(owned.ownerName, std::optional<std::string>("Tool"));
     EXPECT_EQ(owned.safety, SafetyLevel::caution);
@@ -448,7 +470,7 @@ TEST_F(LargeFilesTest, RowsNameTheOwningApplication) {
     EXPECT_EQ(owned.purpose, "这是 Tool 应用包内部的资源/框架文件。直接删除可能破坏应用，建议通过“应用清理”卸载。");
 
     clickRow(*view, "Tool", &LargeFileRow::Geometry::info);
-    LargeFileInfoPopover* popover = view->infoPopover();
+    auto* popover = findPart<LargeFileInfoPopover>(*view, "infoPopover");
     ASSERT_NE(popover, nullptr);
     EXPECT_TRUE(popover->isVisible());
     auto* owner = popover->findChild<QLabel*>("owner");
@@ -462,7 +484,7 @@ TEST_F(LargeFilesTest, RowsNameTheOwningApplication) {
 TEST_F(LargeFilesTest, LocatingOpensTheFolderWithTheFileSelected) {
     scan();
     auto view = page();
-    const FileNode::Ptr clip = view->model()->entryAt(rowOf(*view, "clip2.mov")).node;
+    const FileNode::Ptr clip = model(*view).entryAt(rowOf(*view, "clip2.mov")).node;
     const FileNode::Ptr movies = clip->parent.lock();
     view->rowActions(clip).onLocate();
     EXPECT_EQ(state->section(), AppState::Section::analysis);
@@ -474,7 +496,7 @@ TEST_F(LargeFilesTest, LocatingOpensTheFolderWithTheFileSelected) {
     view->rowActions(detached).onLocate();
     EXPECT_EQ(state->section(), AppState::Section::largeFiles) << "a file outside the tree has no folder to show";
 
-    view->analysisButton()->click();
+    part<QToolButton>(*view, "analysisButton")->click();
     EXPECT_EQ(state->section(), AppState::Section::analysis);
     EXPECT_EQ(state->currentNode(), state->rootNode());
     EXPECT_EQ(state->selectedNode(), state->rootNode());
@@ -483,13 +505,13 @@ TEST_F(LargeFilesTest, LocatingOpensTheFolderWithTheFileSelected) {
 TEST_F(LargeFilesTest, WithoutATreeOffersToScan) {
     LargeFilesView view(*state);
     view.show();
-    ASSERT_NE(view.emptyState(), nullptr);
-    EXPECT_EQ(view.listView(), nullptr);
-    EXPECT_FALSE(view.isLoading());
-    view.refreshButton()->click(); // only empties the list
-    EXPECT_EQ(view.model()->rowCount(), 0);
+    ASSERT_NE(findPart(view, "emptyState"), nullptr);
+    EXPECT_EQ(findPart(view, "listView"), nullptr);
+    EXPECT_FALSE(loading(view));
+    part<IconButton>(view, "refreshButton")->click(); // only empties the list
+    EXPECT_EQ(model(view).rowCount(), 0);
 
-    view.scanHomeButton()->click();
+    part<StyledButton>(view, "scanHomeButton")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isScanning(); }, 10000));
     {
         std::lock_guard lock(mutex);
@@ -497,9 +519,9 @@ TEST_F(LargeFilesTest, WithoutATreeOffersToScan) {
     }
     // A tree that arrives while the page is shown replaces the empty state and is collected.
     state->performScan(scanned);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->rootNode() && !view.isLoading(); }, 10000));
-    ASSERT_NE(view.listView(), nullptr);
-    EXPECT_EQ(view.model()->rowCount(), 8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->rootNode() && !loading(view); }, 10000));
+    ASSERT_NE(findPart(view, "listView"), nullptr);
+    EXPECT_EQ(model(view).rowCount(), 8);
 }
 
 // A development aid: the large-files page after a real scan (see RenderAid.h), with the 50 MB
@@ -507,30 +529,30 @@ TEST_F(LargeFilesTest, WithoutATreeOffersToScan) {
 TEST(LargeFilesRenders, SavesThePageAfterARealScan) {
     const bool wanted = renderAfterRealScan([](AppState& state, RootView& root, const std::string& code) {
         state.setSection(AppState::Section::largeFiles);
-        auto* view = qobject_cast<LargeFilesView*>(root.page());
-        ASSERT_NE(view, nullptr);
+        auto* view = part<LargeFilesView>(root, "page");
         view->setMinSizeMB(50);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 60000));
-        if (view->model()->rowCount() > 1) {
-            view->model()->toggle(0);
-            view->model()->toggle(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !loading(*view); }, 60000));
+        LargeFilesModel& files = model(*view);
+        if (files.rowCount() > 1) {
+            files.toggle(0);
+            files.toggle(1);
         }
         QTest::qWait(3000); // the scan's notice fades
-        QListView* list = view->listView();
-        if (view->model()->rowCount() > 2) {
-            QTest::mouseMove(list->viewport(), list->visualRect(view->model()->index(2)).center());
+        auto* list = part<QListView>(*view, "listView");
+        if (files.rowCount() > 2) {
+            QTest::mouseMove(list->viewport(), list->visualRect(files.index(2)).center());
         }
         const std::string suffix = "-" + code;
         maybeSaveRender(root, ("large-files" + suffix).c_str());
-        if (view->model()->rowCount() == 0) {
+        if (files.rowCount() == 0) {
             return;
         }
         // The row's explanation, its actions menu and the batch confirmation, each on its own.
-        const auto& first = view->model()->entryAt(0);
-        const auto g = LargeFileRow::layout(QRectF(list->visualRect(view->model()->index(0))).adjusted(0, 0, 0, -1),
-                                            *first.node, LargeFileRow::explain(state, *first.node, first.path));
+        const auto& first = files.entryAt(0);
+        const auto g = LargeFileRow::layout(QRectF(list->visualRect(files.index(0))).adjusted(0, 0, 0, -1), *first.node,
+                                            LargeFileRow::explain(state, *first.node, first.path));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, g.info.center().toPoint());
-        if (LargeFileInfoPopover* popover = view->infoPopover()) {
+        if (auto* popover = findPart<LargeFileInfoPopover>(*view, "infoPopover")) {
             maybeSaveRender(*popover, ("large-files-info" + suffix).c_str());
             popover->close();
         }
@@ -540,8 +562,8 @@ TEST(LargeFilesRenders, SavesThePageAfterARealScan) {
         QTest::qWait(50);
         maybeSaveRender(menu, ("large-files-menu" + suffix).c_str());
         menu.close();
-        view->batchTrashButton()->click();
-        if (QMessageBox* dialog = view->batchDialog()) {
+        part<StyledButton>(*view, "batchTrashButton")->click();
+        if (auto* dialog = findPart<QMessageBox>(*view->window(), "batchDialog")) {
             QTest::qWait(50);
             maybeSaveRender(*dialog, ("large-files-batch" + suffix).c_str());
             dialog->reject();

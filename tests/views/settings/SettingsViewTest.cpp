@@ -200,8 +200,8 @@ TEST_F(SettingsViewTest, LanguageMenuHasNineEntriesAndRebuildsTheWindowInTheChoi
     auto* window = new MainWindow(state);
     window->show();
     state.setSection(AppState::Section::settings);
-    RootView* before = window->rootView();
-    auto* menu = part<QComboBox>(*before->page(), "language");
+    RootView* before = part<RootView>(*window, "rootView");
+    auto* menu = part<QComboBox>(*part(*before, "page"), "language");
     ASSERT_EQ(menu->count(), 9);
     const QStringList names = {"跟随系统", "English",  "简体中文", "繁體中文", "Español",
                                "Deutsch",  "Français", "日本語",   "한국어"};
@@ -216,8 +216,8 @@ TEST_F(SettingsViewTest, LanguageMenuHasNineEntriesAndRebuildsTheWindowInTheChoi
     QTest::keyClick(menu->view(), Qt::Key_Return);
 
     EXPECT_EQ(state.language(), AppLanguage::en);
-    QTRY_VERIFY(window->rootView() != before);
-    auto* page = qobject_cast<SettingsView*>(window->rootView()->page());
+    QTRY_VERIFY(part<RootView>(*window, "rootView") != before);
+    auto* page = findPart<SettingsView>(*window, "page");
     ASSERT_NE(page, nullptr) << "the settings page is shown again, built in the new language";
     EXPECT_NE(page->findChild<QLabel*>(), nullptr);
     bool englishTitle = false;
@@ -241,11 +241,11 @@ TEST_F(SettingsViewTest, AFontSizeSegmentRebuildsTheWindowAtTheNewSize) {
     auto* window = new MainWindow(state);
     window->show();
     state.setSection(AppState::Section::settings);
-    RootView* before = window->rootView();
-    clickSegment(part<SegmentedControl>(*before->page(), "fontScale"), 2);
-    QTRY_VERIFY(window->rootView() != before);
-    EXPECT_TRUE(window->identity().endsWith("-130"));
-    auto* page = qobject_cast<SettingsView*>(window->rootView()->page());
+    RootView* before = part<RootView>(*window, "rootView");
+    clickSegment(part<SegmentedControl>(*part(*before, "page"), "fontScale"), 2);
+    QTRY_VERIFY(part<RootView>(*window, "rootView") != before);
+    EXPECT_EQ(MainWindow::storedFontScale(), 130) << "rebuilt for the scale the segment stored";
+    auto* page = findPart<SettingsView>(*window, "page");
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(part<SegmentedControl>(*page, "fontScale")->selectedIndex(), 2);
     delete window;
@@ -317,12 +317,12 @@ TEST_F(SettingsViewTest, ClearShowsTheWelcomePageWhileARunningScanStillPublishes
     state.performScan("/later");
     state.setSection(AppState::Section::settings);
 
-    auto* clear = part<QAbstractButton>(*root.page(), "clearScan");
+    auto* clear = part<QAbstractButton>(*part(root, "page"), "clearScan");
     clear->click();
     EXPECT_EQ(state.section(), AppState::Section::analysis);
     EXPECT_EQ(state.rootNode(), nullptr);
     EXPECT_EQ(state.scanRootURL(), std::nullopt);
-    auto* analysis = qobject_cast<AnalysisView*>(root.page());
+    auto* analysis = findPart<AnalysisView>(root, "page");
     ASSERT_NE(analysis, nullptr);
     ASSERT_NE(analysis->welcome(), nullptr);
     EXPECT_TRUE(analysis->welcome()->isVisible());

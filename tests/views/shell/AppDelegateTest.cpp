@@ -5,15 +5,18 @@
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/QNTarnivaleApp.h"
+#include "views/shell/RootView.h"
 
 #include "FakeServices.h"
 #include "FreshDefaults.h"
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLocale>
 #include <QTest>
 
 #include <cstdlib>
@@ -70,20 +73,20 @@ TEST_F(AppDelegateTest, CapturesTheLargestWindowsContentAndStagesThePage) {
     const std::string out = run(*delegate);
 
     EXPECT_EQ(exitStatus, 0);
-    EXPECT_TRUE(delegate->didStartCapture());
     EXPECT_EQ(state.section(), AppState::Section::about);
     EXPECT_EQ(state.languageCode(), "fr");
     EXPECT_EQ(UserDefaults::standard().string("appLanguage"), "fr");
     EXPECT_EQ(UserDefaults::standard().stringArray("AppleLanguages"), std::vector<std::string>{"fr"});
     EXPECT_EQ(UserDefaults::standard().string("AppleLocale"), "fr");
     EXPECT_FALSE(state.alertMessage()) << "no restart alert in a screenshot";
-    EXPECT_NE(out.find("snapshot: window frame=("), std::string::npos) << out;
+    EXPECT_NE(out.find("snapshot: window frame=("), std::string::npos) << "the capture started\n" << out;
     EXPECT_NE(out.find(" visible=true windows="), std::string::npos) << out;
     EXPECT_NE(out.find("snapshot(cache): wrote " + png + " 1340x840\n"), std::string::npos) << out;
     QImage image(QString::fromStdString(png));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(1340, 840));
-    EXPECT_EQ(window->identity(), "fr-115") << "the window was rebuilt in the staged language";
+    EXPECT_EQ(part<RootView>(*window, "rootView")->locale(), QLocale("fr"))
+        << "the window was rebuilt in the staged language";
 }
 
 TEST_F(AppDelegateTest, ContentSizeAndTheSheetDecideWhatIsCaptured) {
@@ -164,9 +167,13 @@ TEST_F(AppDelegateTest, WithoutAnOutputPathNothingIsStaged) {
     auto* window = new MainWindow(state);
     window->show();
     auto delegate = makeDelegate({"qnt", "--section", "about", "--snapshot"});
+    testing::internal::CaptureStdout();
     delegate->applicationDidFinishLaunching();
     QTest::qWait(50);
-    EXPECT_FALSE(delegate->didStartCapture());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("snapshot"), std::string::npos) << "no capture started: " << out;
+    EXPECT_FALSE(exitStatus);
+    EXPECT_FALSE(terminationStatus);
     EXPECT_EQ(state.section(), AppState::Section::analysis);
 }
 

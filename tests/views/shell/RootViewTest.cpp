@@ -11,6 +11,7 @@
 #include "views/shell/SidebarRow.h"
 #include "views/shell/SidebarView.h"
 
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 #include "TestSupport.h"
@@ -31,36 +32,44 @@
 namespace qnt {
 namespace {
 
+// The sidebar's row of a section, found by the section's raw value.
+SidebarRow* sidebarRow(const QWidget& root, AppState::Section section) {
+    return part<SidebarRow>(*part<SidebarView>(root, "sidebar"), AppSections::rawValue(section).c_str());
+}
+
 class RootViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root.resize(1340, 840);
         root.show();
     }
+    // The window's alert while one exists.
+    QMessageBox* alert() const { return findPart<QMessageBox>(root, "alert"); }
+
     AppState state;
     RootView root{state};
 };
 
 TEST_F(RootViewTest, EverySectionGetsANewPage) {
-    ASSERT_NE(qobject_cast<AnalysisView*>(root.page()), nullptr) << "the window opens on the analysis page";
+    ASSERT_NE(qobject_cast<AnalysisView*>(part(root, "page")), nullptr) << "the window opens on the analysis page";
     state.setSection(AppState::Section::overview);
-    EXPECT_NE(qobject_cast<OverviewView*>(root.page()), nullptr);
+    EXPECT_NE(qobject_cast<OverviewView*>(part(root, "page")), nullptr);
     state.setSection(AppState::Section::analysis);
     maybeSaveRender(root, "root-welcome");
     for (AppState::Section section : AppSections::allCases()) {
-        QWidget* before = root.page();
-        root.sidebar()->sidebarRow(section)->click();
+        QWidget* before = part(root, "page");
+        sidebarRow(root, section)->click();
         EXPECT_EQ(state.section(), section);
         if (before && section != AppState::Section::analysis) {
-            EXPECT_NE(root.page(), before);
+            EXPECT_NE(part(root, "page"), before);
         }
-        EXPECT_TRUE(root.sidebar()->sidebarRow(section)->isSelected());
+        EXPECT_TRUE(sidebarRow(root, section)->isChecked());
     }
     state.setSection(AppState::Section::analysis);
-    QWidget* first = root.page();
+    QWidget* first = part(root, "page");
     state.setSection(AppState::Section::about);
     state.setSection(AppState::Section::analysis);
-    EXPECT_NE(root.page(), first) << "coming back builds the page anew";
+    EXPECT_NE(part(root, "page"), first) << "coming back builds the page anew";
 }
 
 // The pages take full disk access from the state's probe, asked afresh at every redraw.
@@ -73,7 +82,7 @@ TEST(PageAccessTest, FullDiskAccessComesFromTheState) {
     RootView root(state);
     root.resize(1340, 840);
     root.show();
-    auto* welcome = qobject_cast<AnalysisView*>(root.page())->welcome();
+    auto* welcome = part<AnalysisView>(root, "page")->welcome();
     ASSERT_NE(welcome, nullptr);
     EXPECT_TRUE(welcome->fdaNote()->isVisible());
     granted = true;
@@ -83,7 +92,7 @@ TEST(PageAccessTest, FullDiskAccessComesFromTheState) {
     granted = false;
     state.setSection(AppState::Section::overview);
     auto shows = [&root](const char* text) {
-        for (auto* label : root.page()->findChildren<QLabel*>()) {
+        for (auto* label : part(root, "page")->findChildren<QLabel*>()) {
             if (label->text() == QString::fromUtf8(text)) {
                 return true;
             }
@@ -97,15 +106,15 @@ TEST(PageAccessTest, FullDiskAccessComesFromTheState) {
 
 TEST_F(RootViewTest, AlertFollowsTheStateBothWays) {
     state.setAlertMessage(std::string("删除失败"));
-    ASSERT_TRUE(root.alert());
-    EXPECT_TRUE(root.alert()->isVisible());
-    EXPECT_EQ(root.alert()->informativeText(), QString::fromUtf8("删除失败"));
+    ASSERT_TRUE(alert());
+    EXPECT_TRUE(alert()->isVisible());
+    EXPECT_EQ(alert()->informativeText(), QString::fromUtf8("删除失败"));
     state.setAlertMessage(std::nullopt);
-    QTRY_VERIFY(!root.alert() || !root.alert()->isVisible());
+    QTRY_VERIFY(!alert() || !alert()->isVisible());
 
     state.setAlertMessage(std::string("x"));
-    ASSERT_TRUE(root.alert());
-    root.alert()->buttons().front()->click();
+    ASSERT_TRUE(alert());
+    alert()->buttons().front()->click();
     QTRY_VERIFY(!state.alertMessage().has_value());
 }
 
@@ -122,10 +131,10 @@ TEST_F(RootViewTest, AlertsShowAPathAsWritten) {
     for (const QString& path : {QStringLiteral("/x/<b>bold</b>"), QStringLiteral("/x/a&lt;b")}) {
         ASSERT_TRUE(Qt::mightBeRichText(path)) << "a label left to guess would take it for markup";
         state.setAlertMessage(path.toStdString());
-        showsAsWritten(root.alert(), path);
+        showsAsWritten(alert(), path);
         // The open alert takes the next message in place.
         state.setAlertMessage((path + "\n2").toStdString());
-        showsAsWritten(root.alert(), path + "\n2");
+        showsAsWritten(alert(), path + "\n2");
         state.setAlertMessage(std::nullopt);
 
         QPointer<QMessageBox> confirmation = Widgets::openTrashAlert(QStringLiteral("t"), path, &root, &root, [] {});
@@ -140,33 +149,34 @@ TEST_F(RootViewTest, AnAlertRightAfterADismissedOneIsShown) {
     state.setAlertMessage(std::string("A"));
     state.setAlertMessage(std::nullopt);
     state.setAlertMessage(std::string("B"));
-    ASSERT_TRUE(root.alert());
-    EXPECT_TRUE(root.alert()->isVisible());
-    EXPECT_EQ(root.alert()->informativeText(), QStringLiteral("B"));
+    ASSERT_TRUE(alert());
+    EXPECT_TRUE(alert()->isVisible());
+    EXPECT_EQ(alert()->informativeText(), QStringLiteral("B"));
 
-    root.alert()->buttons().front()->click();
+    alert()->buttons().front()->click();
     EXPECT_FALSE(state.alertMessage().has_value());
     state.setAlertMessage(std::string("C"));
-    ASSERT_TRUE(root.alert());
-    EXPECT_TRUE(root.alert()->isVisible());
-    EXPECT_EQ(root.alert()->informativeText(), QStringLiteral("C"));
+    ASSERT_TRUE(alert());
+    EXPECT_TRUE(alert()->isVisible());
+    EXPECT_EQ(alert()->informativeText(), QStringLiteral("C"));
     QTest::qWait(20);
-    ASSERT_TRUE(root.alert()) << "the new alert outlives the old one's deletion";
-    EXPECT_TRUE(root.alert()->isVisible());
+    ASSERT_TRUE(alert()) << "the new alert outlives the old one's deletion";
+    EXPECT_TRUE(alert()->isVisible());
 }
 
 TEST_F(RootViewTest, ToastShowsTheNewestNotice) {
     state.showToast("一");
     state.showToast("二");
-    EXPECT_TRUE(root.toastView()->isVisible());
-    EXPECT_EQ(root.toastView()->text(), QString::fromUtf8("二"));
+    auto* toast = part<ToastView>(root, "toastView");
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->text(), QString::fromUtf8("二"));
     maybeSaveRender(root, "root-toast");
 }
 
 TEST_F(RootViewTest, ScanShowsTheOverlayUntilItEnds) {
     test::TempDir dir("qnt-welcome-");
     test::writeFile(dir / "a/big.bin", std::string(2'000'000, 'x'));
-    auto* analysis = qobject_cast<AnalysisView*>(root.page());
+    auto* analysis = findPart<AnalysisView>(root, "page");
     ASSERT_NE(analysis, nullptr);
     ASSERT_NE(analysis->welcome(), nullptr);
     EXPECT_FALSE(analysis->overlay()->isVisible());
@@ -179,7 +189,7 @@ TEST_F(RootViewTest, ScanShowsTheOverlayUntilItEnds) {
 }
 
 TEST_F(RootViewTest, CancelButtonCancelsTheRunningScan) {
-    auto* analysis = qobject_cast<AnalysisView*>(root.page());
+    auto* analysis = findPart<AnalysisView>(root, "page");
     ASSERT_NE(analysis, nullptr);
     state.performScan("/usr");
     ASSERT_TRUE(state.isScanning());

@@ -9,14 +9,17 @@
 
 #include "FakeServices.h"
 #include "FreshDefaults.h"
+#include "Parts.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <cstdint>
@@ -43,6 +46,22 @@ AppServices recordingServices(std::vector<std::string>& scannedRoots, int& picke
     return services;
 }
 
+// The window's content, rebuilt whenever its identity changes.
+RootView* rootOf(const MainWindow& window) {
+    return part<RootView>(window, "rootView");
+}
+
+// Whether the window's sidebar shows the section as the chosen one.
+bool sectionRowChecked(const MainWindow& window, AppState::Section section) {
+    const auto* sidebar = part<SidebarView>(*rootOf(window), "sidebar");
+    return part<SidebarRow>(*sidebar, AppSections::rawValue(section).c_str())->isChecked();
+}
+
+// A command of the window's menu bar, by its object name.
+QAction* command(const MainWindow& window, const char* name) {
+    return findPart<QAction>(window, name);
+}
+
 // Closes every main window a test left open, so the next test starts without one.
 void closeAllMainWindows() {
     for (MainWindow* window : MainWindow::openWindows()) {
@@ -65,13 +84,17 @@ TEST_F(SceneTest, WindowOpensAtItsSizeWithTheRootViewAsContent) {
     window->show();
     EXPECT_EQ(window->objectName(), "main");
     EXPECT_EQ(window->windowTitle(), "QNTarnivale");
-    ASSERT_NE(window->rootView(), nullptr);
-    EXPECT_EQ(window->rootView()->size(), QSize(1340, 840));
-    EXPECT_EQ(window->rootView()->minimumSize(), QSize(1120, 720));
+    RootView* root = findPart<RootView>(*window, "rootView");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->size(), QSize(1340, 840));
+    EXPECT_EQ(root->minimumSize(), QSize(1120, 720));
     window->setContentSize(QSize(800, 500));
-    EXPECT_GE(window->rootView()->width(), 1120) << "the content never gets smaller than its minimum";
-    EXPECT_GE(window->rootView()->height(), 720);
-    EXPECT_EQ(window->identity(), QString::fromStdString(state.languageCode()) + "-115");
+    EXPECT_GE(root->width(), 1120) << "the content never gets smaller than its minimum";
+    EXPECT_GE(root->height(), 720);
+    // Built for the state's language at the default font scale.
+    EXPECT_EQ(root->locale(), QLocale(QString::fromStdString(state.languageCode())));
+    EXPECT_EQ(MainWindow::identityFor(state.languageCode(), MainWindow::storedFontScale()),
+              QString::fromStdString(state.languageCode()) + "-115");
 }
 
 TEST_F(SceneTest, CommandsActOnTheSharedState) {
@@ -84,28 +107,28 @@ TEST_F(SceneTest, CommandsActOnTheSharedState) {
         {"checkForUpdates", QKeySequence()},
     };
     for (const auto& [name, shortcut] : shortcuts) {
-        ASSERT_NE(window->command(name), nullptr) << name;
-        EXPECT_EQ(window->command(name)->shortcut(), shortcut) << name;
+        ASSERT_NE(command(*window, name), nullptr) << name;
+        EXPECT_EQ(command(*window, name)->shortcut(), shortcut) << name;
     }
     const QList<QAction*> fileMenu = window->menuBar()->actions().front()->menu()->actions();
     ASSERT_EQ(fileMenu.size(), 7);
     EXPECT_TRUE(fileMenu[2]->isSeparator());
     EXPECT_TRUE(fileMenu[5]->isSeparator());
 
-    window->command("showApps")->trigger();
+    command(*window, "showApps")->trigger();
     EXPECT_EQ(state.section(), AppState::Section::apps);
-    window->command("showAnalysis")->trigger();
+    command(*window, "showAnalysis")->trigger();
     EXPECT_EQ(state.section(), AppState::Section::analysis);
 
-    window->command("rescan")->trigger();
+    command(*window, "rescan")->trigger();
     EXPECT_EQ(pickerCalls, 1) << "no earlier scan: the folder panel opens";
     EXPECT_TRUE(scannedRoots.empty());
     state.setScanRootURL("/srv/data");
-    window->command("rescan")->trigger();
+    command(*window, "rescan")->trigger();
     EXPECT_EQ(pickerCalls, 1) << "after a scan the same folder is scanned again without asking";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isScanning(); }));
     EXPECT_EQ(scannedRoots, std::vector<std::string>{"/srv/data"});
-    window->command("openFolder")->trigger();
+    command(*window, "openFolder")->trigger();
     EXPECT_EQ(pickerCalls, 2);
 }
 
@@ -114,9 +137,9 @@ TEST_F(SceneTest, ShortcutsReachTheCommandsFromTheKeyboard) {
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    QTest::keyClick(window->rootView(), Qt::Key_2, Qt::ControlModifier);
+    QTest::keyClick(rootOf(*window), Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(state.section(), AppState::Section::apps);
-    QTest::keyClick(window->rootView(), Qt::Key_1, Qt::ControlModifier);
+    QTest::keyClick(rootOf(*window), Qt::Key_1, Qt::ControlModifier);
     EXPECT_EQ(state.section(), AppState::Section::analysis);
 }
 
@@ -126,30 +149,31 @@ TEST_F(SceneTest, IdentityChangeRebuildsTheContentAndKeepsTheState) {
     auto tree = FileNode::makeDirectory("/data");
     state.setRootNode(tree);
     state.setSection(AppState::Section::about);
-    QPointer<RootView> first = window->rootView();
+    QPointer<RootView> first = rootOf(*window);
 
     // Any published change leaves the content alone while the identity stays.
     state.setAuthorizedDirectoryCount(3);
     QTest::qWait(20);
-    EXPECT_EQ(window->rootView(), first.data());
+    EXPECT_EQ(rootOf(*window), first.data());
 
     UserDefaults::standard().set("fontScale", std::int64_t{130});
     window->refreshIdentity();
-    EXPECT_EQ(window->identity(), QString::fromStdString(state.languageCode()) + "-130");
-    ASSERT_NE(window->rootView(), first.data());
+    ASSERT_NE(rootOf(*window), first.data());
+    QPointer<RootView> rebuilt = rootOf(*window);
+    window->refreshIdentity();
+    EXPECT_EQ(rootOf(*window), rebuilt.data()) << "built for the new scale: the same identity rebuilds nothing";
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); })) << "the old content is released";
     EXPECT_EQ(state.rootNode(), tree);
     EXPECT_EQ(state.section(), AppState::Section::about);
-    EXPECT_TRUE(window->rootView()->sidebar()->sidebarRow(AppState::Section::about)->isSelected());
+    EXPECT_TRUE(sectionRowChecked(*window, AppState::Section::about));
 
     // A language switch (from inside the window, as the settings page does) rebuilds by itself.
-    QPointer<RootView> second = window->rootView();
+    QPointer<RootView> second = rootOf(*window);
     state.setLanguage(AppLanguage::de);
-    EXPECT_EQ(window->rootView(), second.data()) << "never rebuilt under the caller's feet";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->identity() == "de-130"; }));
-    EXPECT_NE(window->rootView(), second.data());
-    EXPECT_EQ(window->command("showApps")->text(), QString::fromStdString(L10n::t("应用清理")));
-    EXPECT_EQ(window->rootView()->locale().name(), "de_DE");
+    EXPECT_EQ(rootOf(*window), second.data()) << "never rebuilt under the caller's feet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rootOf(*window) != second.data(); }));
+    EXPECT_EQ(command(*window, "showApps")->text(), QString::fromStdString(L10n::t("应用清理")));
+    EXPECT_EQ(rootOf(*window)->locale().name(), "de_DE");
     EXPECT_EQ(state.rootNode(), tree);
     state.setAlertMessage(std::nullopt);
 }
@@ -180,7 +204,10 @@ protected:
 };
 
 TEST_F(MenuBarMenuTest, ItemsInOrderWithSeparators) {
-    const QList<QAction*> actions = menu.menu()->actions();
+    // The items are the children of the one menu the tray shows.
+    auto* trayMenu = qobject_cast<QMenu*>(menu.item("open")->parent());
+    ASSERT_NE(trayMenu, nullptr);
+    const QList<QAction*> actions = trayMenu->actions();
     ASSERT_EQ(actions.size(), 11);
     const char* names[] = {"open", "", "scan", "apps", "", "settings", "about", "", "sponsor", "", "quit"};
     for (int i = 0; i < actions.size(); ++i) {
@@ -203,12 +230,7 @@ TEST_F(MenuBarMenuTest, PagesOpenANewWindowWhenNoneIsLeft) {
     EXPECT_EQ(windowsOpened, 1);
     ASSERT_EQ(MainWindow::openWindows().size(), 1);
     EXPECT_EQ(state.section(), AppState::Section::settings);
-    EXPECT_TRUE(MainWindow::openWindows()
-                    .front()
-                    ->rootView()
-                    ->sidebar()
-                    ->sidebarRow(AppState::Section::settings)
-                    ->isSelected());
+    EXPECT_TRUE(sectionRowChecked(*MainWindow::openWindows().front(), AppState::Section::settings));
 
     menu.item("about")->trigger();
     EXPECT_EQ(windowsOpened, 1) << "an open window is raised, not doubled";
@@ -241,7 +263,8 @@ TEST_F(MenuBarMenuTest, WithoutATrayTheLastWindowEndsTheApplication) {
     QNTarnivaleApp::Scene scene(state, {"qnt"});
     scene.start();
     EXPECT_EQ(MainWindow::openWindows().size(), 1);
-    EXPECT_EQ(QApplication::quitOnLastWindowClosed(), scene.menuBarMenu().trayIcon() == nullptr);
+    const auto* menuBarMenu = part<MenuBarMenu>(scene, "menuBarMenu");
+    EXPECT_EQ(QApplication::quitOnLastWindowClosed(), findPart<QSystemTrayIcon>(*menuBarMenu, "trayIcon") == nullptr);
     QApplication::setQuitOnLastWindowClosed(true);
 }
 

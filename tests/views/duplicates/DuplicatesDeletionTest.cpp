@@ -1,0 +1,297 @@
+// What the duplicates page ticks and deletes: the keep rules, the tick boxes and links, the move to
+// the Trash and the permanent deletion, on real folders and on a tree built in memory.
+#include "views/duplicates/DuplicatesView.h"
+
+#include "app/AppState.h"
+#include "l10n/Formatters.h"
+#include "platform/UserDefaults.h"
+#include "views/controls/StyledButton.h"
+#include "views/duplicates/DuplicateGroupCard.h"
+#include "views/duplicates/DuplicateGroupsModel.h"
+#include "views/style/Text.h"
+#include "views/style/Theme.h"
+
+#include "../../app/AppTestSupport.h"
+#include "DuplicatesFixture.h"
+#include "ModelCheck.h"
+#include "Parts.h"
+#include "QtPrinters.h"
+#include "RenderAid.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace qnt {
+namespace {
+
+using test::allocated;
+using test::CopiesFolder;
+using test::DuplicatesTest;
+using test::setModified;
+namespace fs = std::filesystem;
+
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// The whole road on a real folder: the chosen minimum reaches the finder in decimal bytes, the
+// oldest copy of each group stays unticked, one copy of each group goes to the Trash, then every
+// ticked copy.
+TEST_F(DuplicatesTest, FindsTwoGroupsAndTrashesTheirCopies) {
+    const CopiesFolder copies(dir / "scanned");
+    scan(copies.root);
+    showPage();
+    ASSERT_EQ(shownContent(), Content::intro);
+    EXPECT_EQ(chipValues(),
+              (QStringList{q("10 MB"), qs(formattedCount(state.rootNode()->fileCount)), q("确认后才删除")}));
+    maybeSaveRender(page, "duplicates-intro");
+    pickSize(0);
+    EXPECT_EQ(chipValues().front(), q("1 MB"));
+    searchAndWait();
+    EXPECT_EQ(minimums(), std::vector<std::int64_t>{1'000'000});
+
+    ASSERT_EQ(shownContent(), Content::groups);
+    const ModelCheck check(&model());
+    ASSERT_EQ(model().rowCount(), 2);
+    // Three copies free more than two: B comes first. Each group is oldest first.
+    EXPECT_EQ(groupPaths(0), (std::vector<std::string>{copies.b3, copies.b1, copies.b2}));
+    EXPECT_EQ(groupPaths(1), (std::vector<std::string>{copies.a2, copies.a1}));
+    EXPECT_EQ(model().tickedPaths(), (PathSet{copies.b1, copies.b2, copies.a1})) << "all but the oldest";
+    const std::int64_t bSize = allocated(copies.b1);
+    const std::int64_t aSize = allocated(copies.a1);
+    EXPECT_EQ(textOf("groupCountLabel"), q("2 组重复"));
+    EXPECT_EQ(textOf("wastedLabel"), qs(L10n::format("可释放 %@", {formattedBytesShort(2 * bSize + aSize)})));
+    EXPECT_EQ(textOf("selectedCountLabel"), q("已选 3 个"));
+    EXPECT_EQ(textOf("footerSelectionLabel"),
+              qs(L10n::format("已选 %@ 个文件 · %@", {"3", formattedBytesShort(2 * bSize + aSize)})));
+    EXPECT_EQ(textOf("footerRuleLabel"), q("当前保留规则：保留最早修改"));
+    EXPECT_EQ(part<StyledButton>(page, "startButton")->text(), q("重新查找"));
+
+    // One copy of each group, ticked by hand.
+    QTest::mouseClick(part<QToolButton>(page, "selectNoneButton"), Qt::LeftButton);
+    EXPECT_FALSE(part<StyledButton>(page, "trashButton")->isEnabled()) << "nothing ticked";
+    clickTick(0, 1);
+    clickTick(1, 1);
+    EXPECT_EQ(model().tickedPaths(), (PathSet{copies.b1, copies.a1}));
+    trashTicked();
+    EXPECT_FALSE(fs::exists(copies.b1));
+    EXPECT_FALSE(fs::exists(copies.a1));
+    EXPECT_TRUE(fs::exists(dataHome + "/Trash/files/b.bin"));
+    EXPECT_TRUE(fs::exists(dataHome + "/Trash/files/a.jpg"));
+    EXPECT_FALSE(state.alertMessage().has_value());
+    ASSERT_EQ(model().rowCount(), 1) << "the group of two is gone";
+    EXPECT_EQ(groupPaths(0), (std::vector<std::string>{copies.b3, copies.b2}));
+    EXPECT_EQ(model().groupAt(0)->group.wastedBytes(), bSize) << "its bytes to free halved";
+    EXPECT_EQ(textOf("wastedLabel"), qs(L10n::format("可释放 %@", {formattedBytesShort(bSize)})));
+    EXPECT_TRUE(model().tickedPaths().empty()) << "the deleted paths are no longer ticked";
+    EXPECT_EQ(textOf("selectedCountLabel"), q("已选 0 个"));
+
+    // Every ticked copy: one file of each set stays.
+    QTest::mouseClick(part<QToolButton>(page, "selectAllButton"), Qt::LeftButton);
+    EXPECT_EQ(model().tickedPaths(), (PathSet{copies.b2}));
+    trashTicked();
+    EXPECT_FALSE(fs::exists(copies.b2));
+    EXPECT_TRUE(fs::exists(copies.b3));
+    EXPECT_TRUE(fs::exists(copies.a2));
+    EXPECT_TRUE(fs::exists(copies.unique));
+    EXPECT_EQ(shownContent(), Content::nothingFound);
+    EXPECT_EQ(part<StyledButton>(page, "startButton")->text(), q("重新查找"));
+}
+
+TEST_F(DuplicatesTest, TrashingEveryTickedCopyLeavesOneOfEach) {
+    const CopiesFolder copies(dir / "scanned");
+    scan(copies.root);
+    showPage();
+    pickSize(0);
+    searchAndWait();
+    ASSERT_EQ(model().rowCount(), 2);
+    trashTicked();
+    for (const auto& gone : {copies.a1, copies.b1, copies.b2}) {
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+    }
+    for (const auto& kept : {copies.a2, copies.b3, copies.unique}) {
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+    }
+    EXPECT_EQ(shownContent(), Content::nothingFound);
+    EXPECT_TRUE(model().tickedPaths().empty());
+    const FileNode::Ptr root = state.rootNode();
+    EXPECT_FALSE(state.findNode(copies.b1)) << "detached from the tree";
+    EXPECT_TRUE(state.findNode(copies.b3));
+}
+
+// Groups of a tree built in memory: the rule menu, the two link buttons, the ticks and the
+// trash button's tint.
+TEST_F(DuplicatesTest, RulesLinksAndTicksDriveTheSummaryAndFooter) {
+    auto root = FileNode::makeDirectory(dir.path());
+    const auto date = [](std::int64_t s) { return FileNode::TimePoint(std::chrono::seconds(s)); };
+    root->append(FileNode::makeFile("a1", 1'500'000, 1'500'000, date(100)));
+    root->append(FileNode::makeFile("a2", 1'500'000, 1'500'000, date(300)));
+    root->append(FileNode::makeFile("a3", 1'500'000, 1'500'000, date(200)));
+    root->append(FileNode::makeFile("b1", 2'000'000, 2'000'000, date(100)));
+    root->append(FileNode::makeFile("b2", 2'000'000, 2'000'000, std::nullopt));
+    root->finalizeTree();
+    state.setRootNode(root);
+    const auto node = [&](const char* name) { return state.findNode(dir / name); };
+    showPage();
+    page.setFinder([&](const FileNode::Ptr&, std::int64_t, const ScanCancellation&,
+                       const DuplicateFinder::ProgressCallback&, DuplicateFinder::TreeGuard*) {
+        DuplicateGroup a{"a", 1'500'000, {node("a1"), node("a3"), node("a2")}};
+        DuplicateGroup b{"b", 2'000'000, {node("b2"), node("b1")}};
+        return std::vector<DuplicateGroup>{a, b};
+    });
+    searchAndWait();
+    ASSERT_EQ(shownContent(), Content::groups);
+    const ModelCheck check(&model());
+    EXPECT_EQ(model().tickedPaths(), (PathSet{dir / "a3", dir / "a2", dir / "b1"}));
+    EXPECT_EQ(part<QToolButton>(page, "ruleButton")->text(), q("保留规则：保留最早修改"));
+    EXPECT_EQ(part<StyledButton>(page, "trashButton")->buttonStyle().index(), 0u);
+    const auto tint = [&] {
+        return std::get<PrimaryButtonStyle>(part<StyledButton>(page, "trashButton")->buttonStyle()).tint;
+    };
+    EXPECT_EQ(tint(), Theme::positive());
+
+    // Menu order and the checkmark on the current rule.
+    QMenu* menu = part<QToolButton>(page, "ruleButton")->menu();
+    ASSERT_EQ(menu->actions().size(), 4);
+    QStringList titles;
+    for (QAction* action : menu->actions()) {
+        titles << action->text();
+    }
+    EXPECT_EQ(titles, (QStringList{q("保留最早修改"), q("保留最新修改"), q("保留最短路径"), q("手动选择")}));
+    EXPECT_FALSE(menu->actions()[0]->icon().isNull());
+    EXPECT_TRUE(menu->actions()[1]->icon().isNull());
+
+    menu->actions()[1]->trigger(); // newest: a2 and, undated b2 losing to b1, b1 stay
+    EXPECT_EQ(model().tickedPaths(), (PathSet{dir / "a1", dir / "a3", dir / "b2"}));
+    EXPECT_EQ(textOf("footerRuleLabel"), q("当前保留规则：保留最新修改"));
+    EXPECT_TRUE(menu->actions()[0]->icon().isNull());
+    EXPECT_FALSE(menu->actions()[1]->icon().isNull());
+
+    clickTick(0, 0);               // a1 off by hand
+    menu->actions()[3]->trigger(); // manual keeps the ticks as they are
+    EXPECT_EQ(model().tickedPaths(), (PathSet{dir / "a3", dir / "b2"}));
+    QTest::mouseClick(part<QToolButton>(page, "selectAllButton"), Qt::LeftButton); // all but the first of each
+    EXPECT_EQ(model().tickedPaths(), (PathSet{dir / "a3", dir / "a2", dir / "b1"}));
+    EXPECT_EQ(textOf("selectedCountLabel"), q("已选 3 个"));
+
+    clickTick(1, 0); // b2 as well: group b wholly ticked
+    EXPECT_EQ(tint(), Theme::warning());
+    EXPECT_EQ(textOf("footerSelectionLabel"),
+              qs(L10n::format("已选 %@ 个文件 · %@", {"4", formattedBytesShort(2 * 1'500'000 + 2 * 2'000'000)})));
+    clickTick(1, 0);
+    EXPECT_EQ(tint(), Theme::positive());
+
+    QTest::mouseClick(part<QToolButton>(page, "selectNoneButton"), Qt::LeftButton);
+    EXPECT_TRUE(model().tickedPaths().empty());
+    EXPECT_FALSE(part<StyledButton>(page, "trashButton")->isEnabled());
+    EXPECT_EQ(part<StyledButton>(page, "permanentButton")->isVisibleTo(&page), false)
+        << "permanent deletion is off by default";
+    UserDefaults::standard().set("enablePermanentDelete", PlistValue(true));
+    state.showToast("redraw");
+    EXPECT_TRUE(part<StyledButton>(page, "permanentButton")->isVisibleTo(&page));
+    EXPECT_FALSE(part<StyledButton>(page, "permanentButton")->isEnabled());
+    maybeSaveRender(page, "duplicates-synthetic");
+}
+
+TEST_F(DuplicatesTest, PermanentDeletionListsTheTicksAndNeedsTheWord) {
+    UserDefaults::standard().set("enablePermanentDelete", PlistValue(true));
+    const CopiesFolder copies(dir / "scanned");
+    scan(copies.root);
+    showPage();
+    pickSize(0);
+    searchAndWait();
+    ASSERT_NE(part<StyledButton>(page, "permanentButton"), nullptr);
+    ASSERT_TRUE(part<StyledButton>(page, "permanentButton")->isVisibleTo(&page));
+    QTest::mouseClick(part<StyledButton>(page, "permanentButton"), Qt::LeftButton);
+    auto* sheet = findPart<PermanentDeleteSheet>(page, "permanentSheet");
+    ASSERT_NE(sheet, nullptr);
+    auto* items = sheet->findChild<QListView*>();
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->model()->rowCount(), 3);
+    EXPECT_FALSE(part<StyledButton>(*sheet, "confirmButton")->isEnabled());
+    QTest::keyClicks(part<QLineEdit>(*sheet, "confirmationField"), "DELETE");
+    QTest::mouseClick(part<StyledButton>(*sheet, "confirmButton"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !state.isDeleting() && shownContent() == Content::nothingFound; }));
+    for (const auto& gone : {copies.a1, copies.b1, copies.b2}) {
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+    }
+    EXPECT_FALSE(fs::exists(dataHome + "/Trash/files/b.bin")) << "removed, not trashed";
+    EXPECT_TRUE(fs::exists(copies.a2));
+    EXPECT_TRUE(fs::exists(copies.b3));
+}
+
+// Copies reached through a link in the scanned folder's path and copies with names that are not
+// plain text go to the Trash under their exact names; the link itself stays.
+TEST_F(DuplicatesTest, LinkedFolderAndOddNamesAreTrashedExactly) {
+    const std::string real = dir / "real/photos";
+    const std::string odd = "caf\xE9\xFF.bin";
+    const std::string newline = "line\nbreak.bin";
+    const std::string bytes(1'300'000, 'o');
+    test::writeFile(real + "/one/" + odd, bytes);
+    test::writeFile(real + "/two/" + newline, bytes);
+    test::writeFile(real + "/three/keep.bin", bytes);
+    setModified(real + "/three/keep.bin", 1'000'000'000);
+    const std::string link = dir / "link";
+    fs::create_directory_symlink(dir / "real", link);
+    scan(link + "/photos");
+    showPage();
+    pickSize(0);
+    searchAndWait();
+    ASSERT_EQ(model().rowCount(), 1);
+    ASSERT_EQ(model().tickedPaths().size(), 2u);
+    for (const auto& path : groupPaths(0)) {
+        EXPECT_TRUE(path.starts_with(link + "/photos/")) << "the paths the scan saw";
+    }
+    maybeSaveRender(page, "duplicates-odd-names");
+    trashTicked();
+    EXPECT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
+    EXPECT_FALSE(fs::exists(real + "/one/" + odd));
+    EXPECT_FALSE(fs::exists(real + "/two/" + newline));
+    EXPECT_TRUE(fs::exists(dataHome + "/Trash/files/" + odd));
+    EXPECT_TRUE(fs::exists(dataHome + "/Trash/files/" + newline));
+    // The Trash remembers where the copy really lay, so that putting it back needs no link.
+    std::ifstream info(dataHome + "/Trash/info/" + odd + ".trashinfo", std::ios::binary);
+    const std::string record((std::istreambuf_iterator<char>(info)), {});
+    const auto at = record.find("\nPath=") + 6;
+    const QByteArray original = QByteArray::fromStdString(record.substr(at, record.find('\n', at) - at));
+    EXPECT_EQ(QByteArray::fromPercentEncoding(original).toStdString(), real + "/one/" + odd);
+    EXPECT_TRUE(fs::exists(real + "/three/keep.bin"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(shownContent(), Content::nothingFound);
+}
+
+// A card's folder line: the parent folder as the scan saw it, "/" for a file at the top of the
+// disk, and "—" once the deletion has detached the file.
+TEST(DuplicateGroupCardTest, FolderLineNamesTheParentOrADash) {
+    auto top = FileNode::makeDirectory("/");
+    auto photos = FileNode::makeDirectory("photos");
+    auto inPhotos = FileNode::makeFile("a.jpg", 1, 1, std::nullopt);
+    auto atTop = FileNode::makeFile("b.jpg", 1, 1, std::nullopt);
+    top->append(photos);
+    photos->append(inPhotos);
+    top->append(atTop);
+    top->finalizeTree();
+    EXPECT_EQ(DuplicateGroupCard::folderLine(*inPhotos, inPhotos->path()), q("/photos"));
+    EXPECT_EQ(DuplicateGroupCard::folderLine(*atTop, atTop->path()), q("/"));
+    const std::string before = inPhotos->path();
+    inPhotos->removeFromParentAdjustingAncestors();
+    EXPECT_EQ(DuplicateGroupCard::folderLine(*inPhotos, before), q("—"));
+}
+
+} // namespace
+} // namespace qnt
