@@ -11,6 +11,7 @@
 #include "views/shell/SidebarRow.h"
 #include "views/shell/SidebarView.h"
 
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 #include "TestSupport.h"
@@ -75,10 +76,10 @@ TEST(PageAccessTest, FullDiskAccessComesFromTheState) {
     root.show();
     auto* welcome = qobject_cast<AnalysisView*>(root.page())->welcome();
     ASSERT_NE(welcome, nullptr);
-    EXPECT_TRUE(welcome->fdaNote()->isVisible());
+    EXPECT_TRUE(part(*welcome, "fdaNote")->isVisible());
     granted = true;
     state.setSection(AppState::Section::analysis); // any announced change redraws
-    EXPECT_FALSE(welcome->fdaNote()->isVisible());
+    EXPECT_FALSE(part(*welcome, "fdaNote")->isVisible());
 
     granted = false;
     state.setSection(AppState::Section::overview);
