@@ -12,6 +12,7 @@
 
 #include "FakeServices.h"
 #include "FreshDefaults.h"
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 #include "TestSupport.h"
@@ -327,8 +328,8 @@ TEST_F(SettingsViewTest, ClearShowsTheWelcomePageWhileARunningScanStillPublishes
     EXPECT_EQ(state.scanRootURL(), std::nullopt);
     auto* analysis = qobject_cast<AnalysisView*>(root.page());
     ASSERT_NE(analysis, nullptr);
-    ASSERT_NE(analysis->welcome(), nullptr);
-    EXPECT_TRUE(analysis->welcome()->isVisible());
+    ASSERT_NE(findPart<WelcomeView>(*analysis, "welcome"), nullptr);
+    EXPECT_TRUE(part<WelcomeView>(*analysis, "welcome")->isVisible());
     EXPECT_TRUE(state.isScanning());
 
     world.openGate();
