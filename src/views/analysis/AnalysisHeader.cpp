@@ -44,6 +44,7 @@ AnalysisHeader::AnalysisHeader(AppState& state, QWidget* parent) : QWidget(paren
     row->setSpacing(7);
 
     m_back = new IconButton("chevron.left", "返回上级", Theme::secondary(), this);
+    m_back->setObjectName(QStringLiteral("backButton"));
     m_back->setGraphicsEffect(new QGraphicsOpacityEffect(m_back));
     connect(m_back, &QAbstractButton::clicked, this, [this] {
         const FileNode::Ptr& current = m_state.currentNode();
@@ -69,6 +70,7 @@ AnalysisHeader::AnalysisHeader(AppState& state, QWidget* parent) : QWidget(paren
 
     m_counts = Widgets::label(QString(), AppFont::make(10, AppFont::Weight::regular, AppFont::Design::rounded),
                               Theme::tertiary(), this);
+    m_counts->setObjectName(QStringLiteral("countsLabel"));
     row->addWidget(m_counts);
     QFrame* divider = Widgets::divider(Qt::Vertical, this);
     divider->setFixedHeight(16);
@@ -77,8 +79,8 @@ AnalysisHeader::AnalysisHeader(AppState& state, QWidget* parent) : QWidget(paren
     auto* choose = new IconButton("folder", "选择其它文件夹", Theme::secondary(), this);
     connect(choose, &QAbstractButton::clicked, this, [this] { m_state.chooseFolderAndScan(); });
     row->addWidget(choose);
-    m_rescan = new IconButton("arrow.clockwise", "重新扫描当前根目录", Theme::secondary(), this);
-    connect(m_rescan, &QAbstractButton::clicked, this, [this] {
+    auto* rescan = new IconButton("arrow.clockwise", "重新扫描当前根目录", Theme::secondary(), this);
+    connect(rescan, &QAbstractButton::clicked, this, [this] {
         // A copy: the scan sets the remembered folder again while it reads this one.
         if (const std::optional<std::string> url = m_state.scanRootURL()) {
             m_state.performScan(*url);
@@ -86,7 +88,7 @@ AnalysisHeader::AnalysisHeader(AppState& state, QWidget* parent) : QWidget(paren
             m_state.chooseFolderAndScan();
         }
     });
-    row->addWidget(m_rescan);
+    row->addWidget(rescan);
     auto* reveal = new IconButton("macwindow.and.cursorarrow", "在 Finder 中显示当前目录", Theme::secondary(), this);
     connect(reveal, &QAbstractButton::clicked, this, [this] {
         if (const FileNode::Ptr& current = m_state.currentNode()) {
@@ -135,21 +137,22 @@ void AnalysisHeader::refresh() {
 
 void AnalysisHeader::rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs) {
     delete m_crumbRow;
-    m_crumbButtons.clear();
     m_crumbRow = new QWidget();
     m_crumbRow->setAutoFillBackground(false);
-    m_crumbLayout = new QHBoxLayout(m_crumbRow);
-    m_crumbLayout->setContentsMargins(0, 4, 0, 4);
-    m_crumbLayout->setSpacing(5);
+    auto* layout = new QHBoxLayout(m_crumbRow);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(5);
+    QWidget* last = m_crumbRow;
     for (std::size_t i = 0; i < crumbs.size(); ++i) {
         const FileNode::Ptr& crumb = crumbs[i];
         if (i > 0) {
-            m_crumbLayout->addWidget(Widgets::symbol("chevron.right", 8, Theme::tertiary(), m_crumbRow));
+            layout->addWidget(Widgets::symbol("chevron.right", 8, Theme::tertiary(), m_crumbRow));
         }
         const bool current = i + 1 == crumbs.size();
         QToolButton* button = Widgets::textButton(
             label(*crumb), AppFont::make(11.5, current ? AppFont::Weight::semibold : AppFont::Weight::regular),
             current ? Theme::label() : Theme::secondary(), m_crumbRow);
+        button->setObjectName(QStringLiteral("crumbButton"));
         // A weak reference: the crumb must not keep a deleted directory alive.
         std::weak_ptr<FileNode> weak = crumb;
         connect(button, &QAbstractButton::clicked, this, [this, weak] {
@@ -159,14 +162,14 @@ void AnalysisHeader::rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs) {
                 m_state.setSelectedNode(n);
             }
         });
-        m_crumbLayout->addWidget(button);
-        m_crumbButtons.push_back(button);
+        layout->addWidget(button);
+        last = button;
     }
-    m_crumbLayout->addStretch(1);
+    layout->addStretch(1);
     m_crumbArea->setWidget(m_crumbRow);
     m_crumbArea->setFixedHeight(m_crumbRow->sizeHint().height());
     // The current directory is at the end: keep it in view when the path is long.
-    m_crumbArea->ensureWidgetVisible(m_crumbButtons.empty() ? m_crumbRow : m_crumbButtons.back(), 0, 0);
+    m_crumbArea->ensureWidgetVisible(last, 0, 0);
 }
 
 } // namespace qnt

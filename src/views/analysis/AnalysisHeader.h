@@ -6,8 +6,6 @@
 
 #include <vector>
 
-class QAbstractButton;
-class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 
@@ -27,11 +25,6 @@ public:
     // else its display name.
     [[nodiscard]] static QString label(const FileNode& node);
 
-    [[nodiscard]] IconButton* backButton() const { return m_back; }
-    [[nodiscard]] const std::vector<QAbstractButton*>& crumbButtons() const { return m_crumbButtons; }
-    [[nodiscard]] QLabel* countsLabel() const { return m_counts; }
-    [[nodiscard]] IconButton* rescanButton() const { return m_rescan; }
-
 private:
     void refresh();
     void rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs);
@@ -39,11 +32,8 @@ private:
     IconButton* m_back = nullptr;
     QScrollArea* m_crumbArea = nullptr;
     QWidget* m_crumbRow = nullptr;
-    QHBoxLayout* m_crumbLayout = nullptr;
-    std::vector<QAbstractButton*> m_crumbButtons;
     std::vector<const FileNode*> m_shownCrumbs;
     QLabel* m_counts = nullptr;
-    IconButton* m_rescan = nullptr;
 };
 
 } // namespace qnt

@@ -4,13 +4,8 @@
 
 #include <QWidget>
 
-class QSplitter;
-
 namespace qnt {
 
-class AnalysisHeader;
-class ChildrenList;
-class InspectorView;
 class PermissionWarningBanner;
 class ScanOverlayView;
 class TreemapView;
@@ -24,33 +19,22 @@ class AnalysisView : public QWidget {
 public:
     explicit AnalysisView(AppState& state, QWidget* parent = nullptr);
 
-    [[nodiscard]] WelcomeView* welcome() const { return m_welcome; }
-    [[nodiscard]] ScanOverlayView* overlay() const { return m_overlay; }
-    // The explorer (header, banner, split), or null while the welcome page shows.
-    [[nodiscard]] QWidget* treeView() const { return m_tree; }
-    [[nodiscard]] AnalysisHeader* header() const { return m_header; }
-    [[nodiscard]] PermissionWarningBanner* banner() const { return m_banner; }
-    [[nodiscard]] TreemapView* treemap() const { return m_treemap; }
-    [[nodiscard]] ChildrenList* childrenList() const { return m_children; }
-    [[nodiscard]] InspectorView* inspector() const { return m_inspector; }
-    [[nodiscard]] QSplitter* splitter() const { return m_splitter; }
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The explorer shown while there is a scan tree, and the parts of it the page updates.
+    struct Explorer {
+        QWidget* root = nullptr;
+        PermissionWarningBanner* banner = nullptr;
+        TreemapView* treemap = nullptr;
+    };
     void refresh();
-    QWidget* buildExplorer();
+    [[nodiscard]] Explorer buildExplorer();
     AppState& m_state;
     WelcomeView* m_welcome = nullptr;
-    QWidget* m_tree = nullptr;
+    Explorer m_explorer;
     ScanOverlayView* m_overlay = nullptr;
-    AnalysisHeader* m_header = nullptr;
-    PermissionWarningBanner* m_banner = nullptr;
-    TreemapView* m_treemap = nullptr;
-    ChildrenList* m_children = nullptr;
-    InspectorView* m_inspector = nullptr;
-    QSplitter* m_splitter = nullptr;
 };
 
 } // namespace qnt

@@ -93,6 +93,7 @@ ChildrenList::ChildrenList(AppState& state, QWidget* parent) : QWidget(parent), 
 
     m_model = new ChildrenModel(this);
     m_list = new QListView(this);
+    m_list->setObjectName(QStringLiteral("listView"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ChildRowDelegate(m_state, m_list));
     Widgets::paintedRowList(m_list, Theme::panel());
@@ -124,11 +125,6 @@ void ChildrenList::setSortMode(ChildrenModel::SortMode mode) {
                            qs(mode == ChildrenModel::SortMode::size ? L10n::t("按大小") : L10n::t("按名称")));
     }
     m_model->reset(m_state.currentNode(), mode);
-}
-
-QModelIndex ChildrenList::indexOf(const FileNode* node) const {
-    const int row = m_model->rowOf(node);
-    return row < 0 ? QModelIndex() : m_model->index(row);
 }
 
 void ChildrenList::refresh() {

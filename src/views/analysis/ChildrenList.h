@@ -22,18 +22,11 @@ class ChildrenList : public QWidget {
 public:
     explicit ChildrenList(AppState& state, QWidget* parent = nullptr);
 
-    [[nodiscard]] ChildrenModel* model() const { return m_model; }
-    [[nodiscard]] QListView* listView() const { return m_list; }
-    [[nodiscard]] QToolButton* sortButton() const { return m_sortButton; }
-    void setSortMode(ChildrenModel::SortMode mode);
-
-    // The index of a node's row, for tests and scrolling.
-    [[nodiscard]] QModelIndex indexOf(const FileNode* node) const;
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void setSortMode(ChildrenModel::SortMode mode);
     void refresh();
     void showContextMenu(const QPoint& pos);
     AppState& m_state;

@@ -55,15 +55,6 @@ FileNode::Ptr ChildrenModel::nodeAt(int row) const {
     return row >= 0 && std::size_t(row) < m_children.size() ? m_children[std::size_t(row)] : nullptr;
 }
 
-int ChildrenModel::rowOf(const FileNode* node) const {
-    for (std::size_t i = 0; i < m_children.size(); ++i) {
-        if (m_children[i].get() == node) {
-            return int(i);
-        }
-    }
-    return -1;
-}
-
 int ChildrenModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) {
         return 0;

@@ -14,7 +14,7 @@ class ChildrenModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum class SortMode { size, name };
-    enum Role { NodeRole = Qt::UserRole + 1, IsSummaryRole };
+    enum Role { IsSummaryRole = Qt::UserRole + 1 };
 
     explicit ChildrenModel(QObject* parent = nullptr);
 
@@ -22,12 +22,9 @@ public:
     void reset(FileNode::Ptr directory, SortMode mode);
     [[nodiscard]] const FileNode::Ptr& directory() const { return m_directory; }
     [[nodiscard]] SortMode sortMode() const { return m_mode; }
-    [[nodiscard]] const std::vector<FileNode::Ptr>& children() const { return m_children; }
     [[nodiscard]] bool hasSummaryRow() const { return m_directory && m_directory->smallFileCount >= 1; }
     // The node of a row; null for the summary row.
     [[nodiscard]] FileNode::Ptr nodeAt(int row) const;
-    // The row of a node (by identity), or -1.
-    [[nodiscard]] int rowOf(const FileNode* node) const;
 
     // The children in display order: by size (larger first) or by name (Finder-like order);
     // equal ones keep their order in the tree.

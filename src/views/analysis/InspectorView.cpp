@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
@@ -203,14 +204,6 @@ QString InspectorView::deleteMessage(const FileNode& node, const DirectoryInfo& 
     return paragraphs.join("\n\n");
 }
 
-QStringList InspectorView::statTitles() const {
-    QStringList titles;
-    for (QLabel* label : m_statTitles) {
-        titles << label->text();
-    }
-    return titles;
-}
-
 InspectorView::Signature InspectorView::signature() const {
     Signature s;
     const FileNode::Ptr n = node();
@@ -240,20 +233,11 @@ void InspectorView::refresh() {
 }
 
 void InspectorView::rebuild() {
-    m_trashButton = nullptr;
-    m_finderButton = nullptr;
-    m_permanentButton = nullptr;
-    m_pathButton = nullptr;
-    m_reasonLabel = nullptr;
-    m_protectedBadge = nullptr;
-    m_emptyHint = nullptr;
-    m_spinner = nullptr;
-    m_statTitles.clear();
     Widgets::discard(m_layout, m_content);
     const FileNode::Ptr n = node();
     if (!n) {
         m_content = new EmptyHint("sidebar.squares.right", "选择一个项目", std::string("查看它的用途和删除影响"), this);
-        m_emptyHint = m_content;
+        m_content->setObjectName(QStringLiteral("emptyHint"));
     } else {
         m_content = content(n);
     }
@@ -295,8 +279,8 @@ QWidget* InspectorView::content(const FileNode::Ptr& node) {
         auto* badge = new CapsuleLabel(qs(L10n::t("受保护")), AppFont::make(9.5, AppFont::Weight::medium),
                                        {Theme::secondary(), Theme::withOpacity(Theme::label(), 0.06)}, inner);
         badge->setSymbol("lock.fill", 8);
+        badge->setObjectName(QStringLiteral("protectedBadge"));
         chips->addWidget(badge);
-        m_protectedBadge = badge;
     }
     chips->addStretch(1);
     parts->addLayout(chips);
@@ -326,10 +310,10 @@ QWidget* InspectorView::header(const FileNode::Ptr& node, QWidget* parent) {
     text->addWidget(new ElidedLabel(qs(node->displayName()), Qt::ElideMiddle,
                                     AppFont::make(14, AppFont::Weight::semibold), Theme::label(), box));
     auto* path = new PathButton(qs(node->path()), box);
+    path->setObjectName(QStringLiteral("pathButton"));
     path->setToolTip(qs(L10n::t("点击复制路径")));
     const std::string nodePath = node->path();
     connect(path, &QAbstractButton::clicked, this, [this, nodePath] { copyPathWithNotice(m_state, nodePath); });
-    m_pathButton = path;
     text->addWidget(path);
     text->addStretch(1);
     row->addLayout(text, 1);
@@ -338,6 +322,7 @@ QWidget* InspectorView::header(const FileNode::Ptr& node, QWidget* parent) {
 
 QWidget* InspectorView::stats(const FileNode& node, QWidget* parent) {
     auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("stats"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
@@ -357,7 +342,7 @@ QWidget* InspectorView::stat(const QString& title, const QString& value, QWidget
     column->setContentsMargins(9, 7, 9, 7);
     column->setSpacing(2);
     QLabel* titleLabel = Widgets::label(title, AppFont::make(9.5), Theme::tertiary(), cell);
-    m_statTitles << titleLabel;
+    titleLabel->setObjectName(QStringLiteral("statTitle"));
     column->addWidget(titleLabel);
     column->addWidget(new FitText(value, AppFont::make(13, AppFont::Weight::semibold, AppFont::Design::rounded), cell));
     return cell;
@@ -427,47 +412,52 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const DirectoryInfo
     row->setSpacing(8);
 
     // The toolkit's own word for the file manager, not a translation key.
-    m_finderButton = new StyledButton("Finder", SecondaryButtonStyle{true}, bar);
-    m_finderButton->setSymbol("folder");
+    auto* finder = new StyledButton("Finder", SecondaryButtonStyle{true}, bar);
+    finder->setObjectName(QStringLiteral("finderButton"));
+    finder->setSymbol("folder");
     const std::string path = node->path();
-    connect(m_finderButton, &QAbstractButton::clicked, this, [path] { Platform::revealInFileManager(path); });
-    row->addWidget(m_finderButton);
+    connect(finder, &QAbstractButton::clicked, this, [path] { Platform::revealInFileManager(path); });
+    row->addWidget(finder);
     row->addStretch(1);
 
     const bool deleting = m_state.isDeleting();
     if (deleting) {
-        m_spinner = new Spinner(14, bar);
-        row->addWidget(m_spinner);
+        auto* spinner = new Spinner(14, bar);
+        spinner->setObjectName(QStringLiteral("spinner"));
+        row->addWidget(spinner);
     }
     if (reason) {
-        m_reasonLabel = Widgets::label(qs(*reason), AppFont::make(9.5), Theme::tertiary(), bar);
-        m_reasonLabel->setToolTip(qs(*reason));
-        row->addWidget(m_reasonLabel);
+        QLabel* reasonLabel = Widgets::label(qs(*reason), AppFont::make(9.5), Theme::tertiary(), bar);
+        reasonLabel->setObjectName(QStringLiteral("reasonLabel"));
+        reasonLabel->setToolTip(qs(*reason));
+        row->addWidget(reasonLabel);
         return bar;
     }
-    m_trashButton =
+    auto* trash =
         new StyledButton(qs(L10n::t("移到废纸篓")), PrimaryButtonStyle{Theme::safetyColor(actionSafety), true}, bar);
-    m_trashButton->setSymbol("trash");
-    m_trashButton->setEnabled(!deleting);
+    trash->setObjectName(QStringLiteral("trashButton"));
+    trash->setSymbol("trash");
+    trash->setEnabled(!deleting);
     const QString message = deleteMessage(*node, info);
-    connect(m_trashButton, &QAbstractButton::clicked, this, [this, node, message] { confirmTrash(node, message); });
-    row->addWidget(m_trashButton);
+    connect(trash, &QAbstractButton::clicked, this, [this, node, message] { confirmTrash(node, message); });
+    row->addWidget(trash);
 
     if (m_state.permanentDeleteEnabled()) {
         QToolButton* more =
             Widgets::textButton(Symbols::ligature("ellipsis.circle"), Symbols::font(13), Theme::tertiary(), bar);
+        more->setObjectName(QStringLiteral("permanentButton"));
         more->setToolTip(qs(L10n::t("永久删除…")));
         more->setEnabled(!deleting);
         connect(more, &QToolButton::clicked, this, [this, node] { confirmPermanent(node); });
-        m_permanentButton = more;
         row->addWidget(more);
     }
     return bar;
 }
 
 void InspectorView::confirmTrash(const FileNode::Ptr& node, const QString& message) {
-    m_confirm = Widgets::openTrashAlert(qs(L10n::t("移到废纸篓？")), message, window(), this,
-                                        [this, node] { m_state.trashNode(node, false); });
+    QMessageBox* alert = Widgets::openTrashAlert(qs(L10n::t("移到废纸篓？")), message, window(), this,
+                                                 [this, node] { m_state.trashNode(node, false); });
+    alert->setObjectName(QStringLiteral("deleteConfirm"));
 }
 
 void InspectorView::confirmPermanent(const FileNode::Ptr& node) {
@@ -479,8 +469,8 @@ void InspectorView::confirmPermanent(const FileNode::Ptr& node) {
     AppState* state = &m_state;
     auto* sheet = new PermanentDeleteSheet(
         qs(node->path()), {item}, [state, node] { state->trashNode(node, true); }, window());
+    sheet->setObjectName(QStringLiteral("permanentSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    m_sheet = sheet;
     sheet->open();
 }
 

@@ -3,25 +3,18 @@
 #include "model/DirectoryKnowledge.h"
 #include "model/FileNode.h"
 #include "services/AppInventory.h"
-#include "views/controls/PermanentDeleteSheet.h"
 
-#include <QMessageBox>
-#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
-class QAbstractButton;
-class QLabel;
 class QVBoxLayout;
 
 namespace qnt {
 
 class AppState;
-class StyledButton;
 
 // The lower part of the analysis side panel: explains the selected item (or, with nothing
 // selected, the folder shown) from the knowledge base and offers its actions: reveal, copy the
@@ -32,26 +25,9 @@ class InspectorView : public QWidget {
 public:
     explicit InspectorView(AppState& state, QWidget* parent = nullptr);
 
-    // The item described: the selection, else the current folder; null when neither is set.
-    [[nodiscard]] FileNode::Ptr node() const;
-
     // The alert text: the path, size and file count, the whole-folder sentence for directories,
     // and the deletion impact, as paragraphs.
     [[nodiscard]] static QString deleteMessage(const FileNode& node, const DirectoryInfo& info);
-
-    // Parts of the current content, for tests; null when not shown.
-    [[nodiscard]] StyledButton* trashButton() const { return m_trashButton; }
-    [[nodiscard]] StyledButton* finderButton() const { return m_finderButton; }
-    [[nodiscard]] QAbstractButton* permanentButton() const { return m_permanentButton; }
-    [[nodiscard]] QAbstractButton* pathButton() const { return m_pathButton; }
-    [[nodiscard]] QLabel* reasonLabel() const { return m_reasonLabel; }
-    [[nodiscard]] QWidget* protectedBadge() const { return m_protectedBadge; }
-    [[nodiscard]] QWidget* emptyHint() const { return m_emptyHint; }
-    [[nodiscard]] QWidget* spinner() const { return m_spinner; }
-    [[nodiscard]] QMessageBox* deleteConfirm() const { return m_confirm; }
-    [[nodiscard]] PermanentDeleteSheet* permanentSheet() const { return m_sheet; }
-    // The title texts of the figure cells, in order.
-    [[nodiscard]] QStringList statTitles() const;
 
 private:
     struct Signature {
@@ -66,6 +42,8 @@ private:
         std::string language;
         bool operator==(const Signature&) const = default;
     };
+    // The item described: the selection, else the current folder; null when neither is set.
+    [[nodiscard]] FileNode::Ptr node() const;
     [[nodiscard]] Signature signature() const;
     void refresh();
     void rebuild();
@@ -85,17 +63,6 @@ private:
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_content = nullptr;
     std::optional<Signature> m_shown;
-    StyledButton* m_trashButton = nullptr;
-    StyledButton* m_finderButton = nullptr;
-    QAbstractButton* m_permanentButton = nullptr;
-    QAbstractButton* m_pathButton = nullptr;
-    QLabel* m_reasonLabel = nullptr;
-    QWidget* m_protectedBadge = nullptr;
-    QWidget* m_emptyHint = nullptr;
-    QWidget* m_spinner = nullptr;
-    QList<QLabel*> m_statTitles;
-    QPointer<QMessageBox> m_confirm;
-    QPointer<PermanentDeleteSheet> m_sheet;
 };
 
 } // namespace qnt

@@ -74,36 +74,36 @@ double elapsedSeconds(const ScanProgress& progress) {
 ScanOverlayView::ScanOverlayView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_card = new Card(this);
-    m_card->setFixedWidth(460 + 48);
-    outer->addWidget(m_card, 0, Qt::AlignCenter);
+    auto* card = new Card(this);
+    card->setFixedWidth(460 + 48);
+    outer->addWidget(card, 0, Qt::AlignCenter);
 
-    auto* column = new QVBoxLayout(m_card);
+    auto* column = new QVBoxLayout(card);
     column->setContentsMargins(24 + 28, 14 + 28, 24 + 28, 34 + 28);
     column->setSpacing(16);
-    column->addWidget(new SpinnerDisc(m_card), 0, Qt::AlignHCenter);
+    column->addWidget(new SpinnerDisc(card), 0, Qt::AlignHCenter);
 
     auto* heading = new QVBoxLayout();
     heading->setSpacing(4);
     auto* title =
-        Widgets::label(qs(L10n::t("正在扫描")), AppFont::make(16, AppFont::Weight::semibold), Theme::label(), m_card);
+        Widgets::label(qs(L10n::t("正在扫描")), AppFont::make(16, AppFont::Weight::semibold), Theme::label(), card);
     title->setAlignment(Qt::AlignCenter);
     heading->addWidget(title);
     m_root =
         new ElidedLabel({}, Qt::ElideMiddle, AppFont::make(10, AppFont::Weight::regular, AppFont::Design::monospaced),
-                        Theme::secondary(), m_card);
+                        Theme::secondary(), card);
     m_root->setAlignment(Qt::AlignCenter);
     heading->addWidget(m_root);
     column->addLayout(heading);
 
     m_current =
         new ElidedLabel({}, Qt::ElideMiddle, AppFont::make(9, AppFont::Weight::regular, AppFont::Design::monospaced),
-                        Theme::tertiary(), m_card);
+                        Theme::tertiary(), card);
     m_current->setAlignment(Qt::AlignCenter);
     m_current->setMaximumWidth(420);
     column->addWidget(m_current, 0, Qt::AlignHCenter);
 
-    auto* figures = new FiguresBox(m_card);
+    auto* figures = new FiguresBox(card);
     auto* row = new QHBoxLayout(figures);
     row->setContentsMargins(8, 10, 8, 10);
     row->setSpacing(0);
@@ -128,30 +128,23 @@ ScanOverlayView::ScanOverlayView(AppState& state, QWidget* parent) : QWidget(par
     }
     column->addWidget(figures);
 
-    m_cancel = new QPushButton(qs(L10n::t("取消扫描")), m_card);
-    m_cancel->setFont(AppFont::make(11));
-    m_cancel->setAutoDefault(false);
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
+    auto* cancel = new QPushButton(qs(L10n::t("取消扫描")), card);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setFont(AppFont::make(11));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, [this] {
         if (const auto& token = m_state.scanCancellation()) {
             token->cancel();
         }
     });
-    column->addWidget(m_cancel, 0, Qt::AlignHCenter);
-    auto* foot = Widgets::label(qs(L10n::t("扫描在本机进行，不会上传任何文件信息")), AppFont::make(9),
-                                Theme::tertiary(), m_card);
+    column->addWidget(cancel, 0, Qt::AlignHCenter);
+    auto* foot =
+        Widgets::label(qs(L10n::t("扫描在本机进行，不会上传任何文件信息")), AppFont::make(9), Theme::tertiary(), card);
     foot->setAlignment(Qt::AlignCenter);
     column->addWidget(foot);
 
     connect(&m_state, &AppState::changed, this, &ScanOverlayView::refresh);
     refresh();
-}
-
-QStringList ScanOverlayView::figures() const {
-    QStringList out;
-    for (auto* v : m_values) {
-        out << v->text();
-    }
-    return out;
 }
 
 void ScanOverlayView::refresh() {

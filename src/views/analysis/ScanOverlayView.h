@@ -7,7 +7,6 @@
 #include <vector>
 
 class QLabel;
-class QPushButton;
 
 namespace qnt {
 
@@ -21,21 +20,15 @@ class ScanOverlayView : public QWidget {
 public:
     explicit ScanOverlayView(AppState& state, QWidget* parent = nullptr);
 
-    [[nodiscard]] QPushButton* cancelButton() const { return m_cancel; }
-    // The four figure values, left to right, as shown.
-    [[nodiscard]] QStringList figures() const;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();
     AppState& m_state;
-    QWidget* m_card = nullptr;
     ElidedLabel* m_root = nullptr;
     ElidedLabel* m_current = nullptr;
     std::vector<QLabel*> m_values;
-    QPushButton* m_cancel = nullptr;
 };
 
 } // namespace qnt

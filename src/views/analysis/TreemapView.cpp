@@ -82,6 +82,7 @@ void TreemapView::updateEmptyHint() {
     if (show && (!m_empty || m_emptyUnreadable != unreadable)) {
         delete m_empty;
         m_empty = new EmptyHint("square.dashed", "这里没有可显示的内容", subtitleKey(*m_node), this);
+        m_empty->setObjectName(QStringLiteral("emptyHint"));
         m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_emptyUnreadable = unreadable;
     }
@@ -279,7 +280,7 @@ void TreemapView::drawTitleBar(QPainter& painter) const {
     QString limitText;
     double limitWidth = 0;
     const QFont limitFont = AppFont::make(9.5);
-    if (showsLimitNote()) {
+    if (showsLimitNote(*m_node)) {
         limitText = qs(L10n::t("显示最大的 56 项"));
         limitWidth = QFontMetricsF(limitFont).horizontalAdvance(limitText) + 8;
         painter.setFont(limitFont);

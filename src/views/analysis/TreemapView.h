@@ -30,14 +30,14 @@ public:
     std::function<void(const FileNode::Ptr&)> onSelect;
     std::function<void(const FileNode::Ptr&)> onEnter;
 
-    [[nodiscard]] const std::vector<TreemapTile>& tiles() const { return m_tiles; }
-    [[nodiscard]] const FileNode::Ptr& node() const { return m_node; }
-    // The tile under a point of the view (the last one drawn wins), or nullptr.
+    // The tile under a point of the view (the last one drawn wins), or nullptr: the view's hit
+    // test, as an item view's indexAt(). Valid until the tiles are laid out again.
     [[nodiscard]] const TreemapTile* tileAt(QPointF point) const;
-    [[nodiscard]] const FileNode* hoveredNode() const;
-    [[nodiscard]] EmptyHint* emptyHint() const { return m_empty; }
-    // Whether the title bar says only the largest 56 are shown: more than 56 children of any size.
-    [[nodiscard]] bool showsLimitNote() const { return m_node && m_node->children.size() > kTileLimit; }
+    // Whether the title bar over a directory says only the largest 56 are shown: more than 56
+    // children of any size.
+    [[nodiscard]] static bool showsLimitNote(const FileNode& directory) {
+        return directory.children.size() > kTileLimit;
+    }
 
     // A label shortened to an estimated width: characters at or above the CJK radicals count the
     // full font size, others 0.58 of it; an ellipsis follows a shortened text.
@@ -59,6 +59,7 @@ private:
     void drawHintLine(QPainter& painter) const;
     void drawTooltip(QPainter& painter) const;
     void setHovered(const void* id);
+    [[nodiscard]] const FileNode* hoveredNode() const;
 
     FileNode::Ptr m_node;
     FileNode::Ptr m_selected;

@@ -13,9 +13,4 @@ QFont CategoryChip::font() {
 CategoryChip::CategoryChip(NodeCategory category, QWidget* parent)
     : CapsuleLabel(qs(NodeCategories::title(category)), font(), Theme::categoryColor(category), parent) {}
 
-QSizeF CategoryChip::paint(QPainter& painter, QPointF origin, NodeCategory category) {
-    return CapsuleLabel::paint(painter, origin, qs(NodeCategories::title(category)), font(),
-                               Theme::categoryColor(category));
-}
-
 } // namespace qnt

@@ -12,7 +12,6 @@ public:
     explicit CategoryChip(NodeCategory category, QWidget* parent = nullptr);
 
     [[nodiscard]] static QFont font();
-    static QSizeF paint(QPainter& painter, QPointF origin, NodeCategory category);
 };
 
 } // namespace qnt

@@ -12,11 +12,6 @@ namespace qnt {
 DonutChart::DonutChart(double fraction, double lineWidth, QColor colour, QWidget* parent)
     : QWidget(parent), m_fraction(fraction), m_lineWidth(lineWidth), m_colour(std::move(colour)) {}
 
-void DonutChart::setFraction(double fraction) {
-    m_fraction = fraction;
-    update();
-}
-
 double DonutChart::sweepDegrees(double fraction) {
     if (!(fraction > 0)) {
         return 0;

@@ -12,8 +12,6 @@ class DonutChart : public QWidget {
 public:
     DonutChart(double fraction, double lineWidth, QColor colour, QWidget* parent = nullptr);
 
-    void setFraction(double fraction);
-    [[nodiscard]] double fraction() const { return m_fraction; }
     // The sweep in degrees the arc covers for a fraction (0 when no arc is drawn).
     [[nodiscard]] static double sweepDegrees(double fraction);
     static void paint(QPainter& painter, const QRectF& rect, double fraction, double lineWidth, const QColor& colour);

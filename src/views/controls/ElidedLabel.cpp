@@ -23,11 +23,6 @@ void ElidedLabel::setText(const QString& text) {
     update();
 }
 
-void ElidedLabel::setColour(const QColor& colour) {
-    m_colour = colour;
-    update();
-}
-
 void ElidedLabel::setAlignment(Qt::Alignment alignment) {
     m_alignment = alignment;
     update();

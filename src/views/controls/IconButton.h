@@ -15,7 +15,6 @@ public:
     IconButton(std::string icon, const std::string& help, QColor tint, QWidget* parent = nullptr);
 
     [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] bool isHovering() const { return m_hovering; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -18,7 +18,6 @@ public:
     // Fills the square with another colour (at the same opacity) than the symbol's.
     void setFillColour(QColor colour);
 
-    [[nodiscard]] const std::string& symbol() const { return m_symbol; }
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:

@@ -15,8 +15,6 @@ public:
     void setOn(bool on);
     [[nodiscard]] bool isOn() const { return isChecked(); }
     [[nodiscard]] QSize sizeHint() const override;
-    // Knob position, 0 (off) to 1 (on); settles at the end of the animation.
-    [[nodiscard]] double knobPosition() const { return m_position; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

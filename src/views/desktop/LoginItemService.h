@@ -25,12 +25,6 @@ public:
     // Removes the entry; an entry that is already gone counts as success.
     [[nodiscard]] std::optional<std::string> unregisterItem() const { return m_entry.unregisterItem(); }
 
-    [[nodiscard]] std::string entryPath() const { return m_entry.entryPath(); }
-    // See AutostartEntry::execValue.
-    [[nodiscard]] static std::optional<std::string> execValue(const std::string& executable) {
-        return AutostartEntry::execValue(executable);
-    }
-
 private:
     AutostartEntry m_entry;
 };

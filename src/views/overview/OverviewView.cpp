@@ -125,7 +125,6 @@ public:
     QSize sizeHint() const override {
         return {400, int(std::max(24.0, QFontMetricsF(AppFont::make(11.5, Weight::medium)).height())) + 16};
     }
-    const FileNode::Ptr& child() const { return m_child; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -205,6 +204,7 @@ OverviewView::OverviewView(AppState& state, QWidget* parent) : QWidget(parent), 
 void OverviewView::rebuild() {
     Widgets::discard(m_column, m_content);
     m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("content"));
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);

@@ -20,8 +20,6 @@ public:
 
     // The fill width of a top-directory bar of width barWidth for a child of a root.
     [[nodiscard]] static double barFillWidth(std::int64_t childSize, std::int64_t rootSize, double barWidth);
-    // The widgets of the current build (rebuilt on every change), found by object name in tests.
-    [[nodiscard]] QWidget* content() const { return m_content; }
 
 private:
     void rebuild();

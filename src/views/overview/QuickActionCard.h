@@ -16,7 +16,6 @@ public:
                     QWidget* parent = nullptr);
 
     [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] bool isHovering() const { return m_hovering; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <string_view>
+#include <vector>
 
 namespace qnt {
 
@@ -97,15 +98,16 @@ WelcomeView::WelcomeView(AppState& state, QWidget* parent) : QWidget(parent), m_
          Theme::warning()},
         {"internaldrive.fill", "整块磁盘", "从根目录开始分析，建议先开启完全磁盘访问", "/", Theme::teal()},
     };
+    std::vector<QuickActionCard*> quickActions;
     for (const auto& spec : specs) {
         auto* card = new QuickActionCard(spec.icon, spec.title, spec.subtitle, spec.detail, spec.colour, columnHost);
         cards->addWidget(card);
-        m_cards.push_back(card);
+        quickActions.push_back(card);
     }
-    connect(m_cards[0], &QAbstractButton::clicked, this,
+    connect(quickActions[0], &QAbstractButton::clicked, this,
             [this] { m_state.performScan(AppState::realHomeDirectory()); });
-    connect(m_cards[1], &QAbstractButton::clicked, this, [this] { m_state.performScan("/Applications"); });
-    connect(m_cards[2], &QAbstractButton::clicked, this, [this] { m_state.performScan("/"); });
+    connect(quickActions[1], &QAbstractButton::clicked, this, [this] { m_state.performScan("/Applications"); });
+    connect(quickActions[2], &QAbstractButton::clicked, this, [this] { m_state.performScan("/"); });
     quick->addLayout(cards);
     auto* choose = new StyledButton(qs(L10n::t("或者选择其它文件夹…")), SecondaryButtonStyle{true}, columnHost);
     choose->setSymbol("folder.badge.plus");
@@ -151,6 +153,7 @@ WelcomeView::WelcomeView(AppState& state, QWidget* parent) : QWidget(parent), m_
             [] { Platform::openUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"); });
     noteColumn->addWidget(open, 0, Qt::AlignLeft);
     column->addWidget(note, 0, Qt::AlignHCenter);
+    note->setObjectName(QStringLiteral("fdaNote"));
     m_fdaNote = note;
     column->addStretch(1);
 

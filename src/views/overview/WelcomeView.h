@@ -4,11 +4,7 @@
 
 #include <QWidget>
 
-#include <vector>
-
 namespace qnt {
-
-class QuickActionCard;
 
 // The first page of the analysis destination while there is no scan: a short introduction,
 // three one-click scans (home, applications, whole disk), a link to choose any folder, three
@@ -18,14 +14,9 @@ class WelcomeView : public QWidget {
 public:
     explicit WelcomeView(AppState& state, QWidget* parent = nullptr);
 
-    // The three scan cards, left to right.
-    [[nodiscard]] QuickActionCard* quickAction(int index) const { return m_cards.at(size_t(index)); }
-    [[nodiscard]] QWidget* fdaNote() const { return m_fdaNote; }
-
 private:
     void refresh();
     AppState& m_state;
-    std::vector<QuickActionCard*> m_cards;
     QWidget* m_fdaNote = nullptr;
 };
 

@@ -153,10 +153,6 @@ QString ligature(std::string_view symbolName) {
     return QString::fromStdString(it == map.end() ? std::string("help_outline") : it->second);
 }
 
-bool isKnown(std::string_view symbolName) {
-    return table().find(symbolName) != table().end();
-}
-
 QStringList knownNames() {
     QStringList names;
     for (const auto& [name, lig] : table()) {

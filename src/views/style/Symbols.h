@@ -15,8 +15,6 @@ namespace qnt::Symbols {
 
 // The ligature for a symbol name; an unknown name gives a visible placeholder ("help_outline").
 [[nodiscard]] QString ligature(std::string_view symbolName);
-// Whether the table knows the name.
-[[nodiscard]] bool isKnown(std::string_view symbolName);
 // Every symbol name the table knows.
 [[nodiscard]] QStringList knownNames();
 // The icon font at a design size (scaled like every text by the font-scale setting).

@@ -9,12 +9,14 @@
 #include "views/analysis/TreemapView.h"
 #include "views/controls/EmptyHint.h"
 #include "views/controls/IconButton.h"
+#include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/StyledButton.h"
 #include "views/desktop/Platform.h"
 #include "views/shell/RootView.h"
 #include "views/style/Text.h"
 
 #include "ModelCheck.h"
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 #include "TestSupport.h"
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +48,42 @@ QString q(const char* utf8) {
 
 QPoint centreOf(const TreemapRect& r) {
     return QPoint(int(r.x + r.width / 2), int(r.y + r.height / 2));
+}
+
+// The tiles a pointer can reach, each once, in the order a sweep from the top-left corner row by
+// row first meets them.
+std::vector<const TreemapTile*> reachableTiles(const TreemapView& view) {
+    std::vector<const TreemapTile*> tiles;
+    for (int y = 0; y < view.height(); y += 4) {
+        for (int x = 0; x < view.width(); x += 4) {
+            const TreemapTile* tile = view.tileAt(QPointF(x + 0.5, y + 0.5));
+            if (tile && std::find(tiles.begin(), tiles.end(), tile) == tiles.end()) {
+                tiles.push_back(tile);
+            }
+        }
+    }
+    return tiles;
+}
+
+// The header's breadcrumb buttons, root first.
+QList<QAbstractButton*> crumbButtons(const AnalysisView& page) {
+    return part<AnalysisHeader>(page, "header")->findChildren<QAbstractButton*>("crumbButton");
+}
+
+// Whether the inspector shows a part of that name. The content it has just replaced stays, hidden,
+// until the event loop turns.
+bool shows(const InspectorView& inspector, const char* name) {
+    const QWidget* found = findPart(inspector, name);
+    return found != nullptr && found->isVisibleTo(&inspector);
+}
+
+// The titles of the inspector's figure cells, in order.
+QStringList statTitles(const InspectorView& inspector) {
+    QStringList titles;
+    for (const QLabel* label : part(inspector, "stats")->findChildren<QLabel*>("statTitle")) {
+        titles << label->text();
+    }
+    return titles;
 }
 
 // Texts are checked in the source language; each test starts from the default settings.
@@ -114,15 +153,17 @@ TEST_F(AnalysisTest, TreemapLaysOutTheDirectoryAndAnswersClicks) {
     view.onEnter = [&](const FileNode::Ptr& n) { entered = n; };
     view.setInputs(root, nullptr);
     view.show();
-    ASSERT_EQ(view.tiles().size(), 2u);
-    EXPECT_EQ(view.tiles()[0].node->name, "movie.mov");
-    for (const auto& tile : view.tiles()) {
-        EXPECT_GE(tile.rect.y, 50);
-        EXPECT_LE(tile.rect.y + tile.rect.height, 500 - 32);
+    const std::vector<const TreemapTile*> tiles = reachableTiles(view);
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_EQ(tiles[0]->node->name, "movie.mov");
+    for (const TreemapTile* tile : tiles) {
+        EXPECT_GE(tile->rect.y, 50);
+        EXPECT_LE(tile->rect.y + tile->rect.height, 500 - 32);
     }
-    EXPECT_FALSE(view.emptyHint() && view.emptyHint()->isVisible());
+    const auto* empty = findPart<EmptyHint>(view, "emptyHint");
+    EXPECT_FALSE(empty && empty->isVisible());
 
-    const QPoint docsPoint = centreOf(view.tiles()[1].rect);
+    const QPoint docsPoint = centreOf(tiles[1]->rect);
     QTest::mouseClick(&view, Qt::LeftButton, {}, docsPoint);
     EXPECT_EQ(selected, root->children[1]);
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(20, 20)); // the title bar
@@ -134,16 +175,15 @@ TEST_F(AnalysisTest, TreemapLaysOutTheDirectoryAndAnswersClicks) {
 
     // Too small a view: no tiles and the empty hint, with the permission text when unreadable.
     view.resize(16, 400);
-    EXPECT_TRUE(view.tiles().empty());
-    ASSERT_NE(view.emptyHint(), nullptr);
-    EXPECT_TRUE(view.emptyHint()->isVisible());
+    EXPECT_TRUE(reachableTiles(view).empty());
+    EXPECT_TRUE(part<EmptyHint>(view, "emptyHint")->isVisible());
 
     // A deletion (fewer children, smaller size) lays out again.
     view.resize(700, 500);
-    ASSERT_EQ(view.tiles().size(), 2u);
+    ASSERT_EQ(reachableTiles(view).size(), 2u);
     root->children[0]->removeFromParentAdjustingAncestors();
     view.setInputs(root, nullptr);
-    EXPECT_EQ(view.tiles().size(), 1u);
+    EXPECT_EQ(reachableTiles(view).size(), 1u);
 }
 
 TEST_F(AnalysisTest, TreemapShowsAtMostTheLargest56) {
@@ -155,20 +195,21 @@ TEST_F(AnalysisTest, TreemapShowsAtMostTheLargest56) {
     TreemapView view;
     view.resize(1400, 1000);
     view.setInputs(dir, nullptr);
-    EXPECT_FALSE(view.showsLimitNote()) << "exactly 56 children";
-    EXPECT_EQ(view.tiles().size(), 56u);
+    EXPECT_FALSE(TreemapView::showsLimitNote(*dir)) << "exactly 56 children";
+    EXPECT_EQ(reachableTiles(view).size(), 56u);
 
     // A 57th child without size still counts for the note, though it never gets a tile.
     dir->append(FileNode::makeFile("zero", 0, 0, std::nullopt));
     view.setInputs(dir, nullptr);
-    EXPECT_TRUE(view.showsLimitNote());
-    EXPECT_EQ(view.tiles().size(), 56u);
+    EXPECT_TRUE(TreemapView::showsLimitNote(*dir));
+    EXPECT_EQ(reachableTiles(view).size(), 56u);
     dir->append(FileNode::makeFile("big", 50'000'000, 50'000'000, std::nullopt));
     dir->size += 50'000'000;
     view.setInputs(dir, nullptr);
-    EXPECT_EQ(view.tiles().size(), 56u) << "the first 56 of positive size in the given order";
-    for (const auto& tile : view.tiles()) {
-        EXPECT_NE(tile.node->name, "big") << "appended after 56 others of positive size";
+    const std::vector<const TreemapTile*> tiles = reachableTiles(view);
+    EXPECT_EQ(tiles.size(), 56u) << "the first 56 of positive size in the given order";
+    for (const TreemapTile* tile : tiles) {
+        EXPECT_NE(tile->node->name, "big") << "appended after 56 others of positive size";
     }
 }
 
@@ -231,45 +272,46 @@ TEST_F(AnalysisTest, InspectorDescribesTheSelectionOrTheFolder) {
     const auto docs = root->children[1];
     const auto report = docs->children[0];
     InspectorView inspector(state);
-    EXPECT_NE(inspector.emptyHint(), nullptr) << "nothing to describe";
+    EXPECT_TRUE(shows(inspector, "emptyHint")) << "nothing to describe";
 
     showTree(root, root, nullptr);
-    EXPECT_EQ(inspector.node(), root) << "without a selection the folder shown is described";
-    ASSERT_NE(inspector.reasonLabel(), nullptr);
-    EXPECT_EQ(inspector.reasonLabel()->text(), q("不能删除正在分析的根目录"));
-    EXPECT_NE(inspector.protectedBadge(), nullptr);
-    EXPECT_EQ(inspector.trashButton(), nullptr);
+    EXPECT_EQ(part<QAbstractButton>(inspector, "pathButton")->text(), qs(root->path()))
+        << "without a selection the folder shown is described";
+    ASSERT_TRUE(shows(inspector, "reasonLabel"));
+    EXPECT_EQ(part<QLabel>(inspector, "reasonLabel")->text(), q("不能删除正在分析的根目录"));
+    EXPECT_TRUE(shows(inspector, "protectedBadge"));
+    EXPECT_FALSE(shows(inspector, "trashButton"));
 
     state.setSelectedNode(docs);
-    EXPECT_EQ(inspector.reasonLabel(), nullptr);
-    EXPECT_EQ(inspector.protectedBadge(), nullptr);
-    ASSERT_NE(inspector.trashButton(), nullptr);
-    EXPECT_EQ(inspector.statTitles(), (QStringList{q("占用"), q("文件"), q("子目录")}));
-    EXPECT_EQ(inspector.permanentButton(), nullptr) << "permanent deletion is off by default";
+    EXPECT_FALSE(shows(inspector, "reasonLabel"));
+    EXPECT_FALSE(shows(inspector, "protectedBadge"));
+    ASSERT_TRUE(shows(inspector, "trashButton"));
+    EXPECT_EQ(statTitles(inspector), (QStringList{q("占用"), q("文件"), q("子目录")}));
+    EXPECT_FALSE(shows(inspector, "permanentButton")) << "permanent deletion is off by default";
 
     state.setSelectedNode(report);
-    EXPECT_EQ(inspector.statTitles(), (QStringList{q("占用"), q("文件"), q("类型")}));
-    ASSERT_NE(inspector.trashButton(), nullptr);
+    EXPECT_EQ(statTitles(inspector), (QStringList{q("占用"), q("文件"), q("类型")}));
+    ASSERT_TRUE(shows(inspector, "trashButton"));
 
     // Deleted through another page while selected here: the next redraw withdraws the buttons.
     report->removeFromParentAdjustingAncestors();
     state.setCurrentNode(root);
-    EXPECT_EQ(inspector.trashButton(), nullptr);
-    ASSERT_NE(inspector.reasonLabel(), nullptr);
+    EXPECT_FALSE(shows(inspector, "trashButton"));
+    ASSERT_TRUE(shows(inspector, "reasonLabel"));
 
     // A node cut off from its tree has only its bare name: it must never be taken for a file
     // of that name somewhere else.
     state.setSelectedNode(FileNode::makeFile("movie.mov", 9'000'000, 9'000'000, std::nullopt));
-    ASSERT_NE(inspector.reasonLabel(), nullptr);
-    EXPECT_EQ(inspector.reasonLabel()->text(), q("不是绝对路径"));
-    EXPECT_EQ(inspector.trashButton(), nullptr);
+    ASSERT_TRUE(shows(inspector, "reasonLabel"));
+    EXPECT_EQ(part<QLabel>(inspector, "reasonLabel")->text(), q("不是绝对路径"));
+    EXPECT_FALSE(shows(inspector, "trashButton"));
 
     UserDefaults::standard().set("enablePermanentDelete", PlistValue(true));
     state.setSelectedNode(docs);
-    ASSERT_NE(inspector.permanentButton(), nullptr);
-    inspector.permanentButton()->click();
-    ASSERT_NE(inspector.permanentSheet(), nullptr);
-    inspector.permanentSheet()->reject();
+    ASSERT_TRUE(shows(inspector, "permanentButton"));
+    part<QAbstractButton>(inspector, "permanentButton")->click();
+    ASSERT_NE(findPart<PermanentDeleteSheet>(inspector, "permanentSheet"), nullptr);
+    part<PermanentDeleteSheet>(inspector, "permanentSheet")->reject();
 }
 
 TEST_F(AnalysisTest, DeleteMessageListsPathFiguresAndImpact) {
@@ -293,22 +335,23 @@ TEST_F(AnalysisTest, HeaderGoesBackAndNamesTheCrumbs) {
     const auto docs = root->children[1];
     AnalysisView page(state);
     showTree(root, root, root->children[0]);
-    ASSERT_NE(page.header(), nullptr);
-    EXPECT_FALSE(page.header()->backButton()->isEnabled()) << "the scan root has no parent";
-    ASSERT_EQ(page.header()->crumbButtons().size(), 1u);
-    EXPECT_EQ(page.header()->countsLabel()->text(), q("2 项 · 14.3 MB"));
+    ASSERT_NE(findPart<AnalysisHeader>(page, "header"), nullptr);
+    auto* back = part<IconButton>(page, "backButton");
+    EXPECT_FALSE(back->isEnabled()) << "the scan root has no parent";
+    ASSERT_EQ(crumbButtons(page).size(), 1);
+    EXPECT_EQ(part<QLabel>(page, "countsLabel")->text(), q("2 项 · 14.3 MB"));
 
     state.enter(docs);
-    ASSERT_EQ(page.header()->crumbButtons().size(), 2u);
-    EXPECT_EQ(page.header()->crumbButtons()[1]->text(), q("docs"));
-    EXPECT_TRUE(page.header()->backButton()->isEnabled());
-    page.header()->crumbButtons()[1]->click();
+    ASSERT_EQ(crumbButtons(page).size(), 2);
+    EXPECT_EQ(crumbButtons(page)[1]->text(), q("docs"));
+    EXPECT_TRUE(back->isEnabled());
+    crumbButtons(page)[1]->click();
     EXPECT_EQ(state.selectedNode(), docs) << "the last crumb selects the current directory again";
-    page.header()->backButton()->click();
+    back->click();
     EXPECT_EQ(state.currentNode(), root);
     EXPECT_EQ(state.selectedNode(), root);
 
-    EXPECT_FALSE(page.banner()->isVisibleTo(&page));
+    EXPECT_FALSE(part<PermissionWarningBanner>(page, "banner")->isVisibleTo(&page));
 
     auto disk = FileNode::makeDirectory("/");
     EXPECT_EQ(AnalysisHeader::label(*disk), q("整块磁盘"));
@@ -327,10 +370,10 @@ TEST_F(AnalysisTest, CrumbsShowAnAmpersandAsWritten) {
     page.resize(1100, 700);
     page.show();
     showTree(root, odd, odd);
-    ASSERT_EQ(page.header()->crumbButtons().size(), 2u);
-    const QAbstractButton* crumb = page.header()->crumbButtons()[1];
+    ASSERT_EQ(crumbButtons(page).size(), 2);
+    const QAbstractButton* crumb = crumbButtons(page)[1];
     EXPECT_TRUE(crumb->shortcut().isEmpty()) << crumb->shortcut().toString().toStdString();
-    maybeSaveRender(*page.header(), "analysis-crumbs");
+    maybeSaveRender(*part<AnalysisHeader>(page, "header"), "analysis-crumbs");
 }
 
 // Scans a small folder, opens a subfolder by double-clicking its tile, selects a file in the
@@ -351,8 +394,9 @@ TEST_F(AnalysisTest, ScanEnterSelectAndMoveToTrash) {
     page.show();
     state.performScan(scanned);
     QTRY_VERIFY_WITH_TIMEOUT(!state.isScanning(), 10000);
-    ASSERT_NE(page.treemap(), nullptr);
-    QTRY_VERIFY(!page.treemap()->tiles().empty()); // laid out once the new page has its size
+    auto* treemap = findPart<TreemapView>(page, "treemap");
+    ASSERT_NE(treemap, nullptr);
+    QTRY_VERIFY(!reachableTiles(*treemap).empty()); // laid out once the new page has its size
     const FileNode::Ptr root = state.rootNode();
     ASSERT_TRUE(root);
     ASSERT_EQ(root->children.size(), 2u);
@@ -360,30 +404,36 @@ TEST_F(AnalysisTest, ScanEnterSelectAndMoveToTrash) {
     ASSERT_EQ(media->name, "media");
 
     const TreemapTile* tile = nullptr;
-    for (const auto& t : page.treemap()->tiles()) {
-        if (t.node == media) {
-            tile = &t;
+    for (const TreemapTile* t : reachableTiles(*treemap)) {
+        if (t->node == media) {
+            tile = t;
         }
     }
     ASSERT_NE(tile, nullptr);
-    QTest::mouseDClick(page.treemap(), Qt::LeftButton, {}, centreOf(tile->rect));
+    QTest::mouseDClick(treemap, Qt::LeftButton, {}, centreOf(tile->rect));
     ASSERT_EQ(state.currentNode(), media);
-    EXPECT_EQ(page.treemap()->node(), media);
+    ASSERT_FALSE(reachableTiles(*treemap).empty());
+    for (const TreemapTile* t : reachableTiles(*treemap)) {
+        EXPECT_EQ(t->node->parent.lock(), media) << "the treemap shows the folder entered";
+    }
 
-    ChildrenList* list = page.childrenList();
+    auto* list = part<QListView>(*part<ChildrenList>(page, "childrenList"), "listView");
     const ModelCheck check(list->model());
     ASSERT_EQ(list->model()->rowCount(), 2);
     const FileNode::Ptr clip = media->children[0];
     ASSERT_EQ(clip->name, "clip.bin");
-    const QModelIndex index = list->indexOf(clip.get());
-    QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {}, list->listView()->visualRect(index).center());
+    const QModelIndexList found =
+        list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, q("clip.bin"), 1, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(found.front()).center());
     ASSERT_EQ(state.selectedNode(), clip);
 
     const std::int64_t rootBefore = root->size;
     const std::int64_t mediaBefore = media->size;
-    ASSERT_NE(page.inspector()->trashButton(), nullptr);
-    page.inspector()->trashButton()->click();
-    QMessageBox* alert = page.inspector()->deleteConfirm();
+    auto* inspector = part<InspectorView>(page, "inspector");
+    ASSERT_TRUE(shows(*inspector, "trashButton"));
+    part<StyledButton>(*inspector, "trashButton")->click();
+    auto* alert = findPart<QMessageBox>(page, "deleteConfirm");
     ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(alert->informativeText().startsWith(qs(clip->path())));
     QAbstractButton* confirm = nullptr;
@@ -396,10 +446,10 @@ TEST_F(AnalysisTest, ScanEnterSelectAndMoveToTrash) {
     confirm->click();
     // The result comes back through the event loop: until then the deletion shows as running.
     ASSERT_TRUE(state.isDeleting());
-    EXPECT_NE(page.inspector()->spinner(), nullptr);
-    ASSERT_NE(page.inspector()->trashButton(), nullptr);
-    EXPECT_FALSE(page.inspector()->trashButton()->isEnabled());
-    EXPECT_TRUE(page.inspector()->finderButton()->isEnabled());
+    EXPECT_TRUE(shows(*inspector, "spinner"));
+    ASSERT_TRUE(shows(*inspector, "trashButton"));
+    EXPECT_FALSE(part<StyledButton>(*inspector, "trashButton")->isEnabled());
+    EXPECT_TRUE(part<StyledButton>(*inspector, "finderButton")->isEnabled());
 
     QTRY_VERIFY_WITH_TIMEOUT(media->children.size() == 1u, 10000);
     EXPECT_FALSE(std::filesystem::exists(scanned + "/media/clip.bin"));
@@ -409,11 +459,11 @@ TEST_F(AnalysisTest, ScanEnterSelectAndMoveToTrash) {
     EXPECT_EQ(state.currentNode(), media);
     EXPECT_EQ(state.selectedNode(), media);
     EXPECT_EQ(list->model()->rowCount(), 1);
-    EXPECT_EQ(list->model()->nodeAt(0)->name, "photo.bin");
-    EXPECT_EQ(page.header()->countsLabel()->text(), q("1 项 · ") + qs(formattedBytesShort(media->size)));
-    EXPECT_EQ(page.treemap()->tiles().size(), 1u);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), q("photo.bin"));
+    EXPECT_EQ(part<QLabel>(page, "countsLabel")->text(), q("1 项 · ") + qs(formattedBytesShort(media->size)));
+    EXPECT_EQ(reachableTiles(*treemap).size(), 1u);
     EXPECT_FALSE(state.alertMessage().has_value());
-    EXPECT_EQ(page.inspector()->spinner(), nullptr);
+    EXPECT_FALSE(shows(*inspector, "spinner"));
 }
 
 // A name that is not valid UTF-8 reaches the file manager and the Trash with its exact bytes,
@@ -445,12 +495,13 @@ TEST_F(AnalysisTest, RevealAndTrashKeepTheNameBytes) {
     ASSERT_TRUE(clip);
     state.setSelectedNode(clip);
 
-    ASSERT_NE(page.inspector()->finderButton(), nullptr);
-    page.inspector()->finderButton()->click();
+    auto* inspector = part<InspectorView>(page, "inspector");
+    ASSERT_TRUE(shows(*inspector, "finderButton"));
+    part<StyledButton>(*inspector, "finderButton")->click();
     EXPECT_EQ(shown, std::vector<std::string>{scanned + "/" + name});
 
-    page.inspector()->trashButton()->click();
-    QMessageBox* alert = page.inspector()->deleteConfirm();
+    part<StyledButton>(*inspector, "trashButton")->click();
+    auto* alert = findPart<QMessageBox>(page, "deleteConfirm");
     ASSERT_NE(alert, nullptr);
     for (QAbstractButton* b : alert->buttons()) {
         if (alert->buttonRole(b) == QMessageBox::DestructiveRole) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>
@@ -65,7 +66,7 @@ TEST(FileIconViewTest, SymbolNames) {
         info.category = c.category;
         const std::string symbol = FileIconView::symbolName(*node, info);
         EXPECT_EQ(symbol, c.expected) << c.name;
-        EXPECT_TRUE(Symbols::isKnown(symbol)) << symbol;
+        EXPECT_TRUE(Symbols::knownNames().contains(QString::fromStdString(symbol))) << symbol;
     }
 }
 
@@ -111,7 +112,15 @@ TEST(ToggleSwitchTest, TwoClicksReturnToTheFirstValueAndTheKnobFollows) {
     EXPECT_EQ(spy.count(), 2);
     EXPECT_FALSE(toggle.isOn());
     toggle.setOn(true);
-    QTRY_COMPARE_WITH_TIMEOUT(toggle.knobPosition(), 1.0, 1000);
+    // The white knob (18 across, 2 in from the ends of the 38 by 22 track) slides to the trailing
+    // end: once it has settled, the point just inside its far edge is white and the leading end
+    // shows the track.
+    const auto white = [&toggle](int x) {
+        const QImage image = toggle.grab().toImage();
+        const double ratio = image.devicePixelRatio();
+        return image.pixelColor(int(x * ratio), int(11 * ratio)).rgba() == QColor(Qt::white).rgba();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(white(34) && !white(5), 1000);
 }
 
 } // namespace

@@ -29,7 +29,7 @@ TEST(LoginItemServiceTest, RegisteringWritesAnAutostartEntryAndUnregisteringRemo
 
     ASSERT_EQ(service.registerItem(), std::nullopt);
     EXPECT_EQ(service.status(), LoginItemService::Status::enabled);
-    const std::string entry = readAll(service.entryPath());
+    const std::string entry = readAll(dir / "config/autostart/qntarnivale.desktop");
     EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0U);
     EXPECT_NE(entry.find("\nType=Application\n"), std::string::npos);
     EXPECT_NE(entry.find("\nExec=\"/opt/QNT Tarnivale/bin/qntarnivale\"\n"), std::string::npos) << entry;
@@ -51,12 +51,19 @@ TEST(LoginItemServiceTest, ExecKeepsEveryCharacterOfThePathInOneArgument) {
         {"relative/qnt", std::nullopt},
         {"/x/line\nExec=/bin/evil", std::nullopt},
     };
-    for (const auto& [path, exec] : cases) {
-        EXPECT_EQ(LoginItemService::execValue(path), exec) << path;
-    }
     test::TempDir dir("qnt-autostart-");
-    EXPECT_TRUE(LoginItemService(dir.path(), "/x/line\nExec=/bin/evil").registerItem().has_value());
-    EXPECT_FALSE(std::filesystem::exists(LoginItemService(dir.path(), "/x").entryPath()));
+    const std::string written = dir / "qntarnivale.desktop";
+    for (const auto& [path, exec] : cases) {
+        const LoginItemService service(dir.path(), path);
+        if (exec) {
+            ASSERT_EQ(service.registerItem(), std::nullopt) << path;
+            EXPECT_NE(readAll(written).find("\nExec=" + *exec + "\n"), std::string::npos) << path;
+            ASSERT_EQ(service.unregisterItem(), std::nullopt);
+        } else {
+            EXPECT_TRUE(service.registerItem().has_value()) << path;
+            EXPECT_FALSE(std::filesystem::exists(written)) << path;
+        }
+    }
 }
 
 TEST(LoginItemServiceTest, AFolderThatCannotBeWrittenGivesTheSystemsReason) {

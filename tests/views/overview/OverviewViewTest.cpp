@@ -1,6 +1,7 @@
 #include "views/overview/OverviewView.h"
 #include "app/AppState.h"
 
+#include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 
@@ -52,8 +53,8 @@ TEST(OverviewViewTest, BeforeAnyScan) {
     OverviewView page(state);
     page.resize(1100, 800);
     page.show();
-    EXPECT_EQ(page.content()->findChild<QWidget*>("topDirectories"), nullptr);
-    EXPECT_TRUE(showsText(page.content(), "还没有扫描结果"));
+    EXPECT_EQ(findPart(page, "topDirectories"), nullptr);
+    EXPECT_TRUE(showsText(part(page, "content"), "还没有扫描结果"));
     L10n::setLanguage(AppLanguage::system);
 }
 
@@ -66,7 +67,7 @@ TEST(OverviewViewTest, TopSixRowsOpenTheAnalysisPageOnTheirItem) {
     OverviewView page(state);
     page.resize(1100, 900);
     page.show();
-    QWidget* top = page.content()->findChild<QWidget*>("topDirectories");
+    QWidget* top = findPart(page, "topDirectories");
     ASSERT_NE(top, nullptr);
     maybeSaveRender(page, "overview-tree");
     std::vector<QAbstractButton*> rows;

@@ -324,8 +324,8 @@ TEST_F(SettingsViewTest, ClearShowsTheWelcomePageWhileARunningScanStillPublishes
     EXPECT_EQ(state.scanRootURL(), std::nullopt);
     auto* analysis = findPart<AnalysisView>(root, "page");
     ASSERT_NE(analysis, nullptr);
-    ASSERT_NE(analysis->welcome(), nullptr);
-    EXPECT_TRUE(analysis->welcome()->isVisible());
+    ASSERT_NE(findPart<WelcomeView>(*analysis, "welcome"), nullptr);
+    EXPECT_TRUE(part<WelcomeView>(*analysis, "welcome")->isVisible());
     EXPECT_TRUE(state.isScanning());
 
     world.openGate();

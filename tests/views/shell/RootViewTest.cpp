@@ -82,12 +82,12 @@ TEST(PageAccessTest, FullDiskAccessComesFromTheState) {
     RootView root(state);
     root.resize(1340, 840);
     root.show();
-    auto* welcome = part<AnalysisView>(root, "page")->welcome();
+    auto* welcome = findPart<WelcomeView>(*part<AnalysisView>(root, "page"), "welcome");
     ASSERT_NE(welcome, nullptr);
-    EXPECT_TRUE(welcome->fdaNote()->isVisible());
+    EXPECT_TRUE(part(*welcome, "fdaNote")->isVisible());
     granted = true;
     state.setSection(AppState::Section::analysis); // any announced change redraws
-    EXPECT_FALSE(welcome->fdaNote()->isVisible());
+    EXPECT_FALSE(part(*welcome, "fdaNote")->isVisible());
 
     granted = false;
     state.setSection(AppState::Section::overview);
@@ -178,14 +178,14 @@ TEST_F(RootViewTest, ScanShowsTheOverlayUntilItEnds) {
     test::writeFile(dir / "a/big.bin", std::string(2'000'000, 'x'));
     auto* analysis = findPart<AnalysisView>(root, "page");
     ASSERT_NE(analysis, nullptr);
-    ASSERT_NE(analysis->welcome(), nullptr);
-    EXPECT_FALSE(analysis->overlay()->isVisible());
+    ASSERT_NE(findPart<WelcomeView>(*analysis, "welcome"), nullptr);
+    EXPECT_FALSE(part<ScanOverlayView>(*analysis, "overlay")->isVisible());
     state.performScan(dir.path());
     EXPECT_TRUE(state.isScanning());
-    EXPECT_TRUE(analysis->overlay()->isVisible());
+    EXPECT_TRUE(part<ScanOverlayView>(*analysis, "overlay")->isVisible());
     maybeSaveRender(root, "root-overlay");
     QTRY_VERIFY_WITH_TIMEOUT(!state.isScanning(), 10000);
-    EXPECT_FALSE(analysis->overlay()->isVisible());
+    EXPECT_FALSE(part<ScanOverlayView>(*analysis, "overlay")->isVisible());
 }
 
 TEST_F(RootViewTest, CancelButtonCancelsTheRunningScan) {
@@ -193,10 +193,10 @@ TEST_F(RootViewTest, CancelButtonCancelsTheRunningScan) {
     ASSERT_NE(analysis, nullptr);
     state.performScan("/usr");
     ASSERT_TRUE(state.isScanning());
-    analysis->overlay()->cancelButton()->click();
+    part<QPushButton>(*part<ScanOverlayView>(*analysis, "overlay"), "cancelButton")->click();
     EXPECT_TRUE(state.scanCancellation()->isCancelled());
     QTRY_VERIFY_WITH_TIMEOUT(!state.isScanning(), 20000);
-    EXPECT_FALSE(analysis->overlay()->isVisible());
+    EXPECT_FALSE(part<ScanOverlayView>(*analysis, "overlay")->isVisible());
 }
 
 } // namespace
