@@ -1,5 +1,6 @@
 #include "engine/DiskScanner.h"
 #include "engine/FileSizeCalculator.h"
+#include "platform/WorkerThreads.h"
 
 #include "TestSupport.h"
 
@@ -688,6 +689,28 @@ TEST(DiskScannerTest, ParallelWalkGivesTheOneThreadTree) {
     EXPECT_EQ(bigNodes, 1);
     EXPECT_EQ(foldersWithSmallBytes, 1);
     EXPECT_TRUE(tree.nodes.at(root + "/t8").isUnreadable);
+}
+
+// Threads the system refuses to start: the walk goes on with those that started, or on the
+// caller's thread alone, and gives the one-thread tree and the same final count.
+TEST(DiskScannerTest, AWalkWithFewerThreadsThanWantedGivesTheOneThreadTree) {
+    TempDir tmp;
+    const std::string root = tmp / "tree";
+    makeMixedTree(root);
+    const auto scanWith = [&](unsigned threads) {
+        ScanCancellation token;
+        ScanProgress last;
+        auto tree = DiskScanner::detail::scan(
+            root, 0, token, [&](const ScanProgress& p) { last = p; }, {},
+            [] { return std::chrono::steady_clock::now(); }, threads);
+        return describe(tree) + std::to_string(last.files) + " files, " + std::to_string(last.dirs) + " folders";
+    };
+    const std::string expected = scanWith(1);
+    for (const std::size_t allowed : {0, 1, 3}) {
+        SCOPED_TRACE(testing::Message() << allowed << " of 8 threads");
+        const ThreadStartLimit limit(allowed);
+        EXPECT_EQ(scanWith(8), expected);
+    }
 }
 
 // A cancel while several threads walk: the scan returns no tree within 100 ms of it and reports
