@@ -1,6 +1,7 @@
 #include "engine/DuplicateHashPool.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/WorkerThreads.h"
 
 #include <openssl/evp.h>
 
@@ -9,7 +10,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -131,18 +131,12 @@ Hashed hashFile(const HashJob& job, const ScanCancellation& cancellation, EVP_MD
 
 HashPool::HashPool(std::size_t count, JobOf jobOf, const ScanCancellation& cancellation)
     : m_count(count), m_jobOf(std::move(jobOf)), m_cancellation(cancellation) {
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const auto workers = std::min<std::size_t>(std::min(hardware, 16u), m_count);
+    const auto workers = std::min<std::size_t>(std::min(availableCores(), 16u), m_count);
     m_slots.resize(std::min<std::size_t>(std::max<std::size_t>(1, m_count), kWindow));
     m_sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    try {
-        for (std::size_t i = 0; i < workers; ++i) {
-            m_threads.emplace_back([this] { work(); });
-        }
-    } catch (const std::system_error&) {
-        // Fewer workers than wanted; with none at all the caller's thread hashes each file
-        // when it asks for it.
-    }
+    // Fewer workers than wanted share the jobs; with none at all the caller's thread hashes each
+    // file when it asks for it.
+    m_workers.emplace(workers, [this](std::size_t) { work(); });
 }
 
 HashPool::~HashPool() {
@@ -151,15 +145,13 @@ HashPool::~HashPool() {
         m_stop = true;
     }
     m_space.notify_all();
-    for (auto& thread : m_threads) {
-        thread.join();
-    }
+    m_workers->join();
     EVP_MD_free(m_sha256);
 }
 
 Hashed HashPool::take() {
     const std::size_t index = m_taken;
-    if (m_threads.empty()) {
+    if (m_workers->started() == 0) {
         ++m_taken;
         return hashInline(index);
     }

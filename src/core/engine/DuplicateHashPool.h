@@ -2,6 +2,7 @@
 
 #include "engine/ScanCancellation.h"
 #include "platform/FileIdentity.h"
+#include "platform/WorkerThreads.h"
 
 #include <openssl/types.h>
 
@@ -15,7 +16,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 // The reading side of the duplicate finder: SHA-256 digests of whole files or of their first
@@ -109,9 +109,10 @@ private:
     std::size_t m_waitingFor = kNobody;
     std::size_t m_workersWaiting = 0;
     bool m_stop = false;
-    std::vector<std::thread> m_threads;
     Context m_inlineContext;
     std::vector<unsigned char> m_inlineBuffer;
+    // Last: the workers start once everything they read is in place.
+    std::optional<WorkerThreads> m_workers;
 };
 
 } // namespace qnt::DuplicateFinder

@@ -1,4 +1,5 @@
 #include "engine/DuplicateFinder.h"
+#include "platform/WorkerThreads.h"
 
 #include "TestSupport.h"
 
@@ -557,6 +558,46 @@ TEST(DuplicateFinder, ManyGroupsComeOutWhole) {
     EXPECT_EQ(ids.size(), run.groups.size());
     EXPECT_TRUE(std::is_sorted(run.groups.begin(), run.groups.end(),
                                [](const auto& x, const auto& y) { return x.wastedBytes() > y.wastedBytes(); }));
+}
+
+// Hashing threads the system refuses to start: the files are read by those that started, or by
+// the caller's thread alone, and the groups and the stage reports come out as with every thread.
+TEST(DuplicateFinder, FewerHashingThreadsThanWantedFindTheSameGroups) {
+    test::TempDir dir;
+    for (int g = 0; g < 12; ++g) {
+        // Short files, files read in two stages, and some that share their first 64 KiB only.
+        const std::size_t length = g % 3 == 0 ? 3000 : 70'000 + 100'000 * (g % 4);
+        const std::string bytes = content(length, 300 + g);
+        for (int copy = 0; copy < 3; ++copy) {
+            test::writeFile(dir / ("g" + std::to_string(g) + "/" + std::to_string(copy)), bytes);
+        }
+        std::string nearly = bytes;
+        nearly.back() = static_cast<char>(nearly.back() + 1);
+        test::writeFile(dir / ("g" + std::to_string(g) + "/near"), nearly);
+    }
+    const auto root = treeOf(dir.path());
+    const auto summary = [](const FinderRun& run) {
+        std::vector<std::string> lines;
+        for (const auto& group : run.groups) {
+            std::string line = group.id;
+            for (const auto& path : pathsOf(group)) {
+                line += " " + path;
+            }
+            lines.push_back(line);
+        }
+        for (const auto& r : run.boundaries()) {
+            lines.push_back(DuplicateProgress::rawValue(r.phase) + " " + std::to_string(r.processed) + "/" +
+                            std::to_string(r.total) + " " + std::to_string(r.bytesRead));
+        }
+        return lines;
+    };
+    const std::vector<std::string> expected = summary(runFinder(root, 0));
+    ASSERT_EQ(expected.size(), 12u + 4u) << "twelve groups and the four stage boundaries";
+    for (const std::size_t allowed : {0, 1, 2, 20}) {
+        SCOPED_TRACE(testing::Message() << allowed << " thread starts allowed");
+        const ThreadStartLimit limit(allowed);
+        EXPECT_EQ(summary(runFinder(root, 0)), expected);
+    }
 }
 
 TEST(DuplicateFinder, PhaseRawValuesRoundTrip) {
