@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 #include "app/MainThreadHandover.h"
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,15 +11,9 @@ namespace qnt {
 
 void AppState::readExtensionInventory(QObject* receiver, std::function<void(ExtensionScanResult)> done) {
     runForReceiver(
-        receiver,
-        [scan = m_services.scanExtensions]() -> ExtensionScanResult {
-            try {
-                return scan ? scan() : ExtensionScanResult{};
-            } catch (...) {
-                // The inventory is read-only and never fails; should it throw, nothing was read.
-                return {};
-            }
-        },
+        receiver, [scan = m_services.scanExtensions] { return scan ? scan() : ExtensionScanResult{}; },
+        // The inventory is read-only and never fails; should it throw, nothing was read.
+        [](const std::exception*) { return ExtensionScanResult{}; },
         [done = std::move(done)](QObject&, auto result) { done(std::move(result)); });
 }
 
@@ -26,19 +21,20 @@ void AppState::readBTMRecords(QObject* receiver, std::function<void(BTMReadOutco
     runForReceiver(
         receiver,
         [read = m_services.readBTMRecords]() -> BTMReadOutcome {
-            try {
-                if (!read) {
-                    throw BTMScannerError::authorizationFailed(std::string(BTMScanner::authorizationFailedReason));
-                }
-                return {read(), std::nullopt};
-            } catch (const BTMScannerError& error) {
-                return {{}, error.errorDescription()};
-            } catch (...) {
-                // Whatever else went wrong, the administrator step gave nothing usable.
-                return {{},
-                        BTMScannerError::authorizationFailed(std::string(BTMScanner::authorizationFailedReason))
-                            .errorDescription()};
+            if (!read) {
+                throw BTMScannerError::authorizationFailed(std::string(BTMScanner::authorizationFailedReason));
             }
+            return {read(), std::nullopt};
+        },
+        [](const std::exception* error) -> BTMReadOutcome {
+            // The reader's own error speaks for itself; whatever else went wrong, the administrator
+            // step gave nothing usable.
+            const auto* readerError = dynamic_cast<const BTMScannerError*>(error);
+            return {{},
+                    readerError != nullptr
+                        ? readerError->errorDescription()
+                        : BTMScannerError::authorizationFailed(std::string(BTMScanner::authorizationFailedReason))
+                              .errorDescription()};
         },
         [done = std::move(done)](QObject&, auto result) { done(std::move(result)); });
 }

@@ -3,6 +3,7 @@
 // Background-job plumbing of AppState, shared by its implementation files only.
 
 #include "app/AppState.h"
+#include "app/MainThreadHandover.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -29,12 +30,8 @@ template <class Work, class Apply> void AppState::runInBackground(Work work, App
     using Result = std::invoke_result_t<Work&>;
     QPointer<AppState> self(this);
     appStatePool().start([self, work = std::move(work), apply = std::move(apply)]() mutable {
-        std::optional<Result> result;
-        try {
-            result.emplace(work());
-        } catch (...) {
-            result.reset();
-        }
+        std::optional<Result> result =
+            resultOrFailure<std::optional<Result>>(work, [](const std::exception*) { return std::nullopt; });
         postToState(self, [apply = std::move(apply), result = std::move(result)](AppState& state) mutable {
             apply(state, std::move(result));
         });

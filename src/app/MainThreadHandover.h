@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <exception>
+#include <type_traits>
 #include <utility>
 
 namespace qnt {
@@ -25,15 +27,30 @@ template <class Receiver, class Fn> void deliverTo(QPointer<Receiver> receiver, 
         Qt::QueuedConnection);
 }
 
+// Runs a background job: its result, or failed(error) should it throw, error being what it threw
+// when that is a std::exception, else null. The one place where a job's exception is caught: an
+// exception that left a pool thread would end the whole program.
+template <class Result, class Work, class Failed> Result resultOrFailure(Work& work, const Failed& failed) {
+    try {
+        return work();
+    } catch (const std::exception& error) {
+        return failed(&error);
+    } catch (...) {
+        return failed(nullptr);
+    }
+}
+
 // Runs work() on the global pool (the screens' own, apart from the state's) and hands its result
-// to done(receiver, result) on the main thread while the receiver lives.
-template <class Receiver, class Work, class Done> void runForReceiver(Receiver* receiver, Work work, Done done) {
-    QThreadPool::globalInstance()->start(
-        [receiver = QPointer<Receiver>(receiver), work = std::move(work), done = std::move(done)]() mutable {
-            deliverTo(std::move(receiver), [done = std::move(done), result = work()](Receiver& alive) mutable {
-                done(alive, std::move(result));
-            });
-        });
+// to done(receiver, result) on the main thread while the receiver lives. Should work() throw,
+// failed(error) gives the result handed over instead (see resultOrFailure).
+template <class Receiver, class Work, class Failed, class Done>
+void runForReceiver(Receiver* receiver, Work work, Failed failed, Done done) {
+    using Result = std::invoke_result_t<Work&>;
+    QThreadPool::globalInstance()->start([receiver = QPointer<Receiver>(receiver), work = std::move(work),
+                                          failed = std::move(failed), done = std::move(done)]() mutable {
+        deliverTo(std::move(receiver), [done = std::move(done), result = resultOrFailure<Result>(work, failed)](
+                                           Receiver& alive) mutable { done(alive, std::move(result)); });
+    });
 }
 
 } // namespace qnt

@@ -8,8 +8,10 @@
 #include <QThread>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,6 +112,36 @@ TEST_F(AppStateExtensions, BTMReadGivesTheRecordsOrTheReadersMessage) {
             EXPECT_EQ(outcome->items, BTMScanner::parse(dump));
             EXPECT_FALSE(outcome->items.empty());
         }
+    }
+}
+
+// Readers that throw something other than the BTM reader's own error: the inventory arrives
+// empty, and the BTM read ends with the message of a failed administrator step.
+TEST_F(AppStateExtensions, ReadersThatThrowHandOverAnEmptyInventoryOrTheAdministratorMessage) {
+    const std::function<void()> throws[] = {
+        [] { throw std::runtime_error("reader failed"); },
+        [] { throw 42; },
+    };
+    for (const auto& fail : throws) {
+        m_services.scanExtensions = [fail]() -> ExtensionScanResult {
+            fail();
+            return {};
+        };
+        m_services.readBTMRecords = [fail]() -> std::vector<BTMItem> {
+            fail();
+            return {};
+        };
+        AppState state(m_services);
+        QObject receiver;
+        std::optional<ExtensionScanResult> inventory;
+        std::optional<AppState::BTMReadOutcome> outcome;
+        state.readExtensionInventory(&receiver, [&](ExtensionScanResult result) { inventory = std::move(result); });
+        state.readBTMRecords(&receiver, [&](AppState::BTMReadOutcome o) { outcome = std::move(o); });
+        ASSERT_TRUE(test::waitUntil([&] { return inventory.has_value() && outcome.has_value(); }));
+        EXPECT_EQ(inventory->appleKextCount, 0);
+        EXPECT_TRUE(inventory->backgroundItems.empty());
+        EXPECT_TRUE(outcome->items.empty());
+        EXPECT_EQ(outcome->error, "无法读取 BTM 数据库：管理员授权被取消或失败");
     }
 }
 

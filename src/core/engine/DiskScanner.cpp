@@ -3,6 +3,7 @@
 #include "engine/FolderWalk.h"
 #include "platform/FileIdentity.h"
 #include "platform/PathUtils.h"
+#include "platform/WorkerThreads.h"
 
 #include <fcntl.h>
 
@@ -260,8 +261,7 @@ const std::set<std::string>& skippedPaths() {
 FileNode::Ptr scan(const std::string& root, std::int64_t minFileSize, const ScanCancellation& cancellation,
                    const ProgressCallback& progress) {
     static const Clock steady = [] { return std::chrono::steady_clock::now(); };
-    return detail::scan(root, minFileSize, cancellation, progress, skippedPaths(), steady,
-                        FolderWalk::availableCores());
+    return detail::scan(root, minFileSize, cancellation, progress, skippedPaths(), steady, availableCores());
 }
 
 namespace detail {

@@ -2,6 +2,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/FileIdentity.h"
+#include "platform/WorkerThreads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,8 +14,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -79,9 +78,6 @@ private:
 [[nodiscard]] FileDescriptor openFolder(const std::string& path);
 [[nodiscard]] FileDescriptor openFolderAt(int parent, const std::string& name);
 
-// The cores this process may run on (at least 1).
-[[nodiscard]] unsigned availableCores();
-
 // How many folders may stay open at once for their subfolders' sake, shared by all threads:
 // `pins` stay open until each subfolder is open, `anchors` until their whole subtree is walked.
 struct DescriptorBudget {
@@ -140,24 +136,15 @@ public:
             drain();
             return false;
         }
-        std::vector<std::thread> threads;
-        if (m_threads > 1) {
-            try {
-                for (unsigned i = 0; i < m_threads; ++i) {
-                    threads.emplace_back([this, i] { work(*m_workers[i]); });
-                }
-            } catch (const std::system_error&) {
-                // Fewer threads than wanted; with none the caller's thread walks alone.
-            }
-        }
-        if (threads.empty()) {
+        // Fewer threads than wanted share the folders between them; with none the caller's
+        // thread walks alone.
+        WorkerThreads threads(m_threads > 1 ? m_threads : 0, [this](std::size_t i) { work(*m_workers[i]); });
+        if (threads.started() == 0) {
             m_parallel = false;
             work(*m_workers[0]);
         } else {
             coordinate();
-            for (auto& thread : threads) {
-                thread.join();
-            }
+            threads.join();
         }
         const bool stopped = m_stop.load();
         drain();

@@ -3,6 +3,7 @@
 #include "engine/FileSizeCalculator.h"
 #include "platform/ParentFolder.h"
 #include "platform/PathUtils.h"
+#include "platform/WorkerThreads.h"
 #include "services/BookmarkStore.h"
 #include "services/InventorySupport.h"
 
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <deque>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -385,21 +385,11 @@ private:
 std::vector<FileSizeResult> measureAll(const std::vector<Candidate>& candidates) {
     std::vector<FileSizeResult> results(candidates.size());
     std::atomic<std::size_t> next{0};
-    const auto worker = [&] {
+    runOnWorkers(std::min<std::size_t>(candidates.size(), availableCores()), [&](std::size_t) {
         for (std::size_t i = next++; i < candidates.size(); i = next++) {
             results[i] = FileSizeCalculator::measure(candidates[i].url);
         }
-    };
-    const std::size_t threads =
-        std::min<std::size_t>(candidates.size(), std::max(1U, std::thread::hardware_concurrency()));
-    std::vector<std::thread> pool;
-    for (std::size_t i = 1; i < threads; ++i) {
-        pool.emplace_back(worker);
-    }
-    worker();
-    for (auto& thread : pool) {
-        thread.join();
-    }
+    });
     return results;
 }
 

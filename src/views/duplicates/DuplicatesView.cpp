@@ -86,13 +86,10 @@ void DuplicatesView::startScan() {
             const auto report = [self, token](const DuplicateProgress& progress) {
                 deliverTo(self, [token, progress](DuplicatesView& page) { page.applyProgress(token, progress); });
             };
-            try {
-                return DuplicateResults::listed(finder(root, minBytes, *cancellation, report, guard.get()),
-                                                guard.get());
-            } catch (...) {
-                return {}; // out of memory: the search ends with nothing rather than spinning forever
-            }
+            return DuplicateResults::listed(finder(root, minBytes, *cancellation, report, guard.get()), guard.get());
         },
+        // Out of memory: the search ends with nothing rather than spinning forever.
+        [](const std::exception*) { return std::vector<ListedDuplicateGroup>{}; },
         [token, cancellation](DuplicatesView& page, std::vector<ListedDuplicateGroup> groups) {
             page.finishScan(token, cancellation->isCancelled(), std::move(groups));
         });

@@ -115,12 +115,10 @@ void LargeFilesView::refresh() {
     runForReceiver(
         this,
         [root, guard, minBytes]() -> std::shared_ptr<const LargeFileList> {
-            try {
-                return std::make_shared<const LargeFileList>(LargeFileList::collect(root, minBytes, guard.get()));
-            } catch (...) {
-                return std::make_shared<const LargeFileList>(); // out of memory: an empty list, not a spinner forever
-            }
+            return std::make_shared<const LargeFileList>(LargeFileList::collect(root, minBytes, guard.get()));
         },
+        // Out of memory: an empty list, not a spinner forever.
+        [](const std::exception*) { return std::make_shared<const LargeFileList>(); },
         [token](LargeFilesView& page, std::shared_ptr<const LargeFileList> files) {
             page.applyCollection(token, std::move(files));
         });

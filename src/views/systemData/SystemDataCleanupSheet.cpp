@@ -100,12 +100,10 @@ void SystemDataCleanupSheet::load() {
     runForReceiver(
         this,
         [lister = m_lister, contributor = m_contributor]() -> std::vector<SystemDataChild> {
-            try {
-                return lister(contributor, childLimit);
-            } catch (...) {
-                return {}; // a listing that fails shows as an empty folder
-            }
+            return lister(contributor, childLimit);
         },
+        // A listing that fails shows as an empty folder.
+        [](const std::exception*) { return std::vector<SystemDataChild>{}; },
         [](SystemDataCleanupSheet& sheet, std::vector<SystemDataChild> listed) {
             sheet.applyListing(std::move(listed));
         });

@@ -1,19 +1,16 @@
 #include "engine/DuplicateFinder.h"
 
+#include "DuplicateFinderTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -25,150 +22,8 @@
 #include <vector>
 
 using namespace qnt;
+using namespace qnt::test;
 using Phase = DuplicateProgress::Phase;
-
-namespace {
-
-std::string sha256Hex(const std::string& bytes) {
-    unsigned char digest[32];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned i = 0; i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
-}
-
-// Deterministic bytes that differ with the seed from the very first byte on.
-std::string content(std::size_t length, unsigned seed) {
-    std::string bytes(length, '\0');
-    std::uint32_t state = seed * 2654435761u + 1;
-    for (auto& byte : bytes) {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<char>(state >> 24);
-    }
-    return bytes;
-}
-
-FileNode::TimePoint at(std::int64_t seconds) {
-    return FileNode::TimePoint(std::chrono::seconds(seconds));
-}
-
-void setModified(const std::string& path, std::int64_t seconds) {
-    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
-// A tree of nodes for a real folder, as a scan with no size threshold would give it: every
-// regular file is a node with its allocated size, logical length and modification time.
-// Unlike the scanner it keeps every hard-link name as its own node.
-FileNode::Ptr nodeFor(const std::string& path, const std::string& name) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        return nullptr;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        auto dir = FileNode::makeDirectory(name);
-        std::vector<std::string> names;
-        if (DIR* d = ::opendir(path.c_str())) {
-            while (const dirent* e = ::readdir(d)) {
-                const std::string entry = e->d_name;
-                if (entry != "." && entry != "..") {
-                    names.push_back(entry);
-                }
-            }
-            ::closedir(d);
-        }
-        std::sort(names.begin(), names.end());
-        for (const auto& entry : names) {
-            if (auto child = nodeFor(path + "/" + entry, entry)) {
-                dir->append(child);
-            }
-        }
-        return dir;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return nullptr;
-    }
-    return FileNode::makeFile(name, std::max<std::int64_t>(st.st_blocks * 512, 0), st.st_size,
-                              FileNode::TimePoint(std::chrono::seconds(st.st_mtim.tv_sec)));
-}
-
-FileNode::Ptr treeOf(const std::string& root) {
-    return nodeFor(root, root);
-}
-
-FileNode::Ptr childNamed(const FileNode::Ptr& dir, const std::string& name) {
-    for (const auto& child : dir->children) {
-        if (child->name == name) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
-struct FinderRun {
-    std::vector<DuplicateGroup> groups;
-    std::vector<DuplicateProgress> reports;
-
-    // The unthrottled reports: every one without a path.
-    [[nodiscard]] std::vector<DuplicateProgress> boundaries() const {
-        std::vector<DuplicateProgress> out;
-        std::copy_if(reports.begin(), reports.end(), std::back_inserter(out),
-                     [](const auto& r) { return r.currentPath.empty(); });
-        return out;
-    }
-};
-
-FinderRun runFinder(const FileNode::Ptr& root, std::int64_t minSize, const ScanCancellation& token = ScanCancellation(),
-                    const std::function<void(const DuplicateProgress&)>& onReport = {}) {
-    FinderRun run;
-    run.groups = DuplicateFinder::find(root, minSize, token, [&](const DuplicateProgress& p) {
-        run.reports.push_back(p);
-        if (onReport) {
-            onReport(p);
-        }
-    });
-    return run;
-}
-
-// The node's path from its parent chain.
-std::string fullPath(const FileNode::Ptr& node) {
-    const auto parent = node->parent.lock();
-    if (!parent) {
-        return node->name;
-    }
-    const std::string above = fullPath(parent);
-    return above == "/" ? "/" + node->name : above + "/" + node->name;
-}
-
-std::vector<std::string> pathsOf(const DuplicateGroup& group) {
-    std::vector<std::string> paths;
-    for (const auto& node : group.files) {
-        paths.push_back(fullPath(node));
-    }
-    return paths;
-}
-
-void expectReport(const DuplicateProgress& r, Phase phase, std::int64_t processed, std::int64_t total,
-                  std::int64_t bytesRead) {
-    EXPECT_EQ(r.phase, phase);
-    EXPECT_EQ(r.processed, processed);
-    EXPECT_EQ(r.total, total);
-    EXPECT_EQ(r.bytesRead, bytesRead);
-    EXPECT_EQ(r.currentPath, "");
-}
-
-std::int64_t allocated(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0);
-    return st.st_blocks * 512;
-}
-
-} // namespace
 
 // One tree with every kind of near and true duplicate: the groups, their order and waste.
 TEST(DuplicateFinder, FindsTrueDuplicatesOfAMixedTreeInWasteOrder) {
@@ -327,153 +182,6 @@ TEST(DuplicateFinder, ReportsTheFixedSequenceWhenThereIsNothingToHash) {
         expectReport(run.reports[1], Phase::hashing, c.n, std::max<std::int64_t>(1, c.n), 0);
         expectReport(run.reports[2], Phase::done, c.n, std::max<std::int64_t>(1, c.n), 0);
     }
-}
-
-// Cancelled at each stage boundary: the result is empty and no done report follows.
-TEST(DuplicateFinder, CancellationEndsTheRunWithoutResultOrFinalReport) {
-    test::TempDir dir;
-    const std::string same = content(100'000, 3);
-    test::writeFile(dir / "a", same);
-    test::writeFile(dir / "b", same);
-    test::writeFile(dir / "c", same);
-    const auto root = treeOf(dir.path());
-    for (std::size_t cancelAtReport : {0u, 1u, 2u}) {
-        SCOPED_TRACE(cancelAtReport);
-        ScanCancellation token;
-        std::size_t seen = 0;
-        const FinderRun run = runFinder(root, 0, token, [&](const DuplicateProgress& p) {
-            if (p.currentPath.empty() && seen++ == cancelAtReport) {
-                token.cancel();
-            }
-        });
-        EXPECT_TRUE(run.groups.empty());
-        EXPECT_EQ(run.boundaries().size(), std::max<std::size_t>(cancelAtReport + 1, 2));
-        for (const auto& r : run.reports) {
-            EXPECT_NE(r.phase, Phase::done);
-        }
-    }
-}
-
-// A candidate's path may have changed since the scan. Whatever stands there now must not be
-// followed, waited on or mistaken for the scanned file; the true copies still group.
-TEST(DuplicateFinder, SkipsCandidatesThatChangedSinceTheScan) {
-    struct Case {
-        const char* label;
-        std::function<void(const std::string&)> change;
-    };
-    const Case cases[] = {
-        {"deleted", [](const std::string& p) { ::unlink(p.c_str()); }},
-        {"now a pipe",
-         [](const std::string& p) {
-             ::unlink(p.c_str());
-             ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
-         }},
-        {"now a link to a copy",
-         [](const std::string& p) {
-             ::unlink(p.c_str());
-             ASSERT_EQ(::symlink((p + "-target").c_str(), p.c_str()), 0);
-         }},
-        {"now longer", [](const std::string& p) { test::writeFile(p, content(100'000, 4) + "more"); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        test::TempDir dir;
-        const std::string same = content(100'000, 4);
-        for (const char* name : {"a", "b", "c", "c-target"}) {
-            test::writeFile(dir / name, same);
-        }
-        const auto root = treeOf(dir.path());
-        root->children.erase(root->children.begin() + 3); // c-target is not part of the tree
-        c.change(dir / "c");
-        const FinderRun run = runFinder(root, 0);
-        ASSERT_EQ(run.groups.size(), 1u);
-        EXPECT_EQ(pathsOf(run.groups[0]), (std::vector<std::string>{dir / "a", dir / "b"}));
-        EXPECT_EQ(run.reports.back().phase, Phase::done);
-    }
-}
-
-// The whole-file digest of a file that was not written to since its first 64 KiB were read goes
-// on from there; one that was written to in between is read again from its start.
-TEST(DuplicateFinder, ReadsAgainAFileChangedBetweenTheStages) {
-    test::TempDir dir;
-    const std::string same = content(200'000, 14);
-    for (const char* name : {"a", "b", "c"}) {
-        test::writeFile(dir / name, same);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(3100)); // let the files settle
-    const auto root = treeOf(dir.path());
-    const std::string changed = content(65'536, 15) + same.substr(65'536);
-    const FinderRun run = runFinder(root, 0, ScanCancellation(), [&](const DuplicateProgress& p) {
-        if (p.phase == Phase::hashing && p.currentPath.empty() && p.processed == 3) {
-            test::writeFile(dir / "b", changed); // same length, new head, after the first stage
-        }
-    });
-    ASSERT_EQ(run.groups.size(), 1u);
-    EXPECT_EQ(run.groups[0].id, sha256Hex(same));
-    EXPECT_EQ(pathsOf(run.groups[0]), (std::vector<std::string>{dir / "a", dir / "c"}));
-}
-
-TEST(DuplicateFinder, NeverOpensFilesUnderCloudDrives) {
-    test::TempDir dir;
-    const std::string same = content(70'000, 5);
-    test::writeFile(dir / "home/a", same);
-    test::writeFile(dir / "home/LIBRARY/cloudStorage/Drive/a", same);
-    test::writeFile(dir / "home/Library/Mobile Documents/a", same);
-    test::writeFile(dir / "home/Library/Mobile Documents/b", same);
-    const FinderRun run = runFinder(treeOf(dir.path()), 0);
-    EXPECT_TRUE(run.groups.empty());
-    // They still count as handled.
-    EXPECT_EQ(run.reports.back().processed, 4);
-}
-
-// A node cut off from its tree has only its bare name, which would name some other file.
-TEST(DuplicateFinder, IgnoresNodesWithoutAnAbsolutePath) {
-    test::TempDir dir;
-    const std::string same = content(70'000, 6);
-    test::writeFile(dir / "a", same);
-    test::writeFile(dir / "b", same);
-    const auto detached = FileNode::makeDirectory("detached");
-    detached->append(FileNode::makeFile("a", 73'728, 70'000, std::nullopt));
-    detached->append(FileNode::makeFile("b", 73'728, 70'000, std::nullopt));
-    const FinderRun run = runFinder(detached, 0);
-    EXPECT_TRUE(run.groups.empty());
-    expectReport(run.reports.front(), Phase::collecting, 0, 0, 0);
-}
-
-// The tree is read under its guard, and the guard is free again before any file is hashed.
-TEST(DuplicateFinder, ReadsTheTreeUnderItsGuardOnlyWhileCollecting) {
-    test::TempDir dir;
-    const std::string same = content(70'000, 8);
-    test::writeFile(dir / "a", same);
-    test::writeFile(dir / "b", same);
-    const auto root = treeOf(dir.path());
-    DuplicateFinder::TreeGuard guard;
-
-    std::unique_lock detaching(guard);
-    std::atomic<bool> collected{false};
-    std::vector<bool> guardFreeAt;
-    std::vector<DuplicateGroup> groups;
-    std::thread search([&] {
-        ScanCancellation token;
-        groups = DuplicateFinder::find(
-            root, 0, token,
-            [&](const DuplicateProgress&) {
-                collected = true;
-                const bool free = guard.try_lock();
-                if (free) {
-                    guard.unlock();
-                }
-                guardFreeAt.push_back(free);
-            },
-            &guard);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(collected.load()) << "the walk waits for a detach in progress";
-    detaching.unlock();
-    search.join();
-    ASSERT_FALSE(guardFreeAt.empty());
-    EXPECT_TRUE(std::all_of(guardFreeAt.begin(), guardFreeAt.end(), [](bool b) { return b; }));
-    EXPECT_EQ(groups.size(), 1u);
 }
 
 // Recorded sizes decide who is compared and how groups rank; dates and paths order the files.

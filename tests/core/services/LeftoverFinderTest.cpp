@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "engine/FileSizeCalculator.h"
 #include "platform/PathUtils.h"
+#include "platform/WorkerThreads.h"
 #include "services/DeletionService.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,35 @@ TEST_F(LeftoverFinderTest, TheNestedSearchStopsAfterItsListingBudget) {
     EXPECT_TRUE(std::all_of(items.begin(), items.end(), [](const auto& item) {
         return item.kind == LeftoverKind::caches && item.matchReason == "嵌套目录名称匹配，请确认";
     }));
+}
+
+// Measuring threads the system refuses to start: the items are measured by those that started,
+// or by the caller's thread alone, each whole and in the same order.
+TEST_F(LeftoverFinderTest, FewerMeasuringThreadsThanItemsMeasureEveryItemWhole) {
+    const std::string bundle = m_root / "Applications/Foo.app";
+    test::writeFile(bundle + "/Contents/MacOS/Foo", bytes(200000));
+    for (int i = 0; i < 12; ++i) {
+        const std::string folder = lib("Caches/Vendor" + std::to_string(i) + "/foo");
+        for (int k = 0; k <= i; ++k) {
+            test::writeFile(folder + "/blob" + std::to_string(k), bytes(4096 * (i + 1)));
+        }
+    }
+    test::writeFile(lib("Application Support/Foo/data.db"), bytes(20000));
+    test::writeFile(lib("Logs/Foo/app.log"), bytes(1));
+    const auto measured = [&] {
+        std::vector<std::string> lines;
+        for (const auto& item : LeftoverFinder::find(fooApp(bundle), home())) {
+            lines.push_back(item.url + " " + std::to_string(item.size) + " " + std::to_string(item.fileCount));
+        }
+        return lines;
+    };
+    const std::vector<std::string> expected = measured();
+    ASSERT_EQ(expected.size(), 15u);
+    for (const std::size_t allowed : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << allowed << " thread starts allowed");
+        const ThreadStartLimit limit(allowed);
+        EXPECT_EQ(measured(), expected);
+    }
 }
 
 TEST_F(LeftoverFinderTest, LinksAreNotFollowedOutOfTheLibrary) {

@@ -1,0 +1,118 @@
+#pragma once
+
+// What the scanner tests read back of a scanned tree, in a form that travels as text from a
+// child process, and the small file helpers they build their trees with.
+
+#include "engine/DiskScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qnt::test {
+
+inline struct stat lstatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+inline std::int64_t alloc(const std::string& path) {
+    return static_cast<std::int64_t>(lstatOf(path).st_blocks) * 512;
+}
+inline std::int64_t logical(const std::string& path) {
+    return static_cast<std::int64_t>(lstatOf(path).st_size);
+}
+
+inline std::string bytes(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) {
+        s[i] = static_cast<char>('a' + i % 23);
+    }
+    return s;
+}
+
+// What the scan made of one node, as it travels back from the unprivileged child.
+struct Facts {
+    bool isDirectory = false;
+    std::int64_t size = 0, logicalSize = 0, fileCount = 0, dirCount = 0, ownSize = 0, ownFileCount = 0,
+                 smallFileBytes = 0, smallFileCount = 0, children = 0, mtimeNs = 0;
+    bool isUnreadable = false, isPackage = false;
+};
+
+struct ScanOutcome {
+    bool hasTree = false;
+    std::map<std::string, Facts> nodes; // by full path
+    std::vector<ScanProgress> reports;
+};
+
+inline std::string serialize(const FileNode::Ptr& root, const std::vector<ScanProgress>& reports) {
+    std::ostringstream out;
+    out << (root ? 1 : 0) << ' ' << reports.size() << '\n';
+    for (const auto& r : reports) {
+        out << r.files << ' ' << r.dirs << ' ' << r.bytes << ' ' << r.errors << ' ' << r.finishedAt.has_value() << ' '
+            << r.currentPath << '\n';
+    }
+    std::vector<FileNode::Ptr> stack;
+    if (root) {
+        stack.push_back(root);
+    }
+    while (!stack.empty()) {
+        auto n = stack.back();
+        stack.pop_back();
+        long long mtime =
+            n->modifiedAt
+                ? std::chrono::duration_cast<std::chrono::nanoseconds>(n->modifiedAt->time_since_epoch()).count()
+                : 0;
+        out << n->isDirectory << ' ' << n->size << ' ' << n->logicalSize << ' ' << n->fileCount << ' ' << n->dirCount
+            << ' ' << n->ownSize << ' ' << n->ownFileCount << ' ' << n->smallFileBytes << ' ' << n->smallFileCount
+            << ' ' << n->children.size() << ' ' << mtime << ' ' << n->isUnreadable << ' ' << n->isPackage << ' '
+            << n->path() << '\n';
+        for (const auto& c : n->children) {
+            stack.push_back(c);
+        }
+    }
+    return out.str();
+}
+
+inline ScanOutcome deserialize(const std::string& text) {
+    ScanOutcome o;
+    std::istringstream in(text);
+    std::size_t reportCount = 0;
+    int hasTree = 0;
+    in >> hasTree >> reportCount;
+    o.hasTree = hasTree != 0;
+    for (std::size_t i = 0; i < reportCount; ++i) {
+        ScanProgress p;
+        bool finished = false;
+        in >> p.files >> p.dirs >> p.bytes >> p.errors >> finished;
+        in.get();
+        std::getline(in, p.currentPath);
+        if (finished) {
+            p.finishedAt = std::chrono::system_clock::now();
+        }
+        o.reports.push_back(p);
+    }
+    Facts f;
+    while (in >> f.isDirectory >> f.size >> f.logicalSize >> f.fileCount >> f.dirCount >> f.ownSize >> f.ownFileCount >>
+           f.smallFileBytes >> f.smallFileCount >> f.children >> f.mtimeNs >> f.isUnreadable >> f.isPackage) {
+        in.get();
+        std::string path;
+        std::getline(in, path);
+        o.nodes[path] = f;
+    }
+    return o;
+}
+
+// Every node of a tree with what a node reads, in children order, each with its full path.
+inline std::string describe(const FileNode::Ptr& tree) {
+    return serialize(tree, {});
+}
+
+} // namespace qnt::test
