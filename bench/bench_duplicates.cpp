@@ -3,7 +3,7 @@
 // peak resident memory (ru_maxrss) is its own. Our figure includes building the tree, since
 // the other tools walk the folder themselves.
 //
-// Corpus: bench::dataFolder() ($BENCH_DATA), made by make-corpus.sh when its dups/ is missing.
+// Corpus: bench::dataFolder() ($BENCH_DATA), made by make-corpus.py when its dups/ is missing.
 // Runs: $BENCH_RUNS (default 5), the tools taking turns; the median run of each tool is reported,
 // and the ratio of the best runs too (the least disturbed by other work on the machine).
 

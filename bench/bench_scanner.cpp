@@ -6,7 +6,7 @@
 // turns, medians shown.
 //
 // The corpus is taken from $BENCH_DATA (default bench-data in the temporary folder) and generated
-// there with the shared make-corpus.sh (see Corpus.h) when its wide/ tree is missing.
+// there with bench/make-corpus.py (see Corpus.h) when its wide/ tree is missing.
 // SCANNER_REPS (default 7) and SCANNER_COLD_REPS (default 3) set the repetitions.
 
 #include "Corpus.h"

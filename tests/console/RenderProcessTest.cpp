@@ -11,12 +11,18 @@
 
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace qnt {
+
+void PrintTo(AppSection section, std::ostream* out) {
+    *out << AppSections::rawValue(section);
+}
+
 namespace {
 
 using test::entriesOf;

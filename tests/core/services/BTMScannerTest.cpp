@@ -1,5 +1,6 @@
 #include "services/BTMScanner.h"
 
+#include "CaseNames.h"
 #include "ExtensionsFixtures.h"
 #include "FreshDefaults.h"
 #include "TestSupport.h"
@@ -98,29 +99,37 @@ struct HeaderCase {
     bool isHeader;
 };
 
+void PrintTo(const HeaderCase& c, std::ostream* out) {
+    *out << test::quoted(c.line) << (c.isHeader ? " is a header" : " is not a header");
+}
+
 class BTMScannerHeader : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(BTMScannerHeader, RecognisesTheThreeShapes) {
     EXPECT_EQ(BTMScanner::isRecordHeader(GetParam().line), GetParam().isHeader) << GetParam().line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, BTMScannerHeader,
-                         ::testing::Values(HeaderCase{"#1:", true}, HeaderCase{"#1", true}, HeaderCase{"# 7 :", true},
-                                           HeaderCase{"Item 1:", true}, HeaderCase{"ITEM 12", true},
-                                           HeaderCase{"item\t3 :", true}, HeaderCase{"- Item: 3", true},
-                                           HeaderCase{"-item:3:", true}, HeaderCase{"#\xC2\xA0\x34", true},
-                                           HeaderCase{"#\xD9\xA3", true}, // an Arabic-Indic digit is a digit too
-                                           HeaderCase{"Item ID: 42", false}, HeaderCase{"item1:", false},
-                                           HeaderCase{"#1: x", false}, HeaderCase{"#:", false},
-                                           HeaderCase{"- item 3", false}, HeaderCase{"#1::", false},
-                                           HeaderCase{"items 1", false}, HeaderCase{"", false}, HeaderCase{"#", false},
-                                           HeaderCase{"#1\xFF", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BTMScannerHeader,
+    ::testing::Values(HeaderCase{"#1:", true}, HeaderCase{"#1", true}, HeaderCase{"# 7 :", true},
+                      HeaderCase{"Item 1:", true}, HeaderCase{"ITEM 12", true}, HeaderCase{"item\t3 :", true},
+                      HeaderCase{"- Item: 3", true}, HeaderCase{"-item:3:", true}, HeaderCase{"#\xC2\xA0\x34", true},
+                      HeaderCase{"#\xD9\xA3", true}, // an Arabic-Indic digit is a digit too
+                      HeaderCase{"Item ID: 42", false}, HeaderCase{"item1:", false}, HeaderCase{"#1: x", false},
+                      HeaderCase{"#:", false}, HeaderCase{"- item 3", false}, HeaderCase{"#1::", false},
+                      HeaderCase{"items 1", false}, HeaderCase{"", false}, HeaderCase{"#", false},
+                      HeaderCase{"#1\xFF", false}),
+    [](const ::testing::TestParamInfo<HeaderCase>& info) { return test::spelledName(info.param.line); });
 
 struct ParseCase {
     const char* name;
     std::string dump;
     std::vector<BTMItem> expected;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BTMScannerRecords : public ::testing::TestWithParam<ParseCase> {};
 

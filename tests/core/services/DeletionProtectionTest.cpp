@@ -1,6 +1,8 @@
 #include "l10n/L10n.h"
 #include "services/DeletionService.h"
 
+#include "CaseNames.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -37,8 +39,26 @@ std::optional<std::string> expectedReason(Verdict verdict) {
     return std::nullopt;
 }
 
+std::string verdictName(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::allowed:
+        return "allowed";
+    case Verdict::relative:
+        return "relative";
+    case Verdict::diskRoot:
+        return "diskRoot";
+    case Verdict::home:
+        return "home";
+    case Verdict::protectedPath:
+        return "protectedPath";
+    case Verdict::shallow:
+        return "shallow";
+    }
+    return "unknown";
+}
+
 void PrintTo(const Case& c, std::ostream* os) {
-    *os << "path \"" << c.path << "\" with home \"" << c.home << "\"";
+    *os << "path " << test::quoted(c.path) << " with home " << test::quoted(c.home);
 }
 
 class ProtectionReasonTest : public ::testing::TestWithParam<Case> {};
@@ -105,7 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"/home/uu", kHome, Verdict::allowed}, Case{"/usrx/y", kHome, Verdict::allowed},
         Case{"/System2/x", kHome, Verdict::allowed}, Case{"/Library/KeychainsOld", kHome, Verdict::allowed},
         Case{"/etcetera/x", kHome, Verdict::allowed}, Case{"/variable/x", kHome, Verdict::allowed},
-        Case{"/Library/Caches/x/", kHome, Verdict::allowed}));
+        Case{"/Library/Caches/x/", kHome, Verdict::allowed}),
+    // The verdict and the path's words; the position tells apart paths that differ only in their
+    // slashes and dots, or only in the home folder.
+    [](const ::testing::TestParamInfo<Case>& info) {
+        const std::string words = test::wordsOf(info.param.path);
+        return verdictName(info.param.verdict) + (words.empty() ? "" : "_" + words) + "_" + std::to_string(info.index);
+    });
 
 // Each protected location is refused itself (one-level ones as too shallow) and below.
 TEST(ProtectionLocationsTest, EveryProtectedLocationItselfAndBelow) {

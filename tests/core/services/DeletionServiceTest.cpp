@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
@@ -28,6 +29,11 @@
 #include <vector>
 
 namespace qnt {
+
+void PrintTo(DeletionMode mode, std::ostream* out) {
+    *out << (mode == DeletionMode::trash ? "trash" : "permanent");
+}
+
 namespace {
 
 using test::TempDir;
