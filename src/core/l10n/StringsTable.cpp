@@ -161,6 +161,11 @@ std::vector<std::pair<std::string, std::string>> parseEntries(std::string_view t
                 entries.emplace_back(std::move(*key), std::move(*value));
                 continue;
             }
+            if (value) {
+                // Only the ";" is missing: the reader already stands on whatever follows, often
+                // the next entry's key, which must not be skipped with this one.
+                continue;
+            }
         }
         reader.skipLine();
     }

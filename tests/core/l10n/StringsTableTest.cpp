@@ -43,6 +43,13 @@ TEST(StringsTableTest, MalformedEntriesAreSkippedNotFatal) {
     EXPECT_TRUE(StringsTable::parse("").empty());
     EXPECT_TRUE(StringsTable::parse("/* never closed").empty());
     EXPECT_TRUE(StringsTable::parse("\\").empty());
+    // An entry that lacks only its ";" does not take the next line with it.
+    const auto next =
+        StringsTable::parse("\"lost\" = \"1\"\n\"kept\" = \"2\";\n\"also\" = \"3\" junk;\n\"last\" = \"4\";");
+    EXPECT_FALSE(next.contains("lost"));
+    EXPECT_EQ(next.at("kept"), "2");
+    EXPECT_FALSE(next.contains("also"));
+    EXPECT_EQ(next.at("last"), "4");
 }
 
 TEST(StringsTableTest, LaterDuplicateWins) {
