@@ -52,6 +52,20 @@ TEST(StringsTableTest, MalformedEntriesAreSkippedNotFatal) {
     EXPECT_EQ(next.at("last"), "4");
 }
 
+TEST(StringsTableTest, PluralFormKeysNameTheirKeyAndCategories) {
+    EXPECT_EQ(StringsTable::pluralKey("%@ 个文件", {"one"}), "%@ 个文件#one");
+    EXPECT_EQ(StringsTable::pluralKey("a · b", {"one", "other"}), "a · b#one,other");
+    const auto form = StringsTable::splitPluralKey("成功 %@ 项。\n\n%@#other,one");
+    ASSERT_TRUE(form.has_value());
+    EXPECT_EQ(form->key, "成功 %@ 项。\n\n%@");
+    EXPECT_EQ(form->categories, (std::vector<std::string>{"other", "one"}));
+    // The last "#" marks the form: a key may hold one itself.
+    EXPECT_EQ(StringsTable::splitPluralKey("C# code#many")->key, "C# code");
+    for (const char* ordinary : {"plain", "x#", "x#ONE", "x#one,", "x#,one", "x#one two", "x#single", "#"}) {
+        EXPECT_FALSE(StringsTable::splitPluralKey(ordinary).has_value()) << ordinary;
+    }
+}
+
 TEST(StringsTableTest, LaterDuplicateWins) {
     EXPECT_EQ(StringsTable::parse("\"k\" = \"1\"; \"k\" = \"2\";").at("k"), "2");
 }
