@@ -35,6 +35,7 @@ private:
     ElidedLabel* m_root = nullptr;
     ElidedLabel* m_current = nullptr;
     std::vector<QLabel*> m_values;
+    std::vector<QLabel*> m_captions;
     QPushButton* m_cancel = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/ScanOffer.h"
 #include "views/controls/SegmentedControl.h"
+#include "views/controls/SelectionSummary.h"
 #include "views/controls/Spinner.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/Widgets.h"
@@ -40,10 +41,6 @@ namespace qnt {
 namespace {
 
 using Weight = AppFont::Weight;
-
-std::string plainDigits(std::size_t count) {
-    return std::to_string(count);
-}
 
 // "超过 %@ MB" and the empty hint show the threshold as whole megabytes.
 std::string wholeMegabytes(double megabytes) {
@@ -367,7 +364,7 @@ void LargeFilesView::updateSummary() {
         return;
     }
     const LargeFilesListing& listing = m_model->listing();
-    m_countLabel->setText(qs(L10n::format("%@ 个文件", {plainDigits(listing.files().size())})));
+    m_countLabel->setText(qs(L10n::format("%@ 个文件", {Count::plain(listing.files().size())})));
     m_sizeLabel->setText(qs(formattedBytesShort(listing.totalSize(listing.files()))));
     m_thresholdLabel->setText(qs(L10n::format("超过 %@ MB", {wholeMegabytes(m_minSizeMB)})));
     m_selectAll->setVisible(!listing.files().empty());
@@ -415,8 +412,7 @@ void LargeFilesView::updateSelectionBar() {
     m_selectionDivider->setVisible(shown);
     m_selectionBar->setVisible(shown);
     m_selectionLabel->setText(
-        qs(L10n::format("已选 %@ 项 · %@", {plainDigits(listing.selectedFiles().size()),
-                                            formattedBytesShort(listing.totalSize(listing.selectedFiles()))})));
+        SelectionSummary::items(listing.selectedFiles().size(), listing.totalSize(listing.selectedFiles())));
     m_batchTrash->setEnabled(!m_state.isDeleting());
 }
 
@@ -536,7 +532,7 @@ void LargeFilesView::confirmPermanent(const FileNode::Ptr& node) {
 void LargeFilesView::confirmBatch() {
     const LargeFilesListing& listing = m_model->listing();
     const QString message = qs(L10n::format("共 %@ 项 · %@，会移到废纸篓，可从废纸篓恢复。",
-                                            {plainDigits(listing.selectedFiles().size()),
+                                            {Count::plain(listing.selectedFiles().size()),
                                              formattedBytesShort(listing.totalSize(listing.selectedFiles()))}));
     m_batchDialog = Widgets::openTrashAlert(qs(L10n::t("清理选中的文件？")), message, window(), this, [this] {
         // The files ticked and listed as the button is pressed; nothing hidden by the search.
