@@ -235,10 +235,11 @@ void AppState::deleteSelectedLeftovers(const InstalledApp& app, bool permanent) 
             }
             const auto successes = static_cast<std::int64_t>(run.outcomes.size()) - failures;
             const std::string rest =
-                failures > 4 ? L10n::format("\n…另有 %@ 项失败", {std::to_string(failures - 4)}) : std::string();
-            state.setAlertMessage(
-                L10n::format("成功 %@ 项，失败 %@ 项。\n\n%@%@", {std::to_string(successes), std::to_string(failures),
-                                                                  DeletionSummary::failureLines(run.outcomes), rest}));
+                failures > 4 ? L10n::format("\n…另有 %@ 项失败", {Count::plain(failures - 4)}) : std::string();
+            const Count succeeded = Count::plain(successes);
+            const Count failed = Count::plain(failures);
+            state.setAlertMessage(L10n::format("成功 %@ 项，失败 %@ 项。\n\n%@%@",
+                                               {succeeded, failed, DeletionSummary::failureLines(run.outcomes), rest}));
         });
 }
 

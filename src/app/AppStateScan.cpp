@@ -83,7 +83,7 @@ void AppState::finishScan(std::int64_t generation, const ScanCancellation::Ptr& 
         setLastScanDuration(seconds);
         setLastScanErrors(m_progress.errors);
         showToast(L10n::format("扫描完成：%@，%@ 个文件",
-                               {formattedBytesShort(tree->size), formattedCount(tree->fileCount)}));
+                               {formattedBytesShort(tree->size), Count::grouped(tree->fileCount)}));
     } else if (token->isCancelled()) {
         showToast(L10n::t("已取消扫描"));
     } else {

@@ -40,7 +40,7 @@ std::string batchAlert(const std::vector<DeletionOutcome>& outcomes) {
     const std::int64_t failures = failureCount(outcomes);
     const auto successes = static_cast<std::int64_t>(outcomes.size()) - failures;
     return L10n::format("成功 %@ 项，失败 %@ 项。\n\n%@",
-                        {std::to_string(successes), std::to_string(failures), failureLines(outcomes)});
+                        {Count::plain(successes), Count::plain(failures), failureLines(outcomes)});
 }
 
 std::string permanentNotice(std::int64_t bytes) {

@@ -88,7 +88,7 @@ private:
                     return StatusCard::Content{false, L10n::t("已授权目录"), L10n::t("未授权"),
                                                L10n::t("授权目录后可扫描并清理其中的文件"), Theme::tertiary()};
                 }
-                return StatusCard::Content{true, L10n::t("已授权目录"), L10n::format("%@ 个", {std::to_string(count)}),
+                return StatusCard::Content{true, L10n::t("已授权目录"), L10n::format("%@ 个", {Count::plain(count)}),
                                            L10n::t("本地运行，数据不会离开这台 Mac"), Theme::tertiary()};
             },
             false, this);

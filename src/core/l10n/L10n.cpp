@@ -8,10 +8,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <unicode/locid.h>
+#include <unicode/plurrule.h>
+#include <unicode/unistr.h>
 #include <unordered_map>
 
 namespace qnt {
@@ -156,16 +161,86 @@ std::shared_ptr<const Table> bundle(std::string_view code) {
     return table;
 }
 
+std::optional<std::string> entry(const Table& table, const std::string& key) {
+    const auto it = table.find(key);
+    if (it == table.end() || it->second == missingSentinel) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
 std::optional<std::string> lookup(std::string_view key, std::string_view code) {
     const auto table = bundle(code);
     if (!table) {
         return std::nullopt;
     }
-    const auto it = table->find(std::string(key));
-    if (it == table->end() || it->second == missingSentinel) {
+    return entry(*table, std::string(key));
+}
+
+// The tables a text is looked for in, in order; after them the key itself is the text.
+std::vector<std::string_view> fallbackChain(std::string_view code) {
+    std::vector<std::string_view> chain{code};
+    if (code == "zh-Hant") {
+        chain.emplace_back("zh-Hans");
+    }
+    if (code != "en" && code != "zh-Hans") {
+        chain.emplace_back("en");
+    }
+    return chain;
+}
+
+// The category lists to try for counts of the given categories, best first: the exact ones,
+// then with more and more of them taken as "other". Beyond a few counts only the exact and the
+// all-"other" lists are tried, so that the candidates stay few.
+std::vector<std::vector<std::string>> candidateCategories(const std::vector<std::string>& categories) {
+    const std::size_t n = categories.size();
+    std::vector<std::vector<std::string>> candidates;
+    auto add = [&](std::vector<std::string> list) {
+        if (std::find(candidates.begin(), candidates.end(), list) == candidates.end()) {
+            candidates.push_back(std::move(list));
+        }
+    };
+    if (n > 4) {
+        add(categories);
+        add(std::vector<std::string>(n, "other"));
+        return candidates;
+    }
+    for (std::size_t others = 0; others <= n; ++others) {
+        for (unsigned mask = 0; mask < (1U << n); ++mask) {
+            if (static_cast<std::size_t>(std::popcount(mask)) != others) {
+                continue;
+            }
+            std::vector<std::string> list = categories;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (mask & (1U << i)) {
+                    list[i] = "other";
+                }
+            }
+            add(std::move(list));
+        }
+    }
+    return candidates;
+}
+
+// The form of key for the counts in one language's table: the best plural form it holds, else
+// its ordinary entry; nothing when it has neither.
+std::optional<std::string> lookupCounted(std::string_view key, std::string_view code,
+                                         const std::vector<std::int64_t>& counts) {
+    const auto table = bundle(code);
+    if (!table) {
         return std::nullopt;
     }
-    return it->second;
+    std::vector<std::string> categories;
+    categories.reserve(counts.size());
+    for (std::int64_t count : counts) {
+        categories.push_back(pluralCategory(count, code));
+    }
+    for (const auto& candidate : candidateCategories(categories)) {
+        if (auto hit = entry(*table, StringsTable::pluralKey(key, candidate))) {
+            return hit;
+        }
+    }
+    return entry(*table, std::string(key));
 }
 
 void writeAppleLanguages(const std::string& code) {
@@ -239,19 +314,8 @@ std::string t(std::string_view key) {
 }
 
 std::string translate(std::string_view key, const std::string& code) {
-    if (auto hit = lookup(key, code)) {
-        return *hit;
-    }
-    if (code == "zh-Hans") {
-        return std::string(key);
-    }
-    if (code == "zh-Hant") {
-        if (auto hit = lookup(key, "zh-Hans")) {
-            return *hit;
-        }
-    }
-    if (code != "en") {
-        if (auto hit = lookup(key, "en")) {
+    for (std::string_view table : fallbackChain(code)) {
+        if (auto hit = lookup(key, table)) {
             return *hit;
         }
     }
@@ -282,7 +346,51 @@ void syncAppleLanguages() {
 
 std::string format(std::string_view key, std::initializer_list<FormatArg> args) {
     const std::string code = effectiveCode();
-    return formatText(translate(key, code), args, code);
+    std::vector<std::int64_t> counts;
+    for (const FormatArg& arg : args) {
+        if (const auto* count = std::get_if<Count>(&arg)) {
+            counts.push_back(count->value);
+        }
+    }
+    if (counts.empty()) {
+        return formatText(translate(key, code), args, code);
+    }
+    for (std::string_view table : fallbackChain(code)) {
+        if (auto hit = lookupCounted(key, table, counts)) {
+            return formatText(*hit, args, code);
+        }
+    }
+    return formatText(key, args, code);
+}
+
+std::string pluralCategory(std::int64_t count, std::string_view code) {
+    if (std::find(kSupportedCodes.begin(), kSupportedCodes.end(), code) == kSupportedCodes.end()) {
+        return "other";
+    }
+    // Rules are made once per language; select() runs under the lock as well, which costs little
+    // beside the table look-ups around it.
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<icu::PluralRules>, std::less<>> rules;
+    std::lock_guard lock(mutex);
+    auto it = rules.find(code);
+    if (it == rules.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale locale = icu::Locale::forLanguageTag(code, status);
+        std::unique_ptr<icu::PluralRules> made;
+        if (U_SUCCESS(status)) {
+            made.reset(icu::PluralRules::forLocale(locale, status));
+        }
+        if (U_FAILURE(status)) {
+            made.reset();
+        }
+        it = rules.emplace(std::string(code), std::move(made)).first;
+    }
+    if (!it->second) {
+        return "other";
+    }
+    std::string category;
+    it->second->select(static_cast<double>(count)).toUTF8String(category);
+    return category.empty() ? std::string("other") : category;
 }
 
 void resetCache() {

@@ -2,6 +2,7 @@
 
 #include "l10n/TextFormat.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,8 +49,17 @@ void setLanguage(AppLanguage language);
 [[nodiscard]] bool hasKey(std::string_view key);
 void syncAppleLanguages();
 
-// t(key) filled with the arguments and the locale of effectiveCode().
+// t(key) filled with the arguments and the locale of effectiveCode(). When arguments are
+// Counts, the translation is the table's plural form for their categories (StringsTable::
+// pluralKey), chosen by the rules of the language of the table that answers; a form the table
+// lacks falls back to the "other" form, then to the ordinary entry. A key without placeholders
+// may take a Count too: a caption over a number then agrees with it ("File" over 1, "Files"
+// over 2).
 [[nodiscard]] std::string format(std::string_view key, std::initializer_list<FormatArg> args);
+
+// The plural category ("zero", "one", "two", "few", "many", "other") that the language of a
+// supported code uses for count; "other" for a language without plural forms or an unknown code.
+[[nodiscard]] std::string pluralCategory(std::int64_t count, std::string_view code);
 
 // Forgets the loaded tables. Pointing Bundle at another resource folder does so as well.
 void resetCache();

@@ -1,5 +1,7 @@
 #include "l10n/StringsTable.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
 
 namespace qnt::StringsTable {
@@ -161,6 +163,11 @@ std::vector<std::pair<std::string, std::string>> parseEntries(std::string_view t
                 entries.emplace_back(std::move(*key), std::move(*value));
                 continue;
             }
+            if (value) {
+                // Only the ";" is missing: the reader already stands on whatever follows, often
+                // the next entry's key, which must not be skipped with this one.
+                continue;
+            }
         }
         reader.skipLine();
     }
@@ -173,6 +180,40 @@ std::unordered_map<std::string, std::string> parse(std::string_view text) {
         table.insert_or_assign(std::move(key), std::move(value));
     }
     return table;
+}
+
+std::string pluralKey(std::string_view key, const std::vector<std::string>& categories) {
+    std::string result(key);
+    result += pluralMarker;
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        if (i > 0) {
+            result += ',';
+        }
+        result += categories[i];
+    }
+    return result;
+}
+
+std::optional<PluralForm> splitPluralKey(std::string_view key) {
+    static constexpr std::array<std::string_view, 6> kCategories{"zero", "one", "two", "few", "many", "other"};
+    const auto marker = key.rfind(pluralMarker);
+    if (marker == std::string_view::npos) {
+        return std::nullopt;
+    }
+    PluralForm form{std::string(key.substr(0, marker)), {}};
+    std::string_view rest = key.substr(marker + 1);
+    while (true) {
+        const auto comma = rest.find(',');
+        const std::string_view category = rest.substr(0, comma);
+        if (std::find(kCategories.begin(), kCategories.end(), category) == kCategories.end()) {
+            return std::nullopt;
+        }
+        form.categories.emplace_back(category);
+        if (comma == std::string_view::npos) {
+            return form;
+        }
+        rest.remove_prefix(comma + 1);
+    }
 }
 
 } // namespace qnt::StringsTable

@@ -1,5 +1,7 @@
 #include "l10n/TextFormat.h"
 
+#include "l10n/Formatters.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -104,6 +106,7 @@ std::string shortest(double value) {
 }
 
 std::string fill(const Spec& spec, const FormatArg& arg, std::string_view separator) {
+    const auto* count = std::get_if<Count>(&arg);
     switch (spec.kind) {
     case '@':
         if (const auto* s = std::get_if<std::string>(&arg)) {
@@ -111,6 +114,9 @@ std::string fill(const Spec& spec, const FormatArg& arg, std::string_view separa
         }
         if (const auto* i = std::get_if<std::int64_t>(&arg)) {
             return std::to_string(*i);
+        }
+        if (count) {
+            return count->text();
         }
         return shortest(std::get<double>(arg));
     case 'f':
@@ -120,16 +126,26 @@ std::string fill(const Spec& spec, const FormatArg& arg, std::string_view separa
         if (const auto* i = std::get_if<std::int64_t>(&arg)) {
             return fixed(static_cast<double>(*i), spec.precision.value_or(6), separator);
         }
+        if (count) {
+            return fixed(static_cast<double>(count->value), spec.precision.value_or(6), separator);
+        }
         return {};
     default:
         if (const auto* i = std::get_if<std::int64_t>(&arg)) {
             return std::to_string(*i);
+        }
+        if (count) {
+            return std::to_string(count->value);
         }
         return {};
     }
 }
 
 } // namespace
+
+std::string Count::text() const {
+    return digits == Digits::grouped ? formattedCount(value) : std::to_string(value);
+}
 
 std::string decimalSeparator(std::string_view localeCode) {
     static std::mutex mutex;

@@ -318,7 +318,7 @@ DirectoryInfo describeFile(const std::string& name, std::int64_t size) {
 }
 
 DirectoryInfo describeFolder(const std::string& name, std::int64_t fileCount, std::int64_t size) {
-    const std::string count = formattedCount(fileCount);
+    const Count count = Count::grouped(fileCount);
     std::string summary = fileCount < 1
                               ? L10n::t("普通文件夹。")
                               : L10n::format("普通文件夹，包含 %@ 个文件，共 %@。", {count, formattedBytesShort(size)});

@@ -142,10 +142,8 @@ void ChildRowDelegate::paintSummary(QPainter& painter, const QRectF& row, const 
     const double top = inner.center().y() - (titleMetrics.height() + 2 + noteMetrics.height()) / 2;
     painter.setFont(titleFont);
     painter.setPen(Theme::secondary());
-    painter.drawText(
-        QRectF(left, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        titleMetrics.elidedText(qs(L10n::format("其余 %@ 个小文件", {formattedCount(directory.smallFileCount)})),
-                                Qt::ElideRight, width));
+    painter.drawText(QRectF(left, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(ChildrenModel::smallFilesTitle(directory), Qt::ElideRight, width));
     painter.setFont(noteFont);
     painter.setPen(Theme::tertiary());
     painter.drawText(QRectF(left, top + titleMetrics.height() + 2, width, noteMetrics.height()),

@@ -34,13 +34,17 @@ double ChildrenModel::share(const FileNode& node, const FileNode* parent) {
 
 QString ChildrenModel::subtitle(const FileNode& node) {
     if (node.isDirectory && node.isPackage) {
-        return qs(L10n::format("应用/资源包 · %@ 个文件", {formattedCount(node.fileCount)}));
+        return qs(L10n::format("应用/资源包 · %@ 个文件", {Count::grouped(node.fileCount)}));
     }
     if (node.isDirectory) {
         return qs(
-            L10n::format("%@ 个子目录 · %@ 个文件", {std::to_string(node.dirCount), formattedCount(node.fileCount)}));
+            L10n::format("%@ 个子目录 · %@ 个文件", {Count::plain(node.dirCount), Count::grouped(node.fileCount)}));
     }
-    return qs(L10n::format("%@ · %@ 个文件", {node.kindLabel(), formattedCount(node.fileCount)}));
+    return qs(L10n::format("%@ · %@ 个文件", {node.kindLabel(), Count::grouped(node.fileCount)}));
+}
+
+QString ChildrenModel::smallFilesTitle(const FileNode& directory) {
+    return qs(L10n::format("其余 %@ 个小文件", {Count::grouped(directory.smallFileCount)}));
 }
 
 void ChildrenModel::reset(FileNode::Ptr directory, SortMode mode) {

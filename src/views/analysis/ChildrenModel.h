@@ -33,6 +33,8 @@ public:
     [[nodiscard]] static double share(const FileNode& node, const FileNode* parent);
     // The row's second line: package, folder or file wording.
     [[nodiscard]] static QString subtitle(const FileNode& node);
+    // The summary row's title: how many small files were folded into the directory.
+    [[nodiscard]] static QString smallFilesTitle(const FileNode& directory);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;

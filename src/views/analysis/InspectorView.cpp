@@ -196,7 +196,7 @@ FileNode::Ptr InspectorView::node() const {
 
 QString InspectorView::deleteMessage(const FileNode& node, const DirectoryInfo& info) {
     QStringList paragraphs{qs(node.path()), qs(L10n::format("%@ · %@ 个文件", {formattedBytesShort(node.size),
-                                                                               formattedCount(node.fileCount)}))};
+                                                                               Count::grouped(node.fileCount)}))};
     if (node.isDirectory) {
         paragraphs << qs(L10n::t("会连同整个文件夹一起移到废纸篓。"));
     }
@@ -327,9 +327,13 @@ QWidget* InspectorView::stats(const FileNode& node, QWidget* parent) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addWidget(stat(qs(L10n::t("占用")), qs(formattedBytesShort(node.size)), box), 1);
-    row->addWidget(stat(qs(L10n::t("文件")), qs(formattedCount(node.fileCount)), box), 1);
+    // The captions agree with the numbers under them ("File" over 1, "Files" over 2).
+    row->addWidget(
+        stat(qs(L10n::format("文件", {Count::grouped(node.fileCount)})), qs(formattedCount(node.fileCount)), box), 1);
     if (node.isDirectory) {
-        row->addWidget(stat(qs(L10n::t("子目录")), qs(formattedCount(node.dirCount)), box), 1);
+        row->addWidget(
+            stat(qs(L10n::format("子目录", {Count::grouped(node.dirCount)})), qs(formattedCount(node.dirCount)), box),
+            1);
     } else {
         row->addWidget(stat(qs(L10n::t("类型")), qs(node.kindLabel()), box), 1);
     }

@@ -31,7 +31,7 @@ PermissionWarningBanner::PermissionWarningBanner(AppState& state, QWidget* paren
 }
 
 void PermissionWarningBanner::setCount(std::int64_t count) {
-    m_message->setText(qs(L10n::format("有 %@ 个目录因权限不足被跳过", {formattedCount(count)})));
+    m_message->setText(qs(L10n::format("有 %@ 个目录因权限不足被跳过", {Count::grouped(count)})));
 }
 
 void PermissionWarningBanner::paintEvent(QPaintEvent*) {

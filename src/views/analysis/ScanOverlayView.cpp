@@ -125,6 +125,7 @@ ScanOverlayView::ScanOverlayView(AppState& state, QWidget* parent) : QWidget(par
         metric->addWidget(caption);
         row->addLayout(metric, 1);
         m_values.push_back(value);
+        m_captions.push_back(caption);
     }
     column->addWidget(figures);
 
@@ -153,6 +154,9 @@ void ScanOverlayView::refresh() {
     m_current->setText(qs(p.currentPath));
     m_values[0]->setText(qs(formattedCount(p.files)));
     m_values[1]->setText(qs(formattedCount(p.dirs)));
+    // The two counts' captions agree with them ("File" over 1, "Files" over 2).
+    m_captions[0]->setText(qs(L10n::format("文件", {Count::grouped(p.files)})));
+    m_captions[1]->setText(qs(L10n::format("目录", {Count::grouped(p.dirs)})));
     m_values[2]->setText(qs(formattedBytesShort(p.bytes)));
     m_values[3]->setText(qs(formattedDuration(elapsedSeconds(p))));
 }

@@ -29,6 +29,7 @@ private:
     ElidedLabel* m_root = nullptr;
     ElidedLabel* m_current = nullptr;
     std::vector<QLabel*> m_values;
+    std::vector<QLabel*> m_captions;
 };
 
 } // namespace qnt

@@ -290,7 +290,7 @@ void TreemapView::drawTitleBar(QPainter& painter) const {
     }
     const QString sub =
         qs(L10n::format("%@ · %@ · %@ 个子项", {m_node->displayName(), formattedBytesShort(m_node->size),
-                                                std::to_string(m_node->children.size())}));
+                                                Count::plain(m_node->children.size())}));
     painter.setFont(subFont);
     painter.setPen(Theme::secondary());
     const QFontMetricsF subMetrics(subFont);
@@ -333,7 +333,7 @@ void TreemapView::drawTooltip(QPainter& painter) const {
     const QFontMetricsF nameMetrics(nameFont);
     const QFontMetricsF detailMetrics(detailFont);
     const QString detail =
-        qs(L10n::format("%@ · %@ 个文件", {formattedBytesShort(node->size), formattedCount(node->fileCount)}));
+        qs(L10n::format("%@ · %@ 个文件", {formattedBytesShort(node->size), Count::grouped(node->fileCount)}));
     QString name = qs(node->displayName());
     const double maxWidth = std::max(60.0, width() - 40.0);
     name = nameMetrics.elidedText(name, Qt::ElideRight, maxWidth);

@@ -9,6 +9,7 @@
 #include "views/controls/CapsuleLabel.h"
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/RoundedBox.h"
+#include "views/controls/SelectionSummary.h"
 #include "views/controls/Spinner.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/Widgets.h"
@@ -151,7 +152,7 @@ SafetyLevel AppDetailView::selectedRisk(const std::vector<LeftoverItem>& selecte
 }
 
 QString AppDetailView::permanentTitle(const InstalledApp& app, std::size_t count) {
-    return qs(L10n::format("卸载 %@ 并永久删除选中的 %@ 项", {app.name, std::to_string(count)}));
+    return qs(L10n::format("卸载 %@ 并永久删除选中的 %@ 项", {app.name, Count::plain(count)}));
 }
 
 AppDetailView::AppDetailView(AppState& state, InstalledApp app, QWidget* parent)
@@ -379,7 +380,7 @@ void AppDetailView::refreshStats() {
     m_statCards[0]->setValue(qs(formattedBytesShort(m_app.size)), m_app.isSystem ? "系统应用" : "可卸载");
     // The count is already a finished text: the card's look-up gives it back unchanged.
     m_statCards[1]->setValue(qs(formattedBytesShort(relatedBytes(leftovers))),
-                             L10n::format("%@ 项", {std::to_string(relatedItems(leftovers).size())}));
+                             L10n::format("%@ 项", {Count::plain(relatedItems(leftovers).size())}));
     m_statCards[2]->setValue(qs(formattedBytesShort(safeBytes(leftovers))), "缓存/日志/状态");
 }
 
@@ -391,8 +392,7 @@ void AppDetailView::refreshFooter() {
     m_systemNote->setVisible(system);
     m_summary->setVisible(!system);
     m_summaryHint->setVisible(!system);
-    m_summary->setText(qs(L10n::format("已选 %@ 项 · %@", {std::to_string(m_state.selectedLeftoverIDs().size()),
-                                                           formattedBytesShort(m_state.selectedLeftoverBytes())})));
+    m_summary->setText(SelectionSummary::items(m_state.selectedLeftoverIDs().size(), m_state.selectedLeftoverBytes()));
 
     m_spinner->setVisible(deleting);
     const bool buttons = !deleting && !system;

@@ -407,7 +407,7 @@ void AppsView::refreshList() {
     for (const auto& app : shown) {
         total += app.size;
     }
-    m_footerCount->setText(qs(L10n::format("%@ 个应用", {std::to_string(shown.size())})));
+    m_footerCount->setText(qs(L10n::format("%@ 个应用", {Count::plain(shown.size())})));
     m_footerTotal->setText(qs(formattedBytesShort(total)));
     m_model->reset(shown);
 }

@@ -118,7 +118,7 @@ QString DeleteConfirmationSheet::countsLine(const std::vector<LeftoverItem>& ite
     for (const auto& item : items) {
         total += item.size;
     }
-    return qs(L10n::format("已选择 %@ 项 · %@", {std::to_string(items.size()), formattedBytesShort(total)}));
+    return qs(L10n::format("已选择 %@ 项 · %@", {Count::plain(items.size()), formattedBytesShort(total)}));
 }
 
 QString DeleteConfirmationSheet::confirmLabel(const std::vector<LeftoverItem>& items) {

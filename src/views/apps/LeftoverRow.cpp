@@ -109,9 +109,11 @@ LeftoverRow::LeftoverRow(AppState& state, LeftoverItem item, QString displayName
                                        Theme::label(), this),
                         0, Qt::AlignRight);
     if (m_item.fileCount >= 1) {
-        trailing->addWidget(Widgets::label(qs(L10n::format("%@ 文件", {formattedCount(m_item.fileCount)})),
-                                           AppFont::make(8.5), Theme::tertiary(), this),
-                            0, Qt::AlignRight);
+        // A count here, where the same key elsewhere names a kind ("PDF File").
+        auto* files = Widgets::label(qs(L10n::format("%@ 文件", {Count::grouped(m_item.fileCount)})),
+                                     AppFont::make(8.5), Theme::tertiary(), this);
+        files->setObjectName(QStringLiteral("fileCount"));
+        trailing->addWidget(files, 0, Qt::AlignRight);
     }
     row->addLayout(trailing);
 }

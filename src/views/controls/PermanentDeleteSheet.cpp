@@ -107,7 +107,7 @@ QString PermanentDeleteSheet::totalLine(const std::vector<PermanentDeleteItem>& 
     for (const auto& item : items) {
         total += item.size;
     }
-    return qs(L10n::format("共 %@ 项 · %@", {std::to_string(items.size()), formattedBytesShort(total)}));
+    return qs(L10n::format("共 %@ 项 · %@", {Count::plain(items.size()), formattedBytesShort(total)}));
 }
 
 PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentDeleteItem> items,

@@ -160,7 +160,7 @@ void DuplicateGroupCard::paintHeader(QPainter& painter, const QRectF& card, cons
                      Qt::AlignRight | Qt::AlignVCenter, freeText);
 
     const double limit = inner.right() - freeWidth - kHeaderSpacing;
-    const QString countText = qs(L10n::format("%@ 个相同文件", {std::to_string(files)}));
+    const QString countText = qs(L10n::format("%@ 个相同文件", {Count::plain(files)}));
     const QFontMetricsF countMetrics(m_metrics.count);
     const double countWidth = std::min(countMetrics.horizontalAdvance(countText) + 1, std::max(0.0, limit - x));
     painter.setFont(m_metrics.count);

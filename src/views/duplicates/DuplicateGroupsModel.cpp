@@ -39,7 +39,7 @@ QVariant DuplicateGroupsModel::data(const QModelIndex& index, int role) const {
     if (!group || role != Qt::DisplayRole) {
         return {};
     }
-    return qs(L10n::format("%@ 个相同文件", {std::to_string(group->group.files.size())}));
+    return qs(L10n::format("%@ 个相同文件", {Count::plain(group->group.files.size())}));
 }
 
 } // namespace qnt

@@ -5,6 +5,7 @@
 #include "l10n/Formatters.h"
 #include "views/controls/ElidedLabel.h"
 #include "views/controls/SegmentedControl.h"
+#include "views/controls/SelectionSummary.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/Widgets.h"
 #include "views/duplicates/DuplicateGroupsModel.h"
@@ -200,8 +201,8 @@ void DuplicatesView::confirmTrash() {
     // A child of the page: it counts this page's ticks and goes away with them.
     m_trashAlert = Widgets::openTrashAlert(
         qs(L10n::t("把选中的副本移到废纸篓？")),
-        qs(L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。", {std::to_string(m_results.selectedFileCount()),
-                                                                 formattedBytesShort(m_results.selectedBytes())})),
+        qs(L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。",
+                        {Count::plain(m_results.selectedFileCount()), formattedBytesShort(m_results.selectedBytes())})),
         this, this, [this] { deleteSelected(false); });
     m_trashAlert->setObjectName(QStringLiteral("trashAlert"));
 }
@@ -293,12 +294,10 @@ void DuplicatesView::updateSelection() {
     if (!m_parts.groupCount) {
         return;
     }
-    m_parts.groupCount->setText(qs(L10n::format("%@ 组重复", {std::to_string(m_results.groups().size())})));
+    m_parts.groupCount->setText(qs(L10n::format("%@ 组重复", {Count::plain(m_results.groups().size())})));
     m_parts.wasted->setText(qs(L10n::format("可释放 %@", {formattedBytesShort(m_results.totalWasted())})));
-    m_parts.selectedCount->setText(qs(L10n::format("已选 %@ 个", {std::to_string(m_results.selectedPaths().size())})));
-    m_parts.footerSelection->setText(
-        qs(L10n::format("已选 %@ 个文件 · %@", {std::to_string(m_results.selectedFileCount()),
-                                                formattedBytesShort(m_results.selectedBytes())})));
+    m_parts.selectedCount->setText(qs(L10n::format("已选 %@ 个", {Count::plain(m_results.selectedPaths().size())})));
+    m_parts.footerSelection->setText(SelectionSummary::files(m_results.selectedFileCount(), m_results.selectedBytes()));
     m_parts.trash->setButtonStyle(PrimaryButtonStyle{riskColour(m_results.risk()), true});
     updateFooterActions();
 }

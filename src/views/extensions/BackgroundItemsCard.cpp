@@ -83,7 +83,7 @@ void BackgroundItemsCard::refresh() {
             column, items, [this, content](const BackgroundItem& item) { return backgroundItemRow(item, content); });
         if (!m_page.showApple() && result.appleBackgroundCount >= 1) {
             auto* note = ExtensionsView::note(
-                qs(L10n::format("另有 %@ 个 Apple 系统项目已隐藏。", {std::to_string(result.appleBackgroundCount)})),
+                qs(L10n::format("另有 %@ 个 Apple 系统项目已隐藏。", {Count::plain(result.appleBackgroundCount)})),
                 AppFont::make(9), Theme::tertiary(), {14, 8, 14, 8}, content);
             note->setObjectName(QStringLiteral("hiddenApple"));
             column->addWidget(note);

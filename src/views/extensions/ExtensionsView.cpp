@@ -39,13 +39,15 @@ namespace {
 using AppFont::Design;
 using AppFont::Weight;
 
-QWidget* summaryChip(const QString& value, const char* title, const QColor& colour, QWidget* parent) {
+QWidget* summaryChip(std::size_t value, const char* title, const QColor& colour, QWidget* parent) {
     auto* chip = new RoundedBox(7, Theme::withOpacity(colour, 0.08), parent);
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 5, 8, 5);
     row->setSpacing(6);
-    row->addWidget(Widgets::label(value, AppFont::make(11, Weight::semibold, Design::rounded), colour, chip));
-    row->addWidget(Widgets::label(translated(title), AppFont::make(9), Theme::tertiary(), chip));
+    const Count count = Count::plain(value);
+    row->addWidget(
+        Widgets::label(qs(count.text()), AppFont::make(11, Weight::semibold, Design::rounded), colour, chip));
+    row->addWidget(Widgets::label(qs(L10n::format(title, {count})), AppFont::make(9), Theme::tertiary(), chip));
     return chip;
 }
 
@@ -115,7 +117,7 @@ void ExtensionsView::rebuildHeader() {
     row->addStretch(1);
     // Plain digits, also above a thousand: the chips are counts, not amounts.
     const auto chip = [row, content](std::size_t value, const char* title, const QColor& colour) {
-        row->addWidget(summaryChip(QString::number(value), title, colour, content), 0, Qt::AlignVCenter);
+        row->addWidget(summaryChip(value, title, colour, content), 0, Qt::AlignVCenter);
     };
     chip(m_result.systemExtensions.size(), "系统扩展", Theme::accent());
     chip(m_result.kernelExtensions.size(), "第三方 kext", Theme::warning());

@@ -87,7 +87,7 @@ void KernelExtensionsCard::refresh() {
         lines->setContentsMargins(14, 14, 14, 14);
         lines->setSpacing(5);
         lines->addWidget(ExtensionsView::note(qs(L10n::format("没有正在加载的第三方 kext；另有 %@ 个已安装但未加载。",
-                                                              {std::to_string(result.kernelExtensions.size())})),
+                                                              {Count::plain(result.kernelExtensions.size())})),
                                               AppFont::make(10.5, Weight::medium), Theme::label(), {}, note));
         lines->addWidget(ExtensionsView::note(driversNote, AppFont::make(9.5), Theme::tertiary(), {}, note));
         column->addWidget(note);

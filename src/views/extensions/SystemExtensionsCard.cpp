@@ -96,7 +96,7 @@ QWidget* SystemExtensionsCard::systemExtensionRow(const SystemExtensionInfo& ite
         title.pieces.push_back(Piece::plain(qs(L10n::t("重启后移除")), note, Theme::warning()));
     }
     if (!item.related.empty()) {
-        Piece related = Piece::plain(qs(L10n::format("另有 %@ 个旧版本记录", {std::to_string(item.related.size())})),
+        Piece related = Piece::plain(qs(L10n::format("另有 %@ 个旧版本记录", {Count::plain(item.related.size())})),
                                      note, Theme::warning());
         QStringList lines;
         for (const std::string& line : item.related) {

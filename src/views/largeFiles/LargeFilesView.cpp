@@ -9,6 +9,7 @@
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/ScanOffer.h"
 #include "views/controls/SegmentedControl.h"
+#include "views/controls/SelectionSummary.h"
 #include "views/controls/Spinner.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/Widgets.h"
@@ -42,10 +43,6 @@ namespace qnt {
 namespace {
 
 using Weight = AppFont::Weight;
-
-std::string plainDigits(std::size_t count) {
-    return std::to_string(count);
-}
 
 // "超过 %@ MB" and the empty hint show the threshold as whole megabytes.
 std::string wholeMegabytes(double megabytes) {
@@ -358,7 +355,7 @@ void LargeFilesView::updateSummary() {
         return;
     }
     const LargeFilesListing& listing = m_model->listing();
-    m_parts.countLabel->setText(qs(L10n::format("%@ 个文件", {plainDigits(listing.files().size())})));
+    m_parts.countLabel->setText(qs(L10n::format("%@ 个文件", {Count::plain(listing.files().size())})));
     m_parts.sizeLabel->setText(qs(formattedBytesShort(listing.totalSize(listing.files()))));
     m_parts.thresholdLabel->setText(qs(L10n::format("超过 %@ MB", {wholeMegabytes(m_minSizeMB)})));
     m_parts.selectAll->setVisible(!listing.files().empty());
@@ -410,8 +407,7 @@ void LargeFilesView::updateSelectionBar() {
     m_parts.selectionDivider->setVisible(shown);
     m_parts.selectionBar->setVisible(shown);
     m_parts.selectionLabel->setText(
-        qs(L10n::format("已选 %@ 项 · %@", {plainDigits(listing.selectedFiles().size()),
-                                            formattedBytesShort(listing.totalSize(listing.selectedFiles()))})));
+        SelectionSummary::items(listing.selectedFiles().size(), listing.totalSize(listing.selectedFiles())));
     m_parts.batchTrash->setEnabled(!m_state.isDeleting());
 }
 
@@ -524,7 +520,7 @@ void LargeFilesView::confirmPermanent(const FileNode::Ptr& node) {
 void LargeFilesView::confirmBatch() {
     const LargeFilesListing& listing = m_model->listing();
     const QString message = qs(L10n::format("共 %@ 项 · %@，会移到废纸篓，可从废纸篓恢复。",
-                                            {plainDigits(listing.selectedFiles().size()),
+                                            {Count::plain(listing.selectedFiles().size()),
                                              formattedBytesShort(listing.totalSize(listing.selectedFiles()))}));
     QMessageBox* box = Widgets::openTrashAlert(qs(L10n::t("清理选中的文件？")), message, window(), this, [this] {
         // The files ticked and listed as the button is pressed; nothing hidden by the search.

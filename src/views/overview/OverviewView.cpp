@@ -59,12 +59,14 @@ QWidget* dot(const QColor& colour, double size, QWidget* parent) {
     return w;
 }
 
-QWidget* miniStat(const char* title, const QString& value, QWidget* parent) {
+// count: the figure when it is a number of things, so that the caption agrees with it.
+QWidget* miniStat(const char* title, const QString& value, QWidget* parent, std::optional<Count> count = {}) {
     auto* w = new QWidget(parent);
     auto* column = new QVBoxLayout(w);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
-    column->addWidget(Widgets::label(translated(title), AppFont::make(9), Theme::tertiary(), w));
+    const QString caption = count ? qs(L10n::format(title, {*count})) : translated(title);
+    column->addWidget(Widgets::label(caption, AppFont::make(9), Theme::tertiary(), w));
     column->addWidget(Widgets::label(value, rounded(11.5, Weight::semibold), Theme::label(), w));
     return w;
 }
@@ -302,8 +304,8 @@ QWidget* OverviewView::scanCard(QWidget* parent) {
                                           Theme::secondary(), card));
         auto* stats = new QHBoxLayout();
         stats->setSpacing(16);
-        stats->addWidget(miniStat("文件", qs(formattedCount(p.files)), card));
-        stats->addWidget(miniStat("目录", qs(formattedCount(p.dirs)), card));
+        stats->addWidget(miniStat("文件", qs(formattedCount(p.files)), card, Count::grouped(p.files)));
+        stats->addWidget(miniStat("目录", qs(formattedCount(p.dirs)), card, Count::grouped(p.dirs)));
         stats->addWidget(miniStat("已统计", qs(formattedBytesShort(p.bytes)), card));
         stats->addStretch(1);
         column->addLayout(stats);
@@ -327,7 +329,7 @@ QWidget* OverviewView::scanCard(QWidget* parent) {
         auto* stats = new QHBoxLayout();
         stats->setSpacing(18);
         stats->addWidget(miniStat("占用", qs(formattedBytesShort(root->size)), card));
-        stats->addWidget(miniStat("文件", qs(formattedCount(root->fileCount)), card));
+        stats->addWidget(miniStat("文件", qs(formattedCount(root->fileCount)), card, Count::grouped(root->fileCount)));
         stats->addWidget(miniStat("用时", qs(formattedDuration(m_state.lastScanDuration())), card));
         stats->addStretch(1);
         column->addLayout(stats);
@@ -403,7 +405,7 @@ QWidget* OverviewView::appsCard(QWidget* parent) {
         }
         auto* stats = new QHBoxLayout();
         stats->setSpacing(18);
-        stats->addWidget(miniStat("已安装", qs(L10n::format("%@ 个", {std::to_string(apps.size())})), card));
+        stats->addWidget(miniStat("已安装", qs(L10n::format("%@ 个", {Count::plain(apps.size())})), card));
         stats->addWidget(miniStat("总体积", qs(formattedBytesShort(total)), card));
         stats->addStretch(1);
         column->addLayout(stats);

@@ -380,7 +380,7 @@ void SettingsView::sync() {
     m_approvalRow->setVisible(LoginItemService::mainApp().status() == LoginItemService::Status::requiresApproval);
 
     const std::int64_t count = m_state.authorizedDirectoryCount();
-    m_folderCount->setText(qs(L10n::format("%@ 个", {std::to_string(count)})));
+    m_folderCount->setText(qs(L10n::format("%@ 个", {Count::plain(count)})));
     m_folderHint->setVisible(count == 0);
     m_folderList->setVisible(count != 0);
     showFolders(count == 0 ? std::vector<BookmarkStore::AuthorizedDirectory>{} : m_state.authorizedDirectories());

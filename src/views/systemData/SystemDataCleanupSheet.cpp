@@ -7,6 +7,7 @@
 #include "views/controls/IconButton.h"
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/RiskBadge.h"
+#include "views/controls/SelectionSummary.h"
 #include "views/controls/Spinner.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/SymbolTile.h"
@@ -264,7 +265,7 @@ QWidget* SystemDataCleanupSheet::header() {
 
 void SystemDataCleanupSheet::refreshHeader() {
     const std::string total = formattedBytesShort(SD::totalSize(m_children));
-    m_totals->setText(qs(L10n::format("共 %@ · %@ 个子项", {total, std::to_string(m_children.size())})));
+    m_totals->setText(qs(L10n::format("共 %@ · %@ 个子项", {total, Count::plain(m_children.size())})));
 }
 
 // Body.
@@ -410,8 +411,7 @@ void SystemDataCleanupSheet::rebuildFooter() {
     const auto chosen = selectedChildren();
     auto* summary = new QVBoxLayout();
     summary->setSpacing(2);
-    summary->addWidget(Widgets::label(qs(L10n::format("已选 %@ 项 · %@", {std::to_string(chosen.size()),
-                                                                          formattedBytesShort(SD::totalSize(chosen))})),
+    summary->addWidget(Widgets::label(SelectionSummary::items(chosen.size(), SD::totalSize(chosen)),
                                       AppFont::make(11, Weight::semibold), Theme::label(), w));
     summary->addWidget(Widgets::label(m_contributor.requiresAdmin
                                           ? qs(L10n::t("这些项目需要管理员权限，整批只授权一次"))

@@ -351,7 +351,7 @@ QWidget* SystemDataView::makeSnapshotsCard(QWidget* parent) {
     }
     if (snapshots.size() > SD::listedSnapshots) {
         auto* more =
-            Widgets::label(qs(L10n::format("…另有 %@ 个", {std::to_string(snapshots.size() - SD::listedSnapshots)})),
+            Widgets::label(qs(L10n::format("…另有 %@ 个", {Count::plain(snapshots.size() - SD::listedSnapshots)})),
                            AppFont::make(9), Theme::tertiary(), card);
         more->setObjectName(QStringLiteral("moreSnapshots"));
         column->addWidget(more);
@@ -370,9 +370,8 @@ QWidget* SystemDataView::contributorsContent(QWidget* parent) {
 
     auto* head = new QHBoxLayout();
     head->addWidget(text(L10n::t("System Data 明细"), AppFont::make(12.5, Weight::semibold), Theme::label(), w));
-    auto* sources =
-        Widgets::label(qs(L10n::format("%@ 个来源", {std::to_string(SD::visibleCount(list, m_showMissing))})),
-                       AppFont::make(9.5), Theme::tertiary(), w);
+    auto* sources = Widgets::label(qs(L10n::format("%@ 个来源", {Count::plain(SD::visibleCount(list, m_showMissing))})),
+                                   AppFont::make(9.5), Theme::tertiary(), w);
     sources->setObjectName(QStringLiteral("sourceCount"));
     head->addWidget(sources);
     if (SD::missingCount(list) >= 1) {

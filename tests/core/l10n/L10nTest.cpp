@@ -199,6 +199,132 @@ TEST_F(L10nTest, FormatUsesTheTranslationAndTheLocale) {
     EXPECT_EQ(L10n::format("%.1f 秒", {2.25}), "2.2 秒");
 }
 
+TEST(L10nPluralTest, CategoriesFollowTheLanguage) {
+    const struct {
+        const char* code;
+        std::int64_t count;
+        const char* category;
+    } cases[] = {
+        {"en", 0, "other"},      {"en", 1, "one"},        {"en", 2, "other"},    {"en", 1234, "other"},
+        {"de", 1, "one"},        {"de", 0, "other"},      {"es", 1, "one"},      {"es", 1'000'000, "many"},
+        {"fr", 0, "one"},        {"fr", 1, "one"},        {"fr", 2, "other"},    {"fr", 1'000'000, "many"},
+        {"zh-Hans", 1, "other"}, {"zh-Hant", 1, "other"}, {"ja", 1, "other"},    {"ko", 1, "other"},
+        {"xx", 1, "other"},      {"", 1, "other"},        {"../en", 1, "other"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(L10n::pluralCategory(c.count, c.code), c.category) << c.code << " " << c.count;
+    }
+}
+
+// English with plural forms, French with one form and the many/other fall-back, German with
+// ordinary entries only; Japanese has no table and borrows the English one.
+class L10nPluralFormsTest : public L10nTest {
+protected:
+    void SetUp() override {
+        L10nTest::SetUp();
+        writeTable("en", R"("%@ 个文件" = "%@ files";
+"%@ 个文件#one" = "%@ file";
+"%@ 文件" = "%@ File";
+"%@ 文件#one" = "%@ file";
+"%@ 文件#other" = "%@ files";
+"文件" = "File";
+"文件#one" = "File";
+"文件#other" = "Files";
+"%@ 个子目录 · %@ 个文件" = "%@ subfolders · %@ files";
+"%@ 个子目录 · %@ 个文件#one,one" = "%@ subfolder · %@ file";
+"%@ 个子目录 · %@ 个文件#one,other" = "%@ subfolder · %@ files";
+"%@ 个子目录 · %@ 个文件#other,one" = "%@ subfolders · %@ file";
+"%@ 项" = "%@ items";
+"%@ 项#other" = "%@ entries";
+)");
+        writeTable("fr", R"("%@ 个文件" = "%@ fichiers"; "%@ 个文件#one" = "%@ fichier";)");
+        writeTable("de", R"("%@ 个文件" = "%@ Dateien";)");
+        L10n::resetCache();
+    }
+};
+
+TEST_F(L10nPluralFormsTest, ACountChoosesTheFormOfTheLanguageThatAnswers) {
+    const struct {
+        const char* code;
+        std::int64_t count;
+        const char* text;
+    } cases[] = {
+        {"en", 0, "0 files"},
+        {"en", 1, "1 file"},
+        {"en", 2, "2 files"},
+        {"en", 1234, "1,234 files"},
+        {"fr", 0, "0 fichier"}, // French says one for 0 as well
+        {"fr", 1, "1 fichier"},
+        {"fr", 2, "2 fichiers"},
+        {"fr", 1'000'000, "1,000,000 fichiers"}, // "many" has no form here: the ordinary entry
+        {"de", 1, "1 Dateien"},                  // a table's own entry wins over another language's form
+        {"ja", 1, "1 file"},                     // borrowed from English, with English rules
+        {"zh-Hans", 1, "1 个文件"},
+        {"zh-Hant", 2, "2 files"},
+    };
+    for (const auto& c : cases) {
+        pin(c.code);
+        EXPECT_EQ(L10n::format("%@ 个文件", {Count::grouped(c.count)}), c.text) << c.code << " " << c.count;
+    }
+}
+
+TEST_F(L10nPluralFormsTest, AKindAndACountOfOneKeyEachReadRight) {
+    pin("en");
+    EXPECT_EQ(L10n::format("%@ 文件", {std::string("PDF")}), "PDF File");
+    EXPECT_EQ(L10n::format("%@ 文件", {Count::grouped(1)}), "1 file");
+    EXPECT_EQ(L10n::format("%@ 文件", {Count::grouped(2)}), "2 files");
+    EXPECT_EQ(L10n::t("文件"), "File");
+    EXPECT_EQ(L10n::format("文件", {Count::grouped(1)}), "File");
+    EXPECT_EQ(L10n::format("文件", {Count::grouped(117'772)}), "Files");
+    // Without a form for its category a count takes the "other" form before the ordinary entry.
+    EXPECT_EQ(L10n::format("%@ 项", {Count::plain(1)}), "1 entries");
+    EXPECT_EQ(L10n::format("%@ 项", {std::string("x")}), "x items");
+}
+
+TEST_F(L10nPluralFormsTest, SeveralCountsEachChooseTheirCategory) {
+    pin("en");
+    const struct {
+        std::int64_t folders;
+        std::int64_t files;
+        const char* text;
+    } cases[] = {
+        {1, 1, "1 subfolder · 1 file"},
+        {1, 1234, "1 subfolder · 1,234 files"},
+        {2, 1, "2 subfolders · 1 file"},
+        {0, 0, "0 subfolders · 0 files"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(L10n::format("%@ 个子目录 · %@ 个文件", {Count::plain(c.folders), Count::grouped(c.files)}), c.text);
+    }
+    // French has no forms of this text: the English ones with French rules would say
+    // "0 subfolder"; the English table's own answer is chosen with English rules.
+    pin("fr");
+    EXPECT_EQ(L10n::format("%@ 个子目录 · %@ 个文件", {Count::plain(0), Count::grouped(1)}), "0 subfolders · 1 file");
+}
+
+TEST_F(L10nPluralFormsTest, MalformedFormsFallBackWithoutHarm) {
+    writeTable("en", R"("%@ 项" = "%@ items";
+"%@ 项#one" = "%@ item"
+"%@ 项#ONE" = "wrong case";
+"%@ 项#" = "no category";
+"%@ 项#one,one" = "two categories";
+"%@ 项#few" = "a category English lacks";
+"%@ 个来源" = "%@ sources";
+"%@ 个来源#one" = "%3$@ source %d %.1f";
+"%@ 个应用#one" = "%@ app";
+)");
+    L10n::resetCache();
+    pin("en");
+    // The form without its ";" is skipped; the others are never looked up for one count.
+    EXPECT_EQ(L10n::format("%@ 项", {Count::plain(1)}), "1 items");
+    EXPECT_EQ(L10n::format("%@ 项", {Count::plain(3)}), "3 items");
+    // A form with placeholders of its own is filled with what there is.
+    EXPECT_EQ(L10n::format("%@ 个来源", {Count::plain(1)}), " source 1 ");
+    // A form without an ordinary entry serves its count; other counts fall through to the key.
+    EXPECT_EQ(L10n::format("%@ 个应用", {Count::plain(1)}), "1 app");
+    EXPECT_EQ(L10n::format("%@ 个应用", {Count::plain(2)}), "2 个应用");
+}
+
 TEST_F(L10nTest, ConcurrentFirstLoads) {
     pin("zh-Hant");
     std::vector<std::thread> threads;

@@ -43,6 +43,27 @@ TEST(StringsTableTest, MalformedEntriesAreSkippedNotFatal) {
     EXPECT_TRUE(StringsTable::parse("").empty());
     EXPECT_TRUE(StringsTable::parse("/* never closed").empty());
     EXPECT_TRUE(StringsTable::parse("\\").empty());
+    // An entry that lacks only its ";" does not take the next line with it.
+    const auto next =
+        StringsTable::parse("\"lost\" = \"1\"\n\"kept\" = \"2\";\n\"also\" = \"3\" junk;\n\"last\" = \"4\";");
+    EXPECT_FALSE(next.contains("lost"));
+    EXPECT_EQ(next.at("kept"), "2");
+    EXPECT_FALSE(next.contains("also"));
+    EXPECT_EQ(next.at("last"), "4");
+}
+
+TEST(StringsTableTest, PluralFormKeysNameTheirKeyAndCategories) {
+    EXPECT_EQ(StringsTable::pluralKey("%@ 个文件", {"one"}), "%@ 个文件#one");
+    EXPECT_EQ(StringsTable::pluralKey("a · b", {"one", "other"}), "a · b#one,other");
+    const auto form = StringsTable::splitPluralKey("成功 %@ 项。\n\n%@#other,one");
+    ASSERT_TRUE(form.has_value());
+    EXPECT_EQ(form->key, "成功 %@ 项。\n\n%@");
+    EXPECT_EQ(form->categories, (std::vector<std::string>{"other", "one"}));
+    // The last "#" marks the form: a key may hold one itself.
+    EXPECT_EQ(StringsTable::splitPluralKey("C# code#many")->key, "C# code");
+    for (const char* ordinary : {"plain", "x#", "x#ONE", "x#one,", "x#,one", "x#one two", "x#single", "#"}) {
+        EXPECT_FALSE(StringsTable::splitPluralKey(ordinary).has_value()) << ordinary;
+    }
 }
 
 TEST(StringsTableTest, LaterDuplicateWins) {

@@ -24,6 +24,12 @@ TEST(TextFormatTest, FillsEachKindOfPlaceholder) {
     EXPECT_EQ(formatText("%.1f", {std::int64_t{3}}), "3.0");
 }
 
+TEST(TextFormatTest, ACountPrintsAsItsDigits) {
+    EXPECT_EQ(formatText("%@ · %@", {Count::plain(1234), Count::grouped(1234)}), "1234 · 1,234");
+    EXPECT_EQ(formatText("%@", {Count::grouped(-1234567)}), "-1,234,567");
+    EXPECT_EQ(formatText("%d|%.1f", {Count::grouped(5), Count::plain(2)}, "de"), "5|2,0");
+}
+
 TEST(TextFormatTest, PositionalArgumentsMayReorder) {
     EXPECT_EQ(formatText("%2$@ / %1$@", {std::string("a"), std::string("b")}), "b / a");
     EXPECT_EQ(formatText("%1$@ %1$@", {std::string("x")}), "x x");

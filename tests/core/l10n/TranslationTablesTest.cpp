@@ -1,5 +1,6 @@
 // Every literal text the sources hand to the translation calls must be in every shipped table,
 // with the same placeholders, so that no screen shows an untranslated or garbled text.
+#include "l10n/L10n.h"
 #include "l10n/StringsTable.h"
 #include "l10n/TextFormat.h"
 
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -127,6 +129,49 @@ TEST(TranslationTablesTest, NoKeyTwiceInALanguage) {
             }
         }
     }
+}
+
+// The plural categories a language's rules give for any whole number.
+std::set<std::string> categoriesOf(const std::string& code) {
+    std::set<std::string> categories;
+    for (std::int64_t n = 0; n <= 1000; ++n) {
+        categories.insert(L10n::pluralCategory(n, code));
+    }
+    for (std::int64_t n : {1'000'000, 2'000'000, 10'000'000, 1'234'567}) {
+        categories.insert(L10n::pluralCategory(n, code));
+    }
+    return categories;
+}
+
+TEST(TranslationTablesTest, PluralFormsBelongToTheirTextAndLanguage) {
+    // A form that names a category its language never uses, or a text the table lacks, would
+    // never be shown; Chinese, Japanese and Korean keep one form.
+    std::size_t forms = 0;
+    for (const std::string code : {"en", "zh-Hans", "zh-Hant", "es", "de", "fr", "ja", "ko"}) {
+        const auto table = builtTable(code);
+        const auto categories = categoriesOf(code);
+        std::map<std::string, std::size_t> arity;
+        for (const auto& [key, value] : table) {
+            if (key.find(StringsTable::pluralMarker) == std::string::npos) {
+                continue;
+            }
+            const auto form = StringsTable::splitPluralKey(key);
+            if (!form) {
+                ADD_FAILURE() << code << ".lproj: \"" << key << "\" names no plural category";
+                continue;
+            }
+            ++forms;
+            EXPECT_GT(categories.size(), 1u) << code << ".lproj: \"" << key << "\" in a language with one form";
+            EXPECT_TRUE(table.contains(form->key)) << code << ".lproj: \"" << key << "\" is a form of a missing text";
+            for (const auto& category : form->categories) {
+                EXPECT_TRUE(categories.contains(category)) << code << ".lproj: \"" << key << "\": " << category;
+            }
+            const auto [it, first] = arity.emplace(form->key, form->categories.size());
+            EXPECT_EQ(it->second, form->categories.size())
+                << code << ".lproj: forms of \"" << form->key << "\" disagree on the number of counts";
+        }
+    }
+    EXPECT_GT(forms, 100u);
 }
 
 TEST(TranslationTablesTest, EveryTableEntryIsWellFormed) {
