@@ -98,16 +98,16 @@ TEST_F(AppStateAccess, OneClickAuthorizationOffersWhatIsNotYetCovered) {
 
 TEST_F(AppStateAccess, ProbesAndSettingsAreReadOnEveryCall) {
     bool granted = false;
-    std::string authorised = "/data";
+    std::string authorized = "/data";
     m_services.hasFullDiskAccess = [&] { return granted; };
-    m_services.isPathAuthorized = [&](const std::string& path) { return path == authorised; };
+    m_services.isPathAuthorized = [&](const std::string& path) { return path == authorized; };
     AppState state(m_services);
 
     EXPECT_FALSE(state.hasFullDiskAccess());
     granted = true;
     EXPECT_TRUE(state.hasFullDiskAccess());
     EXPECT_TRUE(state.isPathAuthorized("/data"));
-    authorised = "/other";
+    authorized = "/other";
     EXPECT_FALSE(state.isPathAuthorized("/data"));
 
     EXPECT_FALSE(state.permanentDeleteEnabled()); // the registered default

@@ -65,7 +65,7 @@ TEST_F(AppStateModel, FontScaleFactorBecomesNearestWholePercent) {
     }
 }
 
-TEST_F(AppStateModel, StartUpOpensAuthorisedFoldersAndCountsThem) {
+TEST_F(AppStateModel, StartUpOpensAuthorizedFoldersAndCountsThem) {
     auto services = test::fakeServices();
     bool started = false;
     services.startAccessingAuthorizedFolders = [&] { started = true; };
@@ -209,7 +209,7 @@ protected:
 
 // The real store, scanner and picker hook wired together: the chosen folder is remembered in the
 // (temporary) settings and scanned for real.
-TEST_F(AppStateLive, ChosenFolderIsAuthorisedAndScanned) {
+TEST_F(AppStateLive, ChosenFolderIsAuthorizedAndScanned) {
     test::TempDir dir("qnt-live-");
     test::writeFile(dir / "data/big.bin", std::string(2'000'000, 'x'));
     std::vector<FolderPickerRequest> requests;

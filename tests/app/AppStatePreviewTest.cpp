@@ -144,7 +144,7 @@ TEST_F(FillForPreviewTest, ApplicationsMeasuredThenIconsAndAlwaysLoaded) {
     EXPECT_FALSE(state.selectedAppID());
 }
 
-TEST_F(FillForPreviewTest, AtLeastTwoAuthorisedFolders) {
+TEST_F(FillForPreviewTest, AtLeastTwoAuthorizedFolders) {
     for (const auto& [stored, shown] :
          std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 2}, {1, 2}, {2, 2}, {5, 5}}) {
         storedFolders = stored;

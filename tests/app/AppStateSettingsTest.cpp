@@ -42,7 +42,7 @@ TEST_F(AppStateSettings, SettingsReadTheRegisteredDefaultsAndWriteThroughAtOnce)
     EXPECT_DOUBLE_EQ(state.numberSetting("fontScale"), 140);
 }
 
-TEST_F(AppStateSettings, AuthorisedFoldersComeFromTheStoreInItsOrder) {
+TEST_F(AppStateSettings, AuthorizedFoldersComeFromTheStoreInItsOrder) {
     auto services = test::fakeServices();
     std::vector<BookmarkStore::AuthorizedDirectory> stored = {{"/home/u/Downloads", "b1"}, {"/data", "b2"}};
     services.authorizedFolders = [&] { return stored; };

@@ -91,7 +91,7 @@ TEST_F(PreviewShellTest, BadgeAndCardFollowTheState) {
         EXPECT_EQ(card.title, "已授权目录");
         EXPECT_EQ(card.status, c.status) << c.name;
         EXPECT_EQ(card.note, c.note) << c.name;
-        EXPECT_EQ(card.noteColour, Theme::tertiary());
+        EXPECT_EQ(card.noteColor, Theme::tertiary());
     }
 }
 

@@ -219,12 +219,12 @@ void TreemapView::drawTile(QPainter& painter, const TreemapTile& tile, std::size
     }
     const DirectoryInfo info =
         DirectoryKnowledge::describe(node.path(), node.name, node.isDirectory, std::nullopt, node.fileCount, node.size);
-    const QColor colour = Theme::categoryColor(info.category);
+    const QColor color = Theme::categoryColor(info.category);
     const bool selected = m_selected.get() == &node;
     const bool hovered = m_hoveredID == node.id();
 
     const QPainterPath shape = Painting::roundedRect(r, 5);
-    painter.fillPath(shape, Theme::withOpacity(colour, selected ? 0.96 : hovered ? 0.86 : 0.72));
+    painter.fillPath(shape, Theme::withOpacity(color, selected ? 0.96 : hovered ? 0.86 : 0.72));
 
     painter.save();
     painter.setClipPath(shape);

@@ -48,10 +48,10 @@ constexpr const char* kSnapshotConfirm = "TARNIVALE_SNAPSHOT_CONFIRM";
 // selected with the mouse (what is selected is what shows).
 class SelectableElidedLabel : public QLabel {
 public:
-    SelectableElidedLabel(QString text, const QFont& font, const QColor& colour, QWidget* parent)
+    SelectableElidedLabel(QString text, const QFont& font, const QColor& color, QWidget* parent)
         : QLabel(parent), m_full(std::move(text)) {
         setFont(font);
-        Widgets::setColour(this, colour);
+        Widgets::setColor(this, color);
         setTextFormat(Qt::PlainText);
         setTextInteractionFlags(Qt::TextSelectableByMouse);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

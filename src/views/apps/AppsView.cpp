@@ -81,9 +81,9 @@ public:
 };
 
 // A pane with a solid background colour.
-QWidget* pane(const QColor& colour, QWidget* parent) {
+QWidget* pane(const QColor& color, QWidget* parent) {
     auto* w = new QWidget(parent);
-    Widgets::fillBackground(w, colour);
+    Widgets::fillBackground(w, color);
     return w;
 }
 

@@ -38,7 +38,7 @@ bool anyOfKind(const std::vector<LeftoverItem>& items, std::initializer_list<Lef
 struct WarningLook {
     const char* name; // the row's object name
     const char* symbol;
-    QColor colour;
+    QColor color;
     const char* text;
 };
 
@@ -62,12 +62,12 @@ WarningLook look(DeleteConfirmationSheet::Warning warning) {
 }
 
 QWidget* warningRow(const WarningLook& look, QWidget* parent) {
-    auto* box = new RoundedBox(8, Theme::withOpacity(look.colour, 0.07), parent);
+    auto* box = new RoundedBox(8, Theme::withOpacity(look.color, 0.07), parent);
     box->setObjectName(QString::fromLatin1(look.name));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(9, 9, 9, 9);
     row->setSpacing(8);
-    auto* symbol = Widgets::symbol(look.symbol, 11, look.colour, box);
+    auto* symbol = Widgets::symbol(look.symbol, 11, look.color, box);
     symbol->setContentsMargins(0, 1, 0, 0);
     row->addWidget(symbol, 0, Qt::AlignTop);
     auto* text = Widgets::label(translated(look.text), AppFont::make(10), Theme::secondary(), box);

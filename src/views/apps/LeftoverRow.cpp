@@ -44,11 +44,11 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool ticked = m_row.isTicked();
-        QColor colour = ticked ? Theme::accent() : Theme::tertiary();
+        QColor color = ticked ? Theme::accent() : Theme::tertiary();
         if (m_row.item().isSystemApp) {
-            colour = Theme::withOpacity(Theme::tertiary(), 0.4);
+            color = Theme::withOpacity(Theme::tertiary(), 0.4);
         }
-        Symbols::paint(painter, rect(), ticked ? "checkmark.square.fill" : "square", colour, 14);
+        Symbols::paint(painter, rect(), ticked ? "checkmark.square.fill" : "square", color, 14);
     }
 
 private:
@@ -69,9 +69,9 @@ LeftoverRow::LeftoverRow(AppState& state, LeftoverItem item, QString displayName
     m_checkBox->setEnabled(!m_item.isSystemApp);
     connect(m_checkBox, &QAbstractButton::clicked, this, &LeftoverRow::toggle);
     row->addWidget(m_checkBox, 0, Qt::AlignVCenter);
-    const QColor riskColour = Theme::safetyColor(m_item.risk);
+    const QColor riskColor = Theme::safetyColor(m_item.risk);
     // The kind symbol on a small tile of the risk colour.
-    row->addWidget(new SymbolTile(std::string(LeftoverKinds::icon(m_item.kind)), 11, riskColour, 22, 6, 0.1, this), 0,
+    row->addWidget(new SymbolTile(std::string(LeftoverKinds::icon(m_item.kind)), 11, riskColor, 22, 6, 0.1, this), 0,
                    Qt::AlignVCenter);
 
     auto* text = new QVBoxLayout();

@@ -47,11 +47,11 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = isDown() ? Theme::withOpacity(Theme::accent(), 0.7) : Theme::accent();
+        const QColor color = isDown() ? Theme::withOpacity(Theme::accent(), 0.7) : Theme::accent();
         const double glyph = AppFont::scaledSize(10);
-        Symbols::paint(painter, QRectF(0, 0, glyph, height()), "checklist", colour, 10);
+        Symbols::paint(painter, QRectF(0, 0, glyph, height()), "checklist", color, 10);
         painter.setFont(font());
-        painter.setPen(colour);
+        painter.setPen(color);
         painter.drawText(QRectF(glyph + 3, 0, width() - glyph - 3, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
 };

@@ -31,19 +31,19 @@ void paintCapsule(QPainter& painter, const QRectF& capsule, const QString& text,
         Symbols::paint(
             painter,
             QRectF(capsule.left() + look.padding.width(), capsule.top(), symbolWidth - kSymbolGap, capsule.height()),
-            symbol, look.textColour, symbolSize);
+            symbol, look.textColor, symbolSize);
     }
     painter.save();
     painter.setFont(font);
-    painter.setPen(look.textColour);
+    painter.setPen(look.textColor);
     painter.drawText(capsule.adjusted(symbolWidth, 0, 0, 0), Qt::AlignCenter, text);
     painter.restore();
 }
 
 } // namespace
 
-CapsuleLabel::Look CapsuleLabel::tinted(const QColor& colour) {
-    return {colour, Theme::withOpacity(colour, 0.12)};
+CapsuleLabel::Look CapsuleLabel::tinted(const QColor& color) {
+    return {color, Theme::withOpacity(color, 0.12)};
 }
 
 CapsuleLabel::CapsuleLabel(QString text, QFont font, Look look, QWidget* parent)
@@ -51,8 +51,8 @@ CapsuleLabel::CapsuleLabel(QString text, QFont font, Look look, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-CapsuleLabel::CapsuleLabel(QString text, QFont font, const QColor& colour, QWidget* parent)
-    : CapsuleLabel(std::move(text), std::move(font), tinted(colour), parent) {}
+CapsuleLabel::CapsuleLabel(QString text, QFont font, const QColor& color, QWidget* parent)
+    : CapsuleLabel(std::move(text), std::move(font), tinted(color), parent) {}
 
 void CapsuleLabel::setSymbol(std::string name, double size) {
     m_symbol = std::move(name);
@@ -82,9 +82,9 @@ QSizeF CapsuleLabel::sizeFor(const QString& text, const QFont& font) {
 }
 
 QSizeF CapsuleLabel::paint(QPainter& painter, QPointF origin, const QString& text, const QFont& font,
-                           const QColor& colour) {
+                           const QColor& color) {
     const QSizeF size = sizeFor(text, font);
-    paintCapsule(painter, QRectF(origin, size), text, font, tinted(colour), {}, 0, 0);
+    paintCapsule(painter, QRectF(origin, size), text, font, tinted(color), {}, 0, 0);
     return size;
 }
 

@@ -17,15 +17,15 @@ class CapsuleLabel : public QWidget {
     Q_OBJECT
 public:
     struct Look {
-        QColor textColour;
+        QColor textColor;
         QColor fill;
         QSizeF padding{6, 2.5};
     };
-    [[nodiscard]] static Look tinted(const QColor& colour);
+    [[nodiscard]] static Look tinted(const QColor& color);
 
     CapsuleLabel(QString text, QFont font, Look look, QWidget* parent = nullptr);
     // The tinted look in the given colour.
-    CapsuleLabel(QString text, QFont font, const QColor& colour, QWidget* parent = nullptr);
+    CapsuleLabel(QString text, QFont font, const QColor& color, QWidget* parent = nullptr);
 
     // A symbol drawn before the text at the given design size, 3 points apart.
     void setSymbol(std::string name, double size);
@@ -34,8 +34,7 @@ public:
 
     [[nodiscard]] static QSizeF sizeFor(const QString& text, const QFont& font);
     // Paints the tinted capsule with its top-left corner at origin; returns its size.
-    static QSizeF paint(QPainter& painter, QPointF origin, const QString& text, const QFont& font,
-                        const QColor& colour);
+    static QSizeF paint(QPainter& painter, QPointF origin, const QString& text, const QFont& font, const QColor& color);
     // The size of a capsule of any look, and the capsule painted into a rectangle (the text
     // centred in it, as given: the caller shortens it to fit).
     [[nodiscard]] static QSizeF sizeFor(const QString& text, const QFont& font, const Look& look);

@@ -9,8 +9,8 @@
 
 namespace qnt {
 
-DonutChart::DonutChart(double fraction, double lineWidth, QColor colour, QWidget* parent)
-    : QWidget(parent), m_fraction(fraction), m_lineWidth(lineWidth), m_colour(std::move(colour)) {}
+DonutChart::DonutChart(double fraction, double lineWidth, QColor color, QWidget* parent)
+    : QWidget(parent), m_fraction(fraction), m_lineWidth(lineWidth), m_color(std::move(color)) {}
 
 double DonutChart::sweepDegrees(double fraction) {
     if (!(fraction > 0)) {
@@ -20,7 +20,7 @@ double DonutChart::sweepDegrees(double fraction) {
     return f > 0.001 ? f * 360.0 : 0.0;
 }
 
-void DonutChart::paint(QPainter& painter, const QRectF& rect, double fraction, double lineWidth, const QColor& colour) {
+void DonutChart::paint(QPainter& painter, const QRectF& rect, double fraction, double lineWidth, const QColor& color) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const double half = lineWidth / 2;
@@ -31,9 +31,9 @@ void DonutChart::paint(QPainter& painter, const QRectF& rect, double fraction, d
     const double sweep = sweepDegrees(fraction);
     if (sweep > 0) {
         const double radius = (std::min(rect.width(), rect.height()) - lineWidth) / 2;
-        const QPointF centre = rect.center();
-        const QRectF arcRect(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-        QPen pen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+        const QPointF center = rect.center();
+        const QRectF arcRect(center.x() - radius, center.y() - radius, 2 * radius, 2 * radius);
+        QPen pen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
         pen.setMiterLimit(10);
         painter.setPen(pen);
         // Qt's angles run counter-clockwise from three o'clock in 1/16 degree: start at twelve
@@ -45,7 +45,7 @@ void DonutChart::paint(QPainter& painter, const QRectF& rect, double fraction, d
 
 void DonutChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paint(painter, QRectF(rect()), m_fraction, m_lineWidth, m_colour);
+    paint(painter, QRectF(rect()), m_fraction, m_lineWidth, m_color);
 }
 
 } // namespace qnt

@@ -10,11 +10,11 @@ namespace qnt {
 class DonutChart : public QWidget {
     Q_OBJECT
 public:
-    DonutChart(double fraction, double lineWidth, QColor colour, QWidget* parent = nullptr);
+    DonutChart(double fraction, double lineWidth, QColor color, QWidget* parent = nullptr);
 
     // The sweep in degrees the arc covers for a fraction (0 when no arc is drawn).
     [[nodiscard]] static double sweepDegrees(double fraction);
-    static void paint(QPainter& painter, const QRectF& rect, double fraction, double lineWidth, const QColor& colour);
+    static void paint(QPainter& painter, const QRectF& rect, double fraction, double lineWidth, const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -22,7 +22,7 @@ protected:
 private:
     double m_fraction;
     double m_lineWidth;
-    QColor m_colour;
+    QColor m_color;
 };
 
 } // namespace qnt

@@ -8,8 +8,8 @@
 
 namespace qnt {
 
-ElidedLabel::ElidedLabel(QString text, Qt::TextElideMode mode, const QFont& font, const QColor& colour, QWidget* parent)
-    : QWidget(parent), m_text(std::move(text)), m_mode(mode), m_colour(colour) {
+ElidedLabel::ElidedLabel(QString text, Qt::TextElideMode mode, const QFont& font, const QColor& color, QWidget* parent)
+    : QWidget(parent), m_text(std::move(text)), m_mode(mode), m_color(color) {
     setFont(font);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -39,7 +39,7 @@ QSize ElidedLabel::minimumSizeHint() const {
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setPen(m_colour);
+    painter.setPen(m_color);
     painter.setFont(font());
     const QFontMetricsF m(font());
     painter.drawText(QRectF(rect()), int(m_alignment), m.elidedText(m_text, m_mode, width()));

@@ -11,7 +11,7 @@ namespace qnt {
 class ElidedLabel : public QWidget {
     Q_OBJECT
 public:
-    ElidedLabel(QString text, Qt::TextElideMode mode, const QFont& font, const QColor& colour,
+    ElidedLabel(QString text, Qt::TextElideMode mode, const QFont& font, const QColor& color,
                 QWidget* parent = nullptr);
     void setText(const QString& text);
     [[nodiscard]] QString text() const { return m_text; }
@@ -25,7 +25,7 @@ protected:
 private:
     QString m_text;
     Qt::TextElideMode m_mode;
-    QColor m_colour;
+    QColor m_color;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
 

@@ -122,15 +122,15 @@ void FileIconView::paint(QPainter& painter, const QRectF& rect, const FileNode& 
         }
     }
     const DirectoryInfo info = explain(node);
-    const QColor colour = Theme::categoryColor(info.category);
-    Painting::fillRounded(painter, square, 0.28 * size, Theme::withOpacity(colour, 0.11));
+    const QColor color = Theme::categoryColor(info.category);
+    Painting::fillRounded(painter, square, 0.28 * size, Theme::withOpacity(color, 0.11));
     // The icon font is scaled by the font setting like text; the tile is not, so the glyph is
     // sized from the tile alone.
     painter.save();
     QFont f = Symbols::font(1);
     AppFont::setPixelSize(f, 0.62 * size);
     painter.setFont(f);
-    painter.setPen(colour);
+    painter.setPen(color);
     painter.drawText(square, Qt::AlignCenter, Symbols::ligature(symbolName(node, info)));
     painter.restore();
 }

@@ -40,9 +40,9 @@ int SegmentedControl::indexOf(const std::vector<double>& values, double stored) 
 }
 
 void SegmentedControl::setSelectedIndex(int index) {
-    const int normalised = index >= 0 && index < count() ? index : -1;
-    if (normalised != m_selected) {
-        m_selected = normalised;
+    const int normalized = index >= 0 && index < count() ? index : -1;
+    if (normalized != m_selected) {
+        m_selected = normalized;
         update();
     }
 }

@@ -65,15 +65,15 @@ void StyledButton::paintEvent(QPaintEvent*) {
     if (!isEnabled()) {
         painter.setOpacity(0.45);
     }
-    QColor textColour;
+    QColor textColor;
     if (const auto* primary = std::get_if<PrimaryButtonStyle>(&m_style)) {
         Painting::shadow(painter, r, 8, Theme::withOpacity(primary->tint, 0.25), 4, 0, 1);
         Painting::fillRounded(painter, r, 8, Theme::withOpacity(primary->tint, pressed ? 0.78 : 1.0));
-        textColour = Qt::white;
+        textColor = Qt::white;
     } else {
         Painting::fillRounded(painter, r, 8, Theme::withOpacity(Theme::label(), pressed ? 0.12 : 0.07));
         Painting::strokeInside(painter, r, 8, Theme::withOpacity(Theme::separator(), 0.6), 0.7);
-        textColour = Theme::label();
+        textColor = Theme::label();
     }
     const QFont font = labelFont();
     const QFontMetricsF metrics(font);
@@ -83,12 +83,12 @@ void StyledButton::paintEvent(QPaintEvent*) {
     }
     double x = r.center().x() - contentW / 2;
     if (!m_symbol.empty()) {
-        Symbols::paint(painter, QRectF(x, r.top(), metrics.height(), r.height()), m_symbol, textColour,
+        Symbols::paint(painter, QRectF(x, r.top(), metrics.height(), r.height()), m_symbol, textColor,
                        compact() ? 11.5 : 12.5);
         x += metrics.height() + kSymbolGap;
     }
     painter.setFont(font);
-    painter.setPen(textColour);
+    painter.setPen(textColor);
     painter.drawText(QRectF(x, r.top(), contentW, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 

@@ -11,15 +11,15 @@
 
 namespace qnt {
 
-SymbolTile::SymbolTile(std::string symbol, double symbolSize, QColor colour, double edge, double radius,
+SymbolTile::SymbolTile(std::string symbol, double symbolSize, QColor color, double edge, double radius,
                        double fillOpacity, QWidget* parent)
-    : QWidget(parent), m_symbol(std::move(symbol)), m_symbolSize(symbolSize), m_colour(std::move(colour)), m_edge(edge),
+    : QWidget(parent), m_symbol(std::move(symbol)), m_symbolSize(symbolSize), m_color(std::move(color)), m_edge(edge),
       m_radius(radius), m_fillOpacity(fillOpacity) {
     setFixedSize(sizeHint());
 }
 
-void SymbolTile::setFillColour(QColor colour) {
-    m_fillColour = std::move(colour);
+void SymbolTile::setFillColor(QColor color) {
+    m_fillColor = std::move(color);
     update();
 }
 
@@ -33,8 +33,8 @@ void SymbolTile::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF r(0, 0, m_edge, m_edge);
     Painting::fillRounded(painter, r, m_radius,
-                          Theme::withOpacity(m_fillColour.isValid() ? m_fillColour : m_colour, m_fillOpacity));
-    Symbols::paint(painter, r, m_symbol, m_colour, m_symbolSize);
+                          Theme::withOpacity(m_fillColor.isValid() ? m_fillColor : m_color, m_fillOpacity));
+    Symbols::paint(painter, r, m_symbol, m_color, m_symbolSize);
 }
 
 } // namespace qnt

@@ -12,11 +12,11 @@ namespace qnt {
 class SymbolTile : public QWidget {
     Q_OBJECT
 public:
-    SymbolTile(std::string symbol, double symbolSize, QColor colour, double edge, double radius, double fillOpacity,
+    SymbolTile(std::string symbol, double symbolSize, QColor color, double edge, double radius, double fillOpacity,
                QWidget* parent = nullptr);
 
     // Fills the square with another colour (at the same opacity) than the symbol's.
-    void setFillColour(QColor colour);
+    void setFillColor(QColor color);
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -26,8 +26,8 @@ protected:
 private:
     std::string m_symbol;
     double m_symbolSize;
-    QColor m_colour;
-    QColor m_fillColour;
+    QColor m_color;
+    QColor m_fillColor;
     double m_edge;
     double m_radius;
     double m_fillOpacity;

@@ -42,27 +42,27 @@ private:
 
 } // namespace
 
-QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setFont(font);
-    setColour(l, colour);
+    setColor(l, color);
     l->setTextFormat(Qt::PlainText);
     return l;
 }
 
-QLabel* symbol(std::string_view name, double size, const QColor& colour, QWidget* parent) {
-    auto* l = label(Symbols::ligature(name), Symbols::font(size), colour, parent);
+QLabel* symbol(std::string_view name, double size, const QColor& color, QWidget* parent) {
+    auto* l = label(Symbols::ligature(name), Symbols::font(size), color, parent);
     l->setAlignment(Qt::AlignCenter);
     return l;
 }
 
-void setColour(QLabel* label, const QColor& colour) {
+void setColor(QLabel* label, const QColor& color) {
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::WindowText, color);
     label->setPalette(p);
 }
 
-QToolButton* textButton(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+QToolButton* textButton(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     auto* button = new QToolButton(parent);
     // Shown as written: an "&" in a translation is no keyboard mnemonic.
     button->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
@@ -70,9 +70,8 @@ QToolButton* textButton(const QString& text, const QFont& font, const QColor& co
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     // A disabled one is dimmed, as the styled buttons are.
-    button->setStyleSheet(
-        QString("QToolButton { border: none; color: %1; } QToolButton:disabled { color: %2; }")
-            .arg(colour.name(QColor::HexArgb), Theme::withOpacity(colour, 0.45).name(QColor::HexArgb)));
+    button->setStyleSheet(QString("QToolButton { border: none; color: %1; } QToolButton:disabled { color: %2; }")
+                              .arg(color.name(QColor::HexArgb), Theme::withOpacity(color, 0.45).name(QColor::HexArgb)));
     return button;
 }
 
@@ -140,10 +139,10 @@ QWidget* insetDivider(int indent, QWidget* parent) {
     return w;
 }
 
-void fillBackground(QWidget* widget, const QColor& colour) {
+void fillBackground(QWidget* widget, const QColor& color) {
     widget->setAutoFillBackground(true);
     QPalette p = widget->palette();
-    p.setColor(QPalette::Window, colour);
+    p.setColor(QPalette::Window, color);
     widget->setPalette(p);
 }
 
@@ -155,7 +154,7 @@ QScrollArea* verticalScrollArea(QWidget* parent) {
     return scroll;
 }
 
-QWidget* centredScrollingColumn(QWidget* page, int maxWidth, const QMargins& margins) {
+QWidget* centeredScrollingColumn(QWidget* page, int maxWidth, const QMargins& margins) {
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(page);

@@ -25,12 +25,12 @@ class QToolButton;
 namespace qnt::Widgets {
 
 // A label with the given font and text colour.
-[[nodiscard]] QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent = nullptr);
+[[nodiscard]] QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
 // A label showing a symbol of the icon font.
-[[nodiscard]] QLabel* symbol(std::string_view name, double size, const QColor& colour, QWidget* parent = nullptr);
-void setColour(QLabel* label, const QColor& colour);
+[[nodiscard]] QLabel* symbol(std::string_view name, double size, const QColor& color, QWidget* parent = nullptr);
+void setColor(QLabel* label, const QColor& color);
 // A borderless text button, like a link: the text in the given font and colour, no chrome.
-[[nodiscard]] QToolButton* textButton(const QString& text, const QFont& font, const QColor& colour,
+[[nodiscard]] QToolButton* textButton(const QString& text, const QFont& font, const QColor& color,
                                       QWidget* parent = nullptr);
 // A page header's search box, width points wide: a magnifier, a frameless field with the
 // placeholder, and a clear button shown while the field holds any text. The frame is a faint fill,
@@ -52,14 +52,14 @@ struct SearchBox {
 // whose icons it leaves whole.
 [[nodiscard]] QWidget* insetDivider(int indent, QWidget* parent);
 // Paints the widget's whole area in one colour behind its children.
-void fillBackground(QWidget* widget, const QColor& colour);
+void fillBackground(QWidget* widget, const QColor& color);
 // A frameless scroll area whose widget takes the area's width and scrolls vertically only: no
 // horizontal scroll bar is ever offered.
 [[nodiscard]] QScrollArea* verticalScrollArea(QWidget* parent);
 // Lays the page out as one column in a frameless vertical scroll area: the column is at most
 // maxWidth wide and centred within the margins. Returns the column's host, which the caller
 // gives its layout.
-[[nodiscard]] QWidget* centredScrollingColumn(QWidget* page, int maxWidth, const QMargins& margins);
+[[nodiscard]] QWidget* centeredScrollingColumn(QWidget* page, int maxWidth, const QMargins& margins);
 // Sets a list view up for rows its delegate paints in full: no frame, selection or editing,
 // smooth scrolling, hover tracking, and the given background behind the rows.
 void paintedRowList(QListView* list, const QColor& background);

@@ -28,7 +28,7 @@ namespace qnt {
 
 namespace {
 
-QColor riskColour(SelectionRisk risk) {
+QColor riskColor(SelectionRisk risk) {
     return risk == SelectionRisk::warning ? Theme::warning() : Theme::positive();
 }
 
@@ -298,7 +298,7 @@ void DuplicatesView::updateSelection() {
     m_parts.wasted->setText(qs(L10n::format("可释放 %@", {formattedBytesShort(m_results.totalWasted())})));
     m_parts.selectedCount->setText(qs(L10n::format("已选 %@ 个", {Count::plain(m_results.selectedPaths().size())})));
     m_parts.footerSelection->setText(SelectionSummary::files(m_results.selectedFileCount(), m_results.selectedBytes()));
-    m_parts.trash->setButtonStyle(PrimaryButtonStyle{riskColour(m_results.risk()), true});
+    m_parts.trash->setButtonStyle(PrimaryButtonStyle{riskColor(m_results.risk()), true});
     updateFooterActions();
 }
 

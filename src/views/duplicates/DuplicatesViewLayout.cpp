@@ -37,7 +37,7 @@ namespace qnt {
 namespace {
 
 // A centred column that takes all the room the content area has.
-QWidget* centredColumn(QWidget* parent, int spacing, QVBoxLayout** column) {
+QWidget* centeredColumn(QWidget* parent, int spacing, QVBoxLayout** column) {
     auto* area = new QWidget(parent);
     auto* outer = new QVBoxLayout(area);
     outer->setContentsMargins(20, 20, 20, 20);
@@ -144,7 +144,7 @@ QWidget* DuplicatesView::infoChip(const std::string& icon, const char* title, co
 
 QWidget* DuplicatesView::buildIntroState() {
     QVBoxLayout* column = nullptr;
-    QWidget* area = centredColumn(this, 16, &column);
+    QWidget* area = centeredColumn(this, 16, &column);
     auto* intro = new QVBoxLayout();
     intro->setSpacing(8);
     intro->addWidget(Widgets::symbol("square.on.square", 34, Theme::accent(), area), 0, Qt::AlignHCenter);
@@ -199,7 +199,7 @@ QWidget* DuplicatesView::stat(QLabel** value, const char* label, QWidget* parent
 
 QWidget* DuplicatesView::buildScanningState() {
     QVBoxLayout* column = nullptr;
-    QWidget* area = centredColumn(this, 18, &column);
+    QWidget* area = centeredColumn(this, 18, &column);
     column->addWidget(new Spinner(32, area), 0, Qt::AlignHCenter);
     m_parts.phase = Widgets::label({}, AppFont::make(14, AppFont::Weight::semibold), Theme::label(), area);
     m_parts.phase->setObjectName(QStringLiteral("phaseLabel"));

@@ -145,11 +145,11 @@ void BTMCard::refresh() {
 QWidget* BTMCard::btmRow(const BTMItem& item, QWidget* parent) {
     RowText::Line title{{Piece::plain(qs(item.name), AppFont::make(10.5, Weight::medium), Theme::label())}, 0};
     if (item.enabled) {
-        const QColor colour = *item.enabled ? Theme::positive() : Theme::tertiary();
+        const QColor color = *item.enabled ? Theme::positive() : Theme::tertiary();
         const QColor fill = *item.enabled ? Theme::positive() : Theme::neutral();
         title.pieces.push_back(Piece::capsule(*item.enabled ? qs(L10n::t("已启用")) : qs(L10n::t("未启用")),
                                               AppFont::make(8.5, Weight::semibold),
-                                              ExtensionsView::stateCapsule(colour, fill)));
+                                              ExtensionsView::stateCapsule(color, fill)));
     }
     std::vector<RowText::Line> lines{title};
     if (!item.developer.empty() || !item.type.empty()) {

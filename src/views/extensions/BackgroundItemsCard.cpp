@@ -113,7 +113,7 @@ QWidget* BackgroundItemsCard::backgroundItemRow(const BackgroundItem& item, QWid
     const QColor tint = item.scope == kSystemScope ? Theme::warning() : Theme::teal();
     auto* row = new InventoryRow({icon(item), 11, tint, tint}, std::move(lines), 1, 7, parent);
     const Status s = status(item);
-    row->setStatus(s.text, AppFont::make(8.5, s.emphasised ? Weight::medium : Weight::regular), s.colour);
+    row->setStatus(s.text, AppFont::make(8.5, s.emphasised ? Weight::medium : Weight::regular), s.color);
 
     if (item.scope == kAppScope) {
         row->addIconButton("app", "在应用清理中处理", QStringLiteral("app"),

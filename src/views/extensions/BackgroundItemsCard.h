@@ -25,7 +25,7 @@ public:
     struct Status {
         QString text;
         bool emphasised = false; // medium weight
-        QColor colour;
+        QColor color;
     };
     [[nodiscard]] static Status status(const BackgroundItem& item);
     // The row's symbol: a gear for daemons, a play mark for everything else.

@@ -39,14 +39,13 @@ namespace {
 using AppFont::Design;
 using AppFont::Weight;
 
-QWidget* summaryChip(std::size_t value, const char* title, const QColor& colour, QWidget* parent) {
-    auto* chip = new RoundedBox(7, Theme::withOpacity(colour, 0.08), parent);
+QWidget* summaryChip(std::size_t value, const char* title, const QColor& color, QWidget* parent) {
+    auto* chip = new RoundedBox(7, Theme::withOpacity(color, 0.08), parent);
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 5, 8, 5);
     row->setSpacing(6);
     const Count count = Count::plain(value);
-    row->addWidget(
-        Widgets::label(qs(count.text()), AppFont::make(11, Weight::semibold, Design::rounded), colour, chip));
+    row->addWidget(Widgets::label(qs(count.text()), AppFont::make(11, Weight::semibold, Design::rounded), color, chip));
     row->addWidget(Widgets::label(qs(L10n::format(title, {count})), AppFont::make(9), Theme::tertiary(), chip));
     return chip;
 }
@@ -82,7 +81,7 @@ ExtensionsView::ExtensionsView(AppState& state, QWidget* parent) : QWidget(paren
 
     auto* body = new QWidget(this);
     page->addWidget(body, 1);
-    QWidget* host = Widgets::centredScrollingColumn(body, 1060, QMargins(20, 20, 20, 20));
+    QWidget* host = Widgets::centeredScrollingColumn(body, 1060, QMargins(20, 20, 20, 20));
     m_scroll = body->findChild<QScrollArea*>();
     m_scroll->setObjectName(QStringLiteral("scrollArea"));
     auto* column = new QVBoxLayout(host);
@@ -116,8 +115,8 @@ void ExtensionsView::rebuildHeader() {
                                        content));
     row->addStretch(1);
     // Plain digits, also above a thousand: the chips are counts, not amounts.
-    const auto chip = [row, content](std::size_t value, const char* title, const QColor& colour) {
-        row->addWidget(summaryChip(value, title, colour, content), 0, Qt::AlignVCenter);
+    const auto chip = [row, content](std::size_t value, const char* title, const QColor& color) {
+        row->addWidget(summaryChip(value, title, color, content), 0, Qt::AlignVCenter);
     };
     chip(m_result.systemExtensions.size(), "系统扩展", Theme::accent());
     chip(m_result.kernelExtensions.size(), "第三方 kext", Theme::warning());
@@ -287,9 +286,9 @@ CapsuleLabel::Look ExtensionsView::stateCapsule(const QColor& text, const QColor
     return {text, Theme::withOpacity(fill, 0.1), {5, 1.5}};
 }
 
-QLabel* ExtensionsView::note(const QString& text, const QFont& font, const QColor& colour, const QMargins& margins,
+QLabel* ExtensionsView::note(const QString& text, const QFont& font, const QColor& color, const QMargins& margins,
                              QWidget* parent) {
-    auto* label = Widgets::label(text, font, colour, parent);
+    auto* label = Widgets::label(text, font, color, parent);
     label->setWordWrap(true);
     label->setContentsMargins(margins);
     return label;

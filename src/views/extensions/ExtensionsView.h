@@ -110,7 +110,7 @@ public:
     [[nodiscard]] static CapsuleLabel::Look quietCapsule();
     [[nodiscard]] static CapsuleLabel::Look stateCapsule(const QColor& text, const QColor& fill);
     // A wrapping text with room around it: the notes between and below a card's rows.
-    [[nodiscard]] static QLabel* note(const QString& text, const QFont& font, const QColor& colour,
+    [[nodiscard]] static QLabel* note(const QString& text, const QFont& font, const QColor& color,
                                       const QMargins& margins, QWidget* parent);
     // A card's placeholder: the translated title with a check mark over the message as given.
     [[nodiscard]] static QWidget* emptyRow(const char* title, const QString& message, QWidget* parent);

@@ -19,24 +19,24 @@ InventoryRow::InventoryRow(Tile tile, std::vector<RowText::Line> lines, double l
     const int padV = int(verticalPadding);
     m_layout->setContentsMargins(14, padV, 14, padV);
     m_layout->setSpacing(10);
-    auto* mark = new SymbolTile(std::move(tile.symbol), tile.size, tile.colour, 26, 7, 0.1, this);
-    mark->setFillColour(tile.fill);
+    auto* mark = new SymbolTile(std::move(tile.symbol), tile.size, tile.color, 26, 7, 0.1, this);
+    mark->setFillColor(tile.fill);
     m_layout->addWidget(mark, 0, Qt::AlignVCenter);
     auto* text = new RowText(std::move(lines), lineSpacing, 5, this);
     text->setObjectName(QStringLiteral("text"));
     m_layout->addWidget(text, 1, Qt::AlignVCenter);
 }
 
-void InventoryRow::setStatus(const QString& text, const QFont& font, const QColor& colour) {
+void InventoryRow::setStatus(const QString& text, const QFont& font, const QColor& color) {
     if (!m_status) {
-        m_status = Widgets::label(text, font, colour, this);
+        m_status = Widgets::label(text, font, color, this);
         m_status->setObjectName(QStringLiteral("status"));
         m_layout->addWidget(m_status, 0, Qt::AlignVCenter);
         return;
     }
     m_status->setText(text);
     m_status->setFont(font);
-    Widgets::setColour(m_status, colour);
+    Widgets::setColor(m_status, color);
 }
 
 void InventoryRow::addTrailing(QWidget* widget) {

@@ -23,14 +23,14 @@ public:
     struct Tile {
         std::string symbol;
         double size = 11;
-        QColor colour;
+        QColor color;
         QColor fill;
     };
     InventoryRow(Tile tile, std::vector<RowText::Line> lines, double lineSpacing, double verticalPadding,
                  QWidget* parent = nullptr);
 
     // A plain status text after the flexible space (before any control).
-    void setStatus(const QString& text, const QFont& font, const QColor& colour);
+    void setStatus(const QString& text, const QFont& font, const QColor& color);
     // Appends a control (or any widget) at the trailing end; the row takes it over.
     void addTrailing(QWidget* widget);
     // Appends an icon button in the secondary tint with the translated tooltip, found by its

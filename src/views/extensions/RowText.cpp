@@ -51,27 +51,27 @@ QString fitted(const RowText::Piece& piece, double width) {
 
 } // namespace
 
-RowText::Piece RowText::Piece::plain(QString text, QFont font, QColor colour) {
+RowText::Piece RowText::Piece::plain(QString text, QFont font, QColor color) {
     Piece piece;
     piece.text = std::move(text);
     piece.font = std::move(font);
-    piece.colour = std::move(colour);
+    piece.color = std::move(color);
     return piece;
 }
 
 RowText::Piece RowText::Piece::capsule(QString text, QFont font, CapsuleLabel::Look look) {
-    Piece piece = plain(std::move(text), std::move(font), look.textColour);
+    Piece piece = plain(std::move(text), std::move(font), look.textColor);
     piece.kind = Kind::capsule;
     piece.look = std::move(look);
     return piece;
 }
 
-RowText::Piece RowText::Piece::symbolOf(QString name, double size, QColor colour) {
+RowText::Piece RowText::Piece::symbolOf(QString name, double size, QColor color) {
     Piece piece;
     piece.kind = Kind::symbol;
     piece.text = std::move(name);
     piece.symbolSize = size;
-    piece.colour = std::move(colour);
+    piece.color = std::move(color);
     return piece;
 }
 
@@ -156,14 +156,14 @@ void RowText::paintEvent(QPaintEvent*) {
             const QRectF& r = placed[i].rect;
             switch (piece.kind) {
             case Piece::Kind::symbol:
-                Symbols::paint(painter, r, piece.text.toStdString(), piece.colour, piece.symbolSize);
+                Symbols::paint(painter, r, piece.text.toStdString(), piece.color, piece.symbolSize);
                 break;
             case Piece::Kind::capsule:
                 CapsuleLabel::paint(painter, r, placed[i].shown, piece.font, piece.look);
                 break;
             case Piece::Kind::text:
                 painter.setFont(piece.font);
-                painter.setPen(piece.colour);
+                painter.setPen(piece.color);
                 painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, placed[i].shown);
                 break;
             }

@@ -23,14 +23,14 @@ public:
         Kind kind = Kind::text;
         QString text; // shown as is (never rich text); the symbol name for a symbol
         QFont font;
-        QColor colour;
+        QColor color;
         CapsuleLabel::Look look; // capsule only
         QString toolTip;         // plain text shown while the pointer rests on the piece
         double symbolSize = 0;
 
-        [[nodiscard]] static Piece plain(QString text, QFont font, QColor colour);
+        [[nodiscard]] static Piece plain(QString text, QFont font, QColor color);
         [[nodiscard]] static Piece capsule(QString text, QFont font, CapsuleLabel::Look look);
-        [[nodiscard]] static Piece symbolOf(QString name, double size, QColor colour);
+        [[nodiscard]] static Piece symbolOf(QString name, double size, QColor color);
     };
     struct Line {
         std::vector<Piece> pieces;

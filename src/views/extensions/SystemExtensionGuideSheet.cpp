@@ -107,7 +107,7 @@ class CommandText : public QLabel {
 public:
     CommandText(QString full, QWidget* parent) : QLabel(parent), m_full(std::move(full)) {
         setFont(AppFont::make(9.5, Weight::regular, Design::monospaced));
-        Widgets::setColour(this, Theme::label());
+        Widgets::setColor(this, Theme::label());
         setTextFormat(Qt::PlainText);
         setTextInteractionFlags(Qt::TextSelectableByMouse);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

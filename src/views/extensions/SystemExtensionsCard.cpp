@@ -89,7 +89,7 @@ QWidget* SystemExtensionsCard::systemExtensionRow(const SystemExtensionInfo& ite
     const StateBadge badge = stateBadge(item);
     RowText::Line title{{Piece::plain(qs(item.name), AppFont::make(11, Weight::medium), Theme::label()),
                          Piece::capsule(translated(badge.label), AppFont::make(8.5, Weight::semibold),
-                                        ExtensionsView::stateCapsule(badge.colour, badge.colour))},
+                                        ExtensionsView::stateCapsule(badge.color, badge.color))},
                         0};
     const QFont note = AppFont::make(8.5, Weight::medium);
     if (item.isPendingUninstall()) {

@@ -22,7 +22,7 @@ public:
     // enabled, else not enabled. The label is the untranslated source text.
     struct StateBadge {
         std::string label;
-        QColor colour;
+        QColor color;
     };
     [[nodiscard]] static StateBadge stateBadge(const SystemExtensionInfo& item);
     // The readable category (translated) for the first fragment the lower-cased category holds;

@@ -22,8 +22,8 @@ namespace {
 constexpr int kWidth = 300;
 constexpr int kPadding = 14;
 
-QLabel* wrapped(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    QLabel* label = Widgets::label(text, font, colour, parent);
+QLabel* wrapped(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    QLabel* label = Widgets::label(text, font, color, parent);
     label->setWordWrap(true);
     label->setFixedWidth(kWidth - 2 * kPadding);
     return label;

@@ -109,22 +109,22 @@ LargeFileRow::Geometry LargeFileRow::layout(const QRectF& row, const FileNode& n
     g.background = row.adjusted(6, 0, -6, 0);
     const QRectF inner = row.adjusted(kPadX, kPadY, -kPadX, -kPadY);
     const double cy = inner.center().y();
-    auto centred = [cy](double left, double width, double height) {
+    auto centered = [cy](double left, double width, double height) {
         return QRectF(left, cy - height / 2, width, height);
     };
 
     const double tickSide = symbolSide(13);
-    g.tick = centred(inner.left(), tickSide, tickSide);
-    g.icon = centred(g.tick.right() + kSpacing, kIcon, kIcon);
+    g.tick = centered(inner.left(), tickSide, tickSide);
+    g.icon = centered(g.tick.right() + kSpacing, kIcon, kIcon);
 
     double right = inner.right();
-    g.menu = centred(right - kMenuWidth, kMenuWidth, kMenuWidth);
+    g.menu = centered(right - kMenuWidth, kMenuWidth, kMenuWidth);
     right = g.menu.left() - kSpacing;
     const double sizeHeight = QFontMetricsF(sizeFont()).height();
-    g.size = centred(right - kTrailingFrame, kTrailingFrame, sizeHeight);
+    g.size = centered(right - kTrailingFrame, kTrailingFrame, sizeHeight);
     right = g.size.left() - kSpacing;
     if (node.modifiedAt) {
-        g.date = centred(right - kTrailingFrame, kTrailingFrame, QFontMetricsF(dateFont()).height());
+        g.date = centered(right - kTrailingFrame, kTrailingFrame, QFontMetricsF(dateFont()).height());
         right = g.date.left() - kSpacing;
     }
 

@@ -51,11 +51,11 @@ StyledButton* secondary(const QString& text, const char* symbol, QWidget* parent
     return b;
 }
 
-QWidget* dot(const QColor& colour, double size, QWidget* parent) {
+QWidget* dot(const QColor& color, double size, QWidget* parent) {
     auto* w = new QLabel(parent);
     w->setFixedSize(int(size), int(size));
     w->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: %2px;").arg(colour.name(QColor::HexArgb)).arg(size / 2));
+        QStringLiteral("background: %1; border-radius: %2px;").arg(color.name(QColor::HexArgb)).arg(size / 2));
     return w;
 }
 
@@ -71,12 +71,12 @@ QWidget* miniStat(const char* title, const QString& value, QWidget* parent, std:
     return w;
 }
 
-QWidget* volumeRow(const QColor& colour, const char* title, const QString& value, QWidget* parent) {
+QWidget* volumeRow(const QColor& color, const char* title, const QString& value, QWidget* parent) {
     auto* w = new QWidget(parent);
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(dot(colour, 6, w));
+    row->addWidget(dot(color, 6, w));
     row->addWidget(Widgets::label(translated(title), AppFont::make(10.5), Theme::secondary(), w));
     row->addStretch(1);
     row->addWidget(Widgets::label(value, rounded(11, Weight::semibold), Theme::label(), w));
@@ -121,7 +121,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         const DirectoryInfo info = DirectoryKnowledge::describe(m_child->path(), m_child->name, m_child->isDirectory,
                                                                 std::nullopt, m_child->fileCount, m_child->size);
-        m_colour = Theme::categoryColor(info.category);
+        m_color = Theme::categoryColor(info.category);
         setAccessibleName(qs(m_child->displayName()));
     }
     QSize sizeHint() const override {
@@ -141,7 +141,7 @@ protected:
         Painting::fillCapsule(painter, bar, Theme::withOpacity(Theme::label(), 0.05));
         Painting::fillCapsule(
             painter, QRectF(bar.topLeft(), QSizeF(OverviewView::barFillWidth(m_child->size, m_rootSize, barW), 5)),
-            Theme::withOpacity(m_colour, 0.7));
+            Theme::withOpacity(m_color, 0.7));
         painter.setFont(rounded(10.5, Weight::semibold));
         painter.setPen(Theme::label());
         painter.drawText(sizeRect, Qt::AlignRight | Qt::AlignVCenter, qs(formattedBytesShort(m_child->size)));
@@ -156,17 +156,17 @@ protected:
 private:
     FileNode::Ptr m_child;
     std::int64_t m_rootSize;
-    QColor m_colour;
+    QColor m_color;
 };
 
 QWidget* titleRow(const QString& title, QWidget* trailing, QWidget* parent, const char* symbol = nullptr,
-                  const QColor& symbolColour = {}, double symbolSize = 12) {
+                  const QColor& symbolColor = {}, double symbolSize = 12) {
     auto* w = new QWidget(parent);
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     if (symbol) {
-        row->addWidget(Widgets::symbol(symbol, symbolSize, symbolColour, w));
+        row->addWidget(Widgets::symbol(symbol, symbolSize, symbolColor, w));
     }
     row->addWidget(Widgets::label(title, AppFont::make(12, Weight::semibold), Theme::label(), w));
     row->addStretch(1);
@@ -186,7 +186,7 @@ double OverviewView::barFillWidth(std::int64_t childSize, std::int64_t rootSize,
 }
 
 OverviewView::OverviewView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
-    m_column = new QVBoxLayout(Widgets::centredScrollingColumn(this, 1040, QMargins(24, 24, 24, 24)));
+    m_column = new QVBoxLayout(Widgets::centeredScrollingColumn(this, 1040, QMargins(24, 24, 24, 24)));
     m_column->setContentsMargins(0, 0, 0, 0);
 
     // Progress arrives up to five times a second: rebuilding is coalesced into one per turn of the
@@ -255,12 +255,12 @@ QWidget* OverviewView::volumeCard(QWidget* parent) {
     titleRow->setSpacing(8);
     titleRow->addWidget(
         Widgets::label(qs(L10n::t("完全磁盘访问")), AppFont::make(13, Weight::semibold), Theme::label(), card));
-    const QColor badgeColour = granted ? Theme::positive() : Theme::warning();
+    const QColor badgeColor = granted ? Theme::positive() : Theme::warning();
     auto* badge = Widgets::label(granted ? qs(L10n::t("已开启")) : qs(L10n::t("未开启")),
-                                 AppFont::make(9.5, Weight::semibold), badgeColour, card);
+                                 AppFont::make(9.5, Weight::semibold), badgeColor, card);
     badge->setContentsMargins(7, 2, 7, 2);
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
-                             .arg(Theme::withOpacity(badgeColour, 0.12).name(QColor::HexArgb)));
+                             .arg(Theme::withOpacity(badgeColor, 0.12).name(QColor::HexArgb)));
     titleRow->addWidget(badge);
     titleRow->addStretch(1);
     column->addLayout(titleRow);

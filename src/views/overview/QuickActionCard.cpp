@@ -22,9 +22,9 @@ constexpr double kMinHeight = 128;
 } // namespace
 
 QuickActionCard::QuickActionCard(std::string icon, std::string title, std::string subtitle, std::string detail,
-                                 QColor colour, QWidget* parent)
+                                 QColor color, QWidget* parent)
     : QAbstractButton(parent), m_icon(std::move(icon)), m_title(std::move(title)), m_subtitle(std::move(subtitle)),
-      m_detail(std::move(detail)), m_colour(std::move(colour)) {
+      m_detail(std::move(detail)), m_color(std::move(color)) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(sizeHint().height());
@@ -69,7 +69,7 @@ void QuickActionCard::paintEvent(QPaintEvent*) {
     }
     Painting::fillRounded(painter, card, 13, Theme::panel());
     if (m_hovering) {
-        Painting::strokeInside(painter, card, 13, Theme::withOpacity(m_colour, 0.5), 1.2);
+        Painting::strokeInside(painter, card, 13, Theme::withOpacity(m_color, 0.5), 1.2);
     } else {
         Painting::strokeInside(painter, card, 13, Theme::withOpacity(Theme::separator(), 0.55), 0.8);
     }
@@ -89,10 +89,10 @@ void QuickActionCard::paintEvent(QPaintEvent*) {
     double y = content.top() + std::max(0.0, (content.height() - total) / 2);
 
     const QRectF tile(content.left(), y, 38, 38);
-    Painting::fillRounded(painter, tile, 10, Theme::withOpacity(m_colour, 0.12));
-    Symbols::paint(painter, tile, m_icon, m_colour, 18);
+    Painting::fillRounded(painter, tile, 10, Theme::withOpacity(m_color, 0.12));
+    Symbols::paint(painter, tile, m_icon, m_color, 18);
     Symbols::paint(painter, QRectF(content.right() - 16, y, 16, 38), "arrow.up.right",
-                   m_hovering ? m_colour : Theme::tertiary(), 10);
+                   m_hovering ? m_color : Theme::tertiary(), 10);
     y += 38 + 12;
 
     painter.setFont(titleFont);

@@ -12,7 +12,7 @@ namespace qnt {
 class QuickActionCard : public QAbstractButton {
     Q_OBJECT
 public:
-    QuickActionCard(std::string icon, std::string title, std::string subtitle, std::string detail, QColor colour,
+    QuickActionCard(std::string icon, std::string title, std::string subtitle, std::string detail, QColor color,
                     QWidget* parent = nullptr);
 
     [[nodiscard]] QSize sizeHint() const override;
@@ -28,7 +28,7 @@ private:
     std::string m_title;
     std::string m_subtitle;
     std::string m_detail;
-    QColor m_colour;
+    QColor m_color;
     bool m_hovering = false;
 };
 

@@ -43,7 +43,7 @@ QWidget* feature(std::string_view icon, const char* title, const char* detail, Q
 } // namespace
 
 WelcomeView::WelcomeView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
-    QWidget* columnHost = Widgets::centredScrollingColumn(this, 860, QMargins(44, 24, 44, 24));
+    QWidget* columnHost = Widgets::centeredScrollingColumn(this, 860, QMargins(44, 24, 44, 24));
     columnHost->setMinimumHeight(780 - 28);
 
     auto* column = new QVBoxLayout(columnHost);
@@ -90,7 +90,7 @@ WelcomeView::WelcomeView(AppState& state, QWidget* parent) : QWidget(parent), m_
         const char* title;
         const char* subtitle;
         const char* detail;
-        QColor colour;
+        QColor color;
     };
     const CardSpec specs[] = {
         {"house.fill", "个人文件夹", "扫描整个家目录，找出最占空间的内容", "~", Theme::accent()},
@@ -100,7 +100,7 @@ WelcomeView::WelcomeView(AppState& state, QWidget* parent) : QWidget(parent), m_
     };
     std::vector<QuickActionCard*> quickActions;
     for (const auto& spec : specs) {
-        auto* card = new QuickActionCard(spec.icon, spec.title, spec.subtitle, spec.detail, spec.colour, columnHost);
+        auto* card = new QuickActionCard(spec.icon, spec.title, spec.subtitle, spec.detail, spec.color, columnHost);
         cards->addWidget(card);
         quickActions.push_back(card);
     }

@@ -46,15 +46,15 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = isDown() ? Theme::withOpacity(Theme::accent(), 0.7) : Theme::accent();
+        const QColor color = isDown() ? Theme::withOpacity(Theme::accent(), 0.7) : Theme::accent();
         const QRectF r = rect();
-        Symbols::paint(painter, QRectF(0, 0, 16, r.height()), m_link.symbol, colour, 11);
+        Symbols::paint(painter, QRectF(0, 0, 16, r.height()), m_link.symbol, color, 11);
         const double arrowWidth = std::ceil(AppFont::scaledSize(8)) + 2;
         const QRectF arrow(r.width() - arrowWidth, 0, arrowWidth, r.height());
         Symbols::paint(painter, arrow, "arrow.up.right", Theme::tertiary(), 8);
         const QFont font = AppFont::make(11);
         painter.setFont(font);
-        painter.setPen(colour);
+        painter.setPen(color);
         const QRectF title(24, 0, std::max(0.0, arrow.left() - 8 - 24), r.height());
         painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetricsF(font).elidedText(text(), Qt::ElideRight, title.width()));
@@ -70,7 +70,7 @@ AboutView::AboutView(URLOpener opener, QWidget* parent) : QWidget(parent) {
     if (!opener) {
         opener = Platform::openUrl;
     }
-    QWidget* host = Widgets::centredScrollingColumn(this, 760, QMargins(24, 24, 24, 24));
+    QWidget* host = Widgets::centeredScrollingColumn(this, 760, QMargins(24, 24, 24, 24));
     auto* column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);

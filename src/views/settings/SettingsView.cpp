@@ -31,27 +31,27 @@ namespace {
 using AppFont::Weight;
 
 // A row of a symbol and a note that wraps, vertically centred.
-QWidget* noteRow(const char* symbol, double symbolSize, const QColor& symbolColour, const QString& text,
-                 const QFont& font, const QColor& colour, QWidget* parent) {
+QWidget* noteRow(const char* symbol, double symbolSize, const QColor& symbolColor, const QString& text,
+                 const QFont& font, const QColor& color, QWidget* parent) {
     auto* w = new QWidget(parent);
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(Widgets::symbol(symbol, symbolSize, symbolColour, w));
-    auto* label = Widgets::label(text, font, colour, w);
+    row->addWidget(Widgets::symbol(symbol, symbolSize, symbolColor, w));
+    auto* label = Widgets::label(text, font, color, w);
     label->setWordWrap(true);
     row->addWidget(label, 1);
     return w;
 }
 
-QWidget* colorLegend(const QColor& colour, const char* title, QWidget* parent) {
+QWidget* colorLegend(const QColor& color, const char* title, QWidget* parent) {
     auto* w = new QWidget(parent);
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(5);
     auto* dot = new QLabel(w);
     dot->setFixedSize(8, 8);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(colour.name(QColor::HexArgb)));
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name(QColor::HexArgb)));
     row->addWidget(dot);
     row->addWidget(Widgets::label(translated(title), AppFont::make(9.5), Theme::secondary(), w));
     return w;
@@ -70,7 +70,7 @@ const std::vector<double>& SettingsView::minFileSizeValues() {
 }
 
 SettingsView::SettingsView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
-    QWidget* host = Widgets::centredScrollingColumn(this, 760, QMargins(24, 24, 24, 24));
+    QWidget* host = Widgets::centeredScrollingColumn(this, 760, QMargins(24, 24, 24, 24));
     auto* column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);

@@ -13,7 +13,7 @@
 namespace qnt {
 
 SponsorView::SponsorView(QWidget* parent) : QWidget(parent) {
-    QWidget* host = Widgets::centredScrollingColumn(this, 820, QMargins(24, 24, 24, 24));
+    QWidget* host = Widgets::centeredScrollingColumn(this, 820, QMargins(24, 24, 24, 24));
     auto* column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);

@@ -82,7 +82,7 @@ void StatusCard::paintEvent(QPaintEvent*) {
     painter.setPen(Theme::secondary());
     painter.drawText(QRectF(c.left(), c.top(), c.width() - trailing, tm.height()), Qt::AlignRight | Qt::AlignVCenter,
                      status);
-    painter.setPen(content.noteColour);
+    painter.setPen(content.noteColor);
     painter.drawText(QRectF(c.left(), c.top() + tm.height() + 6, c.width(), c.height()),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, qs(content.note));
 }

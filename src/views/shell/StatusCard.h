@@ -19,7 +19,7 @@ public:
         std::string title;     // translated texts
         std::string status;
         std::string note;
-        QColor noteColour;
+        QColor noteColor;
     };
 
     StatusCard(std::function<Content()> content, bool chevron, QWidget* parent = nullptr);

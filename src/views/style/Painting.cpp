@@ -14,19 +14,19 @@ QPainterPath roundedRect(const QRectF& rect, double radius) {
     return path;
 }
 
-void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& colour) {
+void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& color) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
+    painter.setBrush(color);
     painter.drawPath(roundedRect(rect, radius));
     painter.restore();
 }
 
-void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QColor& colour, double lineWidth) {
+void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double lineWidth) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(colour, lineWidth);
+    QPen pen(color, lineWidth);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     const double h = lineWidth / 2;
@@ -34,9 +34,9 @@ void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QC
     painter.restore();
 }
 
-void shadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour, double radius, double dx,
+void shadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color, double radius, double dx,
             double dy) {
-    if (colour.alphaF() <= 0 || radius <= 0) {
+    if (color.alphaF() <= 0 || radius <= 0) {
         return;
     }
     painter.save();
@@ -47,16 +47,16 @@ void shadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QC
     const QRectF base = rect.translated(dx, dy);
     for (int i = steps; i >= 1; --i) {
         const double grow = radius * double(i) / steps - radius / 2;
-        QColor c = colour;
-        c.setAlphaF(float(colour.alphaF() * 2.0 / steps * (1.0 - double(i - 1) / steps)));
+        QColor c = color;
+        c.setAlphaF(float(color.alphaF() * 2.0 / steps * (1.0 - double(i - 1) / steps)));
         painter.setBrush(c);
         painter.drawPath(roundedRect(base.adjusted(-grow, -grow, grow, grow), cornerRadius + std::max(0.0, grow)));
     }
     painter.restore();
 }
 
-void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& colour) {
-    fillRounded(painter, rect, rect.height() / 2, colour);
+void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& color) {
+    fillRounded(painter, rect, rect.height() / 2, color);
 }
 
 } // namespace qnt::Painting

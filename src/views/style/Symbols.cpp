@@ -167,15 +167,15 @@ QFont font(double size) {
     return f;
 }
 
-void paint(QPainter& painter, const QRectF& rect, std::string_view symbolName, const QColor& colour, double size) {
+void paint(QPainter& painter, const QRectF& rect, std::string_view symbolName, const QColor& color, double size) {
     painter.save();
     painter.setFont(font(size));
-    painter.setPen(colour);
+    painter.setPen(color);
     painter.drawText(rect, Qt::AlignCenter, ligature(symbolName));
     painter.restore();
 }
 
-QIcon icon(std::string_view symbolName, double size, const QColor& colour) {
+QIcon icon(std::string_view symbolName, double size, const QColor& color) {
     const double side = QFontMetricsF(font(size)).height();
     // Drawn at twice the size, so that it stays sharp on a high-density screen.
     constexpr double ratio = 2;
@@ -184,7 +184,7 @@ QIcon icon(std::string_view symbolName, double size, const QColor& colour) {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    paint(painter, QRectF(0, 0, side, side), symbolName, colour, size);
+    paint(painter, QRectF(0, 0, side, side), symbolName, color, size);
     return QIcon(pixmap);
 }
 

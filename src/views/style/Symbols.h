@@ -20,8 +20,8 @@ namespace qnt::Symbols {
 // The icon font at a design size (scaled like every text by the font-scale setting).
 [[nodiscard]] QFont font(double size);
 // Paints the symbol centred in rect.
-void paint(QPainter& painter, const QRectF& rect, std::string_view symbolName, const QColor& colour, double size);
+void paint(QPainter& painter, const QRectF& rect, std::string_view symbolName, const QColor& color, double size);
 // The symbol as an icon for buttons that show one beside their text.
-[[nodiscard]] QIcon icon(std::string_view symbolName, double size, const QColor& colour);
+[[nodiscard]] QIcon icon(std::string_view symbolName, double size, const QColor& color);
 
 } // namespace qnt::Symbols

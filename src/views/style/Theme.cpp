@@ -148,9 +148,9 @@ QColor safetyColor(SafetyLevel level) {
     return neutral();
 }
 
-QColor withOpacity(const QColor& colour, double opacity) {
-    QColor c = colour;
-    c.setAlphaF(float(colour.alphaF() * opacity));
+QColor withOpacity(const QColor& color, double opacity) {
+    QColor c = color;
+    c.setAlphaF(float(color.alphaF() * opacity));
     return c;
 }
 

@@ -36,6 +36,6 @@ namespace qnt::Theme {
 [[nodiscard]] QPalette darkPalette();
 
 // colour at the given opacity (0...1), multiplied into the colour's own alpha.
-[[nodiscard]] QColor withOpacity(const QColor& colour, double opacity);
+[[nodiscard]] QColor withOpacity(const QColor& color, double opacity);
 
 } // namespace qnt::Theme

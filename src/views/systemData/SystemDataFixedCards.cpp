@@ -39,13 +39,13 @@ QWidget* explainerBullet(const std::string& shown, QWidget* parent) {
 }
 
 // One row of the storage-categories card.
-QWidget* categoryRow(const QColor& colour, const std::string& title, SafetyLevel safety, const std::string& body,
+QWidget* categoryRow(const QColor& color, const std::string& title, SafetyLevel safety, const std::string& body,
                      QWidget* parent) {
     auto* w = new QWidget(parent);
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(10);
-    row->addWidget(new Dot(colour, 7, 5, w), 0, Qt::AlignTop);
+    row->addWidget(new Dot(color, 7, 5, w), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
     column->setSpacing(2);
     auto* titleLine = new QHBoxLayout();
@@ -60,7 +60,7 @@ QWidget* categoryRow(const QColor& colour, const std::string& title, SafetyLevel
 }
 
 // One column of the suggestions card.
-QWidget* suggestionColumn(const std::string& title, const QColor& colour, const std::vector<std::string>& items,
+QWidget* suggestionColumn(const std::string& title, const QColor& color, const std::vector<std::string>& items,
                           QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -69,7 +69,7 @@ QWidget* suggestionColumn(const std::string& title, const QColor& colour, const 
     column->setSpacing(4);
     auto* head = new QHBoxLayout();
     head->setSpacing(5);
-    head->addWidget(new Dot(colour, 6, 0, w));
+    head->addWidget(new Dot(color, 6, 0, w));
     head->addWidget(text(title, AppFont::make(10, Weight::semibold), Theme::label(), w));
     head->addStretch(1);
     column->addLayout(head);
@@ -139,7 +139,7 @@ QWidget* categoriesCard(QWidget* parent) {
 
     const QColor grey = QColor::fromRgbF(0.55, 0.55, 0.55);
     const struct {
-        QColor colour;
+        QColor color;
         std::string title;
         SafetyLevel safety;
         std::string text;
@@ -159,7 +159,7 @@ QWidget* categoriesCard(QWidget* parent) {
     };
     const std::size_t count = std::size(rows);
     for (std::size_t i = 0; i < count; ++i) {
-        column->addWidget(categoryRow(rows[i].colour, rows[i].title, rows[i].safety, rows[i].text, card));
+        column->addWidget(categoryRow(rows[i].color, rows[i].title, rows[i].safety, rows[i].text, card));
         if (i + 1 < count) {
             column->addWidget(Widgets::insetDivider(44, card));
         }

@@ -96,7 +96,7 @@ SystemDataView::SystemDataView(AppState& state, QWidget* parent)
     // The scrolling column, at most 1060 wide and centred.
     auto* body = new QWidget(this);
     outer->addWidget(body, 1);
-    QWidget* host = Widgets::centredScrollingColumn(body, 1060, QMargins(20, 20, 20, 20));
+    QWidget* host = Widgets::centeredScrollingColumn(body, 1060, QMargins(20, 20, 20, 20));
     m_scroll = body->findChild<QScrollArea*>();
     m_scroll->setObjectName(QStringLiteral("scrollArea"));
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -186,9 +186,9 @@ void SystemDataView::showEvent(QShowEvent* event) {
 }
 
 void SystemDataView::runGate() {
-    const bool authorised = m_state.previewAuthorizationOverride || m_state.isPathAuthorized(m_home + "/Library") ||
+    const bool authorized = m_state.previewAuthorizationOverride || m_state.isPathAuthorized(m_home + "/Library") ||
                             m_state.isPathAuthorized(m_home);
-    if (authorised) {
+    if (authorized) {
         m_state.scanSystemData(false);
     }
 }

@@ -17,8 +17,8 @@
 
 namespace qnt::SystemDataWidgets {
 
-Dot::Dot(QColor colour, double diameter, double top, QWidget* parent)
-    : QWidget(parent), m_colour(std::move(colour)), m_diameter(diameter), m_top(top) {
+Dot::Dot(QColor color, double diameter, double top, QWidget* parent)
+    : QWidget(parent), m_color(std::move(color)), m_diameter(diameter), m_top(top) {
     setFixedSize(int(std::ceil(diameter)), int(std::ceil(diameter + top)));
 }
 
@@ -26,7 +26,7 @@ void Dot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_colour);
+    painter.setBrush(m_color);
     painter.drawEllipse(QRectF(0, m_top, m_diameter, m_diameter));
 }
 
@@ -57,8 +57,8 @@ void ShareBar::paintEvent(QPaintEvent*) {
     }
 }
 
-QLabel* wrapped(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* l = Widgets::label(text, font, colour, parent);
+QLabel* wrapped(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* l = Widgets::label(text, font, color, parent);
     l->setWordWrap(true);
     // Wide as its row allows, and as tall as its lines at that width.
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -67,8 +67,8 @@ QLabel* wrapped(const QString& text, const QFont& font, const QColor& colour, QW
     return l;
 }
 
-QLabel* text(const std::string& shown, const QFont& font, const QColor& colour, QWidget* parent) {
-    return Widgets::label(qs(shown), font, colour, parent);
+QLabel* text(const std::string& shown, const QFont& font, const QColor& color, QWidget* parent) {
+    return Widgets::label(qs(shown), font, color, parent);
 }
 
 CapsuleLabel* quietCapsule(const QString& text, const QFont& font, QSizeF padding, QWidget* parent) {

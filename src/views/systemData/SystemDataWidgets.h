@@ -23,13 +23,13 @@ namespace SystemDataWidgets {
 // A filled circle, moved down by a top padding so it sits beside the first line of a text.
 class Dot : public QWidget {
 public:
-    Dot(QColor colour, double diameter, double top, QWidget* parent);
+    Dot(QColor color, double diameter, double top, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor m_colour;
+    QColor m_color;
     double m_diameter;
     double m_top;
 };
@@ -54,9 +54,9 @@ private:
 };
 
 // A wrapping text: as wide as its row allows, and as tall as its lines at that width.
-[[nodiscard]] QLabel* wrapped(const QString& text, const QFont& font, const QColor& colour, QWidget* parent);
+[[nodiscard]] QLabel* wrapped(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
 // A one-line text.
-[[nodiscard]] QLabel* text(const std::string& shown, const QFont& font, const QColor& colour, QWidget* parent);
+[[nodiscard]] QLabel* text(const std::string& shown, const QFont& font, const QColor& color, QWidget* parent);
 // A small text on a capsule filled with the label colour at a low opacity.
 [[nodiscard]] CapsuleLabel* quietCapsule(const QString& text, const QFont& font, QSizeF padding, QWidget* parent);
 // A panel card with the object name it is found by, its padding and the spacing of its column.

@@ -32,7 +32,7 @@ void writeSparse(const std::string& path, off_t length) {
     ::close(fd);
 }
 
-std::string serialise(const FileSizeResult& r) {
+std::string serialize(const FileSizeResult& r) {
     std::ostringstream out;
     out << r.bytes << ' ' << r.files << ' ' << r.dirs << ' ' << r.errors;
     return out.str();
@@ -93,10 +93,10 @@ TEST(FileSizeCalculatorTest, UnreadableFolderCountsOnlyAsAnError) {
     const std::string tree = dir / "tree";
     const std::string locked = dir / "tree/locked";
     const FileSizeResult expected{allocated(tree) + allocated(dir / "tree/readable.bin"), 1, 1, 1};
-    EXPECT_EQ(test::runUnprivileged([&] { return serialise(FileSizeCalculator::measure(tree)); }), serialise(expected));
+    EXPECT_EQ(test::runUnprivileged([&] { return serialize(FileSizeCalculator::measure(tree)); }), serialize(expected));
     // The measured folder itself unreadable: nothing but the error.
-    EXPECT_EQ(test::runUnprivileged([&] { return serialise(FileSizeCalculator::measure(locked)); }),
-              serialise(FileSizeResult{0, 0, 0, 1}));
+    EXPECT_EQ(test::runUnprivileged([&] { return serialize(FileSizeCalculator::measure(locked)); }),
+              serialize(FileSizeResult{0, 0, 0, 1}));
 }
 
 TEST(FileSizeCalculatorTest, AgreesWithDuOnHardLinksAndSparseFiles) {

@@ -353,7 +353,7 @@ TEST_F(BTMScannerReader, MissingOrNonExecutableToolAsksForNoRights) {
     EXPECT_TRUE(m_commands.empty());
 }
 
-TEST(BTMScannerLive, ThisMachineHasNoToolAndGivesAnAuthorisationError) {
+TEST(BTMScannerLive, ThisMachineHasNoToolAndGivesAnAuthorizationError) {
     struct stat info {};
     if (::stat(std::string(BTMScanner::defaultToolPath).c_str(), &info) == 0) {
         GTEST_SKIP() << "the tool exists here";

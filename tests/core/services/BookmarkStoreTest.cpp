@@ -128,7 +128,7 @@ TEST_F(BookmarkStoreTest, RemovingDropsEveryEntryWithTheSamePathAndAlwaysSaves) 
     EXPECT_EQ(urls(store), std::vector<std::string>{"/Users/u/B"});
 }
 
-TEST_F(BookmarkStoreTest, AuthorisedPaths) {
+TEST_F(BookmarkStoreTest, AuthorizedPaths) {
     UserDefaults defaults(settingsFile());
     BookmarkStore store(defaults);
     EXPECT_FALSE(store.isPathAuthorized("/Users/u/Projects"));

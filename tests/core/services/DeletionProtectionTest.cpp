@@ -63,7 +63,7 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 class ProtectionReasonTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ProtectionReasonTest, DecidesByTheStandardisedPath) {
+TEST_P(ProtectionReasonTest, DecidesByTheStandardizedPath) {
     const Case& c = GetParam();
     EXPECT_EQ(DeletionService::protectionReason(c.path, c.home), expectedReason(c.verdict));
 }

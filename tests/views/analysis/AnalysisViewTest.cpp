@@ -46,7 +46,7 @@ QString q(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-QPoint centreOf(const TreemapRect& r) {
+QPoint centerOf(const TreemapRect& r) {
     return QPoint(int(r.x + r.width / 2), int(r.y + r.height / 2));
 }
 
@@ -163,7 +163,7 @@ TEST_F(AnalysisTest, TreemapLaysOutTheDirectoryAndAnswersClicks) {
     const auto* empty = findPart<EmptyHint>(view, "emptyHint");
     EXPECT_FALSE(empty && empty->isVisible());
 
-    const QPoint docsPoint = centreOf(tiles[1]->rect);
+    const QPoint docsPoint = centerOf(tiles[1]->rect);
     QTest::mouseClick(&view, Qt::LeftButton, {}, docsPoint);
     EXPECT_EQ(selected, root->children[1]);
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(20, 20)); // the title bar
@@ -410,7 +410,7 @@ TEST_F(AnalysisTest, ScanEnterSelectAndMoveToTrash) {
         }
     }
     ASSERT_NE(tile, nullptr);
-    QTest::mouseDClick(treemap, Qt::LeftButton, {}, centreOf(tile->rect));
+    QTest::mouseDClick(treemap, Qt::LeftButton, {}, centerOf(tile->rect));
     ASSERT_EQ(state.currentNode(), media);
     ASSERT_FALSE(reachableTiles(*treemap).empty());
     for (const TreemapTile* t : reachableTiles(*treemap)) {

@@ -253,21 +253,21 @@ TEST_F(AppsPageTest, ListsSortsFiltersAndSelectsTheFirstShownApplication) {
     EXPECT_EQ(detail()->app().name, "Chat Desk");
 }
 
-TEST_F(AppsPageTest, WithoutAnAuthorisedFolderShowingLoadsNothingButReloadDoes) {
+TEST_F(AppsPageTest, WithoutAnAuthorizedFolderShowingLoadsNothingButReloadDoes) {
     *fixture.authorizedFolders = 0;
-    AppState unauthorised(fixture.services());
-    AppsView page(unauthorised);
+    AppState unauthorized(fixture.services());
+    AppsView page(unauthorized);
     page.show();
     QTest::qWait(50);
-    EXPECT_FALSE(unauthorised.appsLoading());
-    EXPECT_TRUE(unauthorised.apps().empty());
+    EXPECT_FALSE(unauthorized.appsLoading());
+    EXPECT_TRUE(unauthorized.apps().empty());
     EXPECT_TRUE(part(page, "listEmptyHint")->isVisible());
     EXPECT_EQ(findPart<AppDetailView>(page, "detailView"), nullptr);
     ASSERT_NE(findPart(page, "detailPlaceholder"), nullptr);
 
     part<QAbstractButton>(page, "reloadButton")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return unauthorised.appsLoaded(); }, 10'000));
-    EXPECT_FALSE(unauthorised.apps().empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unauthorized.appsLoaded(); }, 10'000));
+    EXPECT_FALSE(unauthorized.apps().empty());
     // The end of the load selects the first shown application.
     ASSERT_TRUE(QTest::qWaitFor([&] { return findPart<AppDetailView>(page, "detailView") != nullptr; }, 5'000));
     EXPECT_EQ(part<AppDetailView>(page, "detailView")->app().name, "Super Editor");

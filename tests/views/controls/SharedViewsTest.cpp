@@ -70,7 +70,7 @@ TEST(FileIconViewTest, SymbolNames) {
     }
 }
 
-TEST(ThemeTest, CategoryAndRiskColoursShareTheirPaletteMembers) {
+TEST(ThemeTest, CategoryAndRiskColorsShareTheirPaletteMembers) {
     EXPECT_EQ(Theme::categoryColor(NodeCategory::library), Theme::indigo());
     EXPECT_EQ(Theme::categoryColor(NodeCategory::media), Theme::indigo());
     EXPECT_EQ(Theme::categoryColor(NodeCategory::downloads), Theme::cyan());

@@ -38,7 +38,7 @@ TEST_F(ExtensionsRulesTest, StateBadgeTakesTheFirstMatchingRule) {
         const char* state;
         bool enabled;
         const char* label;
-        QColor colour;
+        QColor color;
     };
     const Case cases[] = {
         {"[terminated waiting to uninstall on reboot]", true, "待卸载", Theme::warning()},
@@ -54,7 +54,7 @@ TEST_F(ExtensionsRulesTest, StateBadgeTakesTheFirstMatchingRule) {
         item.isEnabled = c.enabled;
         const SystemExtensionsCard::StateBadge badge = SystemExtensionsCard::stateBadge(item);
         EXPECT_EQ(badge.label, c.label) << c.state;
-        EXPECT_EQ(badge.colour, c.colour) << c.state;
+        EXPECT_EQ(badge.color, c.color) << c.state;
     }
 }
 

@@ -51,7 +51,7 @@ protected:
     }
 
     // The colour at a point of a card's 196-point code area (0..1 across and down).
-    static QColor codeColour(SponsorQRCodeCard* card, double fx, double fy) {
+    static QColor codeColor(SponsorQRCodeCard* card, double fx, double fy) {
         const QImage shot = card->grab().toImage();
         QWidget* tile = card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0);
         const QPoint origin = tile->geometry().topLeft() + QPoint(14, 14);
@@ -69,7 +69,7 @@ TEST_F(SponsorViewTest, MissingCodesShowThePlaceholderAndCaptionsStay) {
     maybeSaveRender(page, "sponsor");
     for (const char* name : {"alipayCard", "wepayCard"}) {
         EXPECT_FALSE(card(page, name)->image().has_value()) << name;
-        EXPECT_EQ(codeColour(card(page, name), 0.1, 0.1), QColor(Qt::white)) << name;
+        EXPECT_EQ(codeColor(card(page, name), 0.1, 0.1), QColor(Qt::white)) << name;
     }
     EXPECT_EQ(part<QLabel>(*card(page, "alipayCard"), "caption")->text(), "支付宝");
     EXPECT_EQ(part<QLabel>(*card(page, "wepayCard"), "caption")->text(), "微信支付");
@@ -109,14 +109,14 @@ TEST_F(SponsorViewTest, ACodeIsLookedUpOnEveryDrawAndStretchedToTheSquare) {
     ASSERT_TRUE(wepay->image().has_value());
     // The wide image fills the square: red down the left side, blue down the right, top to bottom.
     for (double fy : {0.02, 0.5, 0.98}) {
-        EXPECT_EQ(codeColour(wepay, 0.02, fy), QColor(Qt::red)) << fy;
-        EXPECT_EQ(codeColour(wepay, 0.98, fy), QColor(Qt::blue)) << fy;
+        EXPECT_EQ(codeColor(wepay, 0.02, fy), QColor(Qt::red)) << fy;
+        EXPECT_EQ(codeColor(wepay, 0.98, fy), QColor(Qt::blue)) << fy;
     }
-    EXPECT_EQ(codeColour(alipay, 0.02, 0.5), QColor(Qt::white));
+    EXPECT_EQ(codeColor(alipay, 0.02, 0.5), QColor(Qt::white));
 
     // A code that appears while the page is open shows at the next draw.
     writeCode("alipay-qr.png");
-    EXPECT_EQ(codeColour(alipay, 0.02, 0.5), QColor(Qt::red));
+    EXPECT_EQ(codeColor(alipay, 0.02, 0.5), QColor(Qt::red));
 }
 
 } // namespace

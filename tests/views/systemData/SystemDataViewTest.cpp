@@ -180,7 +180,7 @@ TEST_F(SystemDataViewTest, RowsOfferTheActionsTheirLocationAllows) {
     EXPECT_EQ(state.section(), AppState::Section::systemData) << "a path outside the tree does nothing";
 }
 
-TEST_F(SystemDataViewTest, WithoutAuthorisationNothingStartsButRescanAndALaterAuthorisationDo) {
+TEST_F(SystemDataViewTest, WithoutAuthorizationNothingStartsButRescanAndALaterAuthorizationDo) {
     AppState state(m_machine.services());
     SystemDataView page(state);
     page.resize(1100, 900);
