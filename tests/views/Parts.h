@@ -12,45 +12,61 @@
 // Tests reach the parts of a page the way an accessibility tool does: by the object name the page
 // gives the widget (or the dialog, model or action), never through accessors of the page.
 //
-// A page may still hold widgets it has discarded and not yet deleted (they are hidden and go on
-// the next turn of the event loop); when a name matches several objects, the ones not hidden are
-// the page's current parts.
+// A page may still hold widgets it has replaced and not yet deleted (they are hidden and go on the
+// next turn of the event loop). findPart() and part() ignore those when a name matches several
+// objects; shownPart() and shownParts() look only at what shows once root does.
 
 namespace parts_detail {
 
-inline bool hiddenBelow(const QObject* object, const QObject* root) {
-    for (const QObject* o = object; o != nullptr && o != root; o = o->parent()) {
-        if (const auto* widget = qobject_cast<const QWidget*>(o); widget != nullptr && widget->isHidden()) {
-            return true;
-        }
+// Whether object would show once root does: no widget between them is hidden.
+inline bool showsWith(const QObject* object, const QObject& root) {
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    const auto* rootWidget = qobject_cast<const QWidget*>(&root);
+    if (widget == nullptr || rootWidget == nullptr) {
+        return true;
     }
-    return false;
+    return widget->isVisibleTo(rootWidget);
 }
 
-template <class T> QList<T*> current(const QObject& root, const QString& name) {
-    QList<T*> all = root.findChildren<T*>(name);
-    if (all.size() <= 1) {
-        return all;
-    }
+template <class T> QList<T*> shownOnly(const QList<T*>& all, const QObject& root) {
     QList<T*> shown;
     for (T* candidate : all) {
-        if (!hiddenBelow(candidate, &root)) {
+        if (showsWith(candidate, root)) {
             shown.append(candidate);
         }
     }
     return shown;
 }
 
-} // namespace parts_detail
-
-// The part named `name` below root, or null when root has none; several current parts of that
-// name are a fault of the page and fail the test.
-template <class T = QWidget> T* findPart(const QObject& root, const char* name) {
-    const QList<T*> found = parts_detail::current<T>(root, QString::fromUtf8(name));
+template <class T> T* single(const QList<T*>& found, const char* name) {
     if (found.size() > 1) {
         throw std::logic_error(std::string("several parts named \"") + name + "\" of type " + typeid(T).name());
     }
     return found.isEmpty() ? nullptr : found.front();
+}
+
+} // namespace parts_detail
+
+// The parts of type T below root that show once root does, in the order they were made; only
+// those of that name when one is given.
+template <class T = QWidget> QList<T*> shownParts(const QObject& root, const QString& name = QString()) {
+    return parts_detail::shownOnly(root.findChildren<T*>(name), root);
+}
+
+// The part named `name` below root that shows once root does, or null; several are a fault of
+// the page and fail the test.
+template <class T = QWidget> T* shownPart(const QObject& root, const char* name) {
+    return parts_detail::single(shownParts<T>(root, QString::fromUtf8(name)), name);
+}
+
+// The part named `name` below root, or null when root has none; several current parts of that
+// name are a fault of the page and fail the test.
+template <class T = QWidget> T* findPart(const QObject& root, const char* name) {
+    QList<T*> found = root.findChildren<T*>(QString::fromUtf8(name));
+    if (found.size() > 1) {
+        found = parts_detail::shownOnly(found, root);
+    }
+    return parts_detail::single(found, name);
 }
 
 // The part named `name` below root; the test fails (by exception, which the test runner reports

@@ -70,11 +70,10 @@ QList<QAbstractButton*> crumbButtons(const AnalysisView& page) {
     return part<AnalysisHeader>(page, "header")->findChildren<QAbstractButton*>("crumbButton");
 }
 
-// Whether the inspector shows a part of that name. The content it has just replaced stays, hidden,
-// until the event loop turns.
+// Whether the inspector shows a part of that name (the content it has just replaced stays, hidden,
+// until the event loop turns).
 bool shows(const InspectorView& inspector, const char* name) {
-    const QWidget* found = findPart(inspector, name);
-    return found != nullptr && found->isVisibleTo(&inspector);
+    return shownPart(inspector, name) != nullptr;
 }
 
 // The titles of the inspector's figure cells, in order.

@@ -11,6 +11,8 @@
 #include "views/apps/LeftoverSection.h"
 #include "views/controls/ElidedLabel.h"
 
+#include "Parts.h"
+
 #include <QLabel>
 #include <QList>
 #include <QStringList>
@@ -21,27 +23,6 @@
 #include <vector>
 
 namespace qnt::test {
-
-// The parts of type T (and of that name, when one is given) below root in the order they were
-// made, without those a rebuild has taken out (hidden and awaiting deletion) or that are hidden
-// on purpose: what shows once root does.
-template <class T> QList<T*> shownParts(const QObject& root, const QString& name = QString()) {
-    QList<T*> shown;
-    for (T* candidate : root.findChildren<T*>(name)) {
-        bool hidden = false;
-        for (const QObject* o = candidate; o != nullptr && o != &root; o = o->parent()) {
-            const auto* widget = qobject_cast<const QWidget*>(o);
-            if (widget != nullptr && widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
-                hidden = true;
-                break;
-            }
-        }
-        if (!hidden) {
-            shown.append(candidate);
-        }
-    }
-    return shown;
-}
 
 // The leftover rows, bundle first, then by group.
 inline QList<LeftoverRow*> rows(const LeftoverSection& section) {

@@ -58,7 +58,6 @@ using test::ExtensionsViewTest;
 using test::guideSheet;
 using test::loginItemsCard;
 using test::rowsOf;
-using test::shown;
 using test::systemExtensionsCard;
 
 // Whether one of the root's shortened labels holds the text (whole, before shortening).
@@ -81,7 +80,7 @@ TEST_F(ExtensionsViewTest, CleanupDialogOnlyOpensTheSettingsAndTouchesNoFile) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
     InventoryRow* idle = rowsOf(backgroundItemsCard(page)).at(1);
-    shown<QAbstractButton>(idle, "trash")->click();
+    shownPart<QAbstractButton>(*idle, "trash")->click();
     QMessageBox* dialog = cleanupDialog(page);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->text(), qs(ExtensionsView::PendingCleanup{page.backgroundItems()[1]}.title()))
@@ -90,7 +89,7 @@ TEST_F(ExtensionsViewTest, CleanupDialogOnlyOpensTheSettingsAndTouchesNoFile) {
     EXPECT_EQ(dialog->text(), "清理启动项 com.example.idle？");
     EXPECT_EQ(dialog->informativeText(), "只会清理关联的 plist；应用本体、系统扩展和 BTM 数据库本身不会被删除。");
 
-    shown<QPushButton>(dialog, "manage")->click();
+    shownPart<QPushButton>(*dialog, "manage")->click();
     EXPECT_EQ(settings.opened, (QStringList{"x-apple.systempreferences:com.apple.LoginItems-Settings.extension"}));
     QTRY_VERIFY(!cleanupDialog(page) || !cleanupDialog(page)->isVisible());
     std::ifstream after(plist, std::ios::binary);
@@ -100,12 +99,12 @@ TEST_F(ExtensionsViewTest, CleanupDialogOnlyOpensTheSettingsAndTouchesNoFile) {
     page.setPendingCleanup(ExtensionsView::PendingCleanup{BTMItem{"r1", "Widget Daemon", "", "", "", "", "", {}}});
     ASSERT_NE(cleanupDialog(page), nullptr);
     EXPECT_EQ(cleanupDialog(page)->text(), "清理 Widget Daemon 的关联文件？");
-    shown<QPushButton>(cleanupDialog(page), "cancel")->click();
+    shownPart<QPushButton>(*cleanupDialog(page), "cancel")->click();
     QTRY_VERIFY(!cleanupDialog(page) || !cleanupDialog(page)->isVisible());
     EXPECT_EQ(settings.opened.size(), 1);
 
     // The settings links of the page reach the same pane.
-    shown<QAbstractButton>(loginItemsCard(page), "settings")->click();
+    shownPart<QAbstractButton>(*loginItemsCard(page), "settings")->click();
     EXPECT_EQ(settings.opened.size(), 2);
 }
 
@@ -125,7 +124,7 @@ TEST_F(ExtensionsViewTest, ACleanupRightAfterAClosedOneShowsItsDialog) {
     EXPECT_TRUE(cleanupDialog(page)->isVisible());
     EXPECT_EQ(cleanupDialog(page)->text(), "清理 B 的关联文件？");
 
-    shown<QPushButton>(cleanupDialog(page), "cancel")->click();
+    shownPart<QPushButton>(*cleanupDialog(page), "cancel")->click();
     EXPECT_TRUE(!cleanupDialog(page) || !cleanupDialog(page)->isVisible());
     ask("C");
     ASSERT_NE(cleanupDialog(page), nullptr);
@@ -141,7 +140,7 @@ TEST_F(ExtensionsViewTest, GuideOpensForARowCopiesItsCommandAndClosesOnReturn) {
     ExtensionsView page(state);
     showAndScan(page);
     InventoryRow* vpn = rowsOf(systemExtensionsCard(page)).at(1);
-    shown<QAbstractButton>(vpn, "guide")->click();
+    shownPart<QAbstractButton>(*vpn, "guide")->click();
     SystemExtensionGuideSheet* sheet = guideSheet(page);
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
@@ -162,7 +161,7 @@ TEST_F(ExtensionsViewTest, GuideOpensForARowCopiesItsCommandAndClosesOnReturn) {
 
     // Opened again, for an extension without an owner: the copy label starts afresh and there is
     // nothing to reveal.
-    shown<QAbstractButton>(rowsOf(systemExtensionsCard(page)).at(0), "guide")->click();
+    shownPart<QAbstractButton>(*rowsOf(systemExtensionsCard(page)).at(0), "guide")->click();
     sheet = guideSheet(page);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(part<StyledButton>(*sheet, "copyButton")->text(), "复制卸载命令");

@@ -117,24 +117,8 @@ private:
     TempDir m_root{"qnt-extensions-"};
 };
 
-// Replaced contents linger hidden until the event loop deletes them: tests look at what shows.
-template <class T> std::vector<T*> shownAll(QWidget* root, const QString& name = {}) {
-    std::vector<T*> shown;
-    for (T* widget : root->findChildren<T*>(name)) {
-        if (widget->isVisibleTo(root)) {
-            shown.push_back(widget);
-        }
-    }
-    return shown;
-}
-
-template <class T> T* shown(QWidget* root, const char* name) {
-    std::vector<T*> all = shownAll<T>(root, QString::fromUtf8(name));
-    return all.empty() ? nullptr : all.front();
-}
-
-inline std::vector<InventoryRow*> rowsOf(QWidget* card) {
-    return shownAll<InventoryRow>(card);
+inline QList<InventoryRow*> rowsOf(QWidget* card) {
+    return shownParts<InventoryRow>(*card);
 }
 
 // The lines of a row's text as a reader sees them, and its status text (empty without one).
@@ -150,7 +134,7 @@ inline QString status(InventoryRow* row) {
 }
 
 inline QString countOf(QWidget* card) {
-    auto* count = shown<CapsuleLabel>(card, "count");
+    auto* count = shownPart<CapsuleLabel>(*card, "count");
     return count ? count->text() : QString();
 }
 
@@ -193,7 +177,7 @@ inline SystemExtensionGuideSheet* guideSheet(ExtensionsView& page) {
 // The header's count chips, left to right.
 inline QStringList chips(ExtensionsView& page) {
     QStringList values;
-    for (QLabel* label : shownAll<QLabel>(header(page))) {
+    for (QLabel* label : shownParts<QLabel>(*header(page))) {
         bool number = false;
         label->text().toInt(&number);
         if (number) {

@@ -45,7 +45,6 @@ using test::kernelExtensionsCard;
 using test::rowsOf;
 using test::rowText;
 using test::scanned;
-using test::shown;
 using test::showsLabel;
 using test::status;
 using test::systemExtensionsCard;
@@ -62,7 +61,7 @@ TEST_F(ExtensionsViewTest, CardsShowTheInventoryOfTheCapturedOutputs) {
     // System extensions: sorted by name, owners matched to the installed applications.
     auto* system = systemExtensionsCard(page);
     EXPECT_EQ(countOf(system), "5");
-    std::vector<InventoryRow*> rows = rowsOf(system);
+    QList<InventoryRow*> rows = rowsOf(system);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(texts(rows[0]), (QStringList{"Audio Dext 已启用", "com.driverkit.audio.dext · Team DRVR112233",
                                            "终端安全扩展 · 未找到对应 App"}));
@@ -108,14 +107,14 @@ TEST_F(ExtensionsViewTest, CardsShowTheInventoryOfTheCapturedOutputs) {
     EXPECT_EQ(texts(rows[0]).back(), "Example Sync · Sync Helper");
     EXPECT_NE(rows[0]->findChild<QWidget*>(QStringLiteral("app")), nullptr);
     EXPECT_NE(rows[1]->findChild<QWidget*>(QStringLiteral("trash")), nullptr);
-    auto* hidden = shown<QLabel>(background, "hiddenApple");
+    auto* hidden = shownPart<QLabel>(*background, "hiddenApple");
     ASSERT_NE(hidden, nullptr);
     EXPECT_EQ(hidden->text(), "另有 2 个 Apple 系统项目已隐藏。");
 
     // BTM before any read.
     EXPECT_EQ(countOf(btmCard(page)), "0");
-    EXPECT_EQ(shown<QAbstractButton>(btmCard(page), "read")->text(), "读取 BTM（管理员）");
-    EXPECT_NE(shown<QWidget>(btmCard(page), "emptyRow"), nullptr);
+    EXPECT_EQ(shownPart<QAbstractButton>(*btmCard(page), "read")->text(), "读取 BTM（管理员）");
+    EXPECT_NE(shownPart<QWidget>(*btmCard(page), "emptyRow"), nullptr);
 }
 
 TEST_F(ExtensionsViewTest, TogglesChangeTheListsButNotTheHeaderCounts) {
@@ -123,14 +122,14 @@ TEST_F(ExtensionsViewTest, TogglesChangeTheListsButNotTheHeaderCounts) {
     ExtensionsView page(state);
     showAndScan(page);
 
-    shown<QCheckBox>(backgroundItemsCard(page), "showApple")->click();
+    shownPart<QCheckBox>(*backgroundItemsCard(page), "showApple")->click();
     EXPECT_TRUE(page.showApple());
     EXPECT_EQ(countOf(backgroundItemsCard(page)), "7");
-    EXPECT_EQ(shown<QLabel>(backgroundItemsCard(page), "hiddenApple"), nullptr);
+    EXPECT_EQ(shownPart<QLabel>(*backgroundItemsCard(page), "hiddenApple"), nullptr);
 
-    shown<QCheckBox>(kernelExtensionsCard(page), "showUnloaded")->click();
+    shownPart<QCheckBox>(*kernelExtensionsCard(page), "showUnloaded")->click();
     EXPECT_TRUE(page.showUnloadedKexts());
-    std::vector<InventoryRow*> kexts = rowsOf(kernelExtensionsCard(page));
+    QList<InventoryRow*> kexts = rowsOf(kernelExtensionsCard(page));
     ASSERT_EQ(kexts.size(), 5u);
     EXPECT_EQ(status(kexts[0]), "未加载");
     EXPECT_EQ(texts(kexts[0]).back(), "HighPoint RAID / 存储控制器驱动") << "the identifier decides, in any case";
@@ -204,7 +203,7 @@ TEST_F(ExtensionsViewTest, AnOlderReadThatLandsLateIsDropped) {
     page.scan();
     ASSERT_TRUE(started(1));
     // Before anything landed: the loading row where the jobs will be, empty rows elsewhere.
-    EXPECT_NE(shown<QWidget>(backgroundItemsCard(page), "loading"), nullptr);
+    EXPECT_NE(shownPart<QWidget>(*backgroundItemsCard(page), "loading"), nullptr);
     EXPECT_TRUE(showsLabel(systemExtensionsCard(page), "没有发现第三方系统扩展。"));
     EXPECT_EQ(countOf(systemExtensionsCard(page)), "0");
     EXPECT_EQ(chips(page), (QStringList{"0", "0", "0"}));
@@ -224,7 +223,7 @@ TEST_F(ExtensionsViewTest, AnOlderReadThatLandsLateIsDropped) {
     // While a newer read runs, the flag stays and the header's button waits.
     page.scan();
     EXPECT_TRUE(page.isScanning());
-    EXPECT_FALSE(shown<StyledButton>(header(page), "rescan")->isEnabled());
+    EXPECT_FALSE(shownPart<StyledButton>(*header(page), "rescan")->isEnabled());
     gated.release(3);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isScanning(); }));
     EXPECT_EQ(page.result().appleKextCount, 3);
@@ -238,7 +237,7 @@ TEST_F(ExtensionsViewTest, HandingAnApplicationToAppCleanupSelectsItAndSwitchesT
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.appsLoaded(); }));
 
     InventoryRow* embedded = rowsOf(backgroundItemsCard(page)).front();
-    shown<QAbstractButton>(embedded, "app")->click();
+    shownPart<QAbstractButton>(*embedded, "app")->click();
     EXPECT_EQ(state.section(), AppState::Section::apps);
     EXPECT_EQ(state.selectedAppID(), machine.appPath("Example Sync.app"));
 
@@ -266,24 +265,24 @@ TEST_F(ExtensionsViewTest, BTMCardShowsTheDeclinedMessageThenTheRecordsOfADump) 
     showAndScan(page);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.appsLoaded(); }));
     BTMCard* card = btmCard(page);
-    auto* read = shown<QAbstractButton>(card, "read");
+    auto* read = shownPart<QAbstractButton>(*card, "read");
     read->click();
     EXPECT_TRUE(page.btmLoading());
-    EXPECT_NE(shown<QWidget>(card, "waiting"), nullptr);
-    EXPECT_FALSE(shown<QAbstractButton>(card, "read")->isEnabled());
+    EXPECT_NE(shownPart<QWidget>(*card, "waiting"), nullptr);
+    EXPECT_FALSE(shownPart<QAbstractButton>(*card, "read")->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.btmLoading(); }));
-    auto* error = shown<QLabel>(card, "error");
+    auto* error = shownPart<QLabel>(*card, "error");
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->text(), "无法读取 BTM 数据库：管理员授权被取消或失败");
     maybeSaveRender(page, "extensions-btm-declined");
 
     adminOutput = test::readFixture("sfltool/dumpbtm-two-users.txt");
-    shown<QAbstractButton>(card, "read")->click();
-    EXPECT_EQ(shown<QLabel>(card, "error"), nullptr) << "a new read clears the message";
+    shownPart<QAbstractButton>(*card, "read")->click();
+    EXPECT_EQ(shownPart<QLabel>(*card, "error"), nullptr) << "a new read clears the message";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.btmLoading(); }));
     EXPECT_EQ(countOf(card), "5");
-    EXPECT_EQ(shown<QAbstractButton>(card, "read")->text(), "刷新 BTM");
-    std::vector<InventoryRow*> rows = rowsOf(card);
+    EXPECT_EQ(shownPart<QAbstractButton>(*card, "read")->text(), "刷新 BTM");
+    QList<InventoryRow*> rows = rowsOf(card);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(texts(rows[0]),
               (QStringList{"Example Sync 已启用", "Example Software Ltd · app (0x2)", "com.example.sync"}));
@@ -297,13 +296,13 @@ TEST_F(ExtensionsViewTest, BTMCardShowsTheDeclinedMessageThenTheRecordsOfADump) 
     // A failed read after a successful one: the count and the label keep the records, the body
     // shows the message.
     adminOutput = std::string("   ");
-    shown<QAbstractButton>(card, "read")->click();
+    shownPart<QAbstractButton>(*card, "read")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.btmLoading(); }));
     EXPECT_EQ(page.btmItems().size(), 5u);
     EXPECT_EQ(countOf(card), "5");
-    EXPECT_EQ(shown<QAbstractButton>(card, "read")->text(), "刷新 BTM");
+    EXPECT_EQ(shownPart<QAbstractButton>(*card, "read")->text(), "刷新 BTM");
     EXPECT_TRUE(rowsOf(card).empty());
-    EXPECT_EQ(shown<QLabel>(card, "error")->text(), "BTM 数据库没有返回内容。请确认已授权管理员权限。");
+    EXPECT_EQ(shownPart<QLabel>(*card, "error")->text(), "BTM 数据库没有返回内容。请确认已授权管理员权限。");
 }
 
 TEST_F(ExtensionsViewTest, StagingVariablesActWhenThePageIsShown) {

@@ -45,19 +45,12 @@ std::vector<std::string> names(const std::vector<SystemDataChild>& children) {
     return out;
 }
 
-// The part the sheet shows now, or null: a replaced one lingers hidden until the event loop
-// deletes it.
-template <class T = QWidget> T* shown(const QWidget& sheet, const char* name) {
-    T* found = findPart<T>(sheet, name);
-    return found != nullptr && found->isVisibleTo(&sheet) ? found : nullptr;
-}
-
 // The spinner of the listing, and the one that stands in for the actions while a deletion runs.
 bool isLoading(const SystemDataCleanupSheet& sheet) {
-    return shown(sheet, "loadingSpinner") != nullptr;
+    return shownPart(sheet, "loadingSpinner") != nullptr;
 }
 bool isWorking(const SystemDataCleanupSheet& sheet) {
-    return shown(sheet, "workingSpinner") != nullptr;
+    return shownPart(sheet, "workingSpinner") != nullptr;
 }
 
 // The rows listed (or only the ticked ones) by the names their tick boxes are read out with, in
@@ -145,7 +138,7 @@ TEST_F(CleanupSheetTest, TwoChildrenGoToTheTrashTheRowsFollowAndThePageMeasuresA
     ASSERT_TRUE(part<StyledButton>(*sheet, "trashButton")->isEnabled());
     part<StyledButton>(*sheet, "trashButton")->click();
     EXPECT_TRUE(isWorking(*sheet));
-    EXPECT_EQ(shown(*sheet, "trashButton"), nullptr) << "the spinner stands in for the actions";
+    EXPECT_EQ(shownPart(*sheet, "trashButton"), nullptr) << "the spinner stands in for the actions";
     ASSERT_TRUE(eventually([&] { return !isWorking(*sheet); }));
 
     EXPECT_FALSE(exists(caches("app-one")));
@@ -176,8 +169,8 @@ TEST_F(CleanupSheetTest, ARefusedRequestLeavesTheSheetUsable) {
 
     part<StyledButton>(*sheet, "trashButton")->click(); // another deletion runs: the state refuses
     EXPECT_FALSE(isWorking(*sheet));
-    ASSERT_NE(shown<StyledButton>(*sheet, "trashButton"), nullptr);
-    EXPECT_TRUE(shown<StyledButton>(*sheet, "trashButton")->isEnabled());
+    ASSERT_NE(shownPart<StyledButton>(*sheet, "trashButton"), nullptr);
+    EXPECT_TRUE(shownPart<StyledButton>(*sheet, "trashButton")->isEnabled());
     EXPECT_EQ(rows(*sheet).size(), 4u);
 
     gate.open();
@@ -221,7 +214,7 @@ TEST_F(CleanupSheetTest, CautionAdministratorAndEmptyLocations) {
         EXPECT_EQ(rows(*sheet).size(), 1u);
         EXPECT_TRUE(ticked(*sheet).empty()) << "a caution location starts with nothing ticked";
         EXPECT_FALSE(part<StyledButton>(*sheet, "trashButton")->isEnabled());
-        EXPECT_EQ(shown(*sheet, "permanentButton"), nullptr) << "permanent deletion is off";
+        EXPECT_EQ(shownPart(*sheet, "permanentButton"), nullptr) << "permanent deletion is off";
         EXPECT_FALSE(showsLabel(sheet.get(), QStringLiteral("管理员")));
         EXPECT_TRUE(showsLabel(sheet.get(), QStringLiteral("项目会移到废纸篓，可从废纸篓恢复")));
         sheet->selectAll();
@@ -238,7 +231,7 @@ TEST_F(CleanupSheetTest, CautionAdministratorAndEmptyLocations) {
     {
         auto sheet = listedSheet(m_machine.location("mail")); // no such folder
         EXPECT_NE(qobject_cast<EmptyHint*>(part(*sheet, "body")), nullptr);
-        EXPECT_EQ(shown(*sheet, "trashButton"), nullptr);
+        EXPECT_EQ(shownPart(*sheet, "trashButton"), nullptr);
         bool totals = false;
         for (auto* w : sheet->findChildren<ElidedLabel*>()) {
             totals = totals || w->text() == QString::fromStdString("共 " + formattedBytesShort(0) + " · 0 个子项");
@@ -250,7 +243,7 @@ TEST_F(CleanupSheetTest, CautionAdministratorAndEmptyLocations) {
 TEST_F(CleanupSheetTest, PermanentDeletionAsksForTheTypedWordAndDeletesWhatItListed) {
     UserDefaults::standard().set("enablePermanentDelete", PlistValue(true));
     auto sheet = listedSheet(m_machine.location("user-caches"));
-    ASSERT_NE(shown(*sheet, "permanentButton"), nullptr);
+    ASSERT_NE(shownPart(*sheet, "permanentButton"), nullptr);
     sheet->selectNone();
     sheet->toggle(caches("small.txt"));
     part<StyledButton>(*sheet, "permanentButton")->click();
