@@ -42,10 +42,6 @@
 namespace qnt {
 namespace {
 
-QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 QPoint centerOf(const TreemapRect& r) {
     return QPoint(int(r.x + r.width / 2), int(r.y + r.height / 2));
 }
@@ -137,7 +133,7 @@ TEST(TreemapTruncation, EstimatesWidthByCharacterClass) {
         {"👍🏽ok", 12, 10, "👍🏽…"}, // one user-perceived character, counted once
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TreemapView::truncated(q(c.text), c.width, c.fontSize), q(c.expected)) << c.text << " " << c.width;
+        EXPECT_EQ(TreemapView::truncated(qs(c.text), c.width, c.fontSize), qs(c.expected)) << c.text << " " << c.width;
     }
 }
 
@@ -247,7 +243,7 @@ TEST_F(AnalysisTest, ChildrenModelSortsSharesAndSummarises) {
     model.reset(dir, ChildrenModel::SortMode::size);
     ASSERT_EQ(model.rowCount(), 6);
     EXPECT_TRUE(model.data(model.index(5), ChildrenModel::IsSummaryRole).toBool()) << "the summary row comes last";
-    EXPECT_EQ(model.data(model.index(0), Qt::ToolTipRole).toString(), q("/data/") + qs(model.nodeAt(0)->name))
+    EXPECT_EQ(model.data(model.index(0), Qt::ToolTipRole).toString(), qs("/data/") + qs(model.nodeAt(0)->name))
         << "the tooltip is the full path";
 }
 
@@ -260,9 +256,9 @@ TEST_F(AnalysisTest, RowSubtitlesFollowTheKind) {
     package->isPackage = true;
     package->fileCount = 1200;
     auto file = FileNode::makeFile("clip.mov", 3'000'000, 3'000'000, std::nullopt);
-    EXPECT_EQ(ChildrenModel::subtitle(*folder), q("1234 个子目录 · 5,678 个文件"));
-    EXPECT_EQ(ChildrenModel::subtitle(*package), q("应用/资源包 · 1,200 个文件"));
-    EXPECT_EQ(ChildrenModel::subtitle(*file), q("MOV 文件 · 1 个文件"));
+    EXPECT_EQ(ChildrenModel::subtitle(*folder), qs("1234 个子目录 · 5,678 个文件"));
+    EXPECT_EQ(ChildrenModel::subtitle(*package), qs("应用/资源包 · 1,200 个文件"));
+    EXPECT_EQ(ChildrenModel::subtitle(*file), qs("MOV 文件 · 1 个文件"));
 }
 
 TEST_F(AnalysisTest, InspectorDescribesTheSelectionOrTheFolder) {
@@ -277,7 +273,7 @@ TEST_F(AnalysisTest, InspectorDescribesTheSelectionOrTheFolder) {
     EXPECT_EQ(part<QAbstractButton>(inspector, "pathButton")->text(), qs(root->path()))
         << "without a selection the folder shown is described";
     ASSERT_TRUE(shows(inspector, "reasonLabel"));
-    EXPECT_EQ(part<QLabel>(inspector, "reasonLabel")->text(), q("不能删除正在分析的根目录"));
+    EXPECT_EQ(part<QLabel>(inspector, "reasonLabel")->text(), qs("不能删除正在分析的根目录"));
     EXPECT_TRUE(shows(inspector, "protectedBadge"));
     EXPECT_FALSE(shows(inspector, "trashButton"));
 
@@ -285,11 +281,11 @@ TEST_F(AnalysisTest, InspectorDescribesTheSelectionOrTheFolder) {
     EXPECT_FALSE(shows(inspector, "reasonLabel"));
     EXPECT_FALSE(shows(inspector, "protectedBadge"));
     ASSERT_TRUE(shows(inspector, "trashButton"));
-    EXPECT_EQ(statTitles(inspector), (QStringList{q("占用"), q("文件"), q("子目录")}));
+    EXPECT_EQ(statTitles(inspector), (QStringList{qs("占用"), qs("文件"), qs("子目录")}));
     EXPECT_FALSE(shows(inspector, "permanentButton")) << "permanent deletion is off by default";
 
     state.setSelectedNode(report);
-    EXPECT_EQ(statTitles(inspector), (QStringList{q("占用"), q("文件"), q("类型")}));
+    EXPECT_EQ(statTitles(inspector), (QStringList{qs("占用"), qs("文件"), qs("类型")}));
     ASSERT_TRUE(shows(inspector, "trashButton"));
 
     // Deleted through another page while selected here: the next redraw withdraws the buttons.
@@ -302,7 +298,7 @@ TEST_F(AnalysisTest, InspectorDescribesTheSelectionOrTheFolder) {
     // of that name somewhere else.
     state.setSelectedNode(FileNode::makeFile("movie.mov", 9'000'000, 9'000'000, std::nullopt));
     ASSERT_TRUE(shows(inspector, "reasonLabel"));
-    EXPECT_EQ(part<QLabel>(inspector, "reasonLabel")->text(), q("不是绝对路径"));
+    EXPECT_EQ(part<QLabel>(inspector, "reasonLabel")->text(), qs("不是绝对路径"));
     EXPECT_FALSE(shows(inspector, "trashButton"));
 
     UserDefaults::standard().set("enablePermanentDelete", PlistValue(true));
@@ -324,8 +320,8 @@ TEST_F(AnalysisTest, DeleteMessageListsPathFiguresAndImpact) {
     DirectoryInfo info;
     info.impact = "影响";
     EXPECT_EQ(InspectorView::deleteMessage(*folder, info),
-              q("/data/big\n\n5.3 MB · 1,234 个文件\n\n会连同整个文件夹一起移到废纸篓。\n\n影响"));
-    EXPECT_EQ(InspectorView::deleteMessage(*file, info), q("/data/a.bin\n\n5.3 MB · 1 个文件\n\n影响"));
+              qs("/data/big\n\n5.3 MB · 1,234 个文件\n\n会连同整个文件夹一起移到废纸篓。\n\n影响"));
+    EXPECT_EQ(InspectorView::deleteMessage(*file, info), qs("/data/a.bin\n\n5.3 MB · 1 个文件\n\n影响"));
 }
 
 TEST_F(AnalysisTest, HeaderGoesBackAndNamesTheCrumbs) {
@@ -338,11 +334,11 @@ TEST_F(AnalysisTest, HeaderGoesBackAndNamesTheCrumbs) {
     auto* back = part<IconButton>(page, "backButton");
     EXPECT_FALSE(back->isEnabled()) << "the scan root has no parent";
     ASSERT_EQ(crumbButtons(page).size(), 1);
-    EXPECT_EQ(part<QLabel>(page, "countsLabel")->text(), q("2 项 · 14.3 MB"));
+    EXPECT_EQ(part<QLabel>(page, "countsLabel")->text(), qs("2 项 · 14.3 MB"));
 
     state.enter(docs);
     ASSERT_EQ(crumbButtons(page).size(), 2);
-    EXPECT_EQ(crumbButtons(page)[1]->text(), q("docs"));
+    EXPECT_EQ(crumbButtons(page)[1]->text(), qs("docs"));
     EXPECT_TRUE(back->isEnabled());
     crumbButtons(page)[1]->click();
     EXPECT_EQ(state.selectedNode(), docs) << "the last crumb selects the current directory again";
@@ -353,7 +349,7 @@ TEST_F(AnalysisTest, HeaderGoesBackAndNamesTheCrumbs) {
     EXPECT_FALSE(part<PermissionWarningBanner>(page, "banner")->isVisibleTo(&page));
 
     auto disk = FileNode::makeDirectory("/");
-    EXPECT_EQ(AnalysisHeader::label(*disk), q("整块磁盘"));
+    EXPECT_EQ(AnalysisHeader::label(*disk), qs("整块磁盘"));
 }
 
 // A folder's name is shown as written in the breadcrumb: an "&" is no keyboard mnemonic, which
@@ -422,7 +418,7 @@ TEST_F(AnalysisTest, ScanEnterSelectAndMoveToTrash) {
     const FileNode::Ptr clip = media->children[0];
     ASSERT_EQ(clip->name, "clip.bin");
     const QModelIndexList found =
-        list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, q("clip.bin"), 1, Qt::MatchExactly);
+        list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, qs("clip.bin"), 1, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(found.front()).center());
     ASSERT_EQ(state.selectedNode(), clip);
@@ -458,8 +454,8 @@ TEST_F(AnalysisTest, ScanEnterSelectAndMoveToTrash) {
     EXPECT_EQ(state.currentNode(), media);
     EXPECT_EQ(state.selectedNode(), media);
     EXPECT_EQ(list->model()->rowCount(), 1);
-    EXPECT_EQ(list->model()->index(0, 0).data().toString(), q("photo.bin"));
-    EXPECT_EQ(part<QLabel>(page, "countsLabel")->text(), q("1 项 · ") + qs(formattedBytesShort(media->size)));
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), qs("photo.bin"));
+    EXPECT_EQ(part<QLabel>(page, "countsLabel")->text(), qs("1 项 · ") + qs(formattedBytesShort(media->size)));
     EXPECT_EQ(reachableTiles(*treemap).size(), 1u);
     EXPECT_FALSE(state.alertMessage().has_value());
     EXPECT_FALSE(shows(*inspector, "spinner"));

@@ -45,10 +45,6 @@ using test::DuplicatesTest;
 using test::setModified;
 namespace fs = std::filesystem;
 
-QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 // The whole road on a real folder: the chosen minimum reaches the finder in decimal bytes, the
 // oldest copy of each group stays unticked, one copy of each group goes to the Trash, then every
 // ticked copy.
@@ -58,10 +54,10 @@ TEST_F(DuplicatesTest, FindsTwoGroupsAndTrashesTheirCopies) {
     showPage();
     ASSERT_EQ(shownContent(), Content::intro);
     EXPECT_EQ(chipValues(),
-              (QStringList{q("10 MB"), qs(formattedCount(state.rootNode()->fileCount)), q("确认后才删除")}));
+              (QStringList{qs("10 MB"), qs(formattedCount(state.rootNode()->fileCount)), qs("确认后才删除")}));
     maybeSaveRender(page, "duplicates-intro");
     pickSize(0);
-    EXPECT_EQ(chipValues().front(), q("1 MB"));
+    EXPECT_EQ(chipValues().front(), qs("1 MB"));
     searchAndWait();
     EXPECT_EQ(minimums(), std::vector<std::int64_t>{1'000'000});
 
@@ -74,13 +70,13 @@ TEST_F(DuplicatesTest, FindsTwoGroupsAndTrashesTheirCopies) {
     EXPECT_EQ(model().tickedPaths(), (PathSet{copies.b1, copies.b2, copies.a1})) << "all but the oldest";
     const std::int64_t bSize = allocated(copies.b1);
     const std::int64_t aSize = allocated(copies.a1);
-    EXPECT_EQ(textOf("groupCountLabel"), q("2 组重复"));
+    EXPECT_EQ(textOf("groupCountLabel"), qs("2 组重复"));
     EXPECT_EQ(textOf("wastedLabel"), qs(L10n::format("可释放 %@", {formattedBytesShort(2 * bSize + aSize)})));
-    EXPECT_EQ(textOf("selectedCountLabel"), q("已选 3 个"));
+    EXPECT_EQ(textOf("selectedCountLabel"), qs("已选 3 个"));
     EXPECT_EQ(textOf("footerSelectionLabel"),
               qs(L10n::format("已选 %@ 个文件 · %@", {"3", formattedBytesShort(2 * bSize + aSize)})));
-    EXPECT_EQ(textOf("footerRuleLabel"), q("当前保留规则：保留最早修改"));
-    EXPECT_EQ(part<StyledButton>(page, "startButton")->text(), q("重新查找"));
+    EXPECT_EQ(textOf("footerRuleLabel"), qs("当前保留规则：保留最早修改"));
+    EXPECT_EQ(part<StyledButton>(page, "startButton")->text(), qs("重新查找"));
 
     // One copy of each group, ticked by hand.
     QTest::mouseClick(part<QToolButton>(page, "selectNoneButton"), Qt::LeftButton);
@@ -99,7 +95,7 @@ TEST_F(DuplicatesTest, FindsTwoGroupsAndTrashesTheirCopies) {
     EXPECT_EQ(model().groupAt(0)->group.wastedBytes(), bSize) << "its bytes to free halved";
     EXPECT_EQ(textOf("wastedLabel"), qs(L10n::format("可释放 %@", {formattedBytesShort(bSize)})));
     EXPECT_TRUE(model().tickedPaths().empty()) << "the deleted paths are no longer ticked";
-    EXPECT_EQ(textOf("selectedCountLabel"), q("已选 0 个"));
+    EXPECT_EQ(textOf("selectedCountLabel"), qs("已选 0 个"));
 
     // Every ticked copy: one file of each set stays.
     QTest::mouseClick(part<QToolButton>(page, "selectAllButton"), Qt::LeftButton);
@@ -110,7 +106,7 @@ TEST_F(DuplicatesTest, FindsTwoGroupsAndTrashesTheirCopies) {
     EXPECT_TRUE(fs::exists(copies.a2));
     EXPECT_TRUE(fs::exists(copies.unique));
     EXPECT_EQ(shownContent(), Content::nothingFound);
-    EXPECT_EQ(part<StyledButton>(page, "startButton")->text(), q("重新查找"));
+    EXPECT_EQ(part<StyledButton>(page, "startButton")->text(), qs("重新查找"));
 }
 
 TEST_F(DuplicatesTest, TrashingEveryTickedCopyLeavesOneOfEach) {
@@ -158,7 +154,7 @@ TEST_F(DuplicatesTest, RulesLinksAndTicksDriveTheSummaryAndFooter) {
     ASSERT_EQ(shownContent(), Content::groups);
     const ModelCheck check(&model());
     EXPECT_EQ(model().tickedPaths(), (PathSet{dir / "a3", dir / "a2", dir / "b1"}));
-    EXPECT_EQ(part<QToolButton>(page, "ruleButton")->text(), q("保留规则：保留最早修改"));
+    EXPECT_EQ(part<QToolButton>(page, "ruleButton")->text(), qs("保留规则：保留最早修改"));
     EXPECT_EQ(part<StyledButton>(page, "trashButton")->buttonStyle().index(), 0u);
     const auto tint = [&] {
         return std::get<PrimaryButtonStyle>(part<StyledButton>(page, "trashButton")->buttonStyle()).tint;
@@ -172,13 +168,13 @@ TEST_F(DuplicatesTest, RulesLinksAndTicksDriveTheSummaryAndFooter) {
     for (QAction* action : menu->actions()) {
         titles << action->text();
     }
-    EXPECT_EQ(titles, (QStringList{q("保留最早修改"), q("保留最新修改"), q("保留最短路径"), q("手动选择")}));
+    EXPECT_EQ(titles, (QStringList{qs("保留最早修改"), qs("保留最新修改"), qs("保留最短路径"), qs("手动选择")}));
     EXPECT_FALSE(menu->actions()[0]->icon().isNull());
     EXPECT_TRUE(menu->actions()[1]->icon().isNull());
 
     menu->actions()[1]->trigger(); // newest: a2 and, undated b2 losing to b1, b1 stay
     EXPECT_EQ(model().tickedPaths(), (PathSet{dir / "a1", dir / "a3", dir / "b2"}));
-    EXPECT_EQ(textOf("footerRuleLabel"), q("当前保留规则：保留最新修改"));
+    EXPECT_EQ(textOf("footerRuleLabel"), qs("当前保留规则：保留最新修改"));
     EXPECT_TRUE(menu->actions()[0]->icon().isNull());
     EXPECT_FALSE(menu->actions()[1]->icon().isNull());
 
@@ -187,7 +183,7 @@ TEST_F(DuplicatesTest, RulesLinksAndTicksDriveTheSummaryAndFooter) {
     EXPECT_EQ(model().tickedPaths(), (PathSet{dir / "a3", dir / "b2"}));
     QTest::mouseClick(part<QToolButton>(page, "selectAllButton"), Qt::LeftButton); // all but the first of each
     EXPECT_EQ(model().tickedPaths(), (PathSet{dir / "a3", dir / "a2", dir / "b1"}));
-    EXPECT_EQ(textOf("selectedCountLabel"), q("已选 3 个"));
+    EXPECT_EQ(textOf("selectedCountLabel"), qs("已选 3 个"));
 
     clickTick(1, 0); // b2 as well: group b wholly ticked
     EXPECT_EQ(tint(), Theme::warning());
@@ -286,11 +282,11 @@ TEST(DuplicateGroupCardTest, FolderLineNamesTheParentOrADash) {
     photos->append(inPhotos);
     top->append(atTop);
     top->finalizeTree();
-    EXPECT_EQ(DuplicateGroupCard::folderLine(*inPhotos, inPhotos->path()), q("/photos"));
-    EXPECT_EQ(DuplicateGroupCard::folderLine(*atTop, atTop->path()), q("/"));
+    EXPECT_EQ(DuplicateGroupCard::folderLine(*inPhotos, inPhotos->path()), qs("/photos"));
+    EXPECT_EQ(DuplicateGroupCard::folderLine(*atTop, atTop->path()), qs("/"));
     const std::string before = inPhotos->path();
     inPhotos->removeFromParentAdjustingAncestors();
-    EXPECT_EQ(DuplicateGroupCard::folderLine(*inPhotos, before), q("—"));
+    EXPECT_EQ(DuplicateGroupCard::folderLine(*inPhotos, before), qs("—"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The duplicates page's states: the scan offer, the intro, the search with its progress and its
 // end, and a tree replaced or a page left while a search runs.
 #include "views/duplicates/DuplicatesView.h"
+#include "views/style/Text.h"
 
 #include "app/AppState.h"
 #include "views/controls/ElidedLabel.h"
@@ -38,10 +39,6 @@ using test::DuplicatesTest;
 using test::setModified;
 namespace fs = std::filesystem;
 
-QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 TEST_F(DuplicatesTest, WithoutATreeItOffersAScan) {
     page.resize(1120, 780);
     maybeSaveRender(page, "duplicates-no-tree");
@@ -49,10 +46,10 @@ TEST_F(DuplicatesTest, WithoutATreeItOffersAScan) {
     auto* scanHome = findPart<StyledButton>(page, "scanHomeButton");
     ASSERT_NE(scanHome, nullptr);
     ASSERT_NE(findPart(page, "chooseFolderButton"), nullptr);
-    EXPECT_EQ(scanHome->text(), q("扫描个人文件夹"));
+    EXPECT_EQ(scanHome->text(), qs("扫描个人文件夹"));
     auto* start = part<StyledButton>(page, "startButton");
     ASSERT_TRUE(start->isVisibleTo(&page));
-    EXPECT_EQ(start->text(), q("开始查找"));
+    EXPECT_EQ(start->text(), qs("开始查找"));
     start->click();
     EXPECT_EQ(shownContent(), Content::noTree) << "no tree, no search";
     EXPECT_FALSE(searching());
@@ -86,10 +83,10 @@ TEST_F(DuplicatesTest, ProgressThenCancelEndsInTheHint) {
     EXPECT_FALSE(part<StyledButton>(page, "startButton")->isVisibleTo(&page));
     ASSERT_TRUE(reported.wait());
     ASSERT_TRUE(
-        test::waitUntil([&] { return part<ElidedLabel>(page, "currentPathLabel")->text() == q("/scanned/x/b.bin"); }));
-    EXPECT_EQ(textOf("phaseLabel"), q("正在收集候选文件…"));
-    EXPECT_EQ(textOf("processedLabel"), q("0 / 0"));
-    EXPECT_EQ(textOf("bytesReadLabel"), q("0 B"));
+        test::waitUntil([&] { return part<ElidedLabel>(page, "currentPathLabel")->text() == qs("/scanned/x/b.bin"); }));
+    EXPECT_EQ(textOf("phaseLabel"), qs("正在收集候选文件…"));
+    EXPECT_EQ(textOf("processedLabel"), qs("0 / 0"));
+    EXPECT_EQ(textOf("bytesReadLabel"), qs("0 B"));
     EXPECT_EQ(part<QProgressBar>(page, "progressBar")->value(), 0);
 
     QTest::mouseClick(part<QPushButton>(page, "cancelSearchButton"), Qt::LeftButton);
@@ -101,7 +98,7 @@ TEST_F(DuplicatesTest, ProgressThenCancelEndsInTheHint) {
     EXPECT_EQ(shownContent(), Content::nothingFound);
     EXPECT_TRUE(model().rowCount() == 0);
     EXPECT_TRUE(part<StyledButton>(page, "startButton")->isVisibleTo(&page));
-    EXPECT_EQ(part<StyledButton>(page, "startButton")->text(), q("重新查找"));
+    EXPECT_EQ(part<StyledButton>(page, "startButton")->text(), qs("重新查找"));
 }
 
 TEST_F(DuplicatesTest, LaterPhasesReadAsComparing) {
@@ -124,9 +121,9 @@ TEST_F(DuplicatesTest, LaterPhasesReadAsComparing) {
     });
     QTest::mouseClick(part<StyledButton>(page, "introStartButton"), Qt::LeftButton);
     ASSERT_TRUE(reported.wait());
-    ASSERT_TRUE(test::waitUntil([&] { return textOf("processedLabel") == q("3 / 4"); }));
-    EXPECT_EQ(textOf("phaseLabel"), q("正在比较文件内容…"));
-    EXPECT_EQ(textOf("bytesReadLabel"), q("2.5 MB"));
+    ASSERT_TRUE(test::waitUntil([&] { return textOf("processedLabel") == qs("3 / 4"); }));
+    EXPECT_EQ(textOf("phaseLabel"), qs("正在比较文件内容…"));
+    EXPECT_EQ(textOf("bytesReadLabel"), qs("2.5 MB"));
     EXPECT_EQ(part<QProgressBar>(page, "progressBar")->value(), 750);
     maybeSaveRender(page, "duplicates-searching");
     finish.open();
@@ -160,7 +157,7 @@ TEST_F(DuplicatesTest, AReplacedTreeNeverShowsTheOldTreesGroups) {
     ASSERT_NE(state.rootNode(), oldRoot);
     EXPECT_EQ(shownContent(), Content::intro) << "the new tree is offered a search at once";
     EXPECT_TRUE(part<StyledButton>(page, "startButton")->isVisibleTo(&page));
-    EXPECT_EQ(part<StyledButton>(page, "startButton")->text(), q("开始查找"));
+    EXPECT_EQ(part<StyledButton>(page, "startButton")->text(), qs("开始查找"));
     finish.open();
     test::spin(std::chrono::milliseconds(200));
     EXPECT_TRUE(sawCancel) << "the old search was told to stop";

@@ -45,10 +45,6 @@
 namespace qnt {
 namespace {
 
-QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 LargeFilesModel& model(const LargeFilesView& view) {
     return *part<LargeFilesModel>(view, "model");
 }
@@ -216,20 +212,20 @@ TEST_F(LargeFilesTest, ListsFilesFromTheThresholdInDecimalMegabytes) {
     EXPECT_EQ(listed(*view), (std::vector<std::string>{"huge.iso", "undated.iso", "holiday.MOV", "clip10.mov",
                                                        "clip2.mov", "Tool", "decimal.bin", "exact.bin"}));
     auto* thresholdLabel = part<QLabel>(*view, "thresholdLabel");
-    EXPECT_EQ(part<QLabel>(*view, "countLabel")->text(), q("8 个文件"));
+    EXPECT_EQ(part<QLabel>(*view, "countLabel")->text(), qs("8 个文件"));
     EXPECT_EQ(part<QLabel>(*view, "sizeLabel")->text(), qs(formattedBytesShort(2'851'000'000)));
-    EXPECT_EQ(thresholdLabel->text(), q("超过 100 MB"));
+    EXPECT_EQ(thresholdLabel->text(), qs("超过 100 MB"));
     EXPECT_FALSE(part(*view, "spinner")->isVisible());
 
     auto* picker = part<SegmentedControl>(*view, "thresholdPicker");
     QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(4).center().toPoint());
-    EXPECT_EQ(thresholdLabel->text(), q("超过 1000 MB")) << "the threshold changes at once";
+    EXPECT_EQ(thresholdLabel->text(), qs("超过 1000 MB")) << "the threshold changes at once";
     EXPECT_TRUE(part(*view, "spinner")->isVisible());
     EXPECT_EQ(model(*view).rowCount(), 8) << "the old list stays with the spinner until the new one is in";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loading(*view); }, 10000));
     EXPECT_EQ(listed(*view), (std::vector<std::string>{"huge.iso"}));
-    EXPECT_EQ(thresholdLabel->text(), q("超过 1000 MB"));
-    EXPECT_EQ(part<QLabel>(*view, "countLabel")->text(), q("1 个文件"));
+    EXPECT_EQ(thresholdLabel->text(), qs("超过 1000 MB"));
+    EXPECT_EQ(part<QLabel>(*view, "countLabel")->text(), qs("1 个文件"));
 
     // Nothing reaches a threshold above every file: the hint names it in whole megabytes.
     state->setRootNode(FileNode::makeDirectory(scanned)); // a new tree (an empty one) is collected at once
@@ -237,7 +233,7 @@ TEST_F(LargeFilesTest, ListsFilesFromTheThresholdInDecimalMegabytes) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loading(*view); }, 10000));
     const QWidget* hint = findPart(*view, "listHint");
     ASSERT_NE(hint, nullptr);
-    EXPECT_EQ(hint->accessibleName(), q("没有超过 1000 MB 的文件"));
+    EXPECT_EQ(hint->accessibleName(), qs("没有超过 1000 MB 的文件"));
     EXPECT_FALSE(part(*view, "selectAllButton")->isVisible());
 }
 
@@ -269,7 +265,7 @@ TEST_F(LargeFilesTest, OrdersByDateAndByName) {
     EXPECT_EQ(listed(*view), (std::vector<std::string>{"clip2.mov", "clip10.mov", "decimal.bin", "exact.bin",
                                                        "holiday.MOV", "huge.iso", "Tool", "undated.iso"}));
     for (QAction* action : part<QToolButton>(*view, "sortButton")->menu()->actions()) {
-        EXPECT_EQ(action->isChecked(), action->text() == q("按名称")) << action->text().toStdString();
+        EXPECT_EQ(action->isChecked(), action->text() == qs("按名称")) << action->text().toStdString();
     }
     EXPECT_FALSE(loading(*view)) << "re-sorting collects nothing";
 }
@@ -312,12 +308,12 @@ TEST_F(LargeFilesTest, BatchMovesTheTickedFilesToTheTrash) {
     clickRow(*view, "exact.bin", &LargeFileRow::Geometry::tick);
     ASSERT_EQ(model(*view).listing().selectedPaths().size(), 2u);
     ASSERT_TRUE(part(*view, "selectionBar")->isVisible());
-    EXPECT_EQ(part<QLabel>(*view, "selectionLabel")->text(), q("已选 2 项 · 400.0 MB"));
+    EXPECT_EQ(part<QLabel>(*view, "selectionLabel")->text(), qs("已选 2 项 · 400.0 MB"));
 
     part<StyledButton>(*view, "batchTrashButton")->click();
     auto* dialog = findPart<QMessageBox>(*view, "batchDialog");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->informativeText(), q("共 2 项 · 400.0 MB，会移到废纸篓，可从废纸篓恢复。"));
+    EXPECT_EQ(dialog->informativeText(), qs("共 2 项 · 400.0 MB，会移到废纸篓，可从废纸篓恢复。"));
     buttonOf(dialog, QMessageBox::DestructiveRole)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model(*view).rowCount() == 6 && !loading(*view) && !state->isDeleting(); },
                                 10000));
@@ -337,7 +333,7 @@ TEST_F(LargeFilesTest, HiddenTicksAreNeverDeleted) {
     clickRow(*view, "huge.iso", &LargeFileRow::Geometry::tick);
     QTest::keyClicks(part<QLineEdit>(*view, "searchField"), "movies");
     ASSERT_TRUE(part(*view, "selectionBar")->isVisible());
-    EXPECT_EQ(part<QLabel>(*view, "selectionLabel")->text(), q("已选 0 项 · 0 B"));
+    EXPECT_EQ(part<QLabel>(*view, "selectionLabel")->text(), qs("已选 0 项 · 0 B"));
     part<StyledButton>(*view, "batchTrashButton")->click();
     buttonOf(part<QMessageBox>(*view, "batchDialog"), QMessageBox::DestructiveRole)->click();
     QTest::qWait(100);
@@ -357,7 +353,7 @@ TEST_F(LargeFilesTest, SingleTrashKeepsAFailedFileAndTheTicks) {
     QPointer<QMessageBox> alert = findPart<QMessageBox>(*view, "trashAlert");
     ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(alert->isVisible()) << "the file waits for the answer";
-    EXPECT_EQ(alert->informativeText(), qs(scanned) + q("/exact.bin\n\n100.0 MB · 可以从废纸篓恢复"));
+    EXPECT_EQ(alert->informativeText(), qs(scanned) + qs("/exact.bin\n\n100.0 MB · 可以从废纸篓恢复"));
     buttonOf(alert, QMessageBox::DestructiveRole)->click();
     EXPECT_TRUE(!alert || !alert->isVisible()) << "answered: nothing waits any more";
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->alertMessage().has_value() && !loading(*view); }, 10000));
@@ -398,7 +394,7 @@ TEST_F(LargeFilesTest, SingleTrashKeepsAFailedFileAndTheTicks) {
     ASSERT_TRUE(huge->parent.expired());
     EXPECT_TRUE(seen->loading);
     ASSERT_GE(seen->row, 0);
-    EXPECT_EQ(seen->folder, q("—"));
+    EXPECT_EQ(seen->folder, qs("—"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loading(*view); }, 10000));
     EXPECT_EQ(model(*view).rowCount(), 7);
     EXPECT_EQ(model(*view).listing().selectedPaths().size(), 1u) << "a single deletion leaves the ticks alone";
@@ -419,16 +415,16 @@ TEST_F(LargeFilesTest, PermanentDeletionNeedsTheSettingAndTheWord) {
         }
         QStringList texts;
         for (QAction* action : menu.actions()) {
-            texts << (action->isSeparator() ? q("—") : action->text());
+            texts << (action->isSeparator() ? qs("—") : action->text());
         }
         return texts;
     };
-    EXPECT_EQ(itemTexts(false, false),
-              (QStringList{q("在 Finder 中显示"), q("在空间分析中定位"), q("复制路径"), q("—"), q("移到废纸篓…")}));
-    EXPECT_EQ(itemTexts(true, false), (QStringList{q("在 Finder 中显示"), q("在空间分析中定位"), q("复制路径"), q("—"),
-                                                   q("移到废纸篓…"), q("永久删除…")}));
+    EXPECT_EQ(itemTexts(false, false), (QStringList{qs("在 Finder 中显示"), qs("在空间分析中定位"), qs("复制路径"),
+                                                    qs("—"), qs("移到废纸篓…")}));
+    EXPECT_EQ(itemTexts(true, false), (QStringList{qs("在 Finder 中显示"), qs("在空间分析中定位"), qs("复制路径"),
+                                                   qs("—"), qs("移到废纸篓…"), qs("永久删除…")}));
     EXPECT_EQ(itemTexts(true, true),
-              (QStringList{q("在 Finder 中显示"), q("复制路径"), q("—"), q("移到废纸篓…"), q("永久删除…")}));
+              (QStringList{qs("在 Finder 中显示"), qs("复制路径"), qs("—"), qs("移到废纸篓…"), qs("永久删除…")}));
 
     view->rowActions(clip).onPermanent();
     QPointer<PermanentDeleteSheet> sheet = findPart<PermanentDeleteSheet>(*view, "permanentSheet");
@@ -475,9 +471,9 @@ TEST_F(LargeFilesTest, RowsNameTheOwningApplication) {
     EXPECT_TRUE(popover->isVisible());
     auto* owner = popover->findChild<QLabel*>("owner");
     ASSERT_NE(owner, nullptr);
-    EXPECT_EQ(owner->text(), q("关联 App：Tool"));
+    EXPECT_EQ(owner->text(), qs("关联 App：Tool"));
     EXPECT_EQ(popover->findChild<QLabel*>("impact")->text(),
-              q("可能破坏该 App 的启动或功能；建议在应用清理中卸载整个 App，而不是单独删除内部文件。"));
+              qs("可能破坏该 App 的启动或功能；建议在应用清理中卸载整个 App，而不是单独删除内部文件。"));
     popover->close();
 }
 
