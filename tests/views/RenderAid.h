@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QTest>
 #include <QWidget>
 
@@ -43,6 +44,10 @@ inline bool renderAfterRealScan(const std::function<void(qnt::AppState&, qnt::Ro
             break;
         }
         QTest::qWait(50);
+        // The scan's notice is saved where it comes to rest, not on its way in.
+        auto* entrance = root.findChild<QAbstractAnimation*>(QStringLiteral("toastEntrance"));
+        static_cast<void>(QTest::qWaitFor(
+            [entrance] { return !entrance || entrance->state() == QAbstractAnimation::Stopped; }, 2000));
         stage(state, root, code);
     }
     qnt::L10n::setOverrideCode(std::nullopt);

@@ -37,14 +37,23 @@ void ToastView::setText(const QString& text) {
     update();
 }
 
-QRectF ToastView::capsuleRect() const {
+QSizeF ToastView::capsuleSize() const {
     const QFontMetricsF metrics(textFont());
     const QRectF textBounds =
         metrics.boundingRect(QRectF(0, 0, kMaxTextWidth, metrics.height() * 2), Qt::TextWordWrap, m_text);
     const double iconW = QFontMetricsF(Symbols::font(12)).height();
     const double w = kPadX * 2 + iconW + kSpacing + std::min(textBounds.width(), kMaxTextWidth);
     const double h = kPadY * 2 + std::max(std::min(textBounds.height(), metrics.height() * 2), iconW);
-    return {(width() - w) / 2, height() - kBottom - h, w, h};
+    return {w, h};
+}
+
+QRectF ToastView::capsuleRect() const {
+    const QSizeF size = capsuleSize();
+    return {(width() - size.width()) / 2, height() - kBottom - size.height(), size.width(), size.height()};
+}
+
+double ToastView::frameHeight() const {
+    return capsuleSize().height() + kBottom;
 }
 
 QSize ToastView::sizeHint() const {

@@ -15,11 +15,15 @@ public:
     void setText(const QString& text);
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] QSize sizeHint() const override;
+    // The height the notice takes at the bottom of its area, its capsule and the space below;
+    // the shadow spreads beyond it.
+    [[nodiscard]] double frameHeight() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    [[nodiscard]] QSizeF capsuleSize() const;
     [[nodiscard]] QRectF capsuleRect() const;
     QString m_text;
 };

@@ -1,9 +1,11 @@
 #include "views/controls/ToggleSwitch.h"
 
+#include "views/style/Motion.h"
 #include "views/style/Painting.h"
 #include "views/style/Theme.h"
 
 #include <QPainter>
+#include <QVariantAnimation>
 
 namespace qnt {
 
@@ -12,9 +14,11 @@ ToggleSwitch::ToggleSwitch(bool isOn, QWidget* parent) : QAbstractButton(parent)
     setChecked(isOn);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
-    m_animation.setDuration(160);
-    m_animation.setEasingCurve(QEasingCurve::InOutQuad);
-    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    m_animation = new QVariantAnimation(this);
+    m_animation->setObjectName(QStringLiteral("knobSlide"));
+    m_animation->setDuration(160);
+    m_animation->setEasingCurve(Motion::easeInOut());
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_position = v.toDouble();
         update();
     });
@@ -30,10 +34,10 @@ QSize ToggleSwitch::sizeHint() const {
 }
 
 void ToggleSwitch::animateTo(bool on) {
-    m_animation.stop();
-    m_animation.setStartValue(m_position);
-    m_animation.setEndValue(on ? 1.0 : 0.0);
-    m_animation.start();
+    m_animation->stop();
+    m_animation->setStartValue(m_position);
+    m_animation->setEndValue(on ? 1.0 : 0.0);
+    m_animation->start();
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent*) {
@@ -42,8 +46,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const QRectF track(0, 0, 38, 22);
     const QColor off = Theme::withOpacity(Theme::label(), 0.16);
     const QColor on = Theme::accent();
-    QColor fill = isChecked() ? on : off;
-    Painting::fillCapsule(painter, track, fill);
+    Painting::fillCapsule(painter, track, Motion::blend(off, on, m_position));
     const double x = 2 + m_position * (38 - 4 - 18);
     const QRectF knob(x, 2, 18, 18);
     Painting::shadow(painter, knob.translated(0, 0.5), 9, QColor::fromRgbF(0, 0, 0, 0.22F), 1, 0, 0);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QVariantAnimation>
+
+class QVariantAnimation;
 
 namespace qnt {
 
 // The application's on/off switch (38 by 22): accent track when on, a white knob that slides
-// in 0.16 s whenever the value changes, by a click or from elsewhere.
+// in 0.16 s (ease-in-out) whenever the value changes, by a click or from elsewhere, the track's
+// fill changing along with it. The slide is the child animation "knobSlide".
 class ToggleSwitch : public QAbstractButton {
     Q_OBJECT
 public:
@@ -21,7 +23,7 @@ protected:
 
 private:
     void animateTo(bool on);
-    QVariantAnimation m_animation;
+    QVariantAnimation* m_animation = nullptr;
     double m_position = 0;
 };
 

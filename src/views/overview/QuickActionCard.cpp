@@ -1,6 +1,7 @@
 #include "views/overview/QuickActionCard.h"
 
 #include "app/AppEnvironment.h"
+#include "views/style/Motion.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
@@ -9,6 +10,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +31,14 @@ QuickActionCard::QuickActionCard(std::string icon, std::string title, std::strin
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(sizeHint().height());
     setAccessibleName(translated(m_title));
+    m_hoverAnimation = new QVariantAnimation(this);
+    m_hoverAnimation->setObjectName(QStringLiteral("hoverAnimation"));
+    m_hoverAnimation->setDuration(150);
+    m_hoverAnimation->setEasingCurve(Motion::easeOut());
+    connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_hoverAmount = value.toDouble();
+        update();
+    });
 }
 
 QSize QuickActionCard::sizeHint() const {
@@ -45,8 +55,11 @@ void QuickActionCard::setHovering(bool hovering) {
     if (AppEnvironment::isSnapshot()) {
         return;
     }
-    m_hovering = hovering;
-    update();
+    // A reversal mid-way starts from where the card stands, so the look never jumps.
+    m_hoverAnimation->stop();
+    m_hoverAnimation->setStartValue(m_hoverAmount);
+    m_hoverAnimation->setEndValue(hovering ? 1.0 : 0.0);
+    m_hoverAnimation->start();
 }
 
 void QuickActionCard::enterEvent(QEnterEvent* event) {
@@ -62,17 +75,17 @@ void QuickActionCard::leaveEvent(QEvent* event) {
 void QuickActionCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const double hover = m_hoverAmount;
     QRectF card = QRectF(rect()).adjusted(1, 2, -1, -6);
-    if (m_hovering) {
-        card.translate(0, -1);
-        Painting::shadow(painter, card, 13, QColor::fromRgbF(0, 0, 0, 0.08F), 10, 0, 4);
+    if (hover > 0) {
+        card.translate(0, -hover);
+        Painting::shadow(painter, card, 13, QColor::fromRgbF(0, 0, 0, float(0.08 * hover)), 10, 0, 4);
     }
     Painting::fillRounded(painter, card, 13, Theme::panel());
-    if (m_hovering) {
-        Painting::strokeInside(painter, card, 13, Theme::withOpacity(m_color, 0.5), 1.2);
-    } else {
-        Painting::strokeInside(painter, card, 13, Theme::withOpacity(Theme::separator(), 0.55), 0.8);
-    }
+    Painting::strokeInside(
+        painter, card, 13,
+        Motion::blend(Theme::withOpacity(Theme::separator(), 0.55), Theme::withOpacity(m_color, 0.5), hover),
+        std::lerp(0.8, 1.2, hover));
 
     const QRectF content = card.adjusted(kPad, kPad, -kPad, -kPad);
     const QFont titleFont = AppFont::make(13.5, AppFont::Weight::semibold);
@@ -92,7 +105,7 @@ void QuickActionCard::paintEvent(QPaintEvent*) {
     Painting::fillRounded(painter, tile, 10, Theme::withOpacity(m_color, 0.12));
     Symbols::paint(painter, tile, m_icon, m_color, 18);
     Symbols::paint(painter, QRectF(content.right() - 16, y, 16, 38), "arrow.up.right",
-                   m_hovering ? m_color : Theme::tertiary(), 10);
+                   Motion::blend(Theme::tertiary(), m_color, hover), 10);
     y += 38 + 12;
 
     painter.setFont(titleFont);

@@ -5,10 +5,13 @@
 
 #include <string>
 
+class QVariantAnimation;
+
 namespace qnt {
 
 // The large clickable card of the welcome page: icon tile, title, subtitle and a monospaced
-// detail line. Lifts on hover, except in screenshot mode.
+// detail line. Lifts on hover, except in screenshot mode; the hover look comes and goes over
+// 0.15 s (ease-out), run by the child animation "hoverAnimation".
 class QuickActionCard : public QAbstractButton {
     Q_OBJECT
 public:
@@ -29,7 +32,9 @@ private:
     std::string m_subtitle;
     std::string m_detail;
     QColor m_color;
-    bool m_hovering = false;
+    QVariantAnimation* m_hoverAnimation = nullptr;
+    // How far the card is into its hover look: 0 at rest, 1 hovering.
+    double m_hoverAmount = 0;
 };
 
 } // namespace qnt

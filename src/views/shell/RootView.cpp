@@ -13,17 +13,46 @@
 #include "views/settings/SettingsView.h"
 #include "views/settings/SponsorView.h"
 #include "views/shell/SidebarView.h"
+#include "views/style/Motion.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
 #include "views/systemData/SystemDataView.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QPushButton>
+#include <QVariantAnimation>
 
+#include <cmath>
 #include <optional>
 
 namespace qnt {
+
+namespace {
+// The notice comes in on a spring with a response of 0.3 s and a damping fraction of 0.8; 0.45 s
+// after it starts it stands within a hundred-thousandth of its way from the end, where the
+// animation ends.
+constexpr double kSpringResponse = 0.3;
+constexpr double kSpringDamping = 0.8;
+constexpr int kEntranceMilliseconds = 450;
+constexpr int kExitMilliseconds = 200;
+
+qreal entranceProgress(qreal progress) {
+    constexpr double seconds = kEntranceMilliseconds / 1000.0;
+    static const double remainder = 1 - Motion::springPosition(seconds, kSpringResponse, kSpringDamping);
+    // What the spring still lacks at the end is spread over the way, so that it ends exactly at 1.
+    return Motion::springPosition(progress * seconds, kSpringResponse, kSpringDamping) + progress * remainder;
+}
+
+QEasingCurve entranceCurve() {
+    QEasingCurve curve;
+    curve.setCustomType(&entranceProgress);
+    return curve;
+}
+} // namespace
 
 RootView::RootView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
     Widgets::fillBackground(this, Theme::background());
@@ -43,13 +72,28 @@ RootView::RootView(AppState& state, QWidget* parent) : QWidget(parent), m_state(
     m_toast = new ToastView({}, this);
     m_toast->setObjectName(QStringLiteral("toastView"));
     m_toast->hide();
+    m_toastOpacity = new QGraphicsOpacityEffect(m_toast);
+    m_toastOpacity->setOpacity(1);
+    m_toast->setGraphicsEffect(m_toastOpacity);
+    m_toastEntrance = makeToastMotion("toastEntrance", kEntranceMilliseconds, entranceCurve());
+    m_toastExit = makeToastMotion("toastExit", kExitMilliseconds, Motion::easeOut());
+    connect(m_toastExit, &QAbstractAnimation::finished, this, [this] {
+        if (!m_state.toast()) {
+            m_toast->hide();
+        }
+    });
 
     connect(&m_state, &AppState::sectionChanged, this, &RootView::showSection);
     connect(&m_state, &AppState::alertMessageChanged, this, &RootView::syncAlert);
     connect(&m_state, &AppState::toastChanged, this, &RootView::syncToast);
     showSection();
     syncAlert();
-    syncToast();
+    // A notice that is up when the window content is made anew shows at once, without an entrance.
+    if (const auto& toast = m_state.toast()) {
+        m_toast->setText(qs(toast->text));
+        placeToast();
+        m_toast->show();
+    }
 }
 
 QWidget* RootView::makePage(AppState::Section section, AppState& state, QWidget* parent) {
@@ -129,21 +173,65 @@ void RootView::syncAlert() {
     }
 }
 
+QParallelAnimationGroup* RootView::makeToastMotion(const char* name, int milliseconds, const QEasingCurve& curve) {
+    auto* group = new QParallelAnimationGroup(this);
+    group->setObjectName(QString::fromUtf8(name));
+    auto* move = new QVariantAnimation(group);
+    move->setDuration(milliseconds);
+    move->setEasingCurve(curve);
+    connect(move, &QVariantAnimation::valueChanged, this, [this](const QVariant& offset) {
+        m_toastOffset = offset.toDouble();
+        placeToast();
+    });
+    auto* fade = new QPropertyAnimation(m_toastOpacity, "opacity", group);
+    fade->setDuration(milliseconds);
+    fade->setEasingCurve(curve);
+    return group;
+}
+
+// Both motions set out from where the notice stands, so that one taking over from the other
+// continues the notice's way instead of making it jump.
+void RootView::runToastMotion(QParallelAnimationGroup* motion, double offset, double opacity) {
+    m_toastEntrance->stop();
+    m_toastExit->stop();
+    auto* move = qobject_cast<QVariantAnimation*>(motion->animationAt(0));
+    move->setStartValue(m_toastOffset);
+    move->setEndValue(offset);
+    auto* fade = qobject_cast<QVariantAnimation*>(motion->animationAt(1));
+    fade->setStartValue(m_toastOpacity->opacity());
+    fade->setEndValue(opacity);
+    motion->start();
+}
+
 void RootView::syncToast() {
     const auto& toast = m_state.toast();
     if (!toast) {
-        m_toast->hide();
+        if (!m_toast->isHidden()) {
+            runToastMotion(m_toastExit, m_toast->frameHeight(), 0);
+        }
         return;
     }
     m_toast->setText(qs(toast->text));
+    if (m_toast->isHidden()) {
+        m_toastOffset = m_toast->frameHeight();
+        m_toastOpacity->setOpacity(0);
+        placeToast();
+        m_toast->show();
+        runToastMotion(m_toastEntrance, 0, 1);
+    } else if (m_toastExit->state() != QAbstractAnimation::Stopped) {
+        // A notice during the exit of the last one takes its place on the way and turns it back:
+        // the window never shows two notices, nor a moment without one.
+        runToastMotion(m_toastEntrance, 0, 1);
+    }
+    // Otherwise the notice is up or coming up: the new text takes the old one's place.
     placeToast();
-    m_toast->show();
     m_toast->raise();
 }
 
 void RootView::placeToast() {
     const QSize hint = m_toast->sizeHint();
-    m_toast->setGeometry((width() - hint.width()) / 2, height() - hint.height(), hint.width(), hint.height());
+    m_toast->setGeometry((width() - hint.width()) / 2, height() - hint.height() + int(std::lround(m_toastOffset)),
+                         hint.width(), hint.height());
 }
 
 void RootView::resizeEvent(QResizeEvent* event) {

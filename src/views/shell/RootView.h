@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
+class QGraphicsOpacityEffect;
 class QHBoxLayout;
+class QParallelAnimationGroup;
 
 namespace qnt {
 
@@ -16,6 +18,8 @@ class ToastView;
 // The main window's content: the sidebar, a divider and the page of the state's section, built
 // anew on every change of section (a page's own state starts over), with the window's one alert
 // and its notice laid over everything. They are named "sidebar", "page", "alert" and "toastView".
+// The notice rises from the bottom edge while it fades in and sinks back while it fades out (the
+// animation groups "toastEntrance" and "toastExit").
 class RootView : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +37,9 @@ private:
     void syncAlert();
     void syncToast();
     void placeToast();
+    [[nodiscard]] QParallelAnimationGroup* makeToastMotion(const char* name, int milliseconds,
+                                                           const QEasingCurve& curve);
+    void runToastMotion(QParallelAnimationGroup* motion, double offset, double opacity);
 
     AppState& m_state;
     SidebarView* m_sidebar = nullptr;
@@ -42,6 +49,11 @@ private:
     AppState::Section m_pageSection{};
     QPointer<QMessageBox> m_alert;
     ToastView* m_toast = nullptr;
+    QGraphicsOpacityEffect* m_toastOpacity = nullptr;
+    QParallelAnimationGroup* m_toastEntrance = nullptr;
+    QParallelAnimationGroup* m_toastExit = nullptr;
+    // How far below its resting place the notice stands, in points.
+    double m_toastOffset = 0;
     bool m_shownOnce = false;
 };
 

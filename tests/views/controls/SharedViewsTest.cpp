@@ -6,13 +6,18 @@
 #include "views/style/Symbols.h"
 #include "views/style/Theme.h"
 
+#include "Parts.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>
+#include <QVariantAnimation>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -121,6 +126,42 @@ TEST(ToggleSwitchTest, TwoClicksReturnToTheFirstValueAndTheKnobFollows) {
         return image.pixelColor(int(x * ratio), int(11 * ratio)).rgba() == QColor(Qt::white).rgba();
     };
     QTRY_VERIFY_WITH_TIMEOUT(white(34) && !white(5), 1000);
+}
+
+// The track's fill goes from the off colour to the accent along with the knob's 0.16 s ease-in-out
+// slide: half-way it lies between the two, where the knob leaves both ends of the track bare.
+TEST(ToggleSwitchTest, TheFillChangesAlongWithTheKnob) {
+    ToggleSwitch toggle(false);
+    toggle.show();
+    const auto pixel = [&toggle](int x) {
+        const QImage image = toggle.grab().toImage();
+        const double ratio = image.devicePixelRatio();
+        return image.pixelColor(int(x * ratio), int(11 * ratio));
+    };
+    const QColor off = pixel(33); // the knob rests at the leading end
+    auto* slide = part<QVariantAnimation>(toggle, "knobSlide");
+    EXPECT_EQ(slide->duration(), 160);
+    // The standard ease-in-out curve, not a quadratic one (0.125 at a quarter).
+    EXPECT_NEAR(slide->easingCurve().valueForProgress(0.25), 0.1292, 0.001);
+    EXPECT_NEAR(slide->easingCurve().valueForProgress(0.75), 0.8708, 0.001);
+
+    toggle.setOn(true);
+    ASSERT_EQ(slide->state(), QAbstractAnimation::Running);
+    slide->pause();
+    slide->setCurrentTime(80);
+    const QColor leading = pixel(5);
+    const QColor trailing = pixel(33);
+    EXPECT_EQ(pixel(19).rgba(), QColor(Qt::white).rgba()) << "the knob is half-way";
+    slide->setCurrentTime(160);
+    const QColor on = pixel(5); // the knob rests at the trailing end
+    EXPECT_EQ(leading.rgba(), trailing.rgba()) << "one fill over the whole track";
+    const auto between = [](int mid, int a, int b) {
+        return std::abs(a - b) < 8 || (mid > std::min(a, b) + 2 && mid < std::max(a, b) - 2);
+    };
+    EXPECT_TRUE(between(leading.red(), off.red(), on.red())) << leading.red() << " " << off.red() << " " << on.red();
+    EXPECT_TRUE(between(leading.green(), off.green(), on.green()));
+    EXPECT_TRUE(between(leading.blue(), off.blue(), on.blue()));
+    EXPECT_NE(off.rgba(), on.rgba());
 }
 
 } // namespace

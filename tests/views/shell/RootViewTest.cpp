@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -170,6 +171,7 @@ TEST_F(RootViewTest, ToastShowsTheNewestNotice) {
     auto* toast = part<ToastView>(root, "toastView");
     EXPECT_TRUE(toast->isVisible());
     EXPECT_EQ(toast->text(), QString::fromUtf8("二"));
+    part<QAbstractAnimation>(root, "toastEntrance")->setCurrentTime(450);
     maybeSaveRender(root, "root-toast");
 }
 
