@@ -556,6 +556,20 @@ TEST(LargeFilesRenders, SavesThePageAfterARealScan) {
             maybeSaveRender(*popover, ("large-files-info" + suffix).c_str());
             popover->close();
         }
+        // The sort menu, ordered by date, the pointer over that order.
+        auto* sort = part<QToolButton>(*view, "sortButton");
+        QMenu* sortMenu = sort->menu();
+        sortMenu->actions()[1]->trigger();
+        sortMenu->popup(sort->mapToGlobal(QPoint(0, sort->height())));
+        QTest::qWait(50);
+        // The test screen is smaller than the window: the menu goes where a full screen shows it, under
+        // the button, its right edge on the button's.
+        sortMenu->move(sort->mapToGlobal(QPoint(sort->width() - sortMenu->width(), sort->height())));
+        sortMenu->setActiveAction(sortMenu->actions()[1]);
+        QTest::qWait(50);
+        maybeSaveRenderWith(root, {sortMenu}, ("large-files-sort-menu" + suffix).c_str());
+        sortMenu->close();
+        sortMenu->actions()[0]->trigger();
         QMenu menu;
         LargeFileRow::fillActionsMenu(menu, true, view->rowActions(first.node));
         menu.popup(list->viewport()->mapToGlobal(g.menu.bottomLeft().toPoint()));
