@@ -458,7 +458,7 @@ void LargeFilesView::showInfo(const QModelIndex& index, const QRect& button) {
                                              explanation.impact, this);
     popover->setObjectName(QStringLiteral("infoPopover"));
     popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->showBelow(QRect(m_parts.list->viewport()->mapToGlobal(button.topLeft()), button.size()));
+    popover->popUp(QRect(m_parts.list->viewport()->mapToGlobal(button.topLeft()), button.size()));
 }
 
 void LargeFilesView::showActionsMenu(const QModelIndex& index, const QRect& button) {

@@ -554,6 +554,18 @@ TEST(LargeFilesRenders, SavesThePageAfterARealScan) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, g.info.center().toPoint());
         if (auto* popover = findPart<LargeFileInfoPopover>(*view, "infoPopover")) {
             maybeSaveRender(*popover, ("large-files-info" + suffix).c_str());
+            maybeSaveRenderWith(root, {popover}, ("large-files-info-open" + suffix).c_str());
+            popover->close();
+        }
+        // The explanation of a row low in the window, which has no room below it.
+        const int low = std::min(files.rowCount() - 1, 7);
+        const auto& lowEntry = files.entryAt(low);
+        const auto lowRow =
+            LargeFileRow::layout(QRectF(list->visualRect(files.index(low))).adjusted(0, 0, 0, -1), *lowEntry.node,
+                                 LargeFileRow::explain(state, *lowEntry.node, lowEntry.path));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, lowRow.info.center().toPoint());
+        if (auto* popover = findPart<LargeFileInfoPopover>(*view, "infoPopover")) {
+            maybeSaveRenderWith(root, {popover}, ("large-files-info-above" + suffix).c_str());
             popover->close();
         }
         // The sort menu, ordered by date, the pointer over that order.
