@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractAnimation>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
 #include <QWidget>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Saves what a user would see when QNT_SAVE_RENDERS names a folder (a development aid for looking
 // at screens; the tests never depend on it).
@@ -19,6 +22,23 @@ inline void maybeSaveRender(QWidget& widget, const char* name) {
     if (!dir.isEmpty()) {
         widget.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
     }
+}
+
+// The same aid for a window with pop-ups open over it (a menu, a popover): each pop-up is drawn
+// over the window's capture where it stands on the screen, as the user sees them together.
+inline void maybeSaveRenderWith(QWidget& window, const std::vector<QWidget*>& popups, const char* name) {
+    const QByteArray dir = qgetenv("QNT_SAVE_RENDERS");
+    if (dir.isEmpty()) {
+        return;
+    }
+    QPixmap shot = window.grab();
+    {
+        QPainter painter(&shot);
+        for (QWidget* popup : popups) {
+            painter.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)), popup->grab());
+        }
+    }
+    shot.save(QString::fromUtf8(dir) + "/" + name + ".png");
 }
 
 // The same aid for a page after a real scan: when QNT_SAVE_RENDERS names a folder, scans

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "views/analysis/ChildRowDelegate.h"
+#include "views/controls/CheckMarkMenu.h"
 #include "views/controls/Widgets.h"
 #include "views/desktop/PathActions.h"
 #include "views/desktop/Platform.h"
@@ -64,6 +65,7 @@ ChildrenList::ChildrenList(AppState& state, QWidget* parent) : QWidget(parent), 
     titleRow->addStretch(1);
 
     m_sortButton = new QToolButton(title);
+    m_sortButton->setObjectName(QStringLiteral("sortButton"));
     m_sortButton->setText(Symbols::ligature("arrow.up.arrow.down"));
     m_sortButton->setFont(Symbols::font(10));
     m_sortButton->setToolTip(qs(L10n::t("排序方式")));
@@ -73,7 +75,7 @@ ChildrenList::ChildrenList(AppState& state, QWidget* parent) : QWidget(parent), 
     m_sortButton->setStyleSheet(QString("QToolButton { border: none; color: %1; } QToolButton::menu-indicator { "
                                         "image: none; width: 0; }")
                                     .arg(Theme::secondary().name(QColor::HexArgb)));
-    auto* menu = new QMenu(m_sortButton);
+    auto* menu = new CheckMarkMenu(m_sortButton);
     auto* group = new QActionGroup(menu);
     const std::pair<ChildrenModel::SortMode, QString> modes[] = {
         {ChildrenModel::SortMode::size, qs(L10n::t("按大小"))},

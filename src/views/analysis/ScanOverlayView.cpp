@@ -115,15 +115,25 @@ ScanOverlayView::ScanOverlayView(AppState& state, QWidget* parent) : QWidget(par
             Widgets::fillBackground(rule, Theme::withOpacity(Theme::separator(), 0.5));
             row->addWidget(rule, 0, Qt::AlignVCenter);
         }
-        auto* metric = new QVBoxLayout();
-        metric->setSpacing(1);
-        auto* value = Widgets::label({}, AppFont::make(12, AppFont::Weight::semibold), Theme::label(), figures);
+        // Each figure takes an equal share of the row, whatever the length of its text.
+        auto* metric = new QWidget(figures);
+        metric->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto* metricColumn = new QVBoxLayout(metric);
+        metricColumn->setContentsMargins(0, 0, 0, 0);
+        metricColumn->setSpacing(1);
+        // The interface face draws every digit at one width, so a running count keeps its place
+        // as it grows. A figure wider than its share shrinks to 70 % before it is cut.
+        auto* value =
+            new ElidedLabel({}, Qt::ElideRight, AppFont::make(12, AppFont::Weight::semibold, AppFont::Design::rounded),
+                            Theme::label(), metric);
+        value->setObjectName(QStringLiteral("figure"));
         value->setAlignment(Qt::AlignCenter);
-        auto* caption = Widgets::label(translated(captions[i]), AppFont::make(9), Theme::tertiary(), figures);
+        value->setMinimumScaleFactor(0.7);
+        auto* caption = Widgets::label(translated(captions[i]), AppFont::make(9), Theme::tertiary(), metric);
         caption->setAlignment(Qt::AlignCenter);
-        metric->addWidget(value);
-        metric->addWidget(caption);
-        row->addLayout(metric, 1);
+        metricColumn->addWidget(value);
+        metricColumn->addWidget(caption);
+        row->addWidget(metric, 1);
         m_values.push_back(value);
         m_captions.push_back(caption);
     }

@@ -28,7 +28,7 @@ private:
     AppState& m_state;
     ElidedLabel* m_root = nullptr;
     ElidedLabel* m_current = nullptr;
-    std::vector<QLabel*> m_values;
+    std::vector<ElidedLabel*> m_values;
     std::vector<QLabel*> m_captions;
 };
 

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -12,6 +13,7 @@ ElidedLabel::ElidedLabel(QString text, Qt::TextElideMode mode, const QFont& font
     : QWidget(parent), m_text(std::move(text)), m_mode(mode), m_color(color) {
     setFont(font);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(m_text);
 }
 
 void ElidedLabel::setText(const QString& text) {
@@ -19,12 +21,18 @@ void ElidedLabel::setText(const QString& text) {
         return;
     }
     m_text = text;
+    setAccessibleName(m_text);
     updateGeometry();
     update();
 }
 
 void ElidedLabel::setAlignment(Qt::Alignment alignment) {
     m_alignment = alignment;
+    update();
+}
+
+void ElidedLabel::setMinimumScaleFactor(double factor) {
+    m_minimumScale = std::clamp(factor, 0.01, 1.0);
     update();
 }
 
@@ -37,11 +45,37 @@ QSize ElidedLabel::minimumSizeHint() const {
     return {20, sizeHint().height()};
 }
 
+QFont ElidedLabel::fittedFont() const {
+    QFont fitted = font();
+    const double available = width();
+    const double natural = QFontMetricsF(fitted).horizontalAdvance(m_text);
+    if (m_minimumScale >= 1 || natural <= available) {
+        return fitted;
+    }
+    const bool inPoints = fitted.pointSizeF() > 0;
+    const double size = inPoints ? fitted.pointSizeF() : fitted.pixelSize();
+    double scale = std::max(m_minimumScale, available / natural);
+    // Hinted widths do not shrink exactly in proportion to the size: step down until the text fits
+    // or the floor is reached.
+    for (;;) {
+        if (inPoints) {
+            fitted.setPointSizeF(size * scale);
+        } else {
+            fitted.setPixelSize(std::max(1, int(size * scale)));
+        }
+        if (scale <= m_minimumScale || QFontMetricsF(fitted).horizontalAdvance(m_text) <= available) {
+            return fitted;
+        }
+        scale = std::max(m_minimumScale, scale - 0.02);
+    }
+}
+
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(m_color);
-    painter.setFont(font());
-    const QFontMetricsF m(font());
+    const QFont shown = fittedFont();
+    painter.setFont(shown);
+    const QFontMetricsF m(shown);
     painter.drawText(QRectF(rect()), int(m_alignment), m.elidedText(m_text, m_mode, width()));
 }
 

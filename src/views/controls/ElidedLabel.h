@@ -7,7 +7,9 @@
 
 namespace qnt {
 
-// A label that shortens its text with an ellipsis (middle or end) to the width it is given.
+// A one-line label that fits its text to the width it is given: shortened with an ellipsis (middle
+// or end), after shrinking it first when a minimum scale factor is set. Assistive tools read the
+// whole text.
 class ElidedLabel : public QWidget {
     Q_OBJECT
 public:
@@ -16,6 +18,9 @@ public:
     void setText(const QString& text);
     [[nodiscard]] QString text() const { return m_text; }
     void setAlignment(Qt::Alignment alignment);
+    // Text too wide for the label is drawn smaller, down to factor (0...1) times the font's size,
+    // before it is cut; 1, the default, cuts it at once.
+    void setMinimumScaleFactor(double factor);
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
@@ -23,10 +28,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The font the text is drawn in at the current width.
+    [[nodiscard]] QFont fittedFont() const;
     QString m_text;
     Qt::TextElideMode m_mode;
     QColor m_color;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    double m_minimumScale = 1;
 };
 
 } // namespace qnt

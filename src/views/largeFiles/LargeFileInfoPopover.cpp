@@ -7,8 +7,10 @@
 #include "views/style/Typography.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -21,6 +23,9 @@ namespace {
 
 constexpr int kWidth = 300;
 constexpr int kPadding = 14;
+constexpr int kRadius = 10;
+constexpr int kArrowHeight = 8;
+constexpr double kArrowHalfWidth = 9;
 
 QLabel* wrapped(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     QLabel* label = Widgets::label(text, font, color, parent);
@@ -97,16 +102,32 @@ LargeFileInfoPopover::LargeFileInfoPopover(const std::string& name, const std::o
     column->addWidget(impactLabel);
 }
 
-void LargeFileInfoPopover::showBelow(const QRect& anchor) {
+void LargeFileInfoPopover::popUp(const QRect& anchor) {
+    // The arrow adds the same height on either side, so the size is known before the side is.
+    layout()->setContentsMargins(kPadding, kPadding + kArrowHeight, kPadding, kPadding);
     adjustSize();
-    QPoint at(anchor.center().x() - width() / 2, anchor.bottom() + 4);
-    if (const QScreen* screen = this->screen()) {
+    QPoint at(anchor.center().x() - width() / 2, anchor.bottom() + 1);
+    m_arrowOnTop = true;
+    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (screen == nullptr) {
+        screen = this->screen();
+    }
+    if (screen != nullptr) {
         const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
-        if (at.y() + height() > area.bottom()) {
-            at.setY(std::max(area.top(), anchor.top() - 4 - height()));
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
+        const int roomBelow = area.bottom() + 1 - (anchor.bottom() + 1);
+        const int roomAbove = anchor.top() - area.top();
+        if (height() > roomBelow && roomAbove > roomBelow) {
+            m_arrowOnTop = false;
+            at.setY(std::max(area.top(), anchor.top() - height()));
         }
     }
+    if (!m_arrowOnTop) {
+        layout()->setContentsMargins(kPadding, kPadding, kPadding, kPadding + kArrowHeight);
+    }
+    // Pointing at the anchor's centre, but never into the rounded corners.
+    const double inset = kRadius + kArrowHalfWidth;
+    m_arrowX = std::clamp(anchor.center().x() + 0.5 - at.x(), inset, width() - inset);
     move(at);
     show();
 }
@@ -114,9 +135,24 @@ void LargeFileInfoPopover::showBelow(const QRect& anchor) {
 void LargeFileInfoPopover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    Painting::fillRounded(painter, r, 10, Theme::panel());
-    Painting::strokeInside(painter, r, 10, Theme::separator(), 1);
+    // The outline runs through the middle of the edge pixels, so the 1-point line stays sharp.
+    QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath arrow;
+    if (m_arrowOnTop) {
+        body.setTop(body.top() + kArrowHeight);
+        arrow.moveTo(m_arrowX - kArrowHalfWidth, body.top() + 1);
+        arrow.lineTo(m_arrowX, body.top() - kArrowHeight);
+        arrow.lineTo(m_arrowX + kArrowHalfWidth, body.top() + 1);
+    } else {
+        body.setBottom(body.bottom() - kArrowHeight);
+        arrow.moveTo(m_arrowX - kArrowHalfWidth, body.bottom() - 1);
+        arrow.lineTo(m_arrowX, body.bottom() + kArrowHeight);
+        arrow.lineTo(m_arrowX + kArrowHalfWidth, body.bottom() - 1);
+    }
+    arrow.closeSubpath();
+    const QPainterPath shape = Painting::roundedRect(body, kRadius).united(arrow);
+    painter.fillPath(shape, Theme::panel());
+    painter.strokePath(shape, QPen(Theme::separator(), 1));
 }
 
 } // namespace qnt

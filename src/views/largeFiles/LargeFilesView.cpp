@@ -4,6 +4,7 @@
 #include "app/MainThreadHandover.h"
 #include "l10n/Formatters.h"
 #include "platform/PathUtils.h"
+#include "views/controls/CheckMarkMenu.h"
 #include "views/controls/EmptyHint.h"
 #include "views/controls/IconButton.h"
 #include "views/controls/PermanentDeleteSheet.h"
@@ -203,7 +204,7 @@ QWidget* LargeFilesView::buildHeader() {
     m_sortButton = Widgets::sortMenuButton(header);
     m_sortButton->setObjectName(QStringLiteral("sortButton"));
     m_sortButton->setCursor(Qt::PointingHandCursor);
-    auto* menu = new QMenu(m_sortButton);
+    auto* menu = new CheckMarkMenu(m_sortButton);
     auto* group = new QActionGroup(menu);
     for (SortMode mode : LargeFileList::allSortModes) {
         QAction* action = menu->addAction(sortTitle(mode));
@@ -457,7 +458,7 @@ void LargeFilesView::showInfo(const QModelIndex& index, const QRect& button) {
                                              explanation.impact, this);
     popover->setObjectName(QStringLiteral("infoPopover"));
     popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->showBelow(QRect(m_parts.list->viewport()->mapToGlobal(button.topLeft()), button.size()));
+    popover->popUp(QRect(m_parts.list->viewport()->mapToGlobal(button.topLeft()), button.size()));
 }
 
 void LargeFilesView::showActionsMenu(const QModelIndex& index, const QRect& button) {

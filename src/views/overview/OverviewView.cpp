@@ -18,8 +18,8 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -309,12 +309,9 @@ QWidget* OverviewView::scanCard(QWidget* parent) {
         stats->addWidget(miniStat("已统计", qs(formattedBytesShort(p.bytes)), card));
         stats->addStretch(1);
         column->addLayout(stats);
-        auto* cancel = new QPushButton(qs(L10n::t("取消")), card);
-        cancel->setFlat(true);
-        cancel->setFont(AppFont::make(10));
-        cancel->setCursor(Qt::PointingHandCursor);
+        QToolButton* cancel = Widgets::textButton(qs(L10n::t("取消")), AppFont::make(10), Theme::accent(), card);
         cancel->setObjectName(QStringLiteral("cancelScan"));
-        connect(cancel, &QPushButton::clicked, this, [this] {
+        connect(cancel, &QAbstractButton::clicked, this, [this] {
             if (const auto& token = m_state.scanCancellation()) {
                 token->cancel();
             }
@@ -430,11 +427,9 @@ QWidget* OverviewView::appsCard(QWidget* parent) {
         auto* oneClick = primary("一键授权", "folder.badge.plus", card);
         oneClick->setObjectName(QStringLiteral("oneClickAuthorize"));
         connect(oneClick, &QAbstractButton::clicked, this, [this] { m_state.authorizeRecommendedDirectories(); });
-        auto* onlyApps = new QPushButton(qs(L10n::t("仅 /Applications")), card);
-        onlyApps->setFlat(true);
-        onlyApps->setFont(AppFont::make(10.5));
-        onlyApps->setCursor(Qt::PointingHandCursor);
-        connect(onlyApps, &QPushButton::clicked, this, [this] {
+        auto* onlyApps = secondary(qs(L10n::t("仅 /Applications")), nullptr, card);
+        onlyApps->setObjectName(QStringLiteral("authorizeApplications"));
+        connect(onlyApps, &QAbstractButton::clicked, this, [this] {
             (void)m_state.authorizeSpecificDirectory("/Applications");
             m_state.loadApps(false);
         });

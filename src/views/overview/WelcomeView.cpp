@@ -15,7 +15,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <string_view>
@@ -109,8 +109,12 @@ WelcomeView::WelcomeView(AppState& state, QWidget* parent) : QWidget(parent), m_
     connect(quickActions[1], &QAbstractButton::clicked, this, [this] { m_state.performScan("/Applications"); });
     connect(quickActions[2], &QAbstractButton::clicked, this, [this] { m_state.performScan("/"); });
     quick->addLayout(cards);
-    auto* choose = new StyledButton(qs(L10n::t("或者选择其它文件夹…")), SecondaryButtonStyle{true}, columnHost);
-    choose->setSymbol("folder.badge.plus");
+    // A plain link, not a button: the three cards are the page's actions, this is the way around them.
+    QToolButton* choose =
+        Widgets::textButton(qs(L10n::t("或者选择其它文件夹…")), AppFont::make(11.5), Theme::accent(), columnHost);
+    choose->setObjectName(QStringLiteral("chooseFolderLink"));
+    choose->setIcon(Symbols::icon("folder.badge.plus", 11.5, Theme::accent()));
+    choose->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(choose, &QAbstractButton::clicked, this, [this] { m_state.chooseFolderAndScan(); });
     quick->addWidget(choose, 0, Qt::AlignHCenter);
     column->addLayout(quick);

@@ -550,8 +550,34 @@ TEST(LargeFilesRenders, SavesThePageAfterARealScan) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, g.info.center().toPoint());
         if (auto* popover = findPart<LargeFileInfoPopover>(*view, "infoPopover")) {
             maybeSaveRender(*popover, ("large-files-info" + suffix).c_str());
+            maybeSaveRenderWith(root, {popover}, ("large-files-info-open" + suffix).c_str());
             popover->close();
         }
+        // The explanation of a row low in the window, which has no room below it.
+        const int low = std::min(files.rowCount() - 1, 7);
+        const auto& lowEntry = files.entryAt(low);
+        const auto lowRow =
+            LargeFileRow::layout(QRectF(list->visualRect(files.index(low))).adjusted(0, 0, 0, -1), *lowEntry.node,
+                                 LargeFileRow::explain(state, *lowEntry.node, lowEntry.path));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, lowRow.info.center().toPoint());
+        if (auto* popover = findPart<LargeFileInfoPopover>(*view, "infoPopover")) {
+            maybeSaveRenderWith(root, {popover}, ("large-files-info-above" + suffix).c_str());
+            popover->close();
+        }
+        // The sort menu, ordered by date, the pointer over that order.
+        auto* sort = part<QToolButton>(*view, "sortButton");
+        QMenu* sortMenu = sort->menu();
+        sortMenu->actions()[1]->trigger();
+        sortMenu->popup(sort->mapToGlobal(QPoint(0, sort->height())));
+        QTest::qWait(50);
+        // The test screen is smaller than the window: the menu goes where a full screen shows it, under
+        // the button, its right edge on the button's.
+        sortMenu->move(sort->mapToGlobal(QPoint(sort->width() - sortMenu->width(), sort->height())));
+        sortMenu->setActiveAction(sortMenu->actions()[1]);
+        QTest::qWait(50);
+        maybeSaveRenderWith(root, {sortMenu}, ("large-files-sort-menu" + suffix).c_str());
+        sortMenu->close();
+        sortMenu->actions()[0]->trigger();
         QMenu menu;
         LargeFileRow::fillActionsMenu(menu, true, view->rowActions(first.node));
         menu.popup(list->viewport()->mapToGlobal(g.menu.bottomLeft().toPoint()));

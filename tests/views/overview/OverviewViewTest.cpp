@@ -1,6 +1,11 @@
 #include "views/overview/OverviewView.h"
 #include "app/AppState.h"
+#include "views/controls/StyledButton.h"
+#include "views/style/Theme.h"
+#include "views/style/Typography.h"
 
+#include "HeldScan.h"
+#include "LinkLook.h"
 #include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
@@ -10,6 +15,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 #include <string>
 #include <vector>
@@ -80,6 +86,78 @@ TEST(OverviewViewTest, TopSixRowsOpenTheAnalysisPageOnTheirItem) {
     EXPECT_EQ(state.section(), AppState::Section::analysis);
     EXPECT_EQ(state.currentNode(), root);
     EXPECT_EQ(state.selectedNode(), root->children[2]);
+}
+
+// The scan card's "取消" is a link, the apps card's "仅 /Applications" the quiet compact button
+// beside the filled "一键授权".
+TEST(OverviewViewTest, CancelIsALinkAndApplicationsOnlyAQuietButton) {
+    L10n::setOverrideCode("zh-Hans");
+    ScanProgress report;
+    report.files = 1234;
+    std::vector<std::string> offered;
+    AppServices services = test::servicesWithHeldScan(report);
+    services.pickFolder = [&offered](const FolderPickerRequest& request) -> std::optional<std::string> {
+        offered.push_back(request.startDirectory);
+        return std::nullopt;
+    };
+    AppState state{services};
+    ASSERT_TRUE(test::startHeldScan(state, report));
+    state.setSection(AppState::Section::overview);
+    OverviewView page(state);
+    page.resize(1100, 800);
+    page.show();
+
+    auto* cancel = part<QToolButton>(page, "cancelScan");
+    test::expectPlainLink(*cancel, AppFont::make(10), Theme::accent());
+    cancel->click();
+    EXPECT_TRUE(state.scanCancellation()->isCancelled());
+
+    auto* only = part<StyledButton>(page, "authorizeApplications");
+    const auto* quiet = std::get_if<SecondaryButtonStyle>(&only->buttonStyle());
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_TRUE(quiet->compact);
+    EXPECT_EQ(only->text(), QString::fromUtf8("仅 /Applications"));
+    only->click();
+    EXPECT_EQ(offered, std::vector<std::string>{"/Applications"});
+
+    test::endHeldScan(state);
+    L10n::setOverrideCode(std::nullopt);
+}
+
+// A development aid: the overview after a real scan (see RenderAid.h).
+TEST(OverviewRenders, SavesThePageAfterARealScan) {
+    if (!renderAfterRealScan([](AppState& state, RootView& root, const std::string& code) {
+            state.setSection(AppState::Section::overview);
+            QTest::qWait(3000); // the scan's notice fades
+            maybeSaveRender(root, ("overview-" + code).c_str());
+        })) {
+        GTEST_SKIP() << "QNT_SAVE_RENDERS not set";
+    }
+}
+
+// A development aid: the overview in the window while a scan runs, with its "取消" link.
+TEST(OverviewRenders, SavesThePageWhileAScanRuns) {
+    if (qgetenv("QNT_SAVE_RENDERS").isEmpty()) {
+        GTEST_SKIP() << "QNT_SAVE_RENDERS not set";
+    }
+    for (const char* code : {"zh-Hans", "en"}) {
+        L10n::setOverrideCode(code);
+        ScanProgress report;
+        report.currentPath = "/usr/share/doc/libqt6core6/changelog.Debian.gz";
+        report.files = 48'210;
+        report.dirs = 5'377;
+        report.bytes = 2'340'000'000;
+        AppState state{test::servicesWithHeldScan(report)};
+        RootView root(state);
+        root.resize(1340, 840);
+        root.show();
+        ASSERT_TRUE(test::startHeldScan(state, report));
+        state.setSection(AppState::Section::overview);
+        QTest::qWait(50);
+        maybeSaveRender(root, (std::string("overview-scanning-") + code).c_str());
+        test::endHeldScan(state);
+    }
+    L10n::setOverrideCode(std::nullopt);
 }
 
 } // namespace

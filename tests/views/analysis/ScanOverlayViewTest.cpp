@@ -1,0 +1,123 @@
+#include "views/analysis/ScanOverlayView.h"
+
+#include "app/AppState.h"
+#include "l10n/L10n.h"
+#include "views/controls/ElidedLabel.h"
+#include "views/shell/RootView.h"
+
+#include "HeldScan.h"
+#include "Ink.h"
+#include "Parts.h"
+#include "RenderAid.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <QTest>
+
+#include <chrono>
+#include <string>
+
+namespace qnt {
+namespace {
+
+// Figures far beyond any real disk: the file count needs a little less than its share of the
+// row, the folder count much less than 70 % of it.
+ScanProgress largeFigures() {
+    ScanProgress report;
+    report.currentPath = "/Volumes/Archive/Projects/2024/renders/final/frames/shot_0420/frame_000123.exr";
+    report.files = 123'456'789'012;
+    report.dirs = 1'234'567'890'123'456;
+    report.bytes = 987'654'321'098'765;
+    report.startedAt = std::chrono::system_clock::now() - std::chrono::seconds(3725);
+    return report;
+}
+
+// The same figure drawn at its full size: a label of the overlay figures' own font.
+int fullSizeInkHeight(const ElidedLabel& figure, const QString& text) {
+    ElidedLabel reference(text, Qt::ElideRight, figure.font(), Qt::black);
+    reference.resize(reference.sizeHint());
+    return ink::bounds(ink::grabbed(reference)).height();
+}
+
+TEST(ScanOverlayViewTest, DigitsShareOneWidthInEveryLanguage) {
+    AppState state{test::fakeServices()};
+    for (const char* code : {"zh-Hans", "zh-Hant", "en", "ja", "ko", "de"}) {
+        SCOPED_TRACE(code);
+        L10n::setOverrideCode(code);
+        ScanOverlayView overlay(state);
+        overlay.resize(800, 600);
+        overlay.show();
+        const QList<ElidedLabel*> figures = shownParts<ElidedLabel>(overlay, "figure");
+        ASSERT_EQ(figures.size(), 4);
+        const QFontMetricsF metrics(figures[0]->font());
+        for (char digit = '1'; digit <= '9'; ++digit) {
+            EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QChar(digit)), metrics.horizontalAdvance(QChar('0'))) << digit;
+        }
+        // A count that changes its digits, not their number, does not move.
+        figures[0]->setText(QStringLiteral("1,000,000"));
+        const QRect before = ink::bounds(ink::grabbed(*figures[0]));
+        figures[0]->setText(QStringLiteral("1,888,888"));
+        const QRect after = ink::bounds(ink::grabbed(*figures[0]));
+        EXPECT_EQ(before.left(), after.left());
+    }
+    L10n::setOverrideCode(std::nullopt);
+}
+
+// Each figure takes an equal share of the row; one wider than its share shrinks, as far as 70 %,
+// and only then is cut.
+TEST(ScanOverlayViewTest, LargeFiguresShrinkBeforeTheyAreCut) {
+    L10n::setOverrideCode("zh-Hans");
+    const ScanProgress report = largeFigures();
+    AppState state{test::servicesWithHeldScan(report)};
+    ASSERT_TRUE(test::startHeldScan(state, report));
+    ScanOverlayView overlay(state);
+    overlay.resize(900, 640);
+    overlay.show();
+    const QList<ElidedLabel*> figures = shownParts<ElidedLabel>(overlay, "figure");
+    ASSERT_EQ(figures.size(), 4);
+    for (const ElidedLabel* figure : figures) {
+        EXPECT_NEAR(figure->width(), figures[0]->width(), 1) << figure->text().toStdString();
+    }
+    EXPECT_EQ(figures[0]->text(), QStringLiteral("123,456,789,012"));
+    EXPECT_EQ(figures[1]->text(), QStringLiteral("1,234,567,890,123,456"));
+
+    const QImage files = ink::grabbed(*figures[0]);
+    const QRect filesInk = ink::bounds(files);
+    const double filesScale = double(filesInk.height()) / fullSizeInkHeight(*figures[0], figures[0]->text());
+    EXPECT_LT(filesScale, 0.97) << "shrunk";
+    EXPECT_GT(ink::lastGlyphHeight(files), filesInk.height() / 2) << "whole: it ends in a digit";
+
+    const QImage dirs = ink::grabbed(*figures[1]);
+    const QRect dirsInk = ink::bounds(dirs);
+    const double dirsScale = double(dirsInk.height()) / fullSizeInkHeight(*figures[1], figures[1]->text());
+    EXPECT_NEAR(dirsScale, 0.7, 0.1) << "shrunk to its floor";
+    EXPECT_LT(ink::lastGlyphHeight(dirs), dirsInk.height() / 2) << "then cut: it ends in an ellipsis";
+
+    test::endHeldScan(state);
+    L10n::setOverrideCode(std::nullopt);
+}
+
+// A development aid: the window while a scan with large figures runs, in Simplified Chinese and
+// English.
+TEST(ScanOverlayRenders, SavesTheOverlayWithLargeFigures) {
+    if (qgetenv("QNT_SAVE_RENDERS").isEmpty()) {
+        GTEST_SKIP() << "QNT_SAVE_RENDERS not set";
+    }
+    for (const char* code : {"zh-Hans", "en"}) {
+        L10n::setOverrideCode(code);
+        const ScanProgress report = largeFigures();
+        AppState state{test::servicesWithHeldScan(report)};
+        RootView root(state);
+        root.resize(1340, 840);
+        root.show();
+        ASSERT_TRUE(test::startHeldScan(state, report));
+        QTest::qWait(50);
+        maybeSaveRender(root, (std::string("scan-overlay-large-") + code).c_str());
+        test::endHeldScan(state);
+    }
+    L10n::setOverrideCode(std::nullopt);
+}
+
+} // namespace
+} // namespace qnt
