@@ -5,6 +5,7 @@
 #include "views/apps/AppDetailView.h"
 #include "views/apps/AppListModel.h"
 #include "views/apps/AppRowDelegate.h"
+#include "views/controls/CheckMarkMenu.h"
 #include "views/controls/EmptyHint.h"
 #include "views/controls/IconButton.h"
 #include "views/controls/SegmentedControl.h"
@@ -272,8 +273,9 @@ QWidget* AppsView::buildHeader() {
     row->addWidget(m_filterControl, 0, Qt::AlignVCenter);
 
     m_sortButton = Widgets::sortMenuButton(header);
+    m_sortButton->setObjectName(QStringLiteral("sortButton"));
     m_sortButton->setToolTip(qs(L10n::t("排序")));
-    auto* menu = new QMenu(m_sortButton);
+    auto* menu = new CheckMarkMenu(m_sortButton);
     auto* group = new QActionGroup(menu);
     for (const auto& [sort, raw] : kSorts) {
         QAction* action = menu->addAction(sortLabel(sort));

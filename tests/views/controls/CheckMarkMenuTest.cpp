@@ -1,4 +1,5 @@
 #include "views/controls/CheckMarkMenu.h"
+#include "views/apps/AppsView.h"
 
 #include "app/AppState.h"
 #include "l10n/L10n.h"
@@ -153,7 +154,7 @@ TEST(CheckMarkMenuTest, OnlyTheCheckedItemShowsTheMarkAndEveryOneIsReadAsAChoice
     EXPECT_FALSE(looks[2].readAsCheckable);
 }
 
-// The sort menus of the children list and the large-files page: the current order carries the
+// The sort menus of the children list, the large-files page and the applications page: the current order carries the
 // check mark, also after the user picks another one, and assistive tools read it as checked.
 TEST(SortMenusTest, TheCurrentOrderCarriesTheCheckMark) {
     L10n::setOverrideCode("zh-Hans");
@@ -166,6 +167,7 @@ TEST(SortMenusTest, TheCurrentOrderCarriesTheCheckMark) {
     const Page pages[] = {
         {"children list", [&] { return std::make_unique<ChildrenList>(state); }, {"按大小", "按名称"}},
         {"large files", [&] { return std::make_unique<LargeFilesView>(state); }, {"按大小", "按修改时间", "按名称"}},
+        {"applications", [&] { return std::make_unique<AppsView>(state); }, {"按体积", "按名称"}},
     };
     for (const Page& page : pages) {
         SCOPED_TRACE(page.name);
