@@ -196,7 +196,7 @@ FileNode::Ptr InspectorView::node() const {
 
 QString InspectorView::deleteMessage(const FileNode& node, const DirectoryInfo& info) {
     QStringList paragraphs{oneLine(node.path()), qs(L10n::format("%@ · %@ 个文件", {formattedBytesShort(node.size),
-                                                                               Count::grouped(node.fileCount)}))};
+                                                                                    Count::grouped(node.fileCount)}))};
     if (node.isDirectory) {
         paragraphs << qs(L10n::t("会连同整个文件夹一起移到废纸篓。"));
     }

@@ -223,6 +223,7 @@ bool AppDetailView::isRunning() const {
 
 QWidget* AppDetailView::buildHeader() {
     auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("header"));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     // The icon widget carries the shadow's room on its sides.
@@ -235,8 +236,8 @@ QWidget* AppDetailView::buildHeader() {
     column->setSpacing(4);
     auto* nameRow = new QHBoxLayout();
     nameRow->setSpacing(7);
-    m_name = Widgets::label(oneLine(m_app.name), AppFont::make(21, Weight::bold, AppFont::Design::rounded), Theme::label(),
-                            header);
+    m_name = Widgets::label(oneLine(m_app.name), AppFont::make(21, Weight::bold, AppFont::Design::rounded),
+                            Theme::label(), header);
     nameRow->addWidget(m_name);
     m_runningBadge =
         new CapsuleLabel(qs(L10n::t("运行中")), AppFont::make(9, Weight::semibold),
@@ -248,12 +249,13 @@ QWidget* AppDetailView::buildHeader() {
 
     auto* idRow = new QHBoxLayout();
     idRow->setSpacing(8);
-    m_bundleID = new SelectableElidedLabel(m_app.bundleID.empty() ? qs(L10n::t("无 Bundle ID")) : oneLine(m_app.bundleID),
-                                           AppFont::make(9.5, Weight::regular, AppFont::Design::monospaced),
-                                           Theme::secondary(), header);
+    m_bundleID = new SelectableElidedLabel(
+        m_app.bundleID.empty() ? qs(L10n::t("无 Bundle ID")) : oneLine(m_app.bundleID),
+        AppFont::make(9.5, Weight::regular, AppFont::Design::monospaced), Theme::secondary(), header);
     idRow->addWidget(m_bundleID);
-    m_version = Widgets::label(m_app.version.empty() ? QStringLiteral("—") : QStringLiteral("v") + oneLine(m_app.version),
-                               AppFont::make(9.5), Theme::tertiary(), header);
+    m_version =
+        Widgets::label(m_app.version.empty() ? QStringLiteral("—") : QStringLiteral("v") + oneLine(m_app.version),
+                       AppFont::make(9.5), Theme::tertiary(), header);
     idRow->addWidget(m_version);
     idRow->addStretch(1);
     column->addLayout(idRow);

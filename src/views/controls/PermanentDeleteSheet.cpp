@@ -91,7 +91,8 @@ public:
         painter->setFont(pathFont);
         painter->setPen(Theme::tertiary());
         painter->drawText(QRectF(textLeft, top + nameM.height() + 1, textW, pathM.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, pathM.elidedText(oneLine(item.path), Qt::ElideMiddle, textW));
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          pathM.elidedText(oneLine(item.path), Qt::ElideMiddle, textW));
         painter->restore();
     }
 };

@@ -26,8 +26,8 @@ Choice pathFromPanel(const QString& chosen) {
         return {std::move(path), {}};
     }
     if (chosen.contains(QChar::ReplacementCharacter)) {
-        return {std::nullopt,
-                L10n::format("这个文件夹的名称含有无法识别的字符，请重命名后再选择：%@", {oneLineText(chosen.toStdString())})};
+        return {std::nullopt, L10n::format("这个文件夹的名称含有无法识别的字符，请重命名后再选择：%@",
+                                           {oneLineText(chosen.toStdString())})};
     }
     return {std::nullopt, L10n::format("所选文件夹已不存在：%@", {oneLineText(chosen.toStdString())})};
 }

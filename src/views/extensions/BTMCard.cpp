@@ -153,8 +153,9 @@ QWidget* BTMCard::btmRow(const BTMItem& item, QWidget* parent) {
     }
     std::vector<RowText::Line> lines{title};
     if (!item.developer.empty() || !item.type.empty()) {
-        lines.push_back({{Piece::plain(qs(L10n::format("%@ · %@", {oneLineText(item.developer), oneLineText(item.type)})), AppFont::make(8.5),
-                                       Theme::tertiary())}});
+        lines.push_back(
+            {{Piece::plain(qs(L10n::format("%@ · %@", {oneLineText(item.developer), oneLineText(item.type)})),
+                           AppFont::make(8.5), Theme::tertiary())}});
     }
     lines.push_back({{Piece::plain(oneLine(item.identifier.empty() ? item.url : item.identifier),
                                    AppFont::make(8.5, Weight::regular, Design::monospaced), Theme::tertiary())},

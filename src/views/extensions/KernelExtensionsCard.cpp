@@ -108,9 +108,9 @@ QWidget* KernelExtensionsCard::kextRow(const KernelExtensionInfo& item, QWidget*
                        Theme::tertiary())}},
     };
     if (item.path) {
-        lines.push_back(
-            {{Piece::plain(oneLine(*item.path), AppFont::make(8.5, Weight::regular, Design::monospaced), Theme::tertiary())},
-             0});
+        lines.push_back({{Piece::plain(oneLine(*item.path), AppFont::make(8.5, Weight::regular, Design::monospaced),
+                                       Theme::tertiary())},
+                         0});
     }
     lines.push_back({{Piece::plain(qs(kextPurpose(item)), AppFont::make(8.5), Theme::tertiary())}});
     auto* row = new InventoryRow({"cpu", 11, Theme::warning(), Theme::warning()}, std::move(lines), 1, 7, parent);

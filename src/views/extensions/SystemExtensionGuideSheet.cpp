@@ -179,7 +179,8 @@ QWidget* SystemExtensionGuideSheet::header() {
     titles->setSpacing(2);
     titles->addWidget(Widgets::label(qs(L10n::t("系统扩展卸载引导")),
                                      AppFont::make(15, Weight::semibold, Design::rounded), Theme::label(), w));
-    titles->addWidget(new ElidedLabel(oneLine(m_item.name), Qt::ElideRight, AppFont::make(10.5), Theme::secondary(), w));
+    titles->addWidget(
+        new ElidedLabel(oneLine(m_item.name), Qt::ElideRight, AppFont::make(10.5), Theme::secondary(), w));
     row->addLayout(titles, 1);
     return w;
 }
@@ -194,7 +195,8 @@ QWidget* SystemExtensionGuideSheet::body() {
 
     auto* identity = new QHBoxLayout();
     const QFont mono = AppFont::make(9, Weight::regular, Design::monospaced);
-    identity->addWidget(new ElidedLabel(oneLine(m_item.bundleID), Qt::ElideMiddle, mono, Theme::tertiary(), content), 1);
+    identity->addWidget(new ElidedLabel(oneLine(m_item.bundleID), Qt::ElideMiddle, mono, Theme::tertiary(), content),
+                        1);
     identity->addWidget(Widgets::label(oneLine(m_item.version), mono, Theme::tertiary(), content));
     column->addLayout(identity);
 

@@ -100,7 +100,7 @@ QWidget* SystemExtensionsCard::systemExtensionRow(const SystemExtensionInfo& ite
                                      note, Theme::warning());
         QStringList lines;
         for (const std::string& line : item.related) {
-            lines << qs(line);
+            lines << oneLine(line);
         }
         related.toolTip = lines.join(QLatin1Char('\n'));
         title.pieces.push_back(related);

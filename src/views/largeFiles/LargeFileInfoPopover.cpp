@@ -80,8 +80,8 @@ LargeFileInfoPopover::LargeFileInfoPopover(const std::string& name, const std::o
     title->setObjectName("name");
     column->addWidget(title);
     if (ownerName) {
-        QLabel* owner =
-            wrapped(qs(L10n::format("关联 App：%@", {oneLineText(*ownerName)})), AppFont::make(10), Theme::accent(), this);
+        QLabel* owner = wrapped(qs(L10n::format("关联 App：%@", {oneLineText(*ownerName)})), AppFont::make(10),
+                                Theme::accent(), this);
         owner->setObjectName("owner");
         column->addWidget(owner);
     }

@@ -60,7 +60,7 @@ TEST(FormattersTest, OneLineTextMarksWhatWouldBreakOrHideTheLine) {
         {"first\nsecond", "first⏎second"},
         {"first\rsecond", "first⏎second"},
         {"dos\r\n", "dos⏎⏎"},
-        {"next\xC2\x85line", "next⏎line"},             // NEL
+        {"next\xC2\x85line", "next⏎line"},                  // NEL
         {"line\xE2\x80\xA8para\xE2\x80\xA9", "line⏎para⏎"}, // the Unicode separators
         {"col\tumn", "col⇥umn"},
         {"nul\0x"sv, "nul␀x"},
@@ -69,8 +69,8 @@ TEST(FormattersTest, OneLineTextMarksWhatWouldBreakOrHideTheLine) {
         {"del\x7F", "del␡"},
         {"csi\xC2\x9B", "csi⍰"},
         {"bad\xFF.bin", "bad\uFFFD.bin"},
-        {"cut\xE6\x96", "cut\uFFFD"},                    // a sequence cut short is one mark
-        {"overlong\xC0\xAF", "overlong\uFFFD\uFFFD"},   // never a lead byte, each byte marked
+        {"cut\xE6\x96", "cut\uFFFD"},                 // a sequence cut short is one mark
+        {"overlong\xC0\xAF", "overlong\uFFFD\uFFFD"}, // never a lead byte, each byte marked
         {"surrogate\xED\xA0\x80", "surrogate\uFFFD\uFFFD\uFFFD"},
         {"报告 2024.pdf", "报告 2024.pdf"},
         {"Café\xC2\xA0ñ", "Café\xC2\xA0ñ"}, // a no-break space is no control
