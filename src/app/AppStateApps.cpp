@@ -2,6 +2,7 @@
 
 #include "app/AppStateJobs.h"
 #include "app/DeletionSummary.h"
+#include "l10n/Formatters.h"
 
 #include <cstdint>
 #include <functional>
@@ -119,7 +120,7 @@ void AppState::quitApp(const InstalledApp& app) {
         return;
     }
     m_services.runningApplications.requestQuit(app.bundleID);
-    showToast(L10n::format("正在请求退出 %@（如未退出请手动退出）", {app.name}));
+    showToast(L10n::format("正在请求退出 %@（如未退出请手动退出）", {oneLineText(app.name)}));
     // The state is the timer's context: a state that is gone by then is not called.
     QTimer::singleShot(m_services.quitRecheckDelay, this, [this] { refreshRunningApps(); });
 }

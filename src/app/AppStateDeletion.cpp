@@ -196,7 +196,7 @@ void AppState::deleteSelectedLeftovers(const InstalledApp& app, bool permanent) 
         includesBundle = includesBundle || item.kind == LeftoverKind::appBundle;
     }
     if (includesBundle && isAppRunning(app) && !UserDefaults::standard().boolValue("autoQuitApps")) {
-        setAlertMessage(L10n::format("「%@」正在运行。请先退出应用再卸载。", {app.name}));
+        setAlertMessage(L10n::format("「%@」正在运行。请先退出应用再卸载。", {oneLineText(app.name)}));
         return;
     }
     // With the bundle selected the service is always told which application to quit (it waits

@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 
 #include "app/AppStateJobs.h"
+#include "l10n/Formatters.h"
 #include "platform/PathUtils.h"
 
 #include <string>
@@ -55,7 +56,7 @@ void AppState::announceAuthorized(const std::string& folder) {
     setAuthorizedDirectoryCount(m_services.authorizedFolderCount());
     // The settings page lists the store's folders, which are no property of ours.
     announceWholeStateChange();
-    showToast(L10n::format("已授权：%@", {PathUtils::lastComponent(folder)}));
+    showToast(L10n::format("已授权：%@", {oneLineText(PathUtils::lastComponent(folder))}));
 }
 
 void AppState::addAuthorizedDirectory() {

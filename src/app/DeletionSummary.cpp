@@ -25,7 +25,7 @@ std::string failureLines(const std::vector<DeletionOutcome>& outcomes) {
         if (listed > 0) {
             lines += '\n';
         }
-        lines += L10n::format("• %@：%@", {PathUtils::lastComponent(outcome.url),
+        lines += L10n::format("• %@：%@", {oneLineText(PathUtils::lastComponent(outcome.url)),
                                            outcome.message ? *outcome.message : L10n::t("删除失败")});
         ++listed;
     }

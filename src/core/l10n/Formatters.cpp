@@ -2,11 +2,14 @@
 
 #include "l10n/L10n.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 namespace qnt {
 
@@ -79,6 +82,42 @@ std::string formattedDuration(double seconds) {
     // Whole seconds, truncated; a value beyond 64 bits is held at the largest one.
     const std::int64_t whole = seconds >= 9.2e18 ? INT64_MAX : static_cast<std::int64_t>(seconds);
     return L10n::format("%@ 分 %@ 秒", {std::to_string(whole / 60), std::to_string(whole % 60)});
+}
+
+std::string oneLineText(std::string_view bytes) {
+    std::string shown;
+    shown.reserve(bytes.size());
+    const auto appendPoint = [&shown](UChar32 c) {
+        // Every point appended here is a valid scalar value, and the buffer holds the longest.
+        char buffer[U8_MAX_LENGTH];
+        int32_t length = 0;
+        U8_APPEND_UNSAFE(buffer, length, c);
+        shown.append(buffer, static_cast<std::size_t>(length));
+    };
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    // Names and paths are far below 2 GiB; a longer text is shown only up to that point.
+    const auto size = static_cast<int32_t>(std::min<std::size_t>(bytes.size(), INT32_MAX));
+    for (int32_t i = 0; i < size;) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(data, i, size, c);
+        if (c < 0) {
+            appendPoint(0xFFFD); // one per maximal ill-formed part, Unicode's recommended practice
+        } else if (c == '\n' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029) {
+            appendPoint(0x23CE); // ⏎
+        } else if (c == '\t') {
+            appendPoint(0x21E5); // ⇥
+        } else if (c < 0x20) {
+            appendPoint(0x2400 + c); // the control pictures: ␀ … ␟
+        } else if (c == 0x7F) {
+            appendPoint(0x2421); // ␡
+        } else if (c >= 0x80 && c <= 0x9F) {
+            appendPoint(0x2370); // ⍰: the C1 controls have no pictures of their own
+        } else {
+            shown.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        }
+    }
+    return shown;
 }
 
 } // namespace qnt

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qnt {
 
@@ -15,5 +16,13 @@ namespace qnt {
 [[nodiscard]] std::string formattedDate(std::chrono::system_clock::time_point when);
 // Seconds as translated milliseconds, seconds, or minutes and seconds.
 [[nodiscard]] std::string formattedDuration(double seconds);
+
+// The one-line display form of a name or path (its bytes), as valid UTF-8 that draws on one line
+// and shows every character the name holds: a line break (line feed, carriage return, next line,
+// line or paragraph separator) as "⏎", a tab as "⇥", another C0 control as its control picture
+// ("␛" for escape), DEL as "␡", another C1 control as "⍰", and each ill-formed byte sequence as
+// U+FFFD. Everything else, other scripts and emoji too, is kept as it is. Only for showing: search,
+// sorting and every file operation use the bytes themselves.
+[[nodiscard]] std::string oneLineText(std::string_view bytes);
 
 } // namespace qnt

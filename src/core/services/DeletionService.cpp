@@ -1,5 +1,6 @@
 #include "services/DeletionService.h"
 
+#include "l10n/Formatters.h"
 #include "l10n/L10n.h"
 #include "platform/ParentFolder.h"
 #include "platform/PathUtils.h"
@@ -140,7 +141,7 @@ bool isRootOwnedAppBundle(const std::string& path) {
 std::string rootOwnedText(const std::string& path) {
     // One literal on one line: the translation tables are checked against the keys in the sources.
     // clang-format off
-    return L10n::format("「%@」由 App Store 或安装包安装，应用包归 root 所有，macOS 不允许其他 App 直接删除它；通过访达删除也被系统拒绝。请在“系统设置 → 隐私与安全性 → 自动化”中允许 QNTarnivale 控制“访达”，或直接在访达中把它移到废纸篓。", {PathUtils::lastComponent(path)});
+    return L10n::format("「%@」由 App Store 或安装包安装，应用包归 root 所有，macOS 不允许其他 App 直接删除它；通过访达删除也被系统拒绝。请在“系统设置 → 隐私与安全性 → 自动化”中允许 QNTarnivale 控制“访达”，或直接在访达中把它移到废纸篓。", {oneLineText(PathUtils::lastComponent(path))});
     // clang-format on
 }
 

@@ -109,7 +109,7 @@ QString AnalysisHeader::label(const FileNode& node) {
     if (path == "/") {
         return qs(L10n::t("整块磁盘"));
     }
-    return qs(node.displayName());
+    return oneLine(node.displayName());
 }
 
 void AnalysisHeader::refresh() {

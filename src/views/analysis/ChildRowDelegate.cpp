@@ -111,7 +111,7 @@ void ChildRowDelegate::paintChild(QPainter& painter, const QRectF& row, const Fi
     painter.setFont(nameFont());
     painter.setPen(Theme::label());
     painter.drawText(QRectF(textLeft, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     nameMetrics.elidedText(qs(node.displayName()), Qt::ElideMiddle, textWidth));
+                     nameMetrics.elidedText(oneLine(node.displayName()), Qt::ElideMiddle, textWidth));
     painter.setFont(subtitleFont());
     painter.setPen(Theme::tertiary());
     painter.drawText(QRectF(textLeft, top + nameMetrics.height() + 2, textWidth, subMetrics.height()),

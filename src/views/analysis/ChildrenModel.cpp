@@ -40,7 +40,7 @@ QString ChildrenModel::subtitle(const FileNode& node) {
         return qs(
             L10n::format("%@ 个子目录 · %@ 个文件", {Count::plain(node.dirCount), Count::grouped(node.fileCount)}));
     }
-    return qs(L10n::format("%@ · %@ 个文件", {node.kindLabel(), Count::grouped(node.fileCount)}));
+    return qs(L10n::format("%@ · %@ 个文件", {oneLineText(node.kindLabel()), Count::grouped(node.fileCount)}));
 }
 
 QString ChildrenModel::smallFilesTitle(const FileNode& directory) {
@@ -75,9 +75,9 @@ QVariant ChildrenModel::data(const QModelIndex& index, int role) const {
     case IsSummaryRole:
         return !node;
     case Qt::DisplayRole:
-        return node ? qs(node->displayName()) : QVariant();
+        return node ? oneLine(node->displayName()) : QVariant();
     case Qt::ToolTipRole:
-        return node ? qs(node->path()) : QVariant();
+        return node ? oneLine(node->path()) : QVariant();
     default:
         return {};
     }

@@ -195,8 +195,8 @@ FileNode::Ptr InspectorView::node() const {
 }
 
 QString InspectorView::deleteMessage(const FileNode& node, const DirectoryInfo& info) {
-    QStringList paragraphs{qs(node.path()), qs(L10n::format("%@ · %@ 个文件", {formattedBytesShort(node.size),
-                                                                               Count::grouped(node.fileCount)}))};
+    QStringList paragraphs{oneLine(node.path()), qs(L10n::format("%@ · %@ 个文件", {formattedBytesShort(node.size),
+                                                                                    Count::grouped(node.fileCount)}))};
     if (node.isDirectory) {
         paragraphs << qs(L10n::t("会连同整个文件夹一起移到废纸篓。"));
     }
@@ -307,9 +307,9 @@ QWidget* InspectorView::header(const FileNode::Ptr& node, QWidget* parent) {
     row->addWidget(new FileIconView(node, 38, box), 0, Qt::AlignTop);
     auto* text = new QVBoxLayout();
     text->setSpacing(3);
-    text->addWidget(new ElidedLabel(qs(node->displayName()), Qt::ElideMiddle,
+    text->addWidget(new ElidedLabel(oneLine(node->displayName()), Qt::ElideMiddle,
                                     AppFont::make(14, AppFont::Weight::semibold), Theme::label(), box));
-    auto* path = new PathButton(qs(node->path()), box);
+    auto* path = new PathButton(oneLine(node->path()), box);
     path->setObjectName(QStringLiteral("pathButton"));
     path->setToolTip(qs(L10n::t("点击复制路径")));
     const std::string nodePath = node->path();
@@ -335,7 +335,7 @@ QWidget* InspectorView::stats(const FileNode& node, QWidget* parent) {
             stat(qs(L10n::format("子目录", {Count::grouped(node.dirCount)})), qs(formattedCount(node.dirCount)), box),
             1);
     } else {
-        row->addWidget(stat(qs(L10n::t("类型")), qs(node.kindLabel()), box), 1);
+        row->addWidget(stat(qs(L10n::t("类型")), oneLine(node.kindLabel()), box), 1);
     }
     return box;
 }
@@ -388,9 +388,9 @@ QWidget* InspectorView::ownerRow(const InstalledApp& owner, QWidget* parent) {
     }
     auto* text = new QVBoxLayout();
     text->setSpacing(1);
-    text->addWidget(Widgets::label(qs(L10n::format("被「%@」使用", {owner.name})),
+    text->addWidget(Widgets::label(qs(L10n::format("被「%@」使用", {oneLineText(owner.name)})),
                                    AppFont::make(10.5, AppFont::Weight::medium), Theme::label(), box));
-    text->addWidget(new ElidedLabel(qs(owner.bundleID.empty() ? owner.url : owner.bundleID), Qt::ElideRight,
+    text->addWidget(new ElidedLabel(oneLine(owner.bundleID.empty() ? owner.url : owner.bundleID), Qt::ElideRight,
                                     AppFont::make(9, AppFont::Weight::regular, AppFont::Design::monospaced),
                                     Theme::tertiary(), box));
     row->addLayout(text, 1);
@@ -472,7 +472,7 @@ void InspectorView::confirmPermanent(const FileNode::Ptr& node) {
     // The sheet belongs to the window and may outlive this page: it holds the state, not the view.
     AppState* state = &m_state;
     auto* sheet = new PermanentDeleteSheet(
-        qs(node->path()), {item}, [state, node] { state->trashNode(node, true); }, window());
+        oneLine(node->path()), {item}, [state, node] { state->trashNode(node, true); }, window());
     sheet->setObjectName(QStringLiteral("permanentSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();

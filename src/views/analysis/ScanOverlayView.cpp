@@ -160,8 +160,8 @@ ScanOverlayView::ScanOverlayView(AppState& state, QWidget* parent) : QWidget(par
 
 void ScanOverlayView::refresh() {
     const ScanProgress& p = m_state.progress();
-    m_root->setText(m_state.scanRootURL() ? qs(*m_state.scanRootURL()) : QString());
-    m_current->setText(qs(p.currentPath));
+    m_root->setText(m_state.scanRootURL() ? oneLine(*m_state.scanRootURL()) : QString());
+    m_current->setText(oneLine(p.currentPath));
     m_values[0]->setText(qs(formattedCount(p.files)));
     m_values[1]->setText(qs(formattedCount(p.dirs)));
     // The two counts' captions agree with them ("File" over 1, "Files" over 2).

@@ -242,7 +242,7 @@ void TreemapView::drawTile(QPainter& painter, const TreemapTile& tile, std::size
 
     if (r.width() > 52 && r.height() > 22) {
         const double fontSize = r.width() > 120 ? 11.5 : r.width() > 80 ? 10.5 : 9.5;
-        const QString name = truncated(qs(node.displayName()), r.width() - 12, fontSize);
+        const QString name = truncated(oneLine(node.displayName()), r.width() - 12, fontSize);
         if (!name.isEmpty()) {
             painter.setFont(AppFont::make(fontSize, AppFont::Weight::semibold));
             painter.setPen(Qt::white);
@@ -289,7 +289,7 @@ void TreemapView::drawTitleBar(QPainter& painter) const {
                          Qt::AlignRight | Qt::AlignTop, limitText);
     }
     const QString sub =
-        qs(L10n::format("%@ · %@ · %@ 个子项", {m_node->displayName(), formattedBytesShort(m_node->size),
+        qs(L10n::format("%@ · %@ · %@ 个子项", {oneLineText(m_node->displayName()), formattedBytesShort(m_node->size),
                                                 Count::plain(m_node->children.size())}));
     painter.setFont(subFont);
     painter.setPen(Theme::secondary());
@@ -334,7 +334,7 @@ void TreemapView::drawTooltip(QPainter& painter) const {
     const QFontMetricsF detailMetrics(detailFont);
     const QString detail =
         qs(L10n::format("%@ · %@ 个文件", {formattedBytesShort(node->size), Count::grouped(node->fileCount)}));
-    QString name = qs(node->displayName());
+    QString name = oneLine(node->displayName());
     const double maxWidth = std::max(60.0, width() - 40.0);
     name = nameMetrics.elidedText(name, Qt::ElideRight, maxWidth);
     const double contentWidth = std::max(nameMetrics.horizontalAdvance(name), detailMetrics.horizontalAdvance(detail));

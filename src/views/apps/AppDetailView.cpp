@@ -152,7 +152,7 @@ SafetyLevel AppDetailView::selectedRisk(const std::vector<LeftoverItem>& selecte
 }
 
 QString AppDetailView::permanentTitle(const InstalledApp& app, std::size_t count) {
-    return qs(L10n::format("卸载 %@ 并永久删除选中的 %@ 项", {app.name, Count::plain(count)}));
+    return qs(L10n::format("卸载 %@ 并永久删除选中的 %@ 项", {oneLineText(app.name), Count::plain(count)}));
 }
 
 AppDetailView::AppDetailView(AppState& state, InstalledApp app, QWidget* parent)
@@ -208,10 +208,10 @@ AppDetailView::AppDetailView(AppState& state, InstalledApp app, QWidget* parent)
 
 void AppDetailView::setApp(InstalledApp app) {
     m_app = std::move(app);
-    m_name->setText(qs(m_app.name));
+    m_name->setText(oneLine(m_app.name));
     static_cast<SelectableElidedLabel*>(m_bundleID)
-        ->setFullText(m_app.bundleID.empty() ? qs(L10n::t("无 Bundle ID")) : qs(m_app.bundleID));
-    m_version->setText(m_app.version.empty() ? QStringLiteral("—") : QStringLiteral("v") + qs(m_app.version));
+        ->setFullText(m_app.bundleID.empty() ? qs(L10n::t("无 Bundle ID")) : oneLine(m_app.bundleID));
+    m_version->setText(m_app.version.empty() ? QStringLiteral("—") : QStringLiteral("v") + oneLine(m_app.version));
     m_section->setApp(m_app);
     refreshHeader();
     refreshStats();
@@ -223,6 +223,7 @@ bool AppDetailView::isRunning() const {
 
 QWidget* AppDetailView::buildHeader() {
     auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("header"));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     // The icon widget carries the shadow's room on its sides.
@@ -235,8 +236,8 @@ QWidget* AppDetailView::buildHeader() {
     column->setSpacing(4);
     auto* nameRow = new QHBoxLayout();
     nameRow->setSpacing(7);
-    m_name = Widgets::label(qs(m_app.name), AppFont::make(21, Weight::bold, AppFont::Design::rounded), Theme::label(),
-                            header);
+    m_name = Widgets::label(oneLine(m_app.name), AppFont::make(21, Weight::bold, AppFont::Design::rounded),
+                            Theme::label(), header);
     nameRow->addWidget(m_name);
     m_runningBadge =
         new CapsuleLabel(qs(L10n::t("运行中")), AppFont::make(9, Weight::semibold),
@@ -248,17 +249,18 @@ QWidget* AppDetailView::buildHeader() {
 
     auto* idRow = new QHBoxLayout();
     idRow->setSpacing(8);
-    m_bundleID = new SelectableElidedLabel(m_app.bundleID.empty() ? qs(L10n::t("无 Bundle ID")) : qs(m_app.bundleID),
-                                           AppFont::make(9.5, Weight::regular, AppFont::Design::monospaced),
-                                           Theme::secondary(), header);
+    m_bundleID = new SelectableElidedLabel(
+        m_app.bundleID.empty() ? qs(L10n::t("无 Bundle ID")) : oneLine(m_app.bundleID),
+        AppFont::make(9.5, Weight::regular, AppFont::Design::monospaced), Theme::secondary(), header);
     idRow->addWidget(m_bundleID);
-    m_version = Widgets::label(m_app.version.empty() ? QStringLiteral("—") : QStringLiteral("v") + qs(m_app.version),
-                               AppFont::make(9.5), Theme::tertiary(), header);
+    m_version =
+        Widgets::label(m_app.version.empty() ? QStringLiteral("—") : QStringLiteral("v") + oneLine(m_app.version),
+                       AppFont::make(9.5), Theme::tertiary(), header);
     idRow->addWidget(m_version);
     idRow->addStretch(1);
     column->addLayout(idRow);
 
-    auto* path = new PathButton(qs(m_app.url), header);
+    auto* path = new PathButton(oneLine(m_app.url), header);
     path->setObjectName(QStringLiteral("pathButton"));
     connect(path, &QAbstractButton::clicked, this, [this] { copyPathWithNotice(m_state, m_app.url); });
     column->addWidget(path);

@@ -27,7 +27,7 @@ QVariant AppListModel::data(const QModelIndex& index, int role) const {
     if (!app || role != Qt::DisplayRole) {
         return {};
     }
-    return qs(app->name);
+    return oneLine(app->name);
 }
 
 } // namespace qnt

@@ -76,7 +76,7 @@ AppRowDelegate::Geometry AppRowDelegate::geometry(const QRectF& rowRect, const I
     const double top = inner.center().y() - (nameMetrics.height() + 2 + lineTwo) / 2;
 
     const double dotRoom = running ? kDot + 4 : 0;
-    g.nameText = nameMetrics.elidedText(qs(app.name), Qt::ElideMiddle, std::max(0.0, width - dotRoom));
+    g.nameText = nameMetrics.elidedText(oneLine(app.name), Qt::ElideMiddle, std::max(0.0, width - dotRoom));
     const double nameWidth = std::min(nameMetrics.horizontalAdvance(g.nameText), std::max(0.0, width - dotRoom));
     g.name = QRectF(left, top, nameWidth + 1, nameMetrics.height());
     if (running) {
@@ -91,7 +91,7 @@ AppRowDelegate::Geometry AppRowDelegate::geometry(const QRectF& rowRect, const I
         g.systemBadge = QRectF(x, lineTop + (lineTwo - badge.height()) / 2, badge.width(), badge.height());
         x = g.systemBadge.right() + 4;
     }
-    g.versionText = app.version.empty() ? QStringLiteral("—") : QStringLiteral("v") + qs(app.version);
+    g.versionText = app.version.empty() ? QStringLiteral("—") : QStringLiteral("v") + oneLine(app.version);
     g.version = QRectF(x, lineTop, std::max(0.0, right - x), lineTwo);
     return g;
 }

@@ -109,8 +109,8 @@ std::vector<DeleteConfirmationSheet::Warning> DeleteConfirmationSheet::warnings(
 }
 
 QString DeleteConfirmationSheet::title(const InstalledApp& app, const std::vector<LeftoverItem>& items) {
-    return includesBundle(items) ? qs(L10n::format("确认卸载 %@？", {app.name}))
-                                 : qs(L10n::format("确认清理 %@ 的关联文件？", {app.name}));
+    return includesBundle(items) ? qs(L10n::format("确认卸载 %@？", {oneLineText(app.name)}))
+                                 : qs(L10n::format("确认清理 %@ 的关联文件？", {oneLineText(app.name)}));
 }
 
 QString DeleteConfirmationSheet::countsLine(const std::vector<LeftoverItem>& items) {
@@ -213,11 +213,11 @@ void DeleteConfirmationSheet::refresh() {
         line->addWidget(symbol);
         auto* text = new QVBoxLayout();
         text->setSpacing(1);
-        auto* nameLabel = new ElidedLabel(qs(itemName(m_app, item)), Qt::ElideRight,
+        auto* nameLabel = new ElidedLabel(oneLine(itemName(m_app, item)), Qt::ElideRight,
                                           AppFont::make(10.5, AppFont::Weight::medium), Theme::label(), row);
         nameLabel->setObjectName(QStringLiteral("itemName"));
         text->addWidget(nameLabel);
-        text->addWidget(new ElidedLabel(qs(item.displayPath()), Qt::ElideMiddle,
+        text->addWidget(new ElidedLabel(oneLine(item.displayPath()), Qt::ElideMiddle,
                                         AppFont::make(8.5, AppFont::Weight::regular, AppFont::Design::monospaced),
                                         Theme::tertiary(), row));
         line->addLayout(text, 1);

@@ -93,7 +93,7 @@ LeftoverRow::LeftoverRow(AppState& state, LeftoverItem item, QString displayName
     }
     titleRow->addStretch(1);
     text->addLayout(titleRow);
-    text->addWidget(new ElidedLabel(qs(m_item.displayPath()), Qt::ElideMiddle,
+    text->addWidget(new ElidedLabel(oneLine(m_item.displayPath()), Qt::ElideMiddle,
                                     AppFont::make(9.5, AppFont::Weight::regular, AppFont::Design::monospaced),
                                     Theme::tertiary(), this));
     auto* reason = new ElidedLabel(reasonLine(), Qt::ElideRight, AppFont::make(9), Theme::tertiary(), this);

@@ -171,7 +171,7 @@ void LeftoverSection::rebuildBody() {
     }
     // Named as the confirmation lists them.
     auto addRow = [this](const LeftoverItem& item) {
-        auto* row = new LeftoverRow(m_state, item, qs(DeleteConfirmationSheet::itemName(m_app, item)), m_body);
+        auto* row = new LeftoverRow(m_state, item, oneLine(DeleteConfirmationSheet::itemName(m_app, item)), m_body);
         m_rows.push_back(row);
         Widgets::place(m_bodyLayout, row);
     };

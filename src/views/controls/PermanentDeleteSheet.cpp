@@ -41,10 +41,10 @@ public:
         }
         const auto& item = m_items[size_t(index.row())];
         if (role == Qt::DisplayRole) {
-            return qs(item.name);
+            return oneLine(item.name);
         }
         if (role == Qt::ToolTipRole) {
-            return qs(item.path);
+            return oneLine(item.path);
         }
         return {};
     }
@@ -87,11 +87,12 @@ public:
         painter->setFont(nameFont);
         painter->setPen(Theme::label());
         painter->drawText(QRectF(textLeft, top, textW, nameM.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          nameM.elidedText(qs(item.name), Qt::ElideRight, textW));
+                          nameM.elidedText(oneLine(item.name), Qt::ElideRight, textW));
         painter->setFont(pathFont);
         painter->setPen(Theme::tertiary());
         painter->drawText(QRectF(textLeft, top + nameM.height() + 1, textW, pathM.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, pathM.elidedText(qs(item.path), Qt::ElideMiddle, textW));
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          pathM.elidedText(oneLine(item.path), Qt::ElideMiddle, textW));
         painter->restore();
     }
 };

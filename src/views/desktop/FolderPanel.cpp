@@ -26,10 +26,10 @@ Choice pathFromPanel(const QString& chosen) {
         return {std::move(path), {}};
     }
     if (chosen.contains(QChar::ReplacementCharacter)) {
-        return {std::nullopt,
-                L10n::format("这个文件夹的名称含有无法识别的字符，请重命名后再选择：%@", {chosen.toStdString()})};
+        return {std::nullopt, L10n::format("这个文件夹的名称含有无法识别的字符，请重命名后再选择：%@",
+                                           {oneLineText(chosen.toStdString())})};
     }
-    return {std::nullopt, L10n::format("所选文件夹已不存在：%@", {chosen.toStdString()})};
+    return {std::nullopt, L10n::format("所选文件夹已不存在：%@", {oneLineText(chosen.toStdString())})};
 }
 
 std::optional<std::string> pick(const FolderPickerRequest& request) {

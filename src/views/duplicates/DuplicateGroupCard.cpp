@@ -99,7 +99,7 @@ std::optional<std::size_t> DuplicateGroupCard::tickAt(const QRectF& card, std::s
 
 QString DuplicateGroupCard::folderLine(const FileNode& node, const std::string& path) {
     const std::string folder = node.parent.expired() ? std::string() : PathUtils::deletingLastComponent(path);
-    return folder.empty() ? QStringLiteral("—") : qs(folder);
+    return folder.empty() ? QStringLiteral("—") : oneLine(folder);
 }
 
 QSize DuplicateGroupCard::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -213,7 +213,7 @@ void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const F
     const QSizeF badgeSize = kept ? CapsuleLabel::sizeFor(badge, m_metrics.badge, badgeLook) : QSizeF();
     const double badgeRoom = kept ? badgeSize.width() + kRowSpacing : 0;
 
-    const QString name = qs(node.name);
+    const QString name = oneLine(node.name);
     const QString folder = folderLine(node, path);
     const QFontMetricsF nameMetrics(m_metrics.name);
     const QFontMetricsF folderMetrics(m_metrics.folder);
@@ -223,7 +223,6 @@ void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const F
     const double top = inner.center().y() - textHeight / 2;
     painter.setFont(m_metrics.name);
     painter.setPen(Theme::label());
-    // A name may hold a line break: it is drawn as a space, on the one line the row has.
     painter.drawText(QRectF(x, top, textWidth, nameMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      nameMetrics.elidedText(name, Qt::ElideMiddle, textWidth));

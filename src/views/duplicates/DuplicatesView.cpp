@@ -269,7 +269,7 @@ void DuplicatesView::updateProgress() {
     const DuplicateProgress& p = m_results.progress();
     m_parts.phase->setText(qs(p.phase == DuplicateProgress::Phase::collecting ? L10n::t("正在收集候选文件…")
                                                                               : L10n::t("正在比较文件内容…")));
-    m_parts.currentPath->setText(qs(p.currentPath));
+    m_parts.currentPath->setText(oneLine(p.currentPath));
     m_parts.processed->setText(qs(formattedCount(p.processed) + " / " + formattedCount(p.total)));
     m_parts.bytesRead->setText(qs(formattedBytesShort(p.bytesRead)));
     const double fraction =

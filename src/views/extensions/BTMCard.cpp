@@ -143,7 +143,7 @@ void BTMCard::refresh() {
 }
 
 QWidget* BTMCard::btmRow(const BTMItem& item, QWidget* parent) {
-    RowText::Line title{{Piece::plain(qs(item.name), AppFont::make(10.5, Weight::medium), Theme::label())}, 0};
+    RowText::Line title{{Piece::plain(oneLine(item.name), AppFont::make(10.5, Weight::medium), Theme::label())}, 0};
     if (item.enabled) {
         const QColor color = *item.enabled ? Theme::positive() : Theme::tertiary();
         const QColor fill = *item.enabled ? Theme::positive() : Theme::neutral();
@@ -153,10 +153,11 @@ QWidget* BTMCard::btmRow(const BTMItem& item, QWidget* parent) {
     }
     std::vector<RowText::Line> lines{title};
     if (!item.developer.empty() || !item.type.empty()) {
-        lines.push_back({{Piece::plain(qs(L10n::format("%@ · %@", {item.developer, item.type})), AppFont::make(8.5),
-                                       Theme::tertiary())}});
+        lines.push_back(
+            {{Piece::plain(qs(L10n::format("%@ · %@", {oneLineText(item.developer), oneLineText(item.type)})),
+                           AppFont::make(8.5), Theme::tertiary())}});
     }
-    lines.push_back({{Piece::plain(qs(item.identifier.empty() ? item.url : item.identifier),
+    lines.push_back({{Piece::plain(oneLine(item.identifier.empty() ? item.url : item.identifier),
                                    AppFont::make(8.5, Weight::regular, Design::monospaced), Theme::tertiary())},
                      0});
     const bool off = item.enabled == std::optional<bool>(false);

@@ -95,7 +95,7 @@ void BackgroundItemsCard::refresh() {
 }
 
 QWidget* BackgroundItemsCard::backgroundItemRow(const BackgroundItem& item, QWidget* parent) {
-    RowText::Line title{{Piece::plain(qs(item.label), AppFont::make(10, Weight::medium), Theme::label()),
+    RowText::Line title{{Piece::plain(oneLine(item.label), AppFont::make(10, Weight::medium), Theme::label()),
                          Piece::capsule(translated(item.kind), AppFont::make(8), ExtensionsView::quietCapsule())},
                         0};
     if (item.requiresAdmin) {
@@ -103,12 +103,12 @@ QWidget* BackgroundItemsCard::backgroundItemRow(const BackgroundItem& item, QWid
     }
     std::vector<RowText::Line> lines{
         title,
-        {{Piece::plain(qs(item.program.empty() ? item.plistPath : item.program),
+        {{Piece::plain(oneLine(item.program.empty() ? item.plistPath : item.program),
                        AppFont::make(8.5, Weight::regular, Design::monospaced), Theme::tertiary())},
          0},
     };
     if (item.appName) {
-        lines.push_back({{Piece::plain(qs(*item.appName), AppFont::make(8.5), Theme::tertiary())}});
+        lines.push_back({{Piece::plain(oneLine(*item.appName), AppFont::make(8.5), Theme::tertiary())}});
     }
     const QColor tint = item.scope == kSystemScope ? Theme::warning() : Theme::teal();
     auto* row = new InventoryRow({icon(item), 11, tint, tint}, std::move(lines), 1, 7, parent);

@@ -61,9 +61,9 @@ std::string ExtensionsView::PendingCleanup::id() const {
 
 std::string ExtensionsView::PendingCleanup::title() const {
     if (const auto* background = std::get_if<BackgroundItem>(&item)) {
-        return L10n::format("清理启动项 %@？", {background->label});
+        return L10n::format("清理启动项 %@？", {oneLineText(background->label)});
     }
-    return L10n::format("清理 %@ 的关联文件？", {std::get<BTMItem>(item).name});
+    return L10n::format("清理 %@ 的关联文件？", {oneLineText(std::get<BTMItem>(item).name)});
 }
 
 ExtensionsView::ExtensionsView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {

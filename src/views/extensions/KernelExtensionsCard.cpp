@@ -103,14 +103,14 @@ void KernelExtensionsCard::refresh() {
 QWidget* KernelExtensionsCard::kextRow(const KernelExtensionInfo& item, QWidget* parent) {
     const QFont mono = AppFont::make(9, Weight::regular, Design::monospaced);
     std::vector<RowText::Line> lines{
-        {{Piece::plain(qs(item.name), AppFont::make(10.5, Weight::medium), Theme::label())}},
-        {{Piece::plain(qs(item.version.empty() ? item.bundleID : item.bundleID + " · " + item.version), mono,
+        {{Piece::plain(oneLine(item.name), AppFont::make(10.5, Weight::medium), Theme::label())}},
+        {{Piece::plain(oneLine(item.version.empty() ? item.bundleID : item.bundleID + " · " + item.version), mono,
                        Theme::tertiary())}},
     };
     if (item.path) {
-        lines.push_back(
-            {{Piece::plain(qs(*item.path), AppFont::make(8.5, Weight::regular, Design::monospaced), Theme::tertiary())},
-             0});
+        lines.push_back({{Piece::plain(oneLine(*item.path), AppFont::make(8.5, Weight::regular, Design::monospaced),
+                                       Theme::tertiary())},
+                         0});
     }
     lines.push_back({{Piece::plain(qs(kextPurpose(item)), AppFont::make(8.5), Theme::tertiary())}});
     auto* row = new InventoryRow({"cpu", 11, Theme::warning(), Theme::warning()}, std::move(lines), 1, 7, parent);

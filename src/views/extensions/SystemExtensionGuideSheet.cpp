@@ -154,7 +154,7 @@ std::string SystemExtensionGuideSheet::uninstallCommand(const SystemExtensionInf
 
 std::string SystemExtensionGuideSheet::quitStepText(const SystemExtensionInfo& item) {
     if (item.appName) {
-        return L10n::format("请在活动监视器或 Dock 中完全退出 %@，避免扩展被占用。", {*item.appName});
+        return L10n::format("请在活动监视器或 Dock 中完全退出 %@，避免扩展被占用。", {oneLineText(*item.appName)});
     }
     return L10n::t("请先退出所有可能使用该扩展的 App。");
 }
@@ -179,7 +179,8 @@ QWidget* SystemExtensionGuideSheet::header() {
     titles->setSpacing(2);
     titles->addWidget(Widgets::label(qs(L10n::t("系统扩展卸载引导")),
                                      AppFont::make(15, Weight::semibold, Design::rounded), Theme::label(), w));
-    titles->addWidget(new ElidedLabel(qs(m_item.name), Qt::ElideRight, AppFont::make(10.5), Theme::secondary(), w));
+    titles->addWidget(
+        new ElidedLabel(oneLine(m_item.name), Qt::ElideRight, AppFont::make(10.5), Theme::secondary(), w));
     row->addLayout(titles, 1);
     return w;
 }
@@ -194,8 +195,9 @@ QWidget* SystemExtensionGuideSheet::body() {
 
     auto* identity = new QHBoxLayout();
     const QFont mono = AppFont::make(9, Weight::regular, Design::monospaced);
-    identity->addWidget(new ElidedLabel(qs(m_item.bundleID), Qt::ElideMiddle, mono, Theme::tertiary(), content), 1);
-    identity->addWidget(Widgets::label(qs(m_item.version), mono, Theme::tertiary(), content));
+    identity->addWidget(new ElidedLabel(oneLine(m_item.bundleID), Qt::ElideMiddle, mono, Theme::tertiary(), content),
+                        1);
+    identity->addWidget(Widgets::label(oneLine(m_item.version), mono, Theme::tertiary(), content));
     column->addLayout(identity);
 
     // clang-format off

@@ -87,7 +87,7 @@ void SystemExtensionsCard::refresh() {
 
 QWidget* SystemExtensionsCard::systemExtensionRow(const SystemExtensionInfo& item, QWidget* parent) {
     const StateBadge badge = stateBadge(item);
-    RowText::Line title{{Piece::plain(qs(item.name), AppFont::make(11, Weight::medium), Theme::label()),
+    RowText::Line title{{Piece::plain(oneLine(item.name), AppFont::make(11, Weight::medium), Theme::label()),
                          Piece::capsule(translated(badge.label), AppFont::make(8.5, Weight::semibold),
                                         ExtensionsView::stateCapsule(badge.color, badge.color))},
                         0};
@@ -100,7 +100,7 @@ QWidget* SystemExtensionsCard::systemExtensionRow(const SystemExtensionInfo& ite
                                      note, Theme::warning());
         QStringList lines;
         for (const std::string& line : item.related) {
-            lines << qs(line);
+            lines << oneLine(line);
         }
         related.toolTip = lines.join(QLatin1Char('\n'));
         title.pieces.push_back(related);
@@ -108,10 +108,10 @@ QWidget* SystemExtensionsCard::systemExtensionRow(const SystemExtensionInfo& ite
     const std::string owner = item.appName ? *item.appName : L10n::t("未找到对应 App");
     std::vector<RowText::Line> lines{
         title,
-        {{Piece::plain(qs(item.bundleID + " · Team " + item.teamID),
+        {{Piece::plain(oneLine(item.bundleID + " · Team " + item.teamID),
                        AppFont::make(9, Weight::regular, Design::monospaced), Theme::tertiary())},
          0},
-        {{Piece::plain(qs(L10n::format("%@ · %@", {categoryName(item.category), owner})), AppFont::make(9),
+        {{Piece::plain(qs(L10n::format("%@ · %@", {categoryName(item.category), oneLineText(owner)})), AppFont::make(9),
                        Theme::tertiary())}},
     };
     auto* row = new InventoryRow({"puzzlepiece.extension.fill", 12, Theme::accent(), Theme::accent()}, std::move(lines),
@@ -121,7 +121,7 @@ QWidget* SystemExtensionsCard::systemExtensionRow(const SystemExtensionInfo& ite
     guide->setObjectName(QStringLiteral("guide"));
     connect(guide, &QAbstractButton::clicked, this, [this, item] { m_page.setGuideItem(item); });
     row->addTrailing(guide);
-    row->addTrailing(Widgets::label(qs(item.version), AppFont::make(9.5, Weight::regular, Design::monospaced),
+    row->addTrailing(Widgets::label(oneLine(item.version), AppFont::make(9.5, Weight::regular, Design::monospaced),
                                     Theme::secondary(), row));
     if (item.appPath) {
         row->addIconButton("folder", "在 Finder 中显示所属 App", QStringLiteral("reveal"),

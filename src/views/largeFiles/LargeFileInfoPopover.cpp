@@ -81,12 +81,12 @@ LargeFileInfoPopover::LargeFileInfoPopover(const std::string& name, const std::o
     column->setSpacing(8);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* title = new NameText(qs(name), AppFont::make(12, AppFont::Weight::semibold), this);
+    auto* title = new NameText(oneLine(name), AppFont::make(12, AppFont::Weight::semibold), this);
     title->setObjectName("name");
     column->addWidget(title);
     if (ownerName) {
-        QLabel* owner =
-            wrapped(qs(L10n::format("关联 App：%@", {*ownerName})), AppFont::make(10), Theme::accent(), this);
+        QLabel* owner = wrapped(qs(L10n::format("关联 App：%@", {oneLineText(*ownerName)})), AppFont::make(10),
+                                Theme::accent(), this);
         owner->setObjectName("owner");
         column->addWidget(owner);
     }

@@ -82,9 +82,9 @@ LargeFileRow::Explanation LargeFileRow::explain(const AppState& state, const Fil
     if (const InstalledApp* owner = state.appOwningPath(path)) {
         e.ownerName = owner->name;
         e.safety = SafetyLevel::caution;
-        e.tag = L10n::format("来自 %@", {owner->name});
+        e.tag = L10n::format("来自 %@", {oneLineText(owner->name)});
         e.purpose = L10n::format("这是 %@ 应用包内部的资源/框架文件。直接删除可能破坏应用，建议通过“应用清理”卸载。",
-                                 {owner->name});
+                                 {oneLineText(owner->name)});
         e.impact = L10n::t("可能破坏该 App 的启动或功能；建议在应用清理中卸载整个 App，而不是单独删除内部文件。");
         return e;
     }
@@ -101,7 +101,7 @@ QString LargeFileRow::folderLine(const LargeFileList::Entry& entry) {
     if (entry.node->parent.expired()) {
         return QStringLiteral("—");
     }
-    return qs(PathUtils::deletingLastComponent(entry.path));
+    return oneLine(PathUtils::deletingLastComponent(entry.path));
 }
 
 LargeFileRow::Geometry LargeFileRow::layout(const QRectF& row, const FileNode& node, const Explanation& explanation) {
@@ -187,7 +187,7 @@ void LargeFileRow::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     p.setFont(nameFont());
     p.setPen(Theme::label());
     p.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
-               nameMetrics.elidedText(qs(node.name), Qt::ElideMiddle, g.name.width()));
+               nameMetrics.elidedText(oneLine(node.name), Qt::ElideMiddle, g.name.width()));
     const QFontMetricsF folderMetrics(folderFont());
     p.setFont(folderFont());
     p.setPen(Theme::tertiary());

@@ -73,7 +73,7 @@ QVariant LargeFilesModel::data(const QModelIndex& index, int role) const {
     const LargeFileList::Entry& entry = m_listing.entry(file);
     switch (role) {
     case Qt::DisplayRole:
-        return qs(entry.node->name);
+        return oneLine(entry.node->name);
     case TickedRole:
         return m_listing.isTicked(file);
     default:

@@ -498,8 +498,8 @@ void LargeFilesView::confirmTrash(const FileNode::Ptr& node) {
     // shows by the time it is confirmed.
     QMessageBox* box = Widgets::openTrashAlert(
         qs(L10n::t("移到废纸篓？")),
-        qs(L10n::format("%@\n\n%@ · 可以从废纸篓恢复", {node->path(), formattedBytesShort(node->size)})), window(),
-        this, [this, node] { m_state.deleteFileNodes({node}, false, refreshWhenDone()); });
+        qs(L10n::format("%@\n\n%@ · 可以从废纸篓恢复", {oneLineText(node->path()), formattedBytesShort(node->size)})),
+        window(), this, [this, node] { m_state.deleteFileNodes({node}, false, refreshWhenDone()); });
     box->setObjectName(QStringLiteral("trashAlert"));
 }
 
@@ -511,8 +511,8 @@ void LargeFilesView::confirmPermanent(const FileNode::Ptr& node) {
     // The sheet belongs to the window and may outlive this page: it holds the state, not the view.
     AppState* state = &m_state;
     auto* sheet = new PermanentDeleteSheet(
-        qs(item.path), {item}, [state, node, done = refreshWhenDone()] { state->deleteFileNodes({node}, true, done); },
-        window());
+        oneLine(item.path), {item},
+        [state, node, done = refreshWhenDone()] { state->deleteFileNodes({node}, true, done); }, window());
     sheet->setObjectName(QStringLiteral("permanentSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();

@@ -150,7 +150,7 @@ protected:
         const double nameLeft = c.left() + 24 + 10;
         const double nameW = bar.left() - 10 - nameLeft;
         painter.drawText(QRectF(nameLeft, c.top(), nameW, c.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(nameFont).elidedText(qs(m_child->displayName()), Qt::ElideRight, nameW));
+                         QFontMetricsF(nameFont).elidedText(oneLine(m_child->displayName()), Qt::ElideRight, nameW));
     }
 
 private:
@@ -299,7 +299,7 @@ QWidget* OverviewView::scanCard(QWidget* parent) {
 
     if (m_state.isScanning()) {
         const ScanProgress& p = m_state.progress();
-        column->addWidget(new ElidedLabel(qs(p.currentPath), Qt::ElideMiddle,
+        column->addWidget(new ElidedLabel(oneLine(p.currentPath), Qt::ElideMiddle,
                                           AppFont::make(9.5, Weight::regular, AppFont::Design::monospaced),
                                           Theme::secondary(), card));
         auto* stats = new QHBoxLayout();
@@ -319,8 +319,8 @@ QWidget* OverviewView::scanCard(QWidget* parent) {
         column->addWidget(cancel, 0, Qt::AlignLeft);
     } else if (const auto& root = m_state.rootNode()) {
         column->addWidget(
-            Widgets::label(qs(root->displayName()), AppFont::make(15, Weight::semibold), Theme::label(), card));
-        column->addWidget(new ElidedLabel(qs(root->path()), Qt::ElideMiddle,
+            Widgets::label(oneLine(root->displayName()), AppFont::make(15, Weight::semibold), Theme::label(), card));
+        column->addWidget(new ElidedLabel(oneLine(root->path()), Qt::ElideMiddle,
                                           AppFont::make(9.5, Weight::regular, AppFont::Design::monospaced),
                                           Theme::tertiary(), card));
         auto* stats = new QHBoxLayout();
@@ -361,7 +361,7 @@ QWidget* OverviewView::topDirectories(const FileNode::Ptr& root, QWidget* parent
         Widgets::label(qs(L10n::t("占用最大的目录")), AppFont::make(12, Weight::semibold), Theme::label(), headerRow));
     h->addStretch(1);
     auto* path =
-        new ElidedLabel(qs(root->path()), Qt::ElideRight,
+        new ElidedLabel(oneLine(root->path()), Qt::ElideRight,
                         AppFont::make(9.5, Weight::regular, AppFont::Design::monospaced), Theme::tertiary(), headerRow);
     path->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     h->addWidget(path, 1);

@@ -300,7 +300,7 @@ void SettingsView::showFolders(const std::vector<BookmarkStore::AuthorizedDirect
         h->addWidget(Widgets::symbol("folder.fill", 10, Theme::accent(), row));
         // The path as its bytes decode; it is never turned back into a path.
         auto* path =
-            new ElidedLabel(qs(folder.url), Qt::ElideMiddle,
+            new ElidedLabel(oneLine(folder.url), Qt::ElideMiddle,
                             AppFont::make(9.5, Weight::regular, AppFont::Design::monospaced), Theme::secondary(), row);
         path->setObjectName("folderPath");
         h->addWidget(path, 1);

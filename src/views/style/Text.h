@@ -1,5 +1,6 @@
 #pragma once
 
+#include "l10n/Formatters.h"
 #include "l10n/L10n.h"
 
 #include <QString>
@@ -12,6 +13,13 @@ namespace qnt {
 // Invalid bytes show as replacement characters; a displayed text never goes back into a path.
 [[nodiscard]] inline QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A name or path as every one-line display draws it: line breaks, tabs and other controls as
+// visible marks, invalid bytes as replacement characters (oneLineText). Only for drawing, never
+// for a search, a sort, a copy or a file operation: those keep the bytes.
+[[nodiscard]] inline QString oneLine(std::string_view name) {
+    return qs(oneLineText(name));
 }
 
 // The translation of a source text held in a variable, ready to draw (literal keys go through

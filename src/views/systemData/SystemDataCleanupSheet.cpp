@@ -248,7 +248,7 @@ QWidget* SystemDataCleanupSheet::header() {
     }
     titleLine->addStretch(1);
     titles->addLayout(titleLine);
-    titles->addWidget(new ElidedLabel(qs(SD::displayPath(m_contributor.path, m_home)), Qt::ElideMiddle,
+    titles->addWidget(new ElidedLabel(oneLine(SD::displayPath(m_contributor.path, m_home)), Qt::ElideMiddle,
                                       AppFont::make(9, Weight::regular, AppFont::Design::monospaced), Theme::tertiary(),
                                       w));
     m_totals = new ElidedLabel({}, Qt::ElideRight, AppFont::make(9.5), Theme::secondary(), w);
@@ -367,7 +367,7 @@ QWidget* SystemDataCleanupSheet::row(const SystemDataChild& child, QWidget* pare
     auto* nameLine = new QHBoxLayout();
     nameLine->setSpacing(6);
     auto* name =
-        new ElidedLabel(qs(child.name), Qt::ElideMiddle, AppFont::make(10.5, Weight::medium), Theme::label(), w);
+        new ElidedLabel(oneLine(child.name), Qt::ElideMiddle, AppFont::make(10.5, Weight::medium), Theme::label(), w);
     name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     nameLine->addWidget(name);
     nameLine->addWidget(new RiskBadge(child.risk, true, w));
@@ -376,7 +376,7 @@ QWidget* SystemDataCleanupSheet::row(const SystemDataChild& child, QWidget* pare
     }
     nameLine->addStretch(1);
     texts->addLayout(nameLine);
-    texts->addWidget(new ElidedLabel(qs(SD::displayPath(child.url, m_home)), Qt::ElideMiddle,
+    texts->addWidget(new ElidedLabel(oneLine(SD::displayPath(child.url, m_home)), Qt::ElideMiddle,
                                      AppFont::make(8.5, Weight::regular, AppFont::Design::monospaced),
                                      Theme::tertiary(), w));
     line->addLayout(texts, 1);

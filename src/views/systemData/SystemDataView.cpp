@@ -344,7 +344,7 @@ QWidget* SystemDataView::makeSnapshotsCard(QWidget* parent) {
         auto* kind = Widgets::label(translated(snapshot.kind), AppFont::make(9.5, Weight::medium), Theme::label(), row);
         kind->setFixedWidth(120);
         line->addWidget(kind);
-        line->addWidget(new ElidedLabel(qs(snapshot.name), Qt::ElideMiddle,
+        line->addWidget(new ElidedLabel(oneLine(snapshot.name), Qt::ElideMiddle,
                                         AppFont::make(9, Weight::regular, Design::monospaced), Theme::tertiary(), row),
                         1);
         column->addWidget(row);
@@ -438,7 +438,7 @@ QWidget* SystemDataView::contributorRow(const SystemDataContributor& contributor
     }
     titleLine->addStretch(1);
     texts->addLayout(titleLine);
-    auto* path = new ElidedLabel(qs(SD::displayPath(contributor.path, m_home)), Qt::ElideMiddle,
+    auto* path = new ElidedLabel(oneLine(SD::displayPath(contributor.path, m_home)), Qt::ElideMiddle,
                                  AppFont::make(9, Weight::regular, Design::monospaced), Theme::tertiary(), row);
     path->setObjectName(QStringLiteral("path"));
     texts->addWidget(path);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 namespace qnt {
@@ -48,6 +49,35 @@ TEST(FormattersTest, CountsGroupedWithCommas) {
     };
     for (const auto& [count, text] : cases) {
         EXPECT_EQ(formattedCount(count), text) << count;
+    }
+}
+
+TEST(FormattersTest, OneLineTextMarksWhatWouldBreakOrHideTheLine) {
+    using namespace std::string_view_literals;
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"", ""},
+        {"plain.txt", "plain.txt"},
+        {"first\nsecond", "first⏎second"},
+        {"first\rsecond", "first⏎second"},
+        {"dos\r\n", "dos⏎⏎"},
+        {"next\xC2\x85line", "next⏎line"},                  // NEL
+        {"line\xE2\x80\xA8para\xE2\x80\xA9", "line⏎para⏎"}, // the Unicode separators
+        {"col\tumn", "col⇥umn"},
+        {"nul\0x"sv, "nul␀x"},
+        {"\x1B[31mred", "␛[31mred"},
+        {"bell\x07 unit\x1F", "bell␇ unit␟"},
+        {"del\x7F", "del␡"},
+        {"csi\xC2\x9B", "csi⍰"},
+        {"bad\xFF.bin", "bad\uFFFD.bin"},
+        {"cut\xE6\x96", "cut\uFFFD"},                 // a sequence cut short is one mark
+        {"overlong\xC0\xAF", "overlong\uFFFD\uFFFD"}, // never a lead byte, each byte marked
+        {"surrogate\xED\xA0\x80", "surrogate\uFFFD\uFFFD\uFFFD"},
+        {"报告 2024.pdf", "报告 2024.pdf"},
+        {"Café\xC2\xA0ñ", "Café\xC2\xA0ñ"}, // a no-break space is no control
+        {"📁 🧑‍💻 ✅", "📁 🧑‍💻 ✅"},
+    };
+    for (const auto& [bytes, shown] : cases) {
+        EXPECT_EQ(oneLineText(bytes), shown) << testing::PrintToString(std::string(bytes));
     }
 }
 
