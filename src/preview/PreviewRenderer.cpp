@@ -6,6 +6,7 @@
 #include "platform/PathUtils.h"
 #include "platform/UserDefaults.h"
 #include "preview/PreviewShell.h"
+#include "views/style/ControlStyle.h"
 #include "views/style/Theme.h"
 
 #include <QApplication>
@@ -160,6 +161,7 @@ void run(int& argc, char** argv, const RenderRequest& request) {
         // Never destroyed: the process ends in leave().
         new QApplication(argc, argv);
     }
+    ControlStyle::install();
     UserDefaults::standard().keepChangesInMemory();
     // The shell and the state go away at the end of render: the pages cancel what they run.
     render(request.section, request.scan, absolutePath(request.outputPath));

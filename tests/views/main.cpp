@@ -1,5 +1,6 @@
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
+#include "views/style/ControlStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
     qnt::UserDefaults::standard().setFilePath((settings / "defaults.plist").string());
     qnt::Bundle::setResourcesDirectory(QNT_SHARE_DIR);
     QApplication app(argc, argv);
+    // The style the program runs with, so that what the tests grab is what the user sees.
+    qnt::ControlStyle::install();
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     std::error_code ec;

@@ -23,11 +23,14 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -96,12 +99,22 @@ public:
     QSize minimumSizeHint() const override { return QSize(20, sizeHint().height()); }
 
 protected:
+    // A shortened path shows whole above the hint.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip && QFontMetricsF(font()).horizontalAdvance(text()) > width()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                               Qt::convertFromPlainText(text() + QLatin1Char('\n') + toolTip()), this, rect());
+            return true;
+        }
+        return QAbstractButton::event(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setFont(font());
         painter.setPen(isDown() ? Theme::secondary() : Theme::tertiary());
         painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(font()).elidedText(text(), Qt::ElideMiddle, width()));
+                         elided(QFontMetricsF(font()), text(), Qt::ElideMiddle, width()));
     }
 };
 
@@ -332,12 +345,13 @@ QWidget* AppDetailView::buildFooter() {
 
     auto* column = new QVBoxLayout();
     column->setSpacing(1);
-    m_systemNote = Widgets::label(qs(L10n::t("系统应用不可卸载")), AppFont::make(10.5, Weight::medium),
-                                  Theme::secondary(), footer);
-    m_summary = Widgets::label(QString(), AppFont::make(11, Weight::semibold), Theme::label(), footer);
+    // The texts give way, shortened, where the pane is narrow.
+    m_systemNote = Widgets::shrinkingLabel(qs(L10n::t("系统应用不可卸载")), AppFont::make(10.5, Weight::medium),
+                                           Theme::secondary(), footer);
+    m_summary = Widgets::shrinkingLabel(QString(), AppFont::make(11, Weight::semibold), Theme::label(), footer);
     m_summary->setObjectName(QStringLiteral("footerSummary"));
-    m_summaryHint =
-        Widgets::label(qs(L10n::t("项目会移到废纸篓，可从废纸篓恢复")), AppFont::make(9), Theme::tertiary(), footer);
+    m_summaryHint = Widgets::shrinkingLabel(qs(L10n::t("项目会移到废纸篓，可从废纸篓恢复")), AppFont::make(9),
+                                            Theme::tertiary(), footer);
     column->addWidget(m_systemNote);
     column->addWidget(m_summary);
     column->addWidget(m_summaryHint);

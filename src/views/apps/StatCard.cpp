@@ -6,7 +6,10 @@
 #include "views/style/Typography.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QStringList>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +55,34 @@ QSize StatCard::sizeHint() const {
     return QSize(160, int(std::ceil(height)));
 }
 
+QString StatCard::shortenedTexts() const {
+    const double room = width() - 2 * kPadX;
+    QStringList whole;
+    const QString title = translated(m_title);
+    if (QFontMetricsF(titleFont()).horizontalAdvance(title) > room) {
+        whole << title;
+    }
+    if (QFontMetricsF(valueFont(kValueSize * 0.75)).horizontalAdvance(m_value) > room) {
+        whole << m_value;
+    }
+    if (QFontMetricsF(detailFont()).horizontalAdvance(detail()) > room) {
+        whole << detail();
+    }
+    return whole.join(QLatin1Char('\n'));
+}
+
+bool StatCard::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (const QString whole = shortenedTexts(); !whole.isEmpty()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), whole, this, rect());
+            return true;
+        }
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 QSize StatCard::minimumSizeHint() const {
     return QSize(60, sizeHint().height());
 }
@@ -70,7 +101,7 @@ void StatCard::paintEvent(QPaintEvent*) {
     painter.setFont(titleFont());
     painter.setPen(Theme::tertiary());
     painter.drawText(QRectF(inner.left(), y, inner.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(translated(m_title), Qt::ElideRight, inner.width()));
+                     elided(titleMetrics, translated(m_title), Qt::ElideRight, inner.width()));
     y += titleMetrics.height() + 2;
 
     // Shrink in small steps down to three quarters before cutting the value.
@@ -83,14 +114,14 @@ void StatCard::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(Theme::label());
     painter.drawText(QRectF(inner.left(), y, inner.width(), fullValue.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     valueMetrics.elidedText(m_value, Qt::ElideRight, inner.width()));
+                     elided(valueMetrics, m_value, Qt::ElideRight, inner.width()));
     y += fullValue.height() + 2;
 
     const QFontMetricsF detailMetrics(detailFont());
     painter.setFont(detailFont());
     painter.setPen(Theme::tertiary());
     painter.drawText(QRectF(inner.left(), y, inner.width(), detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     detailMetrics.elidedText(detail(), Qt::ElideRight, inner.width()));
+                     elided(detailMetrics, detail(), Qt::ElideRight, inner.width()));
 }
 
 } // namespace qnt

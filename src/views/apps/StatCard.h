@@ -7,7 +7,8 @@
 namespace qnt {
 
 // One statistic on a framed panel: a small title, the value (shrinking to three quarters of its
-// size before it is cut) and a detail line. Title and detail are translated when shown.
+// size before it is shortened) and a detail line. Title and detail are translated when shown; a
+// shortened one shows whole as the card's tooltip.
 class StatCard : public QWidget {
     Q_OBJECT
 public:
@@ -20,9 +21,13 @@ public:
     [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The texts drawn shortened at the card's width, whole, one a line; empty when none is.
+    [[nodiscard]] QString shortenedTexts() const;
+
     std::string m_title;
     QString m_value;
     std::string m_detail;

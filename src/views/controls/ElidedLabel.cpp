@@ -1,7 +1,12 @@
 #include "views/controls/ElidedLabel.h"
 
+#include "views/style/Text.h"
+
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -70,13 +75,23 @@ QFont ElidedLabel::fittedFont() const {
     }
 }
 
+bool ElidedLabel::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && QFontMetricsF(fittedFont()).horizontalAdvance(m_text) > width()) {
+        // The text may be a name or a path: never read as markup.
+        const QString tip = toolTip().isEmpty() ? m_text : m_text + QLatin1Char('\n') + toolTip();
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), Qt::convertFromPlainText(tip), this, rect());
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(m_color);
     const QFont shown = fittedFont();
     painter.setFont(shown);
     const QFontMetricsF m(shown);
-    painter.drawText(QRectF(rect()), int(m_alignment), m.elidedText(m_text, m_mode, width()));
+    painter.drawText(QRectF(rect()), int(m_alignment), elided(m, m_text, m_mode, width()));
 }
 
 } // namespace qnt

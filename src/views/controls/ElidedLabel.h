@@ -9,7 +9,8 @@ namespace qnt {
 
 // A one-line label that fits its text to the width it is given: shortened with an ellipsis (middle
 // or end), after shrinking it first when a minimum scale factor is set. Assistive tools read the
-// whole text.
+// whole text; while it is shortened, hovering it shows the whole text (above the tooltip the owner
+// gave it, if any).
 class ElidedLabel : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +26,7 @@ public:
     [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

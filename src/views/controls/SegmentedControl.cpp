@@ -4,10 +4,14 @@
 #include "views/style/Theme.h"
 #include "views/style/Typography.h"
 
+#include "views/style/Text.h"
+
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +22,10 @@ namespace qnt {
 namespace {
 constexpr double kInset = 2;
 constexpr double kRadius = 6;
+// The room on either side of a label: what a segment keeps when it can, and the least it keeps
+// before its label is shortened.
+constexpr double kLabelPadding = 8;
+constexpr double kLeastLabelPadding = 3;
 
 QFont segmentFont() {
     return AppFont::make(11, AppFont::Weight::medium);
@@ -56,12 +64,123 @@ QSize SegmentedControl::sizeHint() const {
     return {int(std::ceil((widest + 20) * std::max(1, count()) + 2 * kInset)), int(std::ceil(metrics.height() + 10))};
 }
 
-QRectF SegmentedControl::segmentRect(int index) const {
-    if (count() == 0) {
+std::vector<double> SegmentedControl::segmentWidths(const std::vector<double>& labels,
+                                                    const std::vector<double>& shortest, double room) {
+    const std::size_t n = labels.size();
+    if (n == 0) {
         return {};
     }
-    const double w = (width() - 2 * kInset) / count();
-    return {kInset + index * w, kInset, w, height() - 2 * kInset};
+    const double equal = room / static_cast<double>(n);
+    const double widest = *std::max_element(labels.begin(), labels.end());
+    if (widest + 2 * kLabelPadding <= equal) {
+        return std::vector<double>(n, equal);
+    }
+    // Each segment as wide as its label with as much padding as there is room for; what is left
+    // over is shared out evenly.
+    double total = 0;
+    for (const double w : labels) {
+        total += w;
+    }
+    const double padding = std::clamp((room - total) / (2 * static_cast<double>(n)), kLeastLabelPadding, kLabelPadding);
+    std::vector<double> natural(n);
+    double needed = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        natural[i] = labels[i] + 2 * padding;
+        needed += natural[i];
+    }
+    std::vector<double> widths(n);
+    if (needed <= room) {
+        for (std::size_t i = 0; i < n; ++i) {
+            widths[i] = natural[i] + (room - needed) / static_cast<double>(n);
+        }
+        return widths;
+    }
+
+    // Too little room: the narrowest labels stay whole as long as every other segment keeps room
+    // for its shortest form (a first letter and the ellipsis); the rest share what is left.
+    std::vector<double> least(n);
+    double leastTotal = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        least[i] = std::min(natural[i], (i < shortest.size() ? shortest[i] : 0) + 2 * padding);
+        leastTotal += least[i];
+    }
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) { return natural[l] < natural[r]; });
+    std::vector<bool> whole(n, false);
+    double left = room;
+    if (leastTotal <= room) {
+        for (const std::size_t i : order) {
+            if (natural[i] + (leastTotal - least[i]) > left) {
+                break;
+            }
+            whole[i] = true;
+            widths[i] = natural[i];
+            left -= natural[i];
+            leastTotal -= least[i];
+        }
+    }
+    // The others give way evenly, down to a common width that fills the control exactly.
+    std::vector<double> rest;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!whole[i]) {
+            rest.push_back(natural[i]);
+        }
+    }
+    std::sort(rest.begin(), rest.end());
+    double cap = rest.empty() ? 0 : left / static_cast<double>(rest.size());
+    double below = 0;
+    for (std::size_t k = 0; k < rest.size(); ++k) {
+        const double candidate = (left - below) / static_cast<double>(rest.size() - k);
+        if (candidate <= rest[k]) {
+            cap = candidate;
+            break;
+        }
+        below += rest[k];
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!whole[i]) {
+            widths[i] = std::min(natural[i], cap);
+        }
+    }
+    return widths;
+}
+
+std::vector<SegmentedControl::Segment> SegmentedControl::segments() const {
+    const QFontMetricsF metrics(segmentFont());
+    std::vector<double> labels;
+    std::vector<double> shortest;
+    for (const QString& label : m_labels) {
+        labels.push_back(metrics.horizontalAdvance(label));
+        const QString first = label.left(label.isEmpty() || !label.at(0).isHighSurrogate() ? 1 : 2);
+        shortest.push_back(metrics.horizontalAdvance(first + QChar(0x2026)));
+    }
+    const std::vector<double> widths = segmentWidths(labels, shortest, std::max(0.0, width() - 2 * kInset));
+    std::vector<Segment> result;
+    double left = kInset;
+    for (const double w : widths) {
+        result.push_back({left, w, std::max(0.0, w - 2 * kLeastLabelPadding)});
+        left += w;
+    }
+    return result;
+}
+
+QString SegmentedControl::shownLabel(int index, double textRoom) const {
+    const QString& label = m_labels[index];
+    const QFontMetricsF metrics(segmentFont());
+    // A hundredth of a pixel for the rounding of the sums the room comes from.
+    return metrics.horizontalAdvance(label) <= textRoom + 0.01 ? label
+                                                               : elided(metrics, label, Qt::ElideRight, textRoom);
+}
+
+QRectF SegmentedControl::segmentRect(int index) const {
+    if (index < 0 || index >= count()) {
+        return {};
+    }
+    const Segment s = segments()[static_cast<std::size_t>(index)];
+    return {s.left, kInset, s.width, height() - 2 * kInset};
 }
 
 int SegmentedControl::segmentAt(const QPointF& point) const {
@@ -105,6 +224,24 @@ void SegmentedControl::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+bool SegmentedControl::event(QEvent* event) {
+    // A shortened label shows whole over its segment, unless the owner gave the control a tooltip.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int index = segmentAt(help->pos());
+        if (index >= 0) {
+            const Segment s = segments()[static_cast<std::size_t>(index)];
+            if (shownLabel(index, s.textRoom) != m_labels[index]) {
+                QToolTip::showText(help->globalPos(), m_labels[index], this, segmentRect(index).toAlignedRect());
+                return true;
+            }
+        }
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void SegmentedControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -129,13 +266,16 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
         Painting::fillRounded(painter, r, kRadius - 1, Theme::panel());
     }
     painter.setFont(segmentFont());
+    const std::vector<Segment> all = segments();
     for (int i = 0; i < count(); ++i) {
         const QRectF r = segmentRect(i);
         if (i == m_pressed && i != m_selected) {
             Painting::fillRounded(painter, r, kRadius - 1, Theme::withOpacity(Theme::label(), 0.06));
         }
         painter.setPen(i == m_selected ? Theme::label() : Theme::withOpacity(Theme::label(), 0.8));
-        painter.drawText(r, Qt::AlignCenter, m_labels[i]);
+        const double room = all[static_cast<std::size_t>(i)].textRoom;
+        painter.drawText(QRectF(r.center().x() - room / 2, r.top(), room, r.height()), Qt::AlignCenter,
+                         shownLabel(i, room));
     }
 }
 

@@ -10,6 +10,10 @@ namespace qnt {
 // A row of mutually exclusive segments, like a segmented picker bound to a stored setting. Unlike
 // a button group it can show no segment selected: a stored value that none of the segments
 // stands for stays as it is until the user picks one.
+//
+// The segments share the control's width equally while every label fits that share; otherwise
+// each is as wide as its label (segmentWidths). A label that cannot fit even so is shortened with
+// an ellipsis, and hovering its segment shows it whole.
 class SegmentedControl : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +28,13 @@ public:
     // Where segment index lies in the control (for clicks in tests, too).
     [[nodiscard]] QRectF segmentRect(int index) const;
 
+    // The width of each segment for labels of the given advances in room pixels: equal shares
+    // while the widest label fits one with its padding; else each label's advance with the padding
+    // there is room for, the rest shared out; else the narrowest labels stay whole while every
+    // other segment keeps room for its shortest form (`shortest`: a first letter and the
+    // ellipsis), and the others share what is left. The widths add up to room.
+    [[nodiscard]] static std::vector<double> segmentWidths(const std::vector<double>& labels,
+                                                           const std::vector<double>& shortest, double room);
     // The index of the first value equal to stored (to a millionth); -1 when none is.
     [[nodiscard]] static int indexOf(const std::vector<double>& values, double stored);
 
@@ -34,6 +45,7 @@ signals:
     void activated(int index);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -42,6 +54,14 @@ protected:
 
 private:
     [[nodiscard]] int segmentAt(const QPointF& point) const;
+    // The width of each segment and the room its label has, for the control's current width.
+    struct Segment {
+        double left = 0;
+        double width = 0;
+        double textRoom = 0;
+    };
+    [[nodiscard]] std::vector<Segment> segments() const;
+    [[nodiscard]] QString shownLabel(int index, double textRoom) const;
 
     QStringList m_labels;
     int m_selected = -1;

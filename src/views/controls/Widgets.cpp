@@ -1,6 +1,7 @@
 #include "views/controls/Widgets.h"
 
 #include "l10n/L10n.h"
+#include "views/controls/Shrinking.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
@@ -9,14 +10,21 @@
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QFontMetricsF>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
+#include <QToolTip>
+
+#include <cmath>
 
 namespace qnt::Widgets {
 
@@ -40,6 +48,33 @@ private:
     bool m_outlined;
 };
 
+// The search box's field: its placeholder is shortened to the field's width, as every line edit's
+// is, and then shows whole on hover.
+class SearchField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && text().isEmpty() && placeholderShortened()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), placeholderText(), this, rect());
+            return true;
+        }
+        return QLineEdit::event(event);
+    }
+
+private:
+    // The room QLineEdit gives its text: the style's contents rectangle without the text margins
+    // and the two-pixel margin on either side that QLineEdit keeps.
+    [[nodiscard]] bool placeholderShortened() const {
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        const QRect contents =
+            style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+        return QFontMetricsF(font()).horizontalAdvance(placeholderText()) > contents.width() - 4;
+    }
+};
+
 } // namespace
 
 QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
@@ -47,6 +82,15 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
     l->setFont(font);
     setColor(l, color);
     l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QLabel* shrinkingLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* l = new ShrinkingLabel(text, parent);
+    l->setFont(font);
+    setColor(l, color);
+    l->setTextFormat(Qt::PlainText);
+    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     return l;
 }
 
@@ -62,8 +106,9 @@ void setColor(QLabel* label, const QColor& color) {
     label->setPalette(p);
 }
 
-QToolButton* textButton(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* button = new QToolButton(parent);
+namespace {
+
+void styleTextButton(QToolButton* button, const QString& text, const QFont& font, const QColor& color) {
     // Shown as written: an "&" in a translation is no keyboard mnemonic.
     button->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
     button->setFont(font);
@@ -72,6 +117,19 @@ QToolButton* textButton(const QString& text, const QFont& font, const QColor& co
     // A disabled one is dimmed, as the styled buttons are.
     button->setStyleSheet(QString("QToolButton { border: none; color: %1; } QToolButton:disabled { color: %2; }")
                               .arg(color.name(QColor::HexArgb), Theme::withOpacity(color, 0.45).name(QColor::HexArgb)));
+}
+
+} // namespace
+
+QToolButton* textButton(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    styleTextButton(button, text, font, color);
+    return button;
+}
+
+QToolButton* shrinkingTextButton(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* button = new ShrinkingToolButton(parent);
+    styleTextButton(button, text, font, color);
     return button;
 }
 
@@ -83,7 +141,7 @@ SearchBox searchBox(const QString& placeholder, int width, bool outlined, QWidge
     row->setContentsMargins(9, 6, 9, 6);
     row->setSpacing(6);
     row->addWidget(symbol("magnifyingglass", 10.5, Theme::tertiary(), frame));
-    auto* field = new QLineEdit(frame);
+    auto* field = new SearchField(frame);
     field->setFrame(false);
     field->setFont(AppFont::make(11));
     field->setPlaceholderText(placeholder);
@@ -125,9 +183,9 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
 QVBoxLayout* pageTitles(const QString& title, const QString& subtitle, QWidget* parent, int spacing) {
     auto* titles = new QVBoxLayout();
     titles->setSpacing(spacing);
-    titles->addWidget(
-        label(title, AppFont::make(24, AppFont::Weight::bold, AppFont::Design::rounded), Theme::label(), parent));
-    titles->addWidget(label(subtitle, AppFont::make(11.5), Theme::secondary(), parent));
+    titles->addWidget(shrinkingLabel(title, AppFont::make(24, AppFont::Weight::bold, AppFont::Design::rounded),
+                                     Theme::label(), parent));
+    titles->addWidget(shrinkingLabel(subtitle, AppFont::make(11.5), Theme::secondary(), parent));
     return titles;
 }
 

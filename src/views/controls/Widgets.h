@@ -26,12 +26,21 @@ namespace qnt::Widgets {
 
 // A label with the given font and text colour.
 [[nodiscard]] QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+// The same on one line that gives way to its neighbours: where its row cannot give it its whole
+// width it is shortened with an ellipsis, and hovering it shows the whole text. For the titles of
+// headers and rows, which would otherwise push the window wider than it is.
+[[nodiscard]] QLabel* shrinkingLabel(const QString& text, const QFont& font, const QColor& color,
+                                     QWidget* parent = nullptr);
 // A label showing a symbol of the icon font.
 [[nodiscard]] QLabel* symbol(std::string_view name, double size, const QColor& color, QWidget* parent = nullptr);
 void setColor(QLabel* label, const QColor& color);
 // A borderless text button, like a link: the text in the given font and colour, no chrome.
 [[nodiscard]] QToolButton* textButton(const QString& text, const QFont& font, const QColor& color,
                                       QWidget* parent = nullptr);
+// The same that gives way in a crowded row: its text is shortened with an ellipsis and shows whole
+// on hover (a ShrinkingToolButton).
+[[nodiscard]] QToolButton* shrinkingTextButton(const QString& text, const QFont& font, const QColor& color,
+                                               QWidget* parent = nullptr);
 // A page header's search box, width points wide: a magnifier, a frameless field with the
 // placeholder, and a clear button shown while the field holds any text. The frame is a faint fill,
 // with a hairline inside its edge when outlined. The caller connects the clear button and follows

@@ -11,9 +11,12 @@
 #include "views/style/Theme.h"
 #include "views/style/Typography.h"
 
+#include <QAbstractItemView>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +98,11 @@ std::optional<std::size_t> DuplicateGroupCard::tickAt(const QRectF& card, std::s
         }
     }
     return std::nullopt;
+}
+
+QRectF DuplicateGroupCard::dateRect(const QRectF& card, std::size_t file) const {
+    const double top = card.top() + m_metrics.header + 1 + static_cast<double>(file) * m_metrics.row;
+    return {card.right() - kRowPadX - kDateBox, top + kRowPadY, kDateBox, m_metrics.row - 2 * kRowPadY};
 }
 
 QString DuplicateGroupCard::folderLine(const FileNode& node, const std::string& path) {
@@ -204,7 +212,7 @@ void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const F
         const QFontMetricsF dateMetrics(m_metrics.date);
         painter.drawText(QRectF(right - kDateBox, inner.top(), kDateBox, inner.height()),
                          Qt::AlignRight | Qt::AlignVCenter,
-                         dateMetrics.elidedText(qs(formattedDate(*node.modifiedAt)), Qt::ElideRight, kDateBox));
+                         elided(dateMetrics, qs(formattedDate(*node.modifiedAt)), Qt::ElideRight, kDateBox));
         right -= kDateBox + kRowSpacing;
     }
 
@@ -262,6 +270,26 @@ bool DuplicateGroupCard::editorEvent(QEvent* event, QAbstractItemModel* model, c
         m_onToggle(path);
     }
     return true;
+}
+
+bool DuplicateGroupCard::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) {
+    const ListedDuplicateGroup* group = groupOf(index);
+    if (group != nullptr && index.model() != nullptr) {
+        const QRectF card = cardRect(option.rect, index.row(), index.model()->rowCount());
+        for (std::size_t i = 0; i < group->group.files.size(); ++i) {
+            const FileNode::Ptr& node = group->group.files[i];
+            if (!node || !node->modifiedAt || !dateRect(card, i).contains(event->pos())) {
+                continue;
+            }
+            const QString date = qs(formattedDate(*node->modifiedAt));
+            if (QFontMetricsF(m_metrics.date).horizontalAdvance(date) > kDateBox) {
+                QToolTip::showText(event->globalPos(), date, view->viewport(), dateRect(card, i).toAlignedRect());
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 } // namespace qnt

@@ -39,6 +39,9 @@ public:
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    // A date too long for its box shows whole over it.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 private:
     // The fonts and heights of the card, made once: a list of many groups asks for every row's
@@ -51,6 +54,9 @@ private:
         double row = 0;
         [[nodiscard]] double card(std::size_t files) const { return header + 1 + static_cast<double>(files) * row; }
     };
+
+    // The box of a file row's date, in the card's coordinates.
+    [[nodiscard]] QRectF dateRect(const QRectF& card, std::size_t file) const;
 
     void paintHeader(QPainter& painter, const QRectF& card, const ListedDuplicateGroup& group) const;
     void paintFile(QPainter& painter, const QRectF& row, const FileNode& node, const std::string& path, bool ticked,

@@ -283,6 +283,8 @@ void DuplicatesView::updateRuleMenu() {
     }
     const KeepStrategy current = m_results.keepStrategy();
     m_parts.ruleButton->setText(qs(L10n::format("保留规则：%@", {KeepStrategies::title(current)})));
+    m_parts.ruleButton->setMinimumWidth(m_parts.ruleButton->minimumSizeHint().width());
+    m_parts.ruleButton->setMaximumWidth(m_parts.ruleButton->sizeHint().width());
     for (QAction* action : m_parts.ruleButton->menu()->actions()) {
         const bool isCurrent = action->data().toString().toStdString() == KeepStrategies::rawValue(current);
         action->setIcon(isCurrent ? Symbols::icon("checkmark", 10.5, Theme::label()) : QIcon());

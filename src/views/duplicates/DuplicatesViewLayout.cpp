@@ -9,6 +9,7 @@
 #include "views/controls/RoundedBox.h"
 #include "views/controls/ScanOffer.h"
 #include "views/controls/SegmentedControl.h"
+#include "views/controls/Shrinking.h"
 #include "views/controls/Spinner.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/Widgets.h"
@@ -274,6 +275,9 @@ QWidget* DuplicatesView::buildSummary(QWidget* parent) {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(20, 8, 20, 8);
     row->setSpacing(16);
+    // The row has no room to spare in a long language at a large text size. The rule gives way
+    // first (the footer repeats it), then the links, each shortened with an ellipsis and whole on
+    // hover; the counts stay whole.
     m_parts.groupCount = Widgets::label({}, AppFont::make(11, AppFont::Weight::semibold), Theme::label(), bar);
     m_parts.groupCount->setObjectName(QStringLiteral("groupCountLabel"));
     row->addWidget(m_parts.groupCount);
@@ -286,7 +290,7 @@ QWidget* DuplicatesView::buildSummary(QWidget* parent) {
     row->addWidget(m_parts.selectedCount);
     row->addStretch(1);
 
-    auto* rule = new QToolButton(bar);
+    auto* rule = new ShrinkingToolButton(bar);
     rule->setObjectName(QStringLiteral("ruleButton"));
     rule->setFont(AppFont::make(10.5));
     rule->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -305,14 +309,20 @@ QWidget* DuplicatesView::buildSummary(QWidget* parent) {
         connect(action, &QAction::triggered, this, [this, strategy] { chooseStrategy(strategy); });
     }
     rule->setMenu(menu);
-    row->addWidget(rule);
+    // Its width is what is left, between its shortest form and what its text needs (updateRuleMenu
+    // keeps those bounds): the row's free space goes to it before the spacer, and it shrinks before
+    // anything else.
+    rule->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    row->addWidget(rule, 1000);
     m_parts.ruleButton = rule;
 
-    QToolButton* selectAll = Widgets::textButton(qs(L10n::t("全选副本")), AppFont::make(10.5), Theme::accent(), bar);
+    QToolButton* selectAll =
+        Widgets::shrinkingTextButton(qs(L10n::t("全选副本")), AppFont::make(10.5), Theme::accent(), bar);
     selectAll->setObjectName(QStringLiteral("selectAllButton"));
     connect(selectAll, &QToolButton::clicked, this, &DuplicatesView::selectAllCopies);
     row->addWidget(selectAll);
-    QToolButton* selectNone = Widgets::textButton(qs(L10n::t("全不选")), AppFont::make(10.5), Theme::accent(), bar);
+    QToolButton* selectNone =
+        Widgets::shrinkingTextButton(qs(L10n::t("全不选")), AppFont::make(10.5), Theme::accent(), bar);
     selectNone->setObjectName(QStringLiteral("selectNoneButton"));
     connect(selectNone, &QToolButton::clicked, this, &DuplicatesView::selectNone);
     row->addWidget(selectNone);
@@ -327,10 +337,11 @@ QWidget* DuplicatesView::buildFooter(QWidget* parent) {
     row->setSpacing(10);
     auto* text = new QVBoxLayout();
     text->setSpacing(1);
-    m_parts.footerSelection = Widgets::label({}, AppFont::make(11, AppFont::Weight::semibold), Theme::label(), bar);
+    m_parts.footerSelection =
+        Widgets::shrinkingLabel({}, AppFont::make(11, AppFont::Weight::semibold), Theme::label(), bar);
     m_parts.footerSelection->setObjectName(QStringLiteral("footerSelectionLabel"));
     text->addWidget(m_parts.footerSelection);
-    m_parts.footerRule = Widgets::label({}, AppFont::make(9), Theme::tertiary(), bar);
+    m_parts.footerRule = Widgets::shrinkingLabel({}, AppFont::make(9), Theme::tertiary(), bar);
     m_parts.footerRule->setObjectName(QStringLiteral("footerRuleLabel"));
     text->addWidget(m_parts.footerRule);
     row->addLayout(text);

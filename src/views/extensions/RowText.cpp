@@ -1,6 +1,7 @@
 #include "views/extensions/RowText.h"
 
 #include "views/style/Symbols.h"
+#include "views/style/Text.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -40,13 +41,13 @@ double pieceHeight(const RowText::Piece& piece) {
     return QFontMetricsF(piece.font).height();
 }
 
-// The text drawn for a piece of the given width: shortened in the middle when it does not fit.
-QString fitted(const RowText::Piece& piece, double width) {
+// The text drawn for a piece of the given width: shortened when it does not fit.
+QString fitted(const RowText::Piece& piece, double width, Qt::TextElideMode mode) {
     if (piece.kind == RowText::Piece::Kind::symbol) {
         return piece.text;
     }
     const double room = piece.kind == RowText::Piece::Kind::capsule ? width - 2 * piece.look.padding.width() : width;
-    return QFontMetricsF(piece.font).elidedText(piece.text, Qt::ElideMiddle, std::max(0.0, room));
+    return elided(QFontMetricsF(piece.font), piece.text, mode, std::max(0.0, room));
 }
 
 } // namespace
@@ -130,7 +131,20 @@ std::vector<RowText::Placed> RowText::place(const Line& line, double top, double
     }
     if (total > width && line.giving >= 0 && std::size_t(line.giving) < count) {
         double& giving = widths[std::size_t(line.giving)];
-        giving = std::max(0.0, giving - (total - width));
+        const double taken = std::min(giving, total - width);
+        giving -= taken;
+        total -= taken;
+    }
+    // Still too long: the texts at the end give way too, shortened at their ends.
+    std::vector<bool> endShortened(count, false);
+    for (std::size_t i = count; i-- > 0 && total > width;) {
+        if (line.pieces[i].kind != Piece::Kind::text || int(i) == line.giving) {
+            continue;
+        }
+        const double taken = std::min(widths[i], total - width);
+        widths[i] -= taken;
+        total -= taken;
+        endShortened[i] = true;
     }
     const double height = lineHeight(line);
     std::vector<Placed> placed;
@@ -138,7 +152,8 @@ std::vector<RowText::Placed> RowText::place(const Line& line, double top, double
     for (std::size_t i = 0; i < count; ++i) {
         const Piece& piece = line.pieces[i];
         const double h = pieceHeight(piece);
-        placed.push_back({QRectF(x, top + (height - h) / 2, widths[i], h), fitted(piece, widths[i])});
+        placed.push_back({QRectF(x, top + (height - h) / 2, widths[i], h),
+                          fitted(piece, widths[i], endShortened[i] ? Qt::ElideRight : Qt::ElideMiddle)});
         x += widths[i] + m_pieceSpacing;
     }
     return placed;
@@ -181,9 +196,21 @@ bool RowText::event(QEvent* event) {
     for (const Line& line : m_lines) {
         const std::vector<Placed> placed = place(line, top, width());
         for (std::size_t i = 0; i < placed.size(); ++i) {
-            if (!line.pieces[i].toolTip.isEmpty() && placed[i].rect.contains(help->pos())) {
+            const Piece& piece = line.pieces[i];
+            if (!placed[i].rect.contains(help->pos())) {
+                continue;
+            }
+            // A shortened piece shows whole, above its own tooltip when it has one.
+            QStringList tip;
+            if (piece.kind != Piece::Kind::symbol && placed[i].shown != piece.text) {
+                tip << piece.text;
+            }
+            if (!piece.toolTip.isEmpty()) {
+                tip << piece.toolTip;
+            }
+            if (!tip.isEmpty()) {
                 // Outside text must never be read as markup.
-                QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(line.pieces[i].toolTip), this,
+                QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(tip.join(QLatin1Char('\n'))), this,
                                    placed[i].rect.toAlignedRect());
                 return true;
             }

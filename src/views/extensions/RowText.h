@@ -14,7 +14,8 @@ namespace qnt {
 
 // Lines of short texts, capsules and symbols drawn side by side in one widget: the text column
 // of a list row, where a widget per piece would cost more than the row itself. A line that is too
-// long first shortens its giving piece in the middle, then is cut at the edge.
+// long first shortens its giving piece in the middle, then the texts at its end; a shortened
+// piece shows whole on hover.
 class RowText : public QWidget {
     Q_OBJECT
 public:

@@ -204,7 +204,9 @@ void LargeFileRow::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     if (node.modifiedAt) {
         p.setFont(dateFont());
         p.setPen(Theme::tertiary());
-        p.drawText(g.date, Qt::AlignRight | Qt::AlignVCenter, qs(formattedDate(*node.modifiedAt)));
+        p.drawText(
+            g.date, Qt::AlignRight | Qt::AlignVCenter,
+            elided(QFontMetricsF(dateFont()), qs(formattedDate(*node.modifiedAt)), Qt::ElideRight, g.date.width()));
     }
     p.setFont(sizeFont());
     p.setPen(Theme::label());
@@ -260,6 +262,16 @@ bool LargeFileRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
         const bool ticked = index.data(LargeFilesModel::TickedRole).toBool();
         QToolTip::showText(event->globalPos(), ticked ? qs(L10n::t("取消选择")) : qs(L10n::t("选择")), view);
         return true;
+    }
+    // The date's frame has a fixed width: a longer date is shortened there and shows whole here.
+    const LargeFilesModel* model = modelOf(index);
+    if (g && model && g->date.contains(event->pos())) {
+        const FileNode& node = *model->entryAt(index.row()).node;
+        const QString date = node.modifiedAt ? qs(formattedDate(*node.modifiedAt)) : QString();
+        if (QFontMetricsF(dateFont()).horizontalAdvance(date) > g->date.width()) {
+            QToolTip::showText(event->globalPos(), date, view, g->date.toAlignedRect());
+            return true;
+        }
     }
     QToolTip::hideText();
     event->ignore();

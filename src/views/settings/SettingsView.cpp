@@ -53,7 +53,10 @@ QWidget* colorLegend(const QColor& color, const char* title, QWidget* parent) {
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name(QColor::HexArgb)));
     row->addWidget(dot);
-    row->addWidget(Widgets::label(translated(title), AppFont::make(9.5), Theme::secondary(), w));
+    // Five entries share one row: a long translation at a large text size wraps rather than being cut.
+    auto* label = Widgets::label(translated(title), AppFont::make(9.5), Theme::secondary(), w);
+    label->setWordWrap(true);
+    row->addWidget(label);
     return w;
 }
 

@@ -11,6 +11,7 @@
 #include "views/shell/AppDelegate.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/MenuBarMenu.h"
+#include "views/style/ControlStyle.h"
 #include "views/style/Text.h"
 
 #include <QApplication>
@@ -83,6 +84,7 @@ int exec(int& argc, char** argv) {
             DisplayPlatform::startFailureLine(situation, DisplayPlatform::Purpose::window));
         ownApplication.emplace(argc, argv);
     }
+    ControlStyle::install();
     std::vector<std::string> arguments(argv, argv + argc);
     AppEnvironment::setArguments(arguments);
     FolderPickers::setDefault(&FolderPanel::pick);

@@ -7,8 +7,11 @@
 #include "views/style/Typography.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qnt {
@@ -44,6 +47,35 @@ QSize SidebarRow::sizeHint() const {
     return {180, int(std::ceil(m.height() + 12))};
 }
 
+QFont SidebarRow::titleFont() const {
+    return AppFont::make(12.5, isChecked() ? AppFont::Weight::semibold : AppFont::Weight::regular);
+}
+
+SidebarRow::Geometry SidebarRow::geometry() const {
+    const QRectF r = QRectF(rect()).adjusted(8, 1, -8, -1);
+    const QRectF c = r.adjusted(8, 0, -8, 0);
+    double right = c.right();
+    if (!m_count.isEmpty()) {
+        right -= QFontMetricsF(AppFont::make(9.5, m_look.countWeight)).horizontalAdvance(m_count) + 9;
+    }
+    const double left = c.left() + 18 + 9;
+    return {c, QRectF(left, c.top(), std::max(0.0, right - left), c.height())};
+}
+
+bool SidebarRow::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        const QString title = qs(AppSections::title(m_section));
+        const QRectF room = geometry().title;
+        if (QFontMetricsF(titleFont()).horizontalAdvance(title) > room.width()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), title, this, rect());
+            return true;
+        }
+        event->ignore();
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
 void SidebarRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -52,14 +84,15 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     if (selected) {
         Painting::fillRounded(painter, r, 6, Theme::withOpacity(Theme::accent(), m_look.selectionOpacity));
     }
-    const QRectF c = r.adjusted(8, 0, -8, 0);
+    const Geometry g = geometry();
+    const QRectF& c = g.content;
     Symbols::paint(painter, QRectF(c.left(), c.top(), 18, c.height()), AppSections::icon(m_section),
                    selected ? Theme::accent() : Theme::secondary(), 12.5);
-    const QFont titleFont = AppFont::make(12.5, selected ? AppFont::Weight::semibold : AppFont::Weight::regular);
-    painter.setFont(titleFont);
+    const QFont font = titleFont();
+    painter.setFont(font);
     painter.setPen(Theme::label());
-    painter.drawText(QRectF(c.left() + 18 + 9, c.top(), c.width() - 27, c.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     qs(AppSections::title(m_section)));
+    painter.drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter,
+                     elided(QFontMetricsF(font), qs(AppSections::title(m_section)), Qt::ElideRight, g.title.width()));
     if (!m_count.isEmpty()) {
         painter.setFont(AppFont::make(9.5, m_look.countWeight));
         painter.setPen(Theme::tertiary());

@@ -4,13 +4,16 @@
 #include "views/style/Typography.h"
 
 #include <QAbstractButton>
+#include <QFont>
+#include <QRectF>
 #include <QString>
 
 namespace qnt {
 
 // One destination row: symbol, title and (for the applications row) a count. The chosen row is
 // checked and the count is its accessible description, as a screen reader announces them; a click
-// never checks a row itself, the owner does as the section follows.
+// never checks a row itself, the owner does as the section follows. A title too long for the
+// column is shortened with an ellipsis and shows whole as the row's tooltip.
 class SidebarRow : public QAbstractButton {
     Q_OBJECT
 public:
@@ -29,10 +32,18 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void nextCheckState() override;
 
 private:
+    struct Geometry {
+        QRectF content; // inside the highlight's padding
+        QRectF title;   // the room the title has, beside the symbol and before the count
+    };
+    [[nodiscard]] Geometry geometry() const;
+    [[nodiscard]] QFont titleFont() const;
+
     AppSection m_section;
     Look m_look;
     QString m_count;

@@ -2,6 +2,7 @@
 
 #include "services/AppInventory.h"
 #include "views/controls/AppMark.h"
+#include "views/controls/ElidedLabel.h"
 #include "views/controls/RoundedBox.h"
 #include "views/controls/Widgets.h"
 #include "views/desktop/Platform.h"
@@ -91,9 +92,11 @@ QWidget* SidebarView::header(QWidget* parent) {
     headerRow->addWidget(new AppMark(34, header));
     auto* names = new QVBoxLayout();
     names->setSpacing(1);
-    names->addWidget(Widgets::label(qs(L10n::t("QNTarnivale")), AppFont::make(15, AppFont::Weight::semibold),
-                                    Theme::label(), header));
-    names->addWidget(Widgets::label(qs(L10n::t("磁盘空间分析")), AppFont::make(10.5), Theme::secondary(), header));
+    // The column's width is fixed: a longer translation is shortened, and shows whole on hover.
+    names->addWidget(new ElidedLabel(qs(L10n::t("QNTarnivale")), Qt::ElideRight,
+                                     AppFont::make(15, AppFont::Weight::semibold), Theme::label(), header));
+    names->addWidget(
+        new ElidedLabel(qs(L10n::t("磁盘空间分析")), Qt::ElideRight, AppFont::make(10.5), Theme::secondary(), header));
     headerRow->addLayout(names);
     headerRow->addStretch(1);
     return header;

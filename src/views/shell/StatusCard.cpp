@@ -7,7 +7,9 @@
 #include "views/style/Typography.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <cmath>
 #include <utility>
@@ -52,6 +54,27 @@ double StatusCard::contentHeight(double width) const {
     return kPadding + tm.height() + 6 + bounds.height() + kPadding;
 }
 
+double StatusCard::titleRoom(const Content& content) const {
+    const double inner = width() - 1 - 2 * kPadding;
+    const double trailing = m_chevron ? kChevronWidth + 6 : 0;
+    // Long translations of the title give way to the status text instead of running into it.
+    return inner - 12 - trailing - QFontMetricsF(smallFont()).horizontalAdvance(qs(content.status)) - 6;
+}
+
+bool StatusCard::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        const Content content = m_content();
+        const QString title = qs(content.title);
+        if (QFontMetricsF(titleFont()).horizontalAdvance(title) > titleRoom(content)) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), title, this, rect());
+            return true;
+        }
+        event->ignore();
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
 void StatusCard::paintEvent(QPaintEvent*) {
     const Content content = m_content();
     QPainter painter(this);
@@ -68,12 +91,11 @@ void StatusCard::paintEvent(QPaintEvent*) {
 
     const double trailing = m_chevron ? kChevronWidth + 6 : 0;
     const QString status = qs(content.status);
-    // Long translations of the title give way to the status text instead of running into it.
-    const double titleWidth = c.width() - 12 - trailing - sm.horizontalAdvance(status) - 6;
+    const double titleWidth = titleRoom(content);
     painter.setFont(titleFont());
     painter.setPen(Theme::label());
     painter.drawText(QRectF(c.left() + 12, c.top(), titleWidth, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     tm.elidedText(qs(content.title), Qt::ElideRight, titleWidth));
+                     elided(tm, qs(content.title), Qt::ElideRight, titleWidth));
     if (m_chevron) {
         Symbols::paint(painter, QRectF(c.right() - kChevronWidth, c.top(), kChevronWidth, tm.height()), "chevron.right",
                        Theme::tertiary(), 8);

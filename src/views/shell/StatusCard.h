@@ -10,7 +10,8 @@ namespace qnt {
 
 // A small status card: a dot beside a title, the state at the right (with a chevron when the
 // card leads somewhere), and a wrapping note below, on a rounded panel with a hairline edge. Its
-// content is asked for afresh at every drawing.
+// content is asked for afresh at every drawing. A title that does not fit beside the state is
+// shortened with an ellipsis and shows whole as the card's tooltip.
 class StatusCard : public QAbstractButton {
     Q_OBJECT
 public:
@@ -30,10 +31,13 @@ public:
     [[nodiscard]] int heightForWidth(int width) const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     [[nodiscard]] double contentHeight(double width) const;
+    // The room the title has beside the dot and the state text.
+    [[nodiscard]] double titleRoom(const Content& content) const;
 
     std::function<Content()> m_content;
     bool m_chevron;

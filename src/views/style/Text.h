@@ -3,6 +3,7 @@
 #include "l10n/Formatters.h"
 #include "l10n/L10n.h"
 
+#include <QFontMetricsF>
 #include <QString>
 #include <string>
 #include <string_view>
@@ -26,6 +27,17 @@ namespace qnt {
 // L10n::t directly, where the table check finds them).
 [[nodiscard]] inline QString translated(std::string_view key) {
     return qs(L10n::t(key));
+}
+
+// text shortened with an ellipsis to at most width. Qt's own elidedText() can come out a pixel or
+// two wider than asked, and the clip of the text's rectangle then cuts into the ellipsis.
+[[nodiscard]] inline QString elided(const QFontMetricsF& metrics, const QString& text, Qt::TextElideMode mode,
+                                    double width) {
+    QString result = metrics.elidedText(text, mode, width);
+    for (double room = width - 1; metrics.horizontalAdvance(result) > width && room > 0; room -= 1) {
+        result = metrics.elidedText(text, mode, room);
+    }
+    return result;
 }
 
 } // namespace qnt

@@ -319,7 +319,8 @@ QWidget* SystemDataView::makeSnapshotsCard(QWidget* parent) {
         head->addWidget(count);
     }
     head->addStretch(1);
-    auto* settings = Widgets::textButton(qs(L10n::t("Time Machine 设置")), AppFont::make(9.5), Theme::accent(), card);
+    auto* settings =
+        Widgets::shrinkingTextButton(qs(L10n::t("Time Machine 设置")), AppFont::make(9.5), Theme::accent(), card);
     connect(settings, &QAbstractButton::clicked, this, [] { Platform::openUrl(timeMachineSettings); });
     head->addWidget(settings);
     column->addLayout(head);
@@ -369,9 +370,12 @@ QWidget* SystemDataView::contributorsContent(QWidget* parent) {
     column->setSpacing(8);
 
     auto* head = new QHBoxLayout();
-    head->addWidget(text(L10n::t("System Data 明细"), AppFont::make(12.5, Weight::semibold), Theme::label(), w));
-    auto* sources = Widgets::label(qs(L10n::format("%@ 个来源", {Count::plain(SD::visibleCount(list, m_showMissing))})),
-                                   AppFont::make(9.5), Theme::tertiary(), w);
+    // The parts of the heading give way, shortened, where the page is narrow; the note wraps.
+    head->addWidget(Widgets::shrinkingLabel(qs(L10n::t("System Data 明细")), AppFont::make(12.5, Weight::semibold),
+                                            Theme::label(), w));
+    auto* sources =
+        Widgets::shrinkingLabel(qs(L10n::format("%@ 个来源", {Count::plain(SD::visibleCount(list, m_showMissing))})),
+                                AppFont::make(9.5), Theme::tertiary(), w);
     sources->setObjectName(QStringLiteral("sourceCount"));
     head->addWidget(sources);
     if (SD::missingCount(list) >= 1) {
@@ -383,13 +387,15 @@ QWidget* SystemDataView::contributorsContent(QWidget* parent) {
         head->addWidget(toggle);
     }
     head->addStretch(1);
-    auto* total = Widgets::label(qs(L10n::format("已统计 %@", {formattedBytesShort(SD::measuredTotal(list))})),
-                                 AppFont::make(10, Weight::semibold, Design::rounded), Theme::secondary(), w);
+    auto* total = Widgets::shrinkingLabel(qs(L10n::format("已统计 %@", {formattedBytesShort(SD::measuredTotal(list))})),
+                                          AppFont::make(10, Weight::semibold, Design::rounded), Theme::secondary(), w);
     total->setObjectName(QStringLiteral("measuredTotal"));
     head->addWidget(total);
     column->addLayout(head);
-    column->addWidget(text(L10n::t("部分路径相互包含（例如用户缓存与 Homebrew 缓存），合计不能简单相加。"),
-                           AppFont::make(9.5), Theme::tertiary(), w));
+    auto* overlapNote = text(L10n::t("部分路径相互包含（例如用户缓存与 Homebrew 缓存），合计不能简单相加。"),
+                             AppFont::make(9.5), Theme::tertiary(), w);
+    overlapNote->setWordWrap(true);
+    column->addWidget(overlapNote);
 
     const std::int64_t largest = SD::maxSize(list);
     const QLocale locale(qs(L10n::effectiveCode()));

@@ -1,0 +1,131 @@
+#include "views/style/ControlStyle.h"
+
+#include "views/style/Theme.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOption>
+
+#include <algorithm>
+
+namespace qnt {
+
+namespace {
+
+// The outline of an empty mark: strong enough for a contrast of at least 3:1 with the window and
+// the field colours of both appearances.
+QColor outlineColor() {
+    return Theme::withOpacity(Theme::label(), 0.55);
+}
+
+struct MarkState {
+    bool on = false;
+    bool partial = false;
+    bool pressed = false;
+    bool focused = false;
+    bool enabled = true;
+};
+
+MarkState markState(const QStyleOption& option) {
+    MarkState s;
+    s.on = option.state.testFlag(QStyle::State_On);
+    s.partial = option.state.testFlag(QStyle::State_NoChange);
+    s.pressed = option.state.testFlag(QStyle::State_Sunken);
+    s.focused =
+        option.state.testFlag(QStyle::State_HasFocus) && option.state.testFlag(QStyle::State_KeyboardFocusChange);
+    s.enabled = option.state.testFlag(QStyle::State_Enabled);
+    return s;
+}
+
+// The mark's square, whole pixels apart from the half-pixel shift that keeps a one-pixel outline
+// sharp.
+QRectF markRect(const QRect& rect) {
+    const int side = std::min(rect.width(), rect.height());
+    const QRect square(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
+    return QRectF(square).adjusted(0.5, 0.5, -0.5, -0.5);
+}
+
+void drawCheckBox(const QStyleOption& option, QPainter& painter) {
+    const MarkState s = markState(option);
+    const QRectF r = markRect(option.rect);
+    const double radius = std::max(2.0, r.width() * 0.22);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(s.enabled ? 1.0 : 0.45);
+    if (s.on || s.partial) {
+        const QColor fill = s.pressed ? Theme::accent().darker(115) : Theme::accent();
+        painter.setPen(s.focused ? QPen(Theme::label(), 1.2) : QPen(fill, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(r, radius, radius);
+        QPen mark(Qt::white, std::max(1.5, r.width() * 0.13), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(mark);
+        painter.setBrush(Qt::NoBrush);
+        if (s.partial) {
+            painter.drawLine(QPointF(r.left() + r.width() * 0.27, r.center().y()),
+                             QPointF(r.right() - r.width() * 0.27, r.center().y()));
+        } else {
+            QPainterPath tick;
+            tick.moveTo(r.left() + r.width() * 0.24, r.top() + r.height() * 0.53);
+            tick.lineTo(r.left() + r.width() * 0.42, r.top() + r.height() * 0.71);
+            tick.lineTo(r.left() + r.width() * 0.77, r.top() + r.height() * 0.30);
+            painter.drawPath(tick);
+        }
+    } else {
+        painter.setBrush(s.pressed ? Theme::withOpacity(Theme::label(), 0.12) : QBrush(Theme::panel()));
+        painter.setPen(QPen(s.focused ? Theme::accent() : outlineColor(), s.focused ? 1.5 : 1));
+        painter.drawRoundedRect(r, radius, radius);
+    }
+    painter.restore();
+}
+
+void drawRadioMark(const QStyleOption& option, QPainter& painter) {
+    const MarkState s = markState(option);
+    const QRectF r = markRect(option.rect);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(s.enabled ? 1.0 : 0.45);
+    if (s.on) {
+        const QColor fill = s.pressed ? Theme::accent().darker(115) : Theme::accent();
+        painter.setPen(s.focused ? QPen(Theme::label(), 1.2) : QPen(fill, 1));
+        painter.setBrush(fill);
+        painter.drawEllipse(r);
+        const double dot = r.width() * 0.38;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(r.center().x() - dot / 2, r.center().y() - dot / 2, dot, dot));
+    } else {
+        painter.setBrush(s.pressed ? Theme::withOpacity(Theme::label(), 0.12) : QBrush(Theme::panel()));
+        painter.setPen(QPen(s.focused ? Theme::accent() : outlineColor(), s.focused ? 1.5 : 1));
+        painter.drawEllipse(r);
+    }
+    painter.restore();
+}
+
+} // namespace
+
+ControlStyle::ControlStyle() = default;
+
+void ControlStyle::install() {
+    QApplication::setStyle(new ControlStyle());
+}
+
+void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                 const QWidget* widget) const {
+    if (option != nullptr && painter != nullptr) {
+        switch (element) {
+        case PE_IndicatorCheckBox:
+        case PE_IndicatorItemViewItemCheck:
+            drawCheckBox(*option, *painter);
+            return;
+        case PE_IndicatorRadioButton:
+            drawRadioMark(*option, *painter);
+            return;
+        default:
+            break;
+        }
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+} // namespace qnt

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace qnt {
+
+// The application's style: the platform's, except for the marks of tick boxes and radio buttons,
+// which it draws from the palette of every screen. The platform style outlines an empty box with
+// a shade of the window colour, which all but vanishes on a dark window; here the outline is the
+// label colour at a strength that stands out on a light and on a dark window alike, and a ticked
+// box or chosen radio mark is filled with the accent colour.
+class ControlStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    ControlStyle();
+
+    // Makes a ControlStyle the style of the running application (which owns it).
+    static void install();
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+};
+
+} // namespace qnt

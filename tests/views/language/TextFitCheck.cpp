@@ -1,0 +1,438 @@
+#include "TextFitCheck.h"
+
+#include "l10n/L10n.h"
+#include "l10n/StringsTable.h"
+#include "platform/Bundle.h"
+#include "views/style/Symbols.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineF>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextDocumentFragment>
+#include <QTextItem>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace qnt::textfit {
+
+namespace {
+
+const QChar kEllipsis(0x2026);
+
+// One run of text as drawn: Qt draws a line in several runs where the script or the font changes
+// ("アプリ" and "クリーンアップ"), which are joined again before checking.
+struct Run {
+    QString text;
+    double start = 0; // where the run's advance begins and ends, in the widget's coordinates
+    double end = 0;
+    double baseline = 0;
+    double top = 0;
+    double bottom = 0;
+    double leading = 0; // the advance of the white space at either end, which may lie outside
+    double trailing = 0;
+    QRectF area; // where drawing showed when the run was drawn: the widget, less any clip
+
+    // Where the run's text without white space at either end lies.
+    [[nodiscard]] QRectF box() const { return {start + leading, top, end - trailing - start - leading, bottom - top}; }
+    [[nodiscard]] QString trimmed() const { return text.trimmed(); }
+};
+
+// Records text runs and vertical hairlines in device coordinates instead of painting pixels.
+// Declaring every feature keeps QPainter from emulating any: each call arrives as made.
+class RecordingEngine : public QPaintEngine {
+public:
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+    void drawEllipse(const QRect&) override {}
+    void drawPoints(const QPointF*, int) override {}
+    void drawPoints(const QPoint*, int) override {}
+
+    void drawLines(const QLineF* lines, int count) override {
+        const QTransform transform = painter()->deviceTransform();
+        for (int i = 0; i < count; ++i) {
+            const QLineF line = transform.map(lines[i]);
+            if (std::abs(line.dx()) < 0.5 && std::abs(line.dy()) > 4) {
+                hairlines.push_back(line);
+            }
+        }
+    }
+    void drawLines(const QLine* lines, int count) override {
+        for (int i = 0; i < count; ++i) {
+            const QLineF line(lines[i]);
+            drawLines(&line, 1);
+        }
+    }
+
+    void drawTextItem(const QPointF& origin, const QTextItem& item) override {
+        const QString text = item.text();
+        // Symbols are ligatures of the icon font: pictures, not text.
+        if (text.isEmpty() || item.font().family() == symbolFamily) {
+            return;
+        }
+        const QFontMetricsF metrics(item.font());
+        static const QRegularExpression leadingSpace(QStringLiteral("^\\s+"));
+        static const QRegularExpression trailingSpace(QStringLiteral("\\s+$"));
+        const double lead = metrics.horizontalAdvance(leadingSpace.match(text).captured());
+        const double trail = metrics.horizontalAdvance(trailingSpace.match(text).captured());
+        const QRectF logical(origin.x(), origin.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+
+        QPainter* p = painter();
+        const QTransform transform = p->deviceTransform();
+        const QRectF box = transform.mapRect(logical);
+        QRectF area(0, 0, deviceSize.width(), deviceSize.height());
+        if (p->hasClipping()) {
+            const QRectF clip = transform.mapRect(p->clipBoundingRect());
+            area = QRectF(QPointF(std::max(area.left(), clip.left()), std::max(area.top(), clip.top())),
+                          QPointF(std::min(area.right(), clip.right()), std::min(area.bottom(), clip.bottom())));
+        }
+        const double scale = box.width() / std::max(logical.width(), 1e-9);
+        Run run{text,         box.left(),    box.right(), transform.map(origin).y(), box.top(), box.bottom(),
+                lead * scale, trail * scale, area};
+        // The next piece of the same line carries on where the last one ended.
+        if (!runs.empty()) {
+            Run& last = runs.back();
+            if (std::abs(last.baseline - run.baseline) < 0.5 && std::abs(last.end - run.start) < 0.5) {
+                last.text += run.text;
+                last.end = run.end;
+                last.trailing = run.trailing;
+                last.top = std::min(last.top, run.top);
+                last.bottom = std::max(last.bottom, run.bottom);
+                last.area = last.area.united(run.area);
+                return;
+            }
+        }
+        runs.push_back(run);
+    }
+
+    QSize deviceSize;
+    QString symbolFamily = Symbols::font(10).family();
+    std::vector<Run> runs;
+    std::vector<QLineF> hairlines;
+};
+
+class RecordingDevice : public QPaintDevice {
+public:
+    explicit RecordingDevice(QSize size) { m_engine.deviceSize = size; }
+    ~RecordingDevice() override = default;
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    RecordingEngine& engine() const { return m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        // The screen's logical density, so that fonts come out at the size they have on screen.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const int dpiX = screen ? qRound(screen->logicalDotsPerInchX()) : 96;
+        const int dpiY = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+        switch (metric) {
+        case PdmWidth:
+            return m_engine.deviceSize.width();
+        case PdmHeight:
+            return m_engine.deviceSize.height();
+        case PdmWidthMM:
+            return qRound(m_engine.deviceSize.width() * 25.4 / dpiX);
+        case PdmHeightMM:
+            return qRound(m_engine.deviceSize.height() * 25.4 / dpiY);
+        case PdmNumColors:
+            return std::numeric_limits<int>::max();
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return dpiX;
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return dpiY;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    mutable RecordingEngine m_engine;
+};
+
+QString whereOf(const QWidget* widget, const QWidget& root) {
+    QStringList chain;
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        QString name = QString::fromLatin1(w->metaObject()->className());
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"))) {
+            name += QLatin1Char('#') + w->objectName();
+        }
+        chain.prepend(name);
+        if (w == &root || w->isWindow()) {
+            break;
+        }
+    }
+    return chain.join(QLatin1Char('/'));
+}
+
+// The horizontal span of widget, in its own coordinates, that its ancestors up to root (or its
+// window) leave visible; a scrolled area that can scroll sideways does not cut what it scrolls.
+std::pair<double, double> visibleSpan(const QWidget* widget, const QWidget& root) {
+    double left = 0;
+    double right = widget->width();
+    for (const QWidget* w = widget; w != &root && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        if (parent == nullptr) {
+            break;
+        }
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+        if (area != nullptr && area->viewport() == parent && area->horizontalScrollBar()->maximum() > 0) {
+            continue;
+        }
+        const double offset = widget->mapFrom(parent, QPoint(0, 0)).x();
+        left = std::max(left, offset);
+        right = std::min(right, offset + parent->width());
+    }
+    return {left, right};
+}
+
+// The tooltip a user gets when hovering point of widget: the event goes up the parents as a real
+// hover's does, so a tooltip of an ancestor or of an item view's model counts too.
+QString tooltipAt(QWidget* widget, QPoint point) {
+    // A tip that is still fading out would answer for a widget that has none.
+    QList<QWidget*> tips;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->inherits("QTipLabel")) {
+            tips.append(w);
+        }
+    }
+    qDeleteAll(tips);
+    QHelpEvent event(QEvent::ToolTip, point, widget->mapToGlobal(point));
+    QApplication::sendEvent(widget, &event);
+    QString tip = QToolTip::text();
+    QToolTip::hideText();
+    if (Qt::mightBeRichText(tip)) {
+        tip = QTextDocumentFragment::fromHtml(tip).toPlainText();
+    }
+    return tip;
+}
+
+// Whether tip holds the whole of a text drawn shortened: every piece around the ellipsis, in
+// order, and more than them.
+bool holdsWhole(const QString& tip, const QString& drawn) {
+    if (tip.isEmpty() || tip == drawn) {
+        return false;
+    }
+    qsizetype from = 0;
+    for (const QString& piece : drawn.split(kEllipsis)) {
+        const QString trimmed = piece.trimmed();
+        if (trimmed.isEmpty()) {
+            continue;
+        }
+        const qsizetype at = tip.indexOf(trimmed, from);
+        if (at < 0) {
+            return false;
+        }
+        from = at + trimmed.size();
+    }
+    return true;
+}
+
+bool isWhole(const QString& text, const Options& options) {
+    return std::any_of(options.wholeTexts.begin(), options.wholeTexts.end(),
+                       [&](const QRegularExpression& pattern) { return pattern.match(text).hasMatch(); });
+}
+
+QString px(double value) {
+    return QString::number(value, 'f', 1);
+}
+
+void checkWidget(QWidget* widget, QWidget& root, const Options& options, std::vector<Fault>& faults) {
+    RecordingDevice device(widget->size());
+    widget->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+    const RecordingEngine& recorded = device.engine();
+    if (recorded.runs.empty()) {
+        return;
+    }
+    const auto [spanLeft, spanRight] = visibleSpan(widget, root);
+    const QString where = whereOf(widget, root);
+
+    for (std::size_t i = 0; i < recorded.runs.size(); ++i) {
+        const Run& run = recorded.runs[i];
+        const QRectF box = run.box();
+        const QString text = run.trimmed();
+        if (text.isEmpty()) {
+            continue;
+        }
+        // Sideways, what the clips and the ancestors leave of it; a run out of sight above or below
+        // (a row scrolled away) is not looked at.
+        if (std::min(box.bottom(), run.area.bottom()) <= std::max(box.top(), run.area.top())) {
+            continue;
+        }
+        const double left = std::max({box.left(), run.area.left(), spanLeft});
+        const double right = std::min({box.right(), run.area.right(), spanRight});
+        const double shown = std::max(0.0, right - left);
+        const QRectF visible(left, box.top(), shown, box.height());
+        if (shown < box.width() - options.tolerance) {
+            faults.push_back(
+                {where, text, QStringLiteral("cut: needs %1 px, shows %2 px").arg(px(box.width()), px(shown))});
+            continue;
+        }
+        for (std::size_t j = i + 1; j < recorded.runs.size(); ++j) {
+            const QRectF other = recorded.runs[j].box();
+            const QRectF both = box.intersected(other);
+            if (!recorded.runs[j].trimmed().isEmpty() && both.width() > options.tolerance &&
+                both.height() > std::min(box.height(), other.height()) / 2) {
+                faults.push_back(
+                    {where, text,
+                     QStringLiteral("drawn over \"%1\" by %2 px").arg(recorded.runs[j].trimmed(), px(both.width()))});
+            }
+        }
+        for (const QLineF& line : recorded.hairlines) {
+            const double top = std::min(line.y1(), line.y2());
+            const double bottom = std::max(line.y1(), line.y2());
+            const double gap = line.x1() < box.center().x() ? box.left() - line.x1() : line.x1() - box.right();
+            if (bottom > box.top() && top < box.bottom() && gap < options.hairlineGap) {
+                faults.push_back(
+                    {where, text, QStringLiteral("%1 px from a hairline drawn across it").arg(px(std::max(gap, 0.0)))});
+            }
+        }
+        if (text.contains(kEllipsis) && !isWhole(text, options)) {
+            const QString tip = tooltipAt(widget, visible.center().toPoint());
+            if (!holdsWhole(tip, text)) {
+                faults.push_back({where, text,
+                                  tip.isEmpty()
+                                      ? QStringLiteral("shortened, no tooltip")
+                                      : QStringLiteral("shortened, the tooltip \"%1\" lacks the whole text").arg(tip)});
+            }
+        }
+    }
+}
+
+QRegularExpression patternOf(const QString& text) {
+    static const QRegularExpression placeholder(QStringLiteral("%(@|\\.\\d+f|%)"));
+    QString pattern = QStringLiteral("^");
+    qsizetype at = 0;
+    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        pattern += QRegularExpression::escape(text.mid(at, match.capturedStart() - at));
+        pattern += match.captured() == QLatin1String("%%") ? QStringLiteral("%") : QStringLiteral(".*");
+        at = match.capturedEnd();
+    }
+    pattern += QRegularExpression::escape(text.mid(at)) + QStringLiteral("$");
+    return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption);
+}
+
+std::vector<std::pair<std::string, std::string>> tableEntries(const std::string& code) {
+    const auto folder = Bundle::pathForResource(code, "lproj");
+    if (!folder) {
+        return {};
+    }
+    std::ifstream in(*folder + "/Localizable.strings", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return StringsTable::parseEntries(bytes.str());
+}
+
+} // namespace
+
+std::vector<QRegularExpression> wholeTextsWithEllipsis() {
+    std::set<std::string> keys;
+    // The source language's table need not hold every key; together the tables do.
+    for (const AppLanguage language : AppLanguages::allCases()) {
+        const auto code = AppLanguages::code(language);
+        if (!code) {
+            continue;
+        }
+        for (const auto& [key, value] : tableEntries(*code)) {
+            keys.insert(key);
+        }
+    }
+    std::vector<QRegularExpression> patterns;
+    for (const std::string& key : keys) {
+        const QString text = QString::fromStdString(L10n::t(key));
+        if (text.contains(kEllipsis)) {
+            patterns.push_back(patternOf(text));
+        }
+    }
+    return patterns;
+}
+
+std::vector<Fault> check(QWidget& root, const Options& options) {
+    std::vector<Fault> faults;
+    // Guarded: a tooltip is a child window of the widget it was shown for, and goes before the
+    // next one is asked for.
+    QList<QPointer<QWidget>> widgets{&root};
+    for (QWidget* child : root.findChildren<QWidget*>()) {
+        widgets.append(child);
+    }
+    for (QWidget* widget : widgets) {
+        if (widget == nullptr) {
+            continue;
+        }
+        if (widget != &root && (!widget->isVisibleTo(&root) || widget->isWindow())) {
+            continue;
+        }
+        if (widget->width() <= 0 || widget->height() <= 0) {
+            continue;
+        }
+        checkWidget(widget, root, options, faults);
+    }
+    return faults;
+}
+
+QString describeWidest(QWidget& root, int count) {
+    QList<QWidget*> leaves;
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        if (widget->isVisibleTo(&root) && !widget->isWindow() && widget->findChildren<QWidget*>().isEmpty()) {
+            leaves.append(widget);
+        }
+    }
+    std::sort(leaves.begin(), leaves.end(), [](const QWidget* l, const QWidget* r) {
+        return l->minimumSizeHint().width() > r->minimumSizeHint().width();
+    });
+    QStringList lines{QStringLiteral("widest parts:")};
+    for (const QWidget* widget : leaves.mid(0, count)) {
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        lines << QStringLiteral("%1 px %2 %3")
+                     .arg(widget->minimumSizeHint().width())
+                     .arg(whereOf(widget, root),
+                          label ? QLatin1Char('"') + label->text() + QLatin1Char('"') : QString());
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString describe(const std::vector<Fault>& faults) {
+    QStringList lines;
+    for (const Fault& fault : faults) {
+        lines << QStringLiteral("%1: \"%2\" %3").arg(fault.where, fault.text, fault.what);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace qnt::textfit

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QRectF>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+// Whether what a page draws as text fits the room it is drawn in, checked on what the widgets
+// actually paint: every widget below a root is painted, on its own, into a device that records
+// each run of text (its string, font and place) and each hairline, instead of pixels. QLabel,
+// buttons, line edits, item-view delegates and the custom-painted labels are all covered alike,
+// since they all end in the same text-drawing call.
+//
+// A run of text is at fault when
+// - less of it shows than its advance needs: cut by the widget's edge, by a clip (the clipping
+//   that Qt's drawText does for a text wider than its rectangle), or by an ancestor's edge;
+// - it overlaps another run of the same widget, or touches a hairline the widget draws across it
+//   (the divider of a segmented control, for example);
+// - it has been shortened with an ellipsis, and hovering it shows no tooltip that holds the whole
+//   text (texts that end in an ellipsis in the translation tables themselves are whole).
+namespace qnt::textfit {
+
+struct Fault {
+    QString where; // the widget's class and object name, and its ancestors'
+    QString text;  // the run as drawn
+    QString what;  // what is wrong, with the figures
+};
+
+struct Options {
+    // Whole texts that contain an ellipsis (the translations of "正在读取应用清单…" and the
+    // like), as patterns that match the whole drawn text.
+    std::vector<QRegularExpression> wholeTexts;
+    // The least room, in pixels, between a run and a hairline drawn across it.
+    double hairlineGap = 2.0;
+    // Pixels a run may lose to rounding before it counts as cut.
+    double tolerance = 1.0;
+};
+
+// The patterns of the translations in the interface language in force whose text holds an
+// ellipsis; "%@" and the numeric placeholders match anything.
+[[nodiscard]] std::vector<QRegularExpression> wholeTextsWithEllipsis();
+
+// Checks every widget below root (root included) that shows once root does. root must be shown
+// and laid out.
+[[nodiscard]] std::vector<Fault> check(QWidget& root, const Options& options);
+
+// The widgets below root that ask for the most width without children that could give it up
+// (labels, buttons), widest first: where to look when a page is wider than its window.
+[[nodiscard]] QString describeWidest(QWidget& root, int count = 6);
+
+// One line per fault, for a test's failure message.
+[[nodiscard]] QString describe(const std::vector<Fault>& faults);
+
+} // namespace qnt::textfit
