@@ -50,12 +50,6 @@ public:
         refresh();
     }
 
-    [[nodiscard]] SidebarRow* navRow(AppState::Section section) const {
-        const auto it = m_rows.find(section);
-        return it == m_rows.end() ? nullptr : it->second;
-    }
-    [[nodiscard]] StatusCard* card() const { return m_card; }
-
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -73,6 +67,7 @@ private:
     void addRows(QVBoxLayout* column, std::initializer_list<AppState::Section> sections) {
         for (const AppState::Section section : sections) {
             auto* row = new SidebarRow(section, SidebarRow::Look{0.12, AppFont::Weight::regular}, this);
+            row->setObjectName(QString::fromStdString(AppSections::rawValue(section)));
             connect(row, &QAbstractButton::clicked, this, [this, section] { m_state.setSection(section); });
             m_rows[section] = row;
             column->addWidget(row);
@@ -81,17 +76,8 @@ private:
 
     // The authorised folders: how many there are, or that none is; the card leads nowhere.
     StatusCard* permissionCard() {
-        auto* card = new StatusCard(
-            [this] {
-                const std::int64_t count = m_state.authorizedDirectoryCount();
-                if (count < 1) {
-                    return StatusCard::Content{false, L10n::t("已授权目录"), L10n::t("未授权"),
-                                               L10n::t("授权目录后可扫描并清理其中的文件"), Theme::tertiary()};
-                }
-                return StatusCard::Content{true, L10n::t("已授权目录"), L10n::format("%@ 个", {Count::plain(count)}),
-                                           L10n::t("本地运行，数据不会离开这台 Mac"), Theme::tertiary()};
-            },
-            false, this);
+        auto* card = new StatusCard([this] { return PreviewShell::permissionContent(m_state); }, false, this);
+        card->setObjectName(QStringLiteral("permissionCard"));
         card->setFocusPolicy(Qt::NoFocus);
         return card;
     }
@@ -129,12 +115,14 @@ PreviewShell::PreviewShell(AppState& state, QWidget* parent) : QWidget(parent), 
     showSection();
 }
 
-SidebarRow* PreviewShell::sidebarRow(AppState::Section section) const {
-    return m_sidebar->navRow(section);
-}
-
-StatusCard* PreviewShell::permissionCard() const {
-    return m_sidebar->card();
+StatusCard::Content PreviewShell::permissionContent(const AppState& state) {
+    const std::int64_t count = state.authorizedDirectoryCount();
+    if (count < 1) {
+        return StatusCard::Content{false, L10n::t("已授权目录"), L10n::t("未授权"),
+                                   L10n::t("授权目录后可扫描并清理其中的文件"), Theme::tertiary()};
+    }
+    return StatusCard::Content{true, L10n::t("已授权目录"), L10n::format("%@ 个", {Count::plain(count)}),
+                               L10n::t("本地运行，数据不会离开这台 Mac"), Theme::tertiary()};
 }
 
 void PreviewShell::showSection() {
@@ -144,6 +132,7 @@ void PreviewShell::showSection() {
     Widgets::discard(m_detailLayout, m_page);
     m_pageSection = m_state.section();
     m_page = RootView::makePage(m_pageSection, m_state, m_detailLayout->parentWidget());
+    m_page->setObjectName(QStringLiteral("page"));
     Widgets::place(m_detailLayout, m_page);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "views/shell/StatusCard.h"
 
 #include <QSize>
 #include <QWidget>
@@ -9,15 +10,13 @@ class QHBoxLayout;
 
 namespace qnt {
 
-class SidebarRow;
-class StatusCard;
 class PreviewSidebar;
 
 // The main window's content as the off-screen renderer draws it, at the window's default size: a
-// static copy of the sidebar (with a card about the authorised folders in place of the full disk
-// access card), a divider and the real page of the state's section, built anew when the section
-// changes. Unlike the window it shows no alert and no notice, and asks for nothing on its first
-// display.
+// static copy of the sidebar (its rows named by their sections' raw values, and a card about the
+// authorised folders in place of the full disk access card), a divider and the real page of the
+// state's section ("page"), built anew when the section changes. Unlike the window it shows no
+// alert and no notice, and asks for nothing on its first display.
 class PreviewShell : public QWidget {
     Q_OBJECT
 public:
@@ -25,9 +24,9 @@ public:
 
     explicit PreviewShell(AppState& state, QWidget* parent = nullptr);
 
-    [[nodiscard]] QWidget* page() const { return m_page; }
-    [[nodiscard]] SidebarRow* sidebarRow(AppState::Section section) const;
-    [[nodiscard]] StatusCard* permissionCard() const;
+    // What the card about the authorised folders ("permissionCard") shows for state: how many
+    // there are, or that none is; the card leads nowhere.
+    [[nodiscard]] static StatusCard::Content permissionContent(const AppState& state);
 
 private:
     void showSection();

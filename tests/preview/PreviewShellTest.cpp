@@ -2,6 +2,8 @@
 #include "preview/PreviewRenderer.h"
 
 #include "FakeServices.h"
+#include "PaintedText.h"
+#include "Parts.h"
 #include "RenderAid.h"
 #include "TestSupport.h"
 #include "app/AppState.h"
@@ -10,6 +12,7 @@
 #include "views/shell/RootView.h"
 #include "views/shell/SidebarRow.h"
 #include "views/shell/StatusCard.h"
+#include "views/style/Text.h"
 #include "views/style/Theme.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +36,10 @@ namespace qnt {
 namespace {
 
 using S = AppSection;
+
+SidebarRow* row(const PreviewShell& shell, S section) {
+    return part<SidebarRow>(shell, AppSections::rawValue(section).c_str());
+}
 
 InstalledApp listedApp(const std::string& name, bool system) {
     InstalledApp a;
@@ -85,8 +92,14 @@ TEST_F(PreviewShellTest, BadgeAndCardFollowTheState) {
         state.fillForPreview(S::overview, false);
         state.setAuthorizedDirectoryCount(c.folders);
         PreviewShell shell(state);
-        EXPECT_EQ(shell.sidebarRow(S::apps)->accessibleDescription(), c.badge) << c.name;
-        const StatusCard::Content card = shell.permissionCard()->content();
+        shell.show();
+        EXPECT_EQ(row(shell, S::apps)->accessibleDescription(), c.badge) << c.name;
+        const StatusCard::Content card = PreviewShell::permissionContent(state);
+        // The card draws what it is given: the title and the state side by side, the note below.
+        const QStringList lines = paintedLines(*part<StatusCard>(shell, "permissionCard"));
+        const QString all = lines.join(QString());
+        EXPECT_TRUE(lines.contains(qs(card.title)) && lines.contains(qs(card.status)) && all.endsWith(qs(card.note)))
+            << c.name << ": " << lines.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(card.positive, c.positive) << c.name;
         EXPECT_EQ(card.title, "已授权目录");
         EXPECT_EQ(card.status, c.status) << c.name;
@@ -102,23 +115,23 @@ TEST_F(PreviewShellTest, AppsSectionShowsTheApplicationsPageFromItsStart) {
     shell.show();
     EXPECT_EQ(shell.size(), QSize(1340, 840));
     EXPECT_EQ(state.authorizedDirectoryCount(), 2);
-    EXPECT_EQ(shell.permissionCard()->content().status, "2 个");
-    auto* page = qobject_cast<AppsView*>(shell.page());
+    EXPECT_EQ(PreviewShell::permissionContent(state).status, "2 个");
+    auto* page = findPart<AppsView>(shell, "page");
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(shell.sidebarRow(S::apps)->parentWidget()->width(), 218);
+    EXPECT_EQ(row(shell, S::apps)->parentWidget()->width(), 218);
     EXPECT_EQ(page->mapTo(&shell, QPoint(page->width(), page->height())), QPoint(1340, 840))
         << "the page takes the rest of the window";
     for (const S section : AppSections::allCases()) {
-        EXPECT_EQ(shell.sidebarRow(section)->isChecked(), section == S::apps) << AppSections::rawValue(section);
+        EXPECT_EQ(row(shell, section)->isChecked(), section == S::apps) << AppSections::rawValue(section);
     }
     maybeSaveRender(shell, "preview-apps");
 
     // A press on a row still switches, as in the window.
-    shell.sidebarRow(S::settings)->click();
+    row(shell, S::settings)->click();
     EXPECT_EQ(state.section(), S::settings);
-    EXPECT_NE(qobject_cast<SettingsView*>(shell.page()), nullptr);
-    EXPECT_TRUE(shell.sidebarRow(S::settings)->isChecked());
-    EXPECT_FALSE(shell.sidebarRow(S::apps)->isChecked());
+    EXPECT_NE(findPart<SettingsView>(shell, "page"), nullptr);
+    EXPECT_TRUE(row(shell, S::settings)->isChecked());
+    EXPECT_FALSE(row(shell, S::apps)->isChecked());
 }
 
 TEST_F(PreviewShellTest, EverySectionShowsTheWindowsPage) {
@@ -129,8 +142,8 @@ TEST_F(PreviewShellTest, EverySectionShowsTheWindowsPage) {
     for (const S section : AppSections::allCases()) {
         state.setSection(section);
         std::unique_ptr<QWidget> expected(RootView::makePage(section, other, nullptr));
-        ASSERT_NE(shell.page(), nullptr);
-        EXPECT_STREQ(shell.page()->metaObject()->className(), expected->metaObject()->className())
+        ASSERT_NE(findPart(shell, "page"), nullptr);
+        EXPECT_STREQ(part(shell, "page")->metaObject()->className(), expected->metaObject()->className())
             << AppSections::rawValue(section);
     }
 }

@@ -79,9 +79,8 @@ RowText::Piece RowText::Piece::symbolOf(QString name, double size, QColor color)
 RowText::RowText(std::vector<Line> lines, double lineSpacing, double pieceSpacing, QWidget* parent)
     : QWidget(parent), m_lines(std::move(lines)), m_lineSpacing(lineSpacing), m_pieceSpacing(pieceSpacing) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-QStringList RowText::lineTexts() const {
+    // Painted, not made of labels: a screen reader gets the texts whole, one line a line, pieces
+    // apart by a blank, symbols left out.
     QStringList texts;
     for (const Line& line : m_lines) {
         QStringList parts;
@@ -92,7 +91,7 @@ QStringList RowText::lineTexts() const {
         }
         texts << parts.join(QLatin1Char(' '));
     }
-    return texts;
+    setAccessibleName(texts.join(QLatin1Char('\n')));
 }
 
 double RowText::lineHeight(const Line& line) const {

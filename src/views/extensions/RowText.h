@@ -15,7 +15,7 @@ namespace qnt {
 // Lines of short texts, capsules and symbols drawn side by side in one widget: the text column
 // of a list row, where a widget per piece would cost more than the row itself. A line that is too
 // long first shortens its giving piece in the middle, then the texts at its end; a shortened
-// piece shows whole on hover.
+// piece shows whole on hover. Its accessible name holds every line whole.
 class RowText : public QWidget {
     Q_OBJECT
 public:
@@ -39,10 +39,6 @@ public:
     };
 
     RowText(std::vector<Line> lines, double lineSpacing, double pieceSpacing, QWidget* parent = nullptr);
-
-    // The texts of each line (symbols left out), pieces joined by one blank: what a reader sees.
-    [[nodiscard]] QStringList lineTexts() const;
-    [[nodiscard]] const std::vector<Line>& lines() const { return m_lines; }
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;

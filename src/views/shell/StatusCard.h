@@ -25,7 +25,6 @@ public:
 
     StatusCard(std::function<Content()> content, bool chevron, QWidget* parent = nullptr);
 
-    [[nodiscard]] Content content() const { return m_content(); }
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;

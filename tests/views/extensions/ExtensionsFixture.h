@@ -23,11 +23,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QWidget>
 
 #include <map>
@@ -126,7 +130,26 @@ inline RowText* rowText(InventoryRow* row) {
     return part<RowText>(*row, "text");
 }
 inline QStringList texts(InventoryRow* row) {
-    return rowText(row)->lineTexts();
+    return rowText(row)->accessibleName().split(QLatin1Char('\n'));
+}
+// Every tooltip the pointer finds resting anywhere on widget, as plain text, in the order first met.
+inline QStringList toolTipsAcross(QWidget* widget) {
+    QStringList tips;
+    for (int y = 1; y < widget->height(); y += 3) {
+        for (int x = 1; x < widget->width(); x += 4) {
+            QHelpEvent event(QEvent::ToolTip, QPoint(x, y), widget->mapToGlobal(QPoint(x, y)));
+            QApplication::sendEvent(widget, &event);
+            QString tip = QToolTip::text();
+            if (Qt::mightBeRichText(tip)) {
+                tip = QTextDocumentFragment::fromHtml(tip).toPlainText();
+            }
+            if (!tip.isEmpty() && !tips.contains(tip)) {
+                tips << tip;
+            }
+            QToolTip::hideText();
+        }
+    }
+    return tips;
 }
 inline QString status(InventoryRow* row) {
     auto* label = findPart<QLabel>(*row, "status");

@@ -71,8 +71,8 @@ TEST_F(ExtensionsViewTest, CardsShowTheInventoryOfTheCapturedOutputs) {
                                            "com.secure.agent.es · Team SECU445566", "终端安全扩展 · Secure"}));
     EXPECT_NE(rows[1]->findChild<QWidget*>(QStringLiteral("reveal")), nullptr);
     EXPECT_EQ(rows[0]->findChild<QWidget*>(QStringLiteral("reveal")), nullptr) << "no owner, nothing to reveal";
-    EXPECT_EQ(rowText(rows[1])->lines()[0].pieces.back().toolTip,
-              "2.3.0/230 · [terminated waiting to uninstall on reboot]");
+    EXPECT_TRUE(
+        test::toolTipsAcross(rowText(rows[1])).contains("2.3.0/230 · [terminated waiting to uninstall on reboot]"));
 
     // Kernel extensions: five of other makers, the three loaded ones listed in the scanner's order.
     auto* kernel = kernelExtensionsCard(page);
