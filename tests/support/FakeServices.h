@@ -7,6 +7,7 @@
 #include <QIcon>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,22 @@ inline AppServices fakeServices() {
         return quiet;
     };
     return services;
+}
+
+// Calls change on every file (not folder) below tree: for a scanned tree given sizes no test
+// should write to disk. The caller finalises the tree afterwards.
+inline void forEachFile(FileNode& tree, const std::function<void(FileNode&)>& change) {
+    std::vector<FileNode*> stack{&tree};
+    while (!stack.empty()) {
+        FileNode* node = stack.back();
+        stack.pop_back();
+        for (const auto& child : node->children) {
+            stack.push_back(child.get());
+        }
+        if (!node->isDirectory) {
+            change(*node);
+        }
+    }
 }
 
 } // namespace qnt::test

@@ -142,17 +142,7 @@ public:
                 return nullptr;
             }
             FileNode::Ptr tree = DiskScanner::scan(path, 0, cancel, progress);
-            std::vector<FileNode*> stack{tree.get()};
-            while (!stack.empty()) {
-                FileNode* node = stack.back();
-                stack.pop_back();
-                for (const auto& child : node->children) {
-                    stack.push_back(child.get());
-                }
-                if (!node->isDirectory) {
-                    node->size *= scale;
-                }
-            }
+            test::forEachFile(*tree, [this](FileNode& file) { file.size *= scale; });
             tree->finalizeTree();
             return tree;
         };

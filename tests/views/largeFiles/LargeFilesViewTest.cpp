@@ -14,6 +14,7 @@
 #include "views/shell/RootView.h"
 #include "views/style/Text.h"
 
+#include "FakeServices.h"
 #include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
@@ -104,20 +105,12 @@ protected:
                 return nullptr; // never walk the real home folder from a test
             }
             FileNode::Ptr tree = DiskScanner::scan(root, 0, cancel, progress);
-            std::vector<FileNode*> stack{tree.get()};
-            while (!stack.empty()) {
-                FileNode* node = stack.back();
-                stack.pop_back();
-                for (const auto& child : node->children) {
-                    stack.push_back(child.get());
+            test::forEachFile(*tree, [](FileNode& file) {
+                file.size = file.logicalSize * 1'000'000;
+                if (file.name == "undated.iso") {
+                    file.modifiedAt.reset();
                 }
-                if (!node->isDirectory) {
-                    node->size = node->logicalSize * 1'000'000;
-                    if (node->name == "undated.iso") {
-                        node->modifiedAt.reset();
-                    }
-                }
-            }
+            });
             tree->finalizeTree();
             return tree;
         };
