@@ -21,16 +21,14 @@
 #include "views/style/Theme.h"
 #include "views/style/Typography.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -102,9 +100,7 @@ protected:
     // A shortened path shows whole above the hint.
     bool event(QEvent* event) override {
         if (event->type() == QEvent::ToolTip && QFontMetricsF(font()).horizontalAdvance(text()) > width()) {
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
-                               Qt::convertFromPlainText(text() + QLatin1Char('\n') + toolTip()), this, rect());
-            return true;
+            return Widgets::showWholeText(this, event, text() + QLatin1Char('\n') + toolTip());
         }
         return QAbstractButton::event(event);
     }

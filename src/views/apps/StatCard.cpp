@@ -1,15 +1,15 @@
 #include "views/apps/StatCard.h"
 
+#include "views/controls/Widgets.h"
 #include "views/style/Painting.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
 #include "views/style/Typography.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QPainter>
 #include <QStringList>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -74,11 +74,8 @@ QString StatCard::shortenedTexts() const {
 bool StatCard::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         if (const QString whole = shortenedTexts(); !whole.isEmpty()) {
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), whole, this, rect());
-            return true;
+            return Widgets::showWholeText(this, event, whole);
         }
-        event->ignore();
-        return true;
     }
     return QWidget::event(event);
 }

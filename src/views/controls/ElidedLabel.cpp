@@ -1,12 +1,11 @@
 #include "views/controls/ElidedLabel.h"
 
+#include "views/controls/Widgets.h"
 #include "views/style/Text.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QPainter>
-#include <QTextDocument>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -78,9 +77,8 @@ QFont ElidedLabel::fittedFont() const {
 bool ElidedLabel::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && QFontMetricsF(fittedFont()).horizontalAdvance(m_text) > width()) {
         // The text may be a name or a path: never read as markup.
-        const QString tip = toolTip().isEmpty() ? m_text : m_text + QLatin1Char('\n') + toolTip();
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), Qt::convertFromPlainText(tip), this, rect());
-        return true;
+        return Widgets::showWholeText(this, event,
+                                      toolTip().isEmpty() ? m_text : m_text + QLatin1Char('\n') + toolTip());
     }
     return QWidget::event(event);
 }

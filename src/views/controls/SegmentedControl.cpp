@@ -1,5 +1,6 @@
 #include "views/controls/SegmentedControl.h"
 
+#include "views/controls/Widgets.h"
 #include "views/style/Painting.h"
 #include "views/style/Theme.h"
 #include "views/style/Typography.h"
@@ -11,7 +12,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -232,12 +232,9 @@ bool SegmentedControl::event(QEvent* event) {
         if (index >= 0) {
             const Segment s = segments()[static_cast<std::size_t>(index)];
             if (shownLabel(index, s.textRoom) != m_labels[index]) {
-                QToolTip::showText(help->globalPos(), m_labels[index], this, segmentRect(index).toAlignedRect());
-                return true;
+                return Widgets::showWholeText(this, event, m_labels[index], segmentRect(index).toAlignedRect());
             }
         }
-        event->ignore();
-        return true;
     }
     return QWidget::event(event);
 }

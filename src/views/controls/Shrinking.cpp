@@ -1,14 +1,13 @@
 #include "views/controls/Shrinking.h"
 
+#include "views/controls/Widgets.h"
 #include "views/style/Text.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QPainter>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
-#include <QTextDocument>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -18,17 +17,6 @@ namespace qnt {
 namespace {
 
 const QString kEllipsis(QChar(0x2026));
-
-// Shows text as the tooltip of widget when its own tooltip is empty; whether it was shown.
-bool showWhole(QWidget* widget, QEvent* event, const QString& text) {
-    if (event->type() != QEvent::ToolTip || !widget->toolTip().isEmpty()) {
-        return false;
-    }
-    // Never read as markup, whatever the text holds.
-    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), Qt::convertFromPlainText(text), widget,
-                       widget->rect());
-    return true;
-}
 
 } // namespace
 
@@ -44,8 +32,8 @@ bool ShrinkingLabel::shortened() const {
 }
 
 bool ShrinkingLabel::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip && shortened() && showWhole(this, event, text())) {
-        return true;
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && shortened()) {
+        return Widgets::showWholeText(this, event, text());
     }
     return QLabel::event(event);
 }
@@ -87,8 +75,8 @@ QSize ShrinkingToolButton::minimumSizeHint() const {
 }
 
 bool ShrinkingToolButton::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip && shortened() && showWhole(this, event, text())) {
-        return true;
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && shortened()) {
+        return Widgets::showWholeText(this, event, text());
     }
     return QToolButton::event(event);
 }

@@ -57,8 +57,7 @@ public:
 protected:
     bool event(QEvent* event) override {
         if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && text().isEmpty() && placeholderShortened()) {
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), placeholderText(), this, rect());
-            return true;
+            return showWholeText(this, event, placeholderText());
         }
         return QLineEdit::event(event);
     }
@@ -83,6 +82,12 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
     setColor(l, color);
     l->setTextFormat(Qt::PlainText);
     return l;
+}
+
+bool showWholeText(QWidget* widget, const QEvent* event, const QString& text, const QRect& area) {
+    QToolTip::showText(static_cast<const QHelpEvent*>(event)->globalPos(), Qt::convertFromPlainText(text), widget,
+                       area.isNull() ? widget->rect() : area);
+    return true;
 }
 
 QLabel* shrinkingLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {

@@ -31,6 +31,10 @@ namespace qnt::Widgets {
 // headers and rows, which would otherwise push the window wider than it is.
 [[nodiscard]] QLabel* shrinkingLabel(const QString& text, const QFont& font, const QColor& color,
                                      QWidget* parent = nullptr);
+// Shows text whole as the tooltip over area of widget (all of it by default), for a text the widget
+// draws shortened: read as plain text whatever it holds. event is the widget's ToolTip event (a
+// QHelpEvent); returns true, for an event handler to return.
+bool showWholeText(QWidget* widget, const QEvent* event, const QString& text, const QRect& area = QRect());
 // A label showing a symbol of the icon font.
 [[nodiscard]] QLabel* symbol(std::string_view name, double size, const QColor& color, QWidget* parent = nullptr);
 void setColor(QLabel* label, const QColor& color);

@@ -1,15 +1,15 @@
 #include "views/shell/SidebarRow.h"
 
+#include "views/controls/Widgets.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
 #include "views/style/Typography.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -67,11 +67,8 @@ bool SidebarRow::event(QEvent* event) {
         const QString title = qs(AppSections::title(m_section));
         const QRectF room = geometry().title;
         if (QFontMetricsF(titleFont()).horizontalAdvance(title) > room.width()) {
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), title, this, rect());
-            return true;
+            return Widgets::showWholeText(this, event, title);
         }
-        event->ignore();
-        return true;
     }
     return QAbstractButton::event(event);
 }

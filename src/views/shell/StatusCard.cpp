@@ -1,15 +1,15 @@
 #include "views/shell/StatusCard.h"
 
+#include "views/controls/Widgets.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
 #include "views/style/Typography.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include <cmath>
 #include <utility>
@@ -66,11 +66,8 @@ bool StatusCard::event(QEvent* event) {
         const Content content = m_content();
         const QString title = qs(content.title);
         if (QFontMetricsF(titleFont()).horizontalAdvance(title) > titleRoom(content)) {
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), title, this, rect());
-            return true;
+            return Widgets::showWholeText(this, event, title);
         }
-        event->ignore();
-        return true;
     }
     return QAbstractButton::event(event);
 }
