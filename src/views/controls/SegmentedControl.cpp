@@ -179,14 +179,18 @@ QRectF SegmentedControl::segmentRect(int index) const {
     if (index < 0 || index >= count()) {
         return {};
     }
-    const Segment s = segments()[static_cast<std::size_t>(index)];
-    return {s.left, kInset, s.width, height() - 2 * kInset};
+    return boxOf(segments()[static_cast<std::size_t>(index)]);
+}
+
+QRectF SegmentedControl::boxOf(const Segment& segment) const {
+    return {segment.left, kInset, segment.width, height() - 2 * kInset};
 }
 
 int SegmentedControl::segmentAt(const QPointF& point) const {
-    for (int i = 0; i < count(); ++i) {
-        if (segmentRect(i).contains(point)) {
-            return i;
+    const std::vector<Segment> all = segments();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (boxOf(all[i]).contains(point)) {
+            return static_cast<int>(i);
         }
     }
     return -1;
@@ -232,7 +236,7 @@ bool SegmentedControl::event(QEvent* event) {
         if (index >= 0) {
             const Segment s = segments()[static_cast<std::size_t>(index)];
             if (shownLabel(index, s.textRoom) != m_labels[index]) {
-                return Widgets::showWholeText(this, event, m_labels[index], segmentRect(index).toAlignedRect());
+                return Widgets::showWholeText(this, event, m_labels[index], boxOf(s).toAlignedRect());
             }
         }
     }
@@ -248,24 +252,25 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
     Painting::fillRounded(painter, track, kRadius, Theme::withOpacity(Theme::label(), 0.06));
     Painting::strokeInside(painter, track, kRadius, Theme::withOpacity(Theme::separator(), 0.6), 0.7);
 
+    const std::vector<Segment> all = segments();
+    const auto box = [&](int index) { return boxOf(all[static_cast<std::size_t>(index)]); };
     // Hairlines between two segments that are neither selected.
     painter.setPen(QPen(Theme::withOpacity(Theme::label(), 0.14), 1));
     for (int i = 1; i < count(); ++i) {
         if (i == m_selected || i - 1 == m_selected) {
             continue;
         }
-        const QRectF r = segmentRect(i);
+        const QRectF r = box(i);
         painter.drawLine(QPointF(r.left(), r.top() + 5), QPointF(r.left(), r.bottom() - 5));
     }
     if (m_selected >= 0) {
-        const QRectF r = segmentRect(m_selected);
+        const QRectF r = box(m_selected);
         Painting::shadow(painter, r, kRadius - 1, QColor::fromRgbF(0, 0, 0, 0.12F), 2, 0, 0.5);
         Painting::fillRounded(painter, r, kRadius - 1, Theme::panel());
     }
     painter.setFont(segmentFont());
-    const std::vector<Segment> all = segments();
     for (int i = 0; i < count(); ++i) {
-        const QRectF r = segmentRect(i);
+        const QRectF r = box(i);
         if (i == m_pressed && i != m_selected) {
             Painting::fillRounded(painter, r, kRadius - 1, Theme::withOpacity(Theme::label(), 0.06));
         }

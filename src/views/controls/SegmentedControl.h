@@ -61,6 +61,8 @@ private:
         double textRoom = 0;
     };
     [[nodiscard]] std::vector<Segment> segments() const;
+    // Where a segment lies in the control.
+    [[nodiscard]] QRectF boxOf(const Segment& segment) const;
     [[nodiscard]] QString shownLabel(int index, double textRoom) const;
 
     QStringList m_labels;
