@@ -4,6 +4,7 @@
 #include "platform/PathUtils.h"
 #include "views/controls/CapsuleLabel.h"
 #include "views/controls/FileIconView.h"
+#include "views/controls/Widgets.h"
 #include "views/duplicates/DuplicateGroupsModel.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
@@ -16,7 +17,6 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +39,16 @@ constexpr double kRowSpacing = 9;
 constexpr double kIcon = 24;
 constexpr double kTick = 14;
 constexpr double kDateBox = 80;
+
 constexpr double kRadius = 10;
+
+// Where a file row's tick box and date lie within the row.
+QRectF tickBox(const QRectF& row, double size) {
+    return {row.left() + kRowPadX, row.center().y() - size / 2, size, size};
+}
+QRectF dateBox(const QRectF& row) {
+    return {row.right() - kRowPadX - kDateBox, row.top() + kRowPadY, kDateBox, row.height() - 2 * kRowPadY};
+}
 
 double topPadding(int row) {
     return row == 0 ? kListPadding : 0;
@@ -83,10 +92,13 @@ QRectF DuplicateGroupCard::cardRect(const QRect& item, int row, int rowCount) {
             r.height() - topPadding(row) - bottomPadding(row, rowCount)};
 }
 
+QRectF DuplicateGroupCard::rowRect(const QRectF& card, std::size_t file) const {
+    return {card.left(), card.top() + m_metrics.header + 1 + static_cast<double>(file) * m_metrics.row, card.width(),
+            m_metrics.row};
+}
+
 QRectF DuplicateGroupCard::tickRect(const QRectF& card, std::size_t file) const {
-    const double top = card.top() + m_metrics.header + 1 + static_cast<double>(file) * m_metrics.row;
-    const double size = m_metrics.tickSize;
-    return {card.left() + kRowPadX, top + (m_metrics.row - size) / 2, size, size};
+    return tickBox(rowRect(card, file), m_metrics.tickSize);
 }
 
 std::optional<std::size_t> DuplicateGroupCard::tickAt(const QRectF& card, std::size_t files,
@@ -98,11 +110,6 @@ std::optional<std::size_t> DuplicateGroupCard::tickAt(const QRectF& card, std::s
         }
     }
     return std::nullopt;
-}
-
-QRectF DuplicateGroupCard::dateRect(const QRectF& card, std::size_t file) const {
-    const double top = card.top() + m_metrics.header + 1 + static_cast<double>(file) * m_metrics.row;
-    return {card.right() - kRowPadX - kDateBox, top + kRowPadY, kDateBox, m_metrics.row - 2 * kRowPadY};
 }
 
 QString DuplicateGroupCard::folderLine(const FileNode& node, const std::string& path) {
@@ -134,9 +141,8 @@ void DuplicateGroupCard::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->fillRect(QRectF(card.left(), card.top() + m_metrics.header, card.width(), 1), Theme::separator());
     const PathSet& selected = groupsOf(index)->tickedPaths();
     const std::optional<std::string> kept = DuplicateKeepRules::keepPath(group, selected);
-    const double rowTop = card.top() + m_metrics.header + 1;
     for (std::size_t i = 0; i < group.group.files.size() && i < group.paths.size(); ++i) {
-        const QRectF row(card.left(), rowTop + static_cast<double>(i) * m_metrics.row, card.width(), m_metrics.row);
+        const QRectF row = rowRect(card, i);
         if (!row.intersects(option.rect) || !group.group.files[i]) {
             continue;
         }
@@ -197,7 +203,7 @@ void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const F
     painter.save();
     painter.setFont(m_metrics.tick);
     painter.setPen(ticked ? Theme::accent() : Theme::tertiary());
-    painter.drawText(QRectF(x, inner.center().y() - tick / 2, tick, tick), Qt::AlignCenter,
+    painter.drawText(tickBox(row, tick), Qt::AlignCenter,
                      Symbols::ligature(ticked ? "checkmark.square.fill" : "square"));
     painter.restore();
     x += tick + kRowSpacing;
@@ -210,8 +216,7 @@ void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const F
         painter.setFont(m_metrics.date);
         painter.setPen(Theme::tertiary());
         const QFontMetricsF dateMetrics(m_metrics.date);
-        painter.drawText(QRectF(right - kDateBox, inner.top(), kDateBox, inner.height()),
-                         Qt::AlignRight | Qt::AlignVCenter,
+        painter.drawText(dateBox(row), Qt::AlignRight | Qt::AlignVCenter,
                          elided(dateMetrics, qs(formattedDate(*node.modifiedAt)), Qt::ElideRight, kDateBox));
         right -= kDateBox + kRowSpacing;
     }
@@ -279,13 +284,13 @@ bool DuplicateGroupCard::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
         const QRectF card = cardRect(option.rect, index.row(), index.model()->rowCount());
         for (std::size_t i = 0; i < group->group.files.size(); ++i) {
             const FileNode::Ptr& node = group->group.files[i];
-            if (!node || !node->modifiedAt || !dateRect(card, i).contains(event->pos())) {
+            const QRectF box = dateBox(rowRect(card, i));
+            if (!node || !node->modifiedAt || !box.contains(event->pos())) {
                 continue;
             }
             const QString date = qs(formattedDate(*node->modifiedAt));
             if (QFontMetricsF(m_metrics.date).horizontalAdvance(date) > kDateBox) {
-                QToolTip::showText(event->globalPos(), date, view->viewport(), dateRect(card, i).toAlignedRect());
-                return true;
+                return Widgets::showWholeText(view->viewport(), event, date, box.toAlignedRect());
             }
         }
     }

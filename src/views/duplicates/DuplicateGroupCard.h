@@ -55,8 +55,8 @@ private:
         [[nodiscard]] double card(std::size_t files) const { return header + 1 + static_cast<double>(files) * row; }
     };
 
-    // The box of a file row's date, in the card's coordinates.
-    [[nodiscard]] QRectF dateRect(const QRectF& card, std::size_t file) const;
+    // Where a file's row lies in the card.
+    [[nodiscard]] QRectF rowRect(const QRectF& card, std::size_t file) const;
 
     void paintHeader(QPainter& painter, const QRectF& card, const ListedDuplicateGroup& group) const;
     void paintFile(QPainter& painter, const QRectF& row, const FileNode& node, const std::string& path, bool ticked,

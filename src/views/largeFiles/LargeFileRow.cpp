@@ -6,6 +6,7 @@
 #include "views/controls/CapsuleLabel.h"
 #include "views/controls/FileIconView.h"
 #include "views/controls/RiskBadge.h"
+#include "views/controls/Widgets.h"
 #include "views/largeFiles/LargeFilesModel.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
@@ -269,8 +270,7 @@ bool LargeFileRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
         const FileNode& node = *model->entryAt(index.row()).node;
         const QString date = node.modifiedAt ? qs(formattedDate(*node.modifiedAt)) : QString();
         if (QFontMetricsF(dateFont()).horizontalAdvance(date) > g->date.width()) {
-            QToolTip::showText(event->globalPos(), date, view, g->date.toAlignedRect());
-            return true;
+            return Widgets::showWholeText(view, event, date, g->date.toAlignedRect());
         }
     }
     QToolTip::hideText();
