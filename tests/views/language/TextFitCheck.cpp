@@ -1,5 +1,7 @@
 #include "TextFitCheck.h"
 
+#include "PaintedText.h"
+
 #include "l10n/L10n.h"
 #include "l10n/StringsTable.h"
 #include "platform/Bundle.h"
@@ -11,14 +13,10 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineF>
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTextDocumentFragment>
-#include <QTextItem>
 #include <QToolTip>
 
 #include <algorithm>
@@ -54,71 +52,22 @@ struct Run {
     [[nodiscard]] QString trimmed() const { return text.trimmed(); }
 };
 
-// Records text runs and vertical hairlines in device coordinates instead of painting pixels.
-// Declaring every feature keeps QPainter from emulating any: each call arrives as made.
-class RecordingEngine : public QPaintEngine {
-public:
-    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    Type type() const override { return QPaintEngine::User; }
-
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
-    void drawRects(const QRectF*, int) override {}
-    void drawRects(const QRect*, int) override {}
-    void drawEllipse(const QRectF&) override {}
-    void drawEllipse(const QRect&) override {}
-    void drawPoints(const QPointF*, int) override {}
-    void drawPoints(const QPoint*, int) override {}
-
-    void drawLines(const QLineF* lines, int count) override {
-        const QTransform transform = painter()->deviceTransform();
-        for (int i = 0; i < count; ++i) {
-            const QLineF line = transform.map(lines[i]);
-            if (std::abs(line.dx()) < 0.5 && std::abs(line.dy()) > 4) {
-                hairlines.push_back(line);
-            }
+// The runs of text widget draws itself (not its children), as the recorder saw them: symbols of
+// the icon font (pictures, not text) left out, and the pieces Qt draws one line in joined again.
+std::vector<Run> runsOf(const painted_text_detail::RecordingEngine& recorded) {
+    static const QString symbolFamily = Symbols::font(10).family();
+    static const QRegularExpression leadingSpace(QStringLiteral("^\\s+"));
+    static const QRegularExpression trailingSpace(QStringLiteral("\\s+$"));
+    std::vector<Run> runs;
+    for (const auto& item : recorded.runs) {
+        if (item.text.isEmpty() || item.font.family() == symbolFamily) {
+            continue;
         }
-    }
-    void drawLines(const QLine* lines, int count) override {
-        for (int i = 0; i < count; ++i) {
-            const QLineF line(lines[i]);
-            drawLines(&line, 1);
-        }
-    }
-
-    void drawTextItem(const QPointF& origin, const QTextItem& item) override {
-        const QString text = item.text();
-        // Symbols are ligatures of the icon font: pictures, not text.
-        if (text.isEmpty() || item.font().family() == symbolFamily) {
-            return;
-        }
-        const QFontMetricsF metrics(item.font());
-        static const QRegularExpression leadingSpace(QStringLiteral("^\\s+"));
-        static const QRegularExpression trailingSpace(QStringLiteral("\\s+$"));
-        const double lead = metrics.horizontalAdvance(leadingSpace.match(text).captured());
-        const double trail = metrics.horizontalAdvance(trailingSpace.match(text).captured());
-        const QRectF logical(origin.x(), origin.y() - item.ascent(), item.width(), item.ascent() + item.descent());
-
-        QPainter* p = painter();
-        const QTransform transform = p->deviceTransform();
-        const QRectF box = transform.mapRect(logical);
-        QRectF area(0, 0, deviceSize.width(), deviceSize.height());
-        if (p->hasClipping()) {
-            const QRectF clip = transform.mapRect(p->clipBoundingRect());
-            area = QRectF(QPointF(std::max(area.left(), clip.left()), std::max(area.top(), clip.top())),
-                          QPointF(std::min(area.right(), clip.right()), std::min(area.bottom(), clip.bottom())));
-        }
-        const double scale = box.width() / std::max(logical.width(), 1e-9);
-        Run run{text,         box.left(),    box.right(), transform.map(origin).y(), box.top(), box.bottom(),
-                lead * scale, trail * scale, area};
+        const QFontMetricsF metrics(item.font);
+        const double lead = metrics.horizontalAdvance(leadingSpace.match(item.text).captured()) * item.scale;
+        const double trail = metrics.horizontalAdvance(trailingSpace.match(item.text).captured()) * item.scale;
+        Run run{item.text, item.box.left(), item.box.right(), item.baseline.y(), item.box.top(), item.box.bottom(),
+                lead,      trail,           item.area};
         // The next piece of the same line carries on where the last one ended.
         if (!runs.empty()) {
             Run& last = runs.back();
@@ -129,61 +78,13 @@ public:
                 last.top = std::min(last.top, run.top);
                 last.bottom = std::max(last.bottom, run.bottom);
                 last.area = last.area.united(run.area);
-                return;
+                continue;
             }
         }
         runs.push_back(run);
     }
-
-    QSize deviceSize;
-    QString symbolFamily = Symbols::font(10).family();
-    std::vector<Run> runs;
-    std::vector<QLineF> hairlines;
-};
-
-class RecordingDevice : public QPaintDevice {
-public:
-    explicit RecordingDevice(QSize size) { m_engine.deviceSize = size; }
-    ~RecordingDevice() override = default;
-    QPaintEngine* paintEngine() const override { return &m_engine; }
-    RecordingEngine& engine() const { return m_engine; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override {
-        // The screen's logical density, so that fonts come out at the size they have on screen.
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const int dpiX = screen ? qRound(screen->logicalDotsPerInchX()) : 96;
-        const int dpiY = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
-        switch (metric) {
-        case PdmWidth:
-            return m_engine.deviceSize.width();
-        case PdmHeight:
-            return m_engine.deviceSize.height();
-        case PdmWidthMM:
-            return qRound(m_engine.deviceSize.width() * 25.4 / dpiX);
-        case PdmHeightMM:
-            return qRound(m_engine.deviceSize.height() * 25.4 / dpiY);
-        case PdmNumColors:
-            return std::numeric_limits<int>::max();
-        case PdmDepth:
-            return 32;
-        case PdmDpiX:
-        case PdmPhysicalDpiX:
-            return dpiX;
-        case PdmDpiY:
-        case PdmPhysicalDpiY:
-            return dpiY;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        }
-        return 0;
-    }
-
-private:
-    mutable RecordingEngine m_engine;
-};
+    return runs;
+}
 
 QString whereOf(const QWidget* widget, const QWidget& root) {
     QStringList chain;
@@ -273,17 +174,18 @@ QString px(double value) {
 }
 
 void checkWidget(QWidget* widget, QWidget& root, const Options& options, std::vector<Fault>& faults) {
-    RecordingDevice device(widget->size());
-    widget->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
-    const RecordingEngine& recorded = device.engine();
-    if (recorded.runs.empty()) {
+    painted_text_detail::RecordingDevice device(widget->size());
+    const painted_text_detail::RecordingEngine& recorded =
+        painted_text_detail::record(*widget, device, QWidget::RenderFlags());
+    const std::vector<Run> runs = runsOf(recorded);
+    if (runs.empty()) {
         return;
     }
     const auto [spanLeft, spanRight] = visibleSpan(widget, root);
     const QString where = whereOf(widget, root);
 
-    for (std::size_t i = 0; i < recorded.runs.size(); ++i) {
-        const Run& run = recorded.runs[i];
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Run& run = runs[i];
         const QRectF box = run.box();
         const QString text = run.trimmed();
         if (text.isEmpty()) {
@@ -303,14 +205,14 @@ void checkWidget(QWidget* widget, QWidget& root, const Options& options, std::ve
                 {where, text, QStringLiteral("cut: needs %1 px, shows %2 px").arg(px(box.width()), px(shown))});
             continue;
         }
-        for (std::size_t j = i + 1; j < recorded.runs.size(); ++j) {
-            const QRectF other = recorded.runs[j].box();
+        for (std::size_t j = i + 1; j < runs.size(); ++j) {
+            const QRectF other = runs[j].box();
             const QRectF both = box.intersected(other);
-            if (!recorded.runs[j].trimmed().isEmpty() && both.width() > options.tolerance &&
+            if (!runs[j].trimmed().isEmpty() && both.width() > options.tolerance &&
                 both.height() > std::min(box.height(), other.height()) / 2) {
                 faults.push_back(
                     {where, text,
-                     QStringLiteral("drawn over \"%1\" by %2 px").arg(recorded.runs[j].trimmed(), px(both.width()))});
+                     QStringLiteral("drawn over \"%1\" by %2 px").arg(runs[j].trimmed(), px(both.width()))});
             }
         }
         for (const QLineF& line : recorded.hairlines) {
