@@ -74,14 +74,18 @@ private:
     }
 };
 
+// A label's font and colour, its text shown as written.
+QLabel* styled(QLabel* label, const QFont& font, const QColor& color) {
+    label->setFont(font);
+    setColor(label, color);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 } // namespace
 
 QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
-    setColor(l, color);
-    l->setTextFormat(Qt::PlainText);
-    return l;
+    return styled(new QLabel(text, parent), font, color);
 }
 
 bool showWholeText(QWidget* widget, const QEvent* event, const QString& text, const QRect& area) {
@@ -91,12 +95,7 @@ bool showWholeText(QWidget* widget, const QEvent* event, const QString& text, co
 }
 
 QLabel* shrinkingLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* l = new ShrinkingLabel(text, parent);
-    l->setFont(font);
-    setColor(l, color);
-    l->setTextFormat(Qt::PlainText);
-    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    return l;
+    return styled(new ShrinkingLabel(text, parent), font, color);
 }
 
 QLabel* symbol(std::string_view name, double size, const QColor& color, QWidget* parent) {
