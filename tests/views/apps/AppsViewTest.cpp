@@ -22,20 +22,19 @@
 #include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
+#include "ToolTips.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
-#include <QToolTip>
 
 #include <cstdint>
 #include <cstdlib>
@@ -446,14 +445,9 @@ TEST_F(AppsPageTest, ARunningApplicationShowsItsMarkAndCanBeAskedToQuit) {
     const QRect rect = list()->visualRect(model().index(r));
     const auto g = AppRowDelegate::geometry(rect, *model().appAt(r), true);
     ASSERT_FALSE(g.runningDot.isEmpty());
-    auto tooltipAt = [&](QPoint pos) {
-        QHelpEvent help(QEvent::ToolTip, pos, list()->viewport()->mapToGlobal(pos));
-        QCoreApplication::sendEvent(list()->viewport(), &help);
-        return QToolTip::text();
-    };
-    EXPECT_EQ(tooltipAt(g.runningDot.center().toPoint()), QString::fromUtf8("正在运行"));
-    EXPECT_EQ(tooltipAt(g.size.center().toPoint()), QString::fromStdString(fixture.bundle("Super Editor")));
-    QToolTip::hideText();
+    EXPECT_EQ(toolTipAt(list()->viewport(), g.runningDot.center().toPoint()), QString::fromUtf8("正在运行"));
+    EXPECT_EQ(toolTipAt(list()->viewport(), g.size.center().toPoint()),
+              QString::fromStdString(fixture.bundle("Super Editor")));
 
     // The confirmation warns first that the application runs.
     button("trashButton")->click();

@@ -20,18 +20,15 @@
 #include "FakeServices.h"
 #include "Parts.h"
 #include "TestSupport.h"
+#include "ToolTips.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QTest>
-#include <QTextDocumentFragment>
-#include <QToolTip>
 #include <QWidget>
 
 #include <map>
@@ -137,16 +134,9 @@ inline QStringList toolTipsAcross(QWidget* widget) {
     QStringList tips;
     for (int y = 1; y < widget->height(); y += 3) {
         for (int x = 1; x < widget->width(); x += 4) {
-            QHelpEvent event(QEvent::ToolTip, QPoint(x, y), widget->mapToGlobal(QPoint(x, y)));
-            QApplication::sendEvent(widget, &event);
-            QString tip = QToolTip::text();
-            if (Qt::mightBeRichText(tip)) {
-                tip = QTextDocumentFragment::fromHtml(tip).toPlainText();
-            }
-            if (!tip.isEmpty() && !tips.contains(tip)) {
+            if (const QString tip = toolTipAt(widget, QPoint(x, y)); !tip.isEmpty() && !tips.contains(tip)) {
                 tips << tip;
             }
-            QToolTip::hideText();
         }
     }
     return tips;

@@ -1,6 +1,7 @@
 #include "TextFitCheck.h"
 
 #include "PaintedText.h"
+#include "ToolTips.h"
 
 #include "l10n/L10n.h"
 #include "l10n/StringsTable.h"
@@ -10,14 +11,11 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QLineF>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
-#include <QTextDocumentFragment>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -122,27 +120,6 @@ std::pair<double, double> visibleSpan(const QWidget* widget, const QWidget& root
     return {left, right};
 }
 
-// The tooltip a user gets when hovering point of widget: the event goes up the parents as a real
-// hover's does, so a tooltip of an ancestor or of an item view's model counts too.
-QString tooltipAt(QWidget* widget, QPoint point) {
-    // A tip that is still fading out would answer for a widget that has none.
-    QList<QWidget*> tips;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->inherits("QTipLabel")) {
-            tips.append(w);
-        }
-    }
-    qDeleteAll(tips);
-    QHelpEvent event(QEvent::ToolTip, point, widget->mapToGlobal(point));
-    QApplication::sendEvent(widget, &event);
-    QString tip = QToolTip::text();
-    QToolTip::hideText();
-    if (Qt::mightBeRichText(tip)) {
-        tip = QTextDocumentFragment::fromHtml(tip).toPlainText();
-    }
-    return tip;
-}
-
 // Whether tip holds the whole of a text drawn shortened: every piece around the ellipsis, in
 // order, and more than them.
 bool holdsWhole(const QString& tip, const QString& drawn) {
@@ -225,7 +202,7 @@ void checkWidget(QWidget* widget, QWidget& root, const Options& options, std::ve
             }
         }
         if (text.contains(kEllipsis) && !isWhole(text, options)) {
-            const QString tip = tooltipAt(widget, visible.center().toPoint());
+            const QString tip = toolTipAt(widget, visible.center().toPoint());
             if (!holdsWhole(tip, text)) {
                 faults.push_back({where, text,
                                   tip.isEmpty()
