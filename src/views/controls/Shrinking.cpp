@@ -56,8 +56,6 @@ ShrinkingToolButton::ShrinkingToolButton(QWidget* parent) : QToolButton(parent) 
 }
 
 double ShrinkingToolButton::textRoom() const {
-    QStyleOptionToolButton option;
-    initStyleOption(&option);
     const double full = QFontMetricsF(font()).horizontalAdvance(text());
     // The style lays the button out for its size hint: what the width lacks of it, the text lacks.
     return full - std::max(0, sizeHint().width() - width());
