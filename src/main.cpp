@@ -2,7 +2,7 @@
 // process; otherwise the windowed application starts.
 #include "app/console/ConsoleMain.h"
 #include "preview/PreviewRenderer.h"
-#include "views/shell/QNTarnivaleApp.h"
+#include "views/shell/Scene.h"
 
 #include <iostream>
 #include <string>

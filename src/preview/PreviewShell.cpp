@@ -5,9 +5,9 @@
 #include "views/shell/SidebarRow.h"
 #include "views/shell/SidebarView.h"
 #include "views/shell/StatusCard.h"
+#include "views/style/AppFont.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -12,9 +12,9 @@
 #include "platform/ConfigHome.h"
 #include "platform/PathUtils.h"
 #include "platform/Process.h"
+#include "platform/UnicodeText.h"
 #include "services/AppInventory.h"
 #include "services/DeletionService.h"
-#include "services/InventorySupport.h"
 #include "services/LeftoverFinder.h"
 
 #include <QString>
@@ -273,7 +273,7 @@ std::optional<std::int64_t> parseDuOutput(std::string_view output) {
     if (!PathUtils::isValidUtf8(output)) {
         return std::nullopt;
     }
-    const std::vector<std::string> pieces = InventorySupport::split(output, "\t");
+    const std::vector<std::string> pieces = UnicodeText::split(output, "\t");
     if (pieces.size() < 2) {
         return std::nullopt;
     }

@@ -21,7 +21,7 @@ namespace {
 constexpr int kMaxPrecision = 30;
 constexpr int kMaxArgument = 99;
 
-struct Spec {
+struct Directive {
     std::size_t length = 0;       // bytes of the specifier, "%" included
     std::optional<int> position;  // 0-based explicit argument
     std::optional<int> precision; // digits after the decimal point
@@ -29,7 +29,7 @@ struct Spec {
 };
 
 // Parses the specifier that starts at format[at] == '%'; nothing when it is not one we know.
-std::optional<Spec> parseSpec(std::string_view format, std::size_t at) {
+std::optional<Directive> parseDirective(std::string_view format, std::size_t at) {
     std::size_t i = at + 1;
     auto number = [&](int limit) -> std::optional<int> {
         std::size_t start = i;
@@ -43,16 +43,16 @@ std::optional<Spec> parseSpec(std::string_view format, std::size_t at) {
         }
         return i == start ? std::nullopt : std::optional<int>(value);
     };
-    Spec spec;
+    Directive directive;
     if (i < format.size() && format[i] == '%') {
-        spec.length = 2;
-        return spec;
+        directive.length = 2;
+        return directive;
     }
     if (auto n = number(kMaxArgument)) {
         if (i >= format.size() || format[i] != '$' || *n < 1) {
             return std::nullopt; // digits without "$" are a width, which no table needs
         }
-        spec.position = *n - 1;
+        directive.position = *n - 1;
         ++i;
     }
     if (i < format.size() && format[i] == '.') {
@@ -61,7 +61,7 @@ std::optional<Spec> parseSpec(std::string_view format, std::size_t at) {
         if (!precision && i < format.size() && format[i] >= '0' && format[i] <= '9') {
             return std::nullopt; // a precision beyond reason
         }
-        spec.precision = precision.value_or(0);
+        directive.precision = precision.value_or(0);
     }
     int longs = 0;
     while (i < format.size() && format[i] == 'l' && longs < 2) {
@@ -72,17 +72,17 @@ std::optional<Spec> parseSpec(std::string_view format, std::size_t at) {
         return std::nullopt;
     }
     const char c = format[i];
-    if (c == '@' && !spec.precision && longs == 0) {
-        spec.kind = '@';
+    if (c == '@' && !directive.precision && longs == 0) {
+        directive.kind = '@';
     } else if (c == 'f' && longs == 0) {
-        spec.kind = 'f';
-    } else if ((c == 'd' || c == 'i') && !spec.precision) {
-        spec.kind = 'd';
+        directive.kind = 'f';
+    } else if ((c == 'd' || c == 'i') && !directive.precision) {
+        directive.kind = 'd';
     } else {
         return std::nullopt;
     }
-    spec.length = i + 1 - at;
-    return spec;
+    directive.length = i + 1 - at;
+    return directive;
 }
 
 std::string fixed(double value, int precision, std::string_view separator) {
@@ -105,9 +105,9 @@ std::string shortest(double value) {
     return error == std::errc() ? std::string(buffer, end) : std::string();
 }
 
-std::string fill(const Spec& spec, const FormatArg& arg, std::string_view separator) {
+std::string fill(const Directive& directive, const FormatArg& arg, std::string_view separator) {
     const auto* count = std::get_if<Count>(&arg);
-    switch (spec.kind) {
+    switch (directive.kind) {
     case '@':
         if (const auto* s = std::get_if<std::string>(&arg)) {
             return *s;
@@ -121,13 +121,13 @@ std::string fill(const Spec& spec, const FormatArg& arg, std::string_view separa
         return shortest(std::get<double>(arg));
     case 'f':
         if (const auto* d = std::get_if<double>(&arg)) {
-            return fixed(*d, spec.precision.value_or(6), separator);
+            return fixed(*d, directive.precision.value_or(6), separator);
         }
         if (const auto* i = std::get_if<std::int64_t>(&arg)) {
-            return fixed(static_cast<double>(*i), spec.precision.value_or(6), separator);
+            return fixed(static_cast<double>(*i), directive.precision.value_or(6), separator);
         }
         if (count) {
-            return fixed(static_cast<double>(count->value), spec.precision.value_or(6), separator);
+            return fixed(static_cast<double>(count->value), directive.precision.value_or(6), separator);
         }
         return {};
     default:
@@ -182,28 +182,28 @@ std::string formatText(std::string_view format, std::initializer_list<FormatArg>
             break;
         }
         result.append(format.substr(i, percent - i));
-        const auto spec = parseSpec(format, percent);
-        if (!spec) {
+        const auto directive = parseDirective(format, percent);
+        if (!directive) {
             result += '%'; // unknown: copied as it stands, the text after it follows unchanged
             i = percent + 1;
             continue;
         }
-        i = percent + spec->length;
-        if (spec->kind == 0) {
+        i = percent + directive->length;
+        if (directive->kind == 0) {
             result += '%';
             continue;
         }
-        const int index = spec->position.value_or(next);
-        if (!spec->position) {
+        const int index = directive->position.value_or(next);
+        if (!directive->position) {
             ++next;
         }
         if (index < 0 || static_cast<std::size_t>(index) >= arguments.size()) {
             continue;
         }
-        if (spec->kind == 'f' && separator.empty()) {
+        if (directive->kind == 'f' && separator.empty()) {
             separator = decimalSeparator(localeCode);
         }
-        result += fill(*spec, arguments[static_cast<std::size_t>(index)], separator);
+        result += fill(*directive, arguments[static_cast<std::size_t>(index)], separator);
     }
     return result;
 }
@@ -213,20 +213,20 @@ std::vector<FormatPlaceholder> placeholdersOf(std::string_view format) {
     int next = 0;
     std::size_t i = 0;
     while ((i = format.find('%', i)) != std::string_view::npos) {
-        const auto spec = parseSpec(format, i);
-        if (!spec) {
+        const auto directive = parseDirective(format, i);
+        if (!directive) {
             ++i;
             continue;
         }
-        i += spec->length;
-        if (spec->kind == 0) {
+        i += directive->length;
+        if (directive->kind == 0) {
             continue;
         }
-        const int index = spec->position.value_or(next);
-        if (!spec->position) {
+        const int index = directive->position.value_or(next);
+        if (!directive->position) {
             ++next;
         }
-        placeholders.push_back({index, spec->kind});
+        placeholders.push_back({index, directive->kind});
     }
     std::sort(placeholders.begin(), placeholders.end());
     return placeholders;

@@ -1,7 +1,7 @@
 #include "model/LargeFileList.h"
 
 #include "platform/Collation.h"
-#include "services/InventorySupport.h"
+#include "platform/UnicodeText.h"
 
 #include <algorithm>
 #include <functional>
@@ -105,7 +105,7 @@ const std::string& LargeFileList::currentPath(const Entry& entry) {
 }
 
 std::string LargeFileList::searchQuery(std::string_view typed) {
-    return Collation::caseFolded(InventorySupport::trimmed(typed));
+    return Collation::caseFolded(UnicodeText::trimmed(typed));
 }
 
 std::vector<std::uint32_t> LargeFileList::listed(std::string_view search, SortMode mode) const {

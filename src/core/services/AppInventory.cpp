@@ -1,10 +1,11 @@
 #include "services/AppInventory.h"
 
 #include "platform/Collation.h"
+#include "platform/FileQueries.h"
 #include "platform/PathUtils.h"
 #include "platform/PropertyList.h"
+#include "platform/UnicodeText.h"
 #include "services/BookmarkStore.h"
-#include "services/InventorySupport.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,8 +16,6 @@
 
 namespace qnt::AppInventory {
 namespace {
-
-namespace fs = InventorySupport;
 
 const std::unordered_set<std::string>& nameStopList() {
     static const std::unordered_set<std::string> words{
@@ -44,7 +43,7 @@ std::optional<std::string> stringValue(const PlistValue& info, const char* key) 
 std::optional<std::string> readElectronName(const std::string& url) {
     for (const char* relative :
          {"Contents/Resources/app/package.json", "Contents/Resources/app.asar.unpacked/package.json"}) {
-        const auto text = fs::readFile(PathUtils::appending(url, relative), maxMetadataBytes + 1);
+        const auto text = FileQueries::readFile(PathUtils::appending(url, relative), maxMetadataBytes + 1);
         if (!text) {
             continue;
         }
@@ -68,7 +67,7 @@ std::string withoutExtension(const std::string& name) {
 }
 
 bool isAppName(const std::string& name) {
-    return fs::lowercased(PathUtils::extension(name)) == "app";
+    return UnicodeText::lowercased(PathUtils::extension(name)) == "app";
 }
 
 } // namespace
@@ -89,7 +88,7 @@ Roots Roots::live() {
 }
 
 InstalledApp makeApp(const std::string& url) {
-    const auto bytes = fs::readFile(PathUtils::appending(url, "Contents/Info.plist"), maxMetadataBytes + 1);
+    const auto bytes = FileQueries::readFile(PathUtils::appending(url, "Contents/Info.plist"), maxMetadataBytes + 1);
     const auto parsed = bytes ? PropertyList::parse(*bytes) : std::nullopt;
     const PlistValue info = parsed && parsed->asDict() ? *parsed : PlistValue(PlistValue::Dict{});
 
@@ -113,11 +112,11 @@ InstalledApp makeApp(const std::string& url) {
         if (!value || value->empty()) {
             continue;
         }
-        std::string candidate = fs::trimmed(*value);
-        if (fs::characterCount(candidate) <= 2) {
+        std::string candidate = UnicodeText::trimmed(*value);
+        if (UnicodeText::characterCount(candidate) <= 2) {
             continue;
         }
-        std::string lower = fs::lowercased(candidate);
+        std::string lower = UnicodeText::lowercased(candidate);
         if (std::find(nameListLower.begin(), nameListLower.end(), lower) != nameListLower.end()) {
             continue;
         }
@@ -128,23 +127,24 @@ InstalledApp makeApp(const std::string& url) {
     for (const auto& value :
          {optional(app.bundleID), app.electronName, optional(app.name), optional(app.bundleName), displayName}) {
         if (value) {
-            std::string lower = fs::lowercased(*value);
-            if (fs::characterCount(lower) >= 3) {
+            std::string lower = UnicodeText::lowercased(*value);
+            if (UnicodeText::characterCount(lower) >= 3) {
                 app.strongIdentifiers.insert(std::move(lower));
             }
         }
     }
 
     std::set<std::string> weak;
-    if (const auto pieces = fs::split(app.bundleID, "."); !pieces.empty()) {
-        std::string token = fs::lowercased(pieces.back());
-        if (fs::characterCount(token) >= 4 && !genericTokens().contains(token)) {
+    if (const auto pieces = UnicodeText::split(app.bundleID, "."); !pieces.empty()) {
+        std::string token = UnicodeText::lowercased(pieces.back());
+        if (UnicodeText::characterCount(token) >= 4 && !genericTokens().contains(token)) {
             weak.insert(std::move(token));
         }
     }
-    if (const auto pieces = fs::split(app.name, " -_"); !pieces.empty()) {
-        std::string token = fs::lowercased(pieces.back());
-        if (fs::characterCount(token) >= 4 && !nameStopList().contains(token) && !genericTokens().contains(token)) {
+    if (const auto pieces = UnicodeText::split(app.name, " -_"); !pieces.empty()) {
+        std::string token = UnicodeText::lowercased(pieces.back());
+        if (UnicodeText::characterCount(token) >= 4 && !nameStopList().contains(token) &&
+            !genericTokens().contains(token)) {
             weak.insert(std::move(token));
         }
     }
@@ -180,14 +180,14 @@ std::vector<InstalledApp> discover(const std::vector<std::string>& extraRoots, c
     std::unordered_set<std::string> seen;
     std::vector<InstalledApp> apps;
     for (const auto& root : roots) {
-        const auto names = fs::listNames(root);
+        const auto names = FileQueries::listNames(root);
         for (const auto& name : names) {
             if (!isAppName(name)) {
                 continue;
             }
             const std::string url = PathUtils::appending(root, name);
             const std::string path = PathUtils::standardize(url);
-            if (seen.contains(path) || !fs::isDirectoryFollowingLinks(path)) {
+            if (seen.contains(path) || !FileQueries::isDirectoryFollowingLinks(path)) {
                 continue;
             }
             seen.insert(path);
@@ -195,10 +195,10 @@ std::vector<InstalledApp> discover(const std::vector<std::string>& extraRoots, c
         }
         for (const auto& name : names) {
             const std::string folder = PathUtils::appending(root, name);
-            if (isAppName(name) || !fs::isDirectoryFollowingLinks(folder)) {
+            if (isAppName(name) || !FileQueries::isDirectoryFollowingLinks(folder)) {
                 continue;
             }
-            for (const auto& inner : fs::listNames(folder)) {
+            for (const auto& inner : FileQueries::listNames(folder)) {
                 if (!isAppName(inner)) {
                     continue;
                 }
@@ -218,22 +218,22 @@ std::vector<InstalledApp> discover(const std::vector<std::string>& extraRoots, c
 }
 
 const InstalledApp* owner(const std::string& path, const std::vector<InstalledApp>& apps) {
-    const std::string lowerPath = fs::lowercased(path);
+    const std::string lowerPath = UnicodeText::lowercased(path);
     for (const auto& app : apps) {
-        const std::string bundle = fs::lowercased(app.url);
+        const std::string bundle = UnicodeText::lowercased(app.url);
         if (lowerPath == bundle || lowerPath.starts_with(bundle + "/")) {
             return &app;
         }
     }
 
-    const auto pieces = fs::split(path, "/");
+    const auto pieces = UnicodeText::split(path, "/");
     const auto library = std::find(pieces.begin(), pieces.end(), "Library");
     if (library == pieces.end() || library + 1 == pieces.end() ||
         std::find(libraryFolders.begin(), libraryFolders.end(), *(library + 1)) == libraryFolders.end()) {
         return nullptr;
     }
     for (auto piece = library + 2; piece != pieces.end() && piece < library + 5; ++piece) {
-        const std::string token = fs::lowercased(*piece);
+        const std::string token = UnicodeText::lowercased(*piece);
         for (const auto& app : apps) {
             if (app.strongIdentifiers.contains(token) || app.weakIdentifiers.contains(token)) {
                 return &app;
@@ -242,8 +242,9 @@ const InstalledApp* owner(const std::string& path, const std::vector<InstalledAp
             if (app.bundleID.empty()) {
                 continue;
             }
-            const std::string suffix = "." + fs::lowercased(app.bundleID);
-            if (fs::characterCount(app.bundleID) < fs::characterCount(token) && token.ends_with(suffix)) {
+            const std::string suffix = "." + UnicodeText::lowercased(app.bundleID);
+            if (UnicodeText::characterCount(app.bundleID) < UnicodeText::characterCount(token) &&
+                token.ends_with(suffix)) {
                 return &app;
             }
         }

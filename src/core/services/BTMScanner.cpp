@@ -2,8 +2,8 @@
 
 #include "l10n/L10n.h"
 #include "platform/PathUtils.h"
+#include "platform/UnicodeText.h"
 #include "services/AdminAuthorizer.h"
-#include "services/InventorySupport.h"
 #include "services/InventoryText.h"
 
 #include <map>
@@ -151,12 +151,12 @@ std::vector<Record> splitRecords(std::string_view dump) {
         if (colon == std::string_view::npos) {
             continue;
         }
-        std::string key = InventorySupport::lowercased(trimByte(trimSpacesAndTabs(line.substr(0, colon)), '"'));
+        std::string key = UnicodeText::lowercased(trimByte(trimSpacesAndTabs(line.substr(0, colon)), '"'));
         std::string_view value = trimByte(trimSpacesAndTabs(line.substr(colon + 1)), '"');
         if (value == "{") {
             value = {};
         }
-        if (key.empty() || value.empty() || InventorySupport::lowercased(value) == "(null)") {
+        if (key.empty() || value.empty() || UnicodeText::lowercased(value) == "(null)") {
             continue;
         }
         (*current)[key] = std::string(value);
@@ -175,12 +175,12 @@ std::string firstOf(const Record& record, std::initializer_list<std::string_view
 }
 
 std::optional<bool> enabledState(const Record& record, const std::string& disposition) {
-    std::string lower = InventorySupport::lowercased(disposition);
+    std::string lower = UnicodeText::lowercased(disposition);
     if (contains(lower, "enabled") || contains(lower, "allowed")) {
         return !(contains(lower, "disabled") || contains(lower, "not allowed"));
     }
     if (auto it = record.find("enabled"); it != record.end()) {
-        std::string value = InventorySupport::lowercased(it->second);
+        std::string value = UnicodeText::lowercased(it->second);
         return value == "1" || value == "true" || value == "yes";
     }
     return std::nullopt;
@@ -244,7 +244,7 @@ std::vector<BTMItem> parse(std::string_view dump) {
         item.type = firstOf(record, {"type", "item type", "kind"});
         item.disposition = firstOf(record, {"disposition", "status", "state"});
 
-        if (InventorySupport::lowercased(item.identifier) == "unknown developer") {
+        if (UnicodeText::lowercased(item.identifier) == "unknown developer") {
             item.identifier.clear();
         }
         if (item.name.empty()) {
@@ -281,7 +281,7 @@ std::vector<BTMItem> scanWithAdministrator(const std::string& toolPath, const Ad
     if (!output) {
         throw BTMScannerError::authorizationFailed(std::string(authorizationFailedReason));
     }
-    if (InventorySupport::trimmed(*output).empty()) {
+    if (UnicodeText::trimmed(*output).empty()) {
         throw BTMScannerError::emptyOutput();
     }
     std::vector<BTMItem> items = parse(*output);

@@ -4,7 +4,7 @@
 
 #include "platform/Collation.h"
 #include "platform/PathUtils.h"
-#include "services/InventorySupport.h"
+#include "platform/UnicodeText.h"
 #include "services/InventoryText.h"
 
 #include <algorithm>
@@ -21,7 +21,7 @@ namespace qnt {
 using namespace InventoryText;
 
 bool SystemExtensionInfo::isPendingUninstall() const {
-    std::string lower = InventorySupport::lowercased(state);
+    std::string lower = UnicodeText::lowercased(state);
     return contains(lower, "waiting to uninstall") || contains(lower, "terminated");
 }
 
@@ -124,11 +124,11 @@ const InstalledApp* matchApp(std::string_view bundleID, const std::vector<Instal
     if (bundleID.empty()) {
         return nullptr;
     }
-    std::string id = InventorySupport::lowercased(bundleID);
+    std::string id = UnicodeText::lowercased(bundleID);
     std::vector<std::string> appIDs;
     appIDs.reserve(apps.size());
     for (const InstalledApp& app : apps) {
-        appIDs.push_back(InventorySupport::lowercased(app.bundleID));
+        appIDs.push_back(UnicodeText::lowercased(app.bundleID));
         if (appIDs.back() == id) {
             return &app;
         }
@@ -149,9 +149,9 @@ const InstalledApp* resolveApp(const std::string& program, std::string_view labe
             return owner;
         }
     }
-    std::string lowerLabel = InventorySupport::lowercased(label);
+    std::string lowerLabel = UnicodeText::lowercased(label);
     for (const InstalledApp& app : apps) {
-        std::string appID = InventorySupport::lowercased(app.bundleID);
+        std::string appID = UnicodeText::lowercased(app.bundleID);
         if (!appID.empty() && (lowerLabel == appID || lowerLabel.starts_with(appID + "."))) {
             return &app;
         }

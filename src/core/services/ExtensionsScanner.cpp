@@ -1,10 +1,11 @@
 #include "services/ExtensionsScanner.h"
 
+#include "platform/FileQueries.h"
 #include "platform/PathUtils.h"
 #include "platform/Process.h"
 #include "platform/PropertyList.h"
+#include "platform/UnicodeText.h"
 #include "services/BookmarkStore.h"
-#include "services/InventorySupport.h"
 
 #include <algorithm>
 #include <unicode/unorm2.h>
@@ -58,11 +59,11 @@ struct FolderEntry {
 // byte order of their names (so that a later entry replaces an earlier one the same way on every
 // run); none when the folder cannot be listed.
 std::vector<FolderEntry> entriesWithExtension(const std::string& folder, std::string_view extension) {
-    std::vector<std::string> names = InventorySupport::listNames(folder);
+    std::vector<std::string> names = FileQueries::listNames(folder);
     std::sort(names.begin(), names.end());
     std::vector<FolderEntry> entries;
     for (std::string& name : names) {
-        if (InventorySupport::lowercased(PathUtils::extension(name)) == extension) {
+        if (UnicodeText::lowercased(PathUtils::extension(name)) == extension) {
             std::string path = PathUtils::appending(folder, name);
             entries.push_back({std::move(name), std::move(path)});
         }
@@ -78,7 +79,7 @@ std::string withoutExtension(const std::string& name) {
 // A property list whose top level is a dictionary; nothing otherwise. Read without waiting: a named
 // pipe under a job file's name must not stall the inventory.
 std::optional<PlistValue> readDictionary(const std::string& path) {
-    std::optional<std::string> bytes = InventorySupport::readFile(path, AppInventory::maxMetadataBytes + 1);
+    std::optional<std::string> bytes = FileQueries::readFile(path, AppInventory::maxMetadataBytes + 1);
     std::optional<PlistValue> value = bytes ? PropertyList::parse(*bytes) : std::nullopt;
     if (!value || value->asDict() == nullptr) {
         return std::nullopt;

@@ -1,11 +1,12 @@
 #include "services/LeftoverFinder.h"
 
 #include "engine/FileSizeCalculator.h"
+#include "platform/FileQueries.h"
 #include "platform/ParentFolder.h"
 #include "platform/PathUtils.h"
+#include "platform/UnicodeText.h"
 #include "platform/WorkerThreads.h"
 #include "services/BookmarkStore.h"
-#include "services/InventorySupport.h"
 
 #include <sys/stat.h>
 
@@ -21,8 +22,6 @@
 
 namespace qnt::LeftoverFinder {
 namespace {
-
-namespace fs = InventorySupport;
 
 struct Template {
     std::string_view folder; // the Library sub-folder the path must stay in
@@ -126,8 +125,8 @@ class Search {
 public:
     Search(const InstalledApp& app, const std::string& home)
         : m_app(app), m_lib(home + "/Library"), m_realLib(realPath(m_lib)),
-          m_bundleIDLower(fs::lowercased(app.bundleID)), m_bundlePathLower(fs::lowercased(app.url)),
-          m_nameLower(fs::lowercased(app.name)) {}
+          m_bundleIDLower(UnicodeText::lowercased(app.bundleID)), m_bundlePathLower(UnicodeText::lowercased(app.url)),
+          m_nameLower(UnicodeText::lowercased(app.name)) {}
 
     std::vector<Candidate> run() {
         addCandidate(m_app.url, LeftoverKind::appBundle, "应用安装位置", std::nullopt);
@@ -163,7 +162,7 @@ private:
     void addCandidate(const std::string& url, LeftoverKind kind, const char* reason,
                       std::optional<std::string_view> sub) {
         const std::string path = PathUtils::standardize(url);
-        if (m_seenPaths.contains(path) || !fs::exists(path)) {
+        if (m_seenPaths.contains(path) || !FileQueries::exists(path)) {
             return;
         }
         if (sub) {
@@ -175,21 +174,21 @@ private:
         struct stat st {};
         const std::string identity = lstat(path.c_str(), &st) == 0
                                          ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
-                                         : fs::lowercased(path);
+                                         : UnicodeText::lowercased(path);
         if (!m_seenIdentities.insert(identity).second) {
             return;
         }
         m_seenPaths.insert(path);
-        m_candidates.push_back({url, kind, reason, fs::isDirectoryItself(url), std::nullopt});
+        m_candidates.push_back({url, kind, reason, FileQueries::isDirectoryItself(url), std::nullopt});
     }
 
     void appendName(const std::optional<std::string>& value) {
-        if (!value || fs::characterCount(*value) < 3) {
+        if (!value || UnicodeText::characterCount(*value) < 3) {
             return;
         }
-        const std::string lower = fs::lowercased(*value);
+        const std::string lower = UnicodeText::lowercased(*value);
         for (const auto& name : m_names) {
-            if (fs::lowercased(name) == lower) {
+            if (UnicodeText::lowercased(name) == lower) {
                 return;
             }
         }
@@ -197,12 +196,13 @@ private:
     }
 
     void appendLastPiece(const std::string& text, std::string_view separators) {
-        const auto pieces = fs::split(text, separators);
+        const auto pieces = UnicodeText::split(text, separators);
         if (pieces.empty()) {
             return;
         }
         const std::string& last = pieces.back();
-        if (fs::characterCount(last) >= 4 && !AppInventory::genericTokens().contains(fs::lowercased(last))) {
+        if (UnicodeText::characterCount(last) >= 4 &&
+            !AppInventory::genericTokens().contains(UnicodeText::lowercased(last))) {
             appendName(last);
         }
     }
@@ -244,8 +244,8 @@ private:
         if (!isRealSubfolder(folder, sub)) {
             return;
         }
-        for (const auto& name : fs::listNames(folder)) {
-            if (fs::lowercased(name).starts_with(m_bundleIDLower + ".")) {
+        for (const auto& name : FileQueries::listNames(folder)) {
+            if (UnicodeText::lowercased(name).starts_with(m_bundleIDLower + ".")) {
                 addCandidate(folder + "/" + name, LeftoverKind::preferences, "按设备偏好设置匹配", sub);
             }
         }
@@ -257,10 +257,10 @@ private:
         if (!isRealSubfolder(folder, sub)) {
             return;
         }
-        for (const auto& name : fs::listNames(folder)) {
-            const std::string lower = fs::lowercased(name);
+        for (const auto& name : FileQueries::listNames(folder)) {
+            const std::string lower = UnicodeText::lowercased(name);
             const bool matches = std::any_of(m_app.identifiers.begin(), m_app.identifiers.end(), [&](const auto& id) {
-                return fs::characterCount(id) >= 6 && (lower == id || lower.ends_with("." + id));
+                return UnicodeText::characterCount(id) >= 6 && (lower == id || lower.ends_with("." + id));
             });
             if (matches) {
                 addCandidate(folder + "/" + name, LeftoverKind::groupContainer, "Group Container 后缀匹配", sub);
@@ -273,12 +273,12 @@ private:
         if (!isRealSubfolder(folder, sub)) {
             return;
         }
-        for (const auto& name : fs::listNames(folder)) {
-            if (fs::lowercased(PathUtils::extension(name)) != "plist") {
+        for (const auto& name : FileQueries::listNames(folder)) {
+            if (UnicodeText::lowercased(PathUtils::extension(name)) != "plist") {
                 continue;
             }
             const std::string path = folder + "/" + name;
-            const std::string lower = fs::lowercased(name);
+            const std::string lower = UnicodeText::lowercased(name);
             const bool byName = (!m_bundleIDLower.empty() && lower.starts_with(m_bundleIDLower)) ||
                                 std::any_of(m_app.strongIdentifiers.begin(), m_app.strongIdentifiers.end(),
                                             [&](const auto& id) { return lower.starts_with(id); });
@@ -286,11 +286,11 @@ private:
                 addCandidate(path, kind, "启动项名称匹配", sub);
                 continue;
             }
-            const auto bytes = fs::readFile(path, launchAgentReadLimit);
+            const auto bytes = FileQueries::readFile(path, launchAgentReadLimit);
             if (!bytes) {
                 continue;
             }
-            const std::string text = fs::lowercasedLossy(*bytes);
+            const std::string text = UnicodeText::lowercasedLossy(*bytes);
             if (text.find(m_bundlePathLower) != std::string::npos ||
                 (!m_bundleIDLower.empty() && text.find(m_bundleIDLower) != std::string::npos)) {
                 addCandidate(path, kind, "启动项内容引用了该应用", sub);
@@ -309,13 +309,13 @@ private:
             auto [folder, depth] = std::move(queue.front());
             queue.pop_front();
             ++listings;
-            for (const auto& name : fs::listNames(folder)) {
+            for (const auto& name : FileQueries::listNames(folder)) {
                 const std::string path = folder + "/" + name;
                 // A link is not entered: it could lead out of the Library folder or round in a loop.
-                if (!fs::isDirectoryItself(path)) {
+                if (!FileQueries::isDirectoryItself(path)) {
                     continue;
                 }
-                const std::string lower = fs::lowercased(name);
+                const std::string lower = UnicodeText::lowercased(name);
                 if (m_app.strongIdentifiers.contains(lower) || m_app.weakIdentifiers.contains(lower)) {
                     addCandidate(path, kind, "嵌套目录名称匹配，请确认", sub);
                 } else if (depth + 1 < maxDepth) {
@@ -334,8 +334,8 @@ private:
             }
         }
         for (const auto& folder : dataFolders) {
-            for (const auto& name : fs::listNames(folder)) {
-                const std::string lower = fs::lowercased(name);
+            for (const auto& name : FileQueries::listNames(folder)) {
+                const std::string lower = UnicodeText::lowercased(name);
                 if (logFolderNames.contains(lower)) {
                     addCandidate(folder + "/" + name, LeftoverKind::logs, "应用数据内的日志", "Application Support");
                 } else if (cacheFolderNames.contains(lower)) {
@@ -351,12 +351,12 @@ private:
             return;
         }
         int considered = 0;
-        for (const auto& name : fs::listNames(folder)) {
+        for (const auto& name : FileQueries::listNames(folder)) {
             const std::string path = folder + "/" + name;
-            if (fs::isDirectoryItself(path)) {
+            if (FileQueries::isDirectoryItself(path)) {
                 continue;
             }
-            const std::string lower = fs::lowercased(name);
+            const std::string lower = UnicodeText::lowercased(name);
             const bool matches = lower.starts_with(m_nameLower + "_") || lower.starts_with(m_nameLower + "-") ||
                                  lower.starts_with(m_nameLower + ".") ||
                                  (!m_bundleIDLower.empty() && lower.starts_with(m_bundleIDLower));

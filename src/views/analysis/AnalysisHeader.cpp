@@ -4,10 +4,10 @@
 #include "l10n/Formatters.h"
 #include "views/controls/IconButton.h"
 #include "views/controls/Widgets.h"
-#include "views/desktop/Platform.h"
+#include "views/desktop/DesktopServices.h"
+#include "views/style/AppFont.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -92,7 +92,7 @@ AnalysisHeader::AnalysisHeader(AppState& state, QWidget* parent) : QWidget(paren
     auto* reveal = new IconButton("macwindow.and.cursorarrow", "在 Finder 中显示当前目录", Theme::secondary(), this);
     connect(reveal, &QAbstractButton::clicked, this, [this] {
         if (const FileNode::Ptr& current = m_state.currentNode()) {
-            Platform::revealInFileManager(current->path());
+            DesktopServices::revealInFileManager(current->path());
         }
     });
     row->addWidget(reveal);

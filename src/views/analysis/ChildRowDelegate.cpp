@@ -5,11 +5,11 @@
 #include "l10n/Formatters.h"
 #include "views/analysis/ChildrenModel.h"
 #include "views/controls/FileIconView.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -4,12 +4,12 @@
 #include "views/analysis/ChildRowDelegate.h"
 #include "views/controls/CheckMarkMenu.h"
 #include "views/controls/Widgets.h"
+#include "views/desktop/DesktopServices.h"
 #include "views/desktop/PathActions.h"
-#include "views/desktop/Platform.h"
+#include "views/style/AppFont.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QActionGroup>
 #include <QFontMetricsF>
@@ -161,7 +161,7 @@ void ChildrenList::showContextMenu(const QPoint& pos) {
     QAction* copy = menu.addAction(qs(L10n::t("复制路径")));
     QAction* chosen = menu.exec(m_list->viewport()->mapToGlobal(pos));
     if (chosen == reveal) {
-        Platform::revealInFileManager(node->path());
+        DesktopServices::revealInFileManager(node->path());
     } else if (chosen == copy) {
         copyPathWithNotice(m_state, node->path());
     }

@@ -14,13 +14,13 @@
 #include "views/controls/Spinner.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/Widgets.h"
+#include "views/desktop/DesktopServices.h"
 #include "views/desktop/PathActions.h"
-#include "views/desktop/Platform.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -420,7 +420,7 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const DirectoryInfo
     finder->setObjectName(QStringLiteral("finderButton"));
     finder->setSymbol("folder");
     const std::string path = node->path();
-    connect(finder, &QAbstractButton::clicked, this, [path] { Platform::revealInFileManager(path); });
+    connect(finder, &QAbstractButton::clicked, this, [path] { DesktopServices::revealInFileManager(path); });
     row->addWidget(finder);
     row->addStretch(1);
 

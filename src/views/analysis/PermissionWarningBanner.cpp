@@ -3,9 +3,9 @@
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
 #include "views/controls/Widgets.h"
+#include "views/style/AppFont.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

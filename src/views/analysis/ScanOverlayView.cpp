@@ -4,10 +4,10 @@
 #include "views/controls/ElidedLabel.h"
 #include "views/controls/Spinner.h"
 #include "views/controls/Widgets.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

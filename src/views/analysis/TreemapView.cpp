@@ -4,11 +4,11 @@
 #include "l10n/Formatters.h"
 #include "model/DirectoryKnowledge.h"
 #include "views/controls/EmptyHint.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

@@ -13,13 +13,13 @@
 #include "views/controls/Spinner.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/Widgets.h"
+#include "views/desktop/DesktopServices.h"
 #include "views/desktop/PathActions.h"
-#include "views/desktop/Platform.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -282,7 +282,7 @@ QWidget* AppDetailView::buildHeader() {
     auto* reveal = new StyledButton(qs(L10n::t("在 Finder 中显示")), SecondaryButtonStyle{true}, header);
     reveal->setObjectName(QStringLiteral("revealButton"));
     reveal->setSymbol("folder");
-    connect(reveal, &QAbstractButton::clicked, this, [this] { Platform::revealInFileManager(m_app.url); });
+    connect(reveal, &QAbstractButton::clicked, this, [this] { DesktopServices::revealInFileManager(m_app.url); });
     actions->addWidget(reveal, 0, Qt::AlignRight);
     auto* quit = new StyledButton(qs(L10n::t("退出应用")), SecondaryButtonStyle{true}, header);
     quit->setObjectName(QStringLiteral("quitButton"));

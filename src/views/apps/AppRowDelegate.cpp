@@ -5,10 +5,10 @@
 #include "l10n/Formatters.h"
 #include "views/apps/AppListModel.h"
 #include "views/controls/AppIconView.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QAbstractItemView>
 #include <QFontMetricsF>

@@ -11,9 +11,9 @@
 #include "views/controls/SegmentedControl.h"
 #include "views/controls/Spinner.h"
 #include "views/controls/Widgets.h"
+#include "views/style/AppFont.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>

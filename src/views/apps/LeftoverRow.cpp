@@ -8,12 +8,12 @@
 #include "views/controls/RiskBadge.h"
 #include "views/controls/SymbolTile.h"
 #include "views/controls/Widgets.h"
-#include "views/desktop/Platform.h"
+#include "views/desktop/DesktopServices.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -162,10 +162,10 @@ void LeftoverRow::contextMenuEvent(QContextMenuEvent* event) {
     QAction* copy = menu.addAction(qs(L10n::t("复制路径")));
     QAction* chosen = menu.exec(event->globalPos());
     if (chosen == reveal) {
-        Platform::revealInFileManager(m_item.url);
+        DesktopServices::revealInFileManager(m_item.url);
     } else if (chosen == copy) {
         // Unlike the page header's path, a row's copy shows no notice.
-        Platform::copyToClipboard(m_item.url);
+        DesktopServices::copyToClipboard(m_item.url);
     }
 }
 

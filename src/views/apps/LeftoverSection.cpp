@@ -8,11 +8,11 @@
 #include "views/controls/RiskBadge.h"
 #include "views/controls/Spinner.h"
 #include "views/controls/Widgets.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

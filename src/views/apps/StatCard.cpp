@@ -1,10 +1,10 @@
 #include "views/apps/StatCard.h"
 
 #include "views/controls/Widgets.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
 #include "views/controls/AppMark.h"
 
 #include "platform/Bundle.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
-#include "views/style/Typography.h"
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -1,9 +1,9 @@
 #include "views/controls/CapsuleLabel.h"
 
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

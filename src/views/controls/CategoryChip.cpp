@@ -1,8 +1,8 @@
 #include "views/controls/CategoryChip.h"
 
+#include "views/style/AppFont.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 namespace qnt {
 

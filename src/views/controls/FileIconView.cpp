@@ -1,10 +1,10 @@
 #include "views/controls/FileIconView.h"
 
 #include "platform/PathUtils.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QPainter>
 

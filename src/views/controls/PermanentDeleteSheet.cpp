@@ -3,11 +3,11 @@
 #include "l10n/Formatters.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/Widgets.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QAbstractListModel>
 #include <QFrame>

@@ -1,9 +1,9 @@
 #include "views/controls/SegmentedControl.h"
 
 #include "views/controls/Widgets.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include "views/style/Text.h"
 

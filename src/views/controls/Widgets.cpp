@@ -2,11 +2,11 @@
 
 #include "l10n/L10n.h"
 #include "views/controls/Shrinking.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QBoxLayout>
 #include <QDialog>

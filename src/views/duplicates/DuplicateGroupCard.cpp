@@ -6,11 +6,11 @@
 #include "views/controls/FileIconView.h"
 #include "views/controls/Widgets.h"
 #include "views/duplicates/DuplicateGroupsModel.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QAbstractItemView>
 #include <QFontMetricsF>

@@ -15,10 +15,10 @@
 #include "views/controls/Widgets.h"
 #include "views/duplicates/DuplicateGroupCard.h"
 #include "views/duplicates/DuplicateGroupsModel.h"
+#include "views/style/AppFont.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

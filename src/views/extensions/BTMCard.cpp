@@ -1,15 +1,15 @@
 #include "views/extensions/BTMCard.h"
 
+#include "platform/FileQueries.h"
 #include "platform/PathUtils.h"
-#include "services/InventorySupport.h"
 #include "views/controls/Spinner.h"
 #include "views/controls/Widgets.h"
-#include "views/desktop/Platform.h"
+#include "views/desktop/DesktopServices.h"
 #include "views/extensions/ExtensionsView.h"
 #include "views/extensions/InventoryRow.h"
+#include "views/style/AppFont.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -56,7 +56,7 @@ BTMCard::BTMCard(ExtensionsView& page, QWidget* parent)
 
 std::optional<std::string> BTMCard::btmPlistPath(const BTMItem& item) {
     std::optional<std::string> path = filePath(item.url);
-    if (!path || PathUtils::toLower(PathUtils::extension(*path)) != "plist" || !InventorySupport::exists(*path)) {
+    if (!path || PathUtils::toLower(PathUtils::extension(*path)) != "plist" || !FileQueries::exists(*path)) {
         return std::nullopt;
     }
     return path;
@@ -168,7 +168,7 @@ QWidget* BTMCard::btmRow(const BTMItem& item, QWidget* parent) {
     const Way onward = way(item, m_page.state().apps());
     auto reveal = [row](const std::string& path) {
         row->addIconButton("folder", "在 Finder 中显示", QStringLiteral("reveal"),
-                           [path] { Platform::revealInFileManager(path); });
+                           [path] { DesktopServices::revealInFileManager(path); });
     };
     switch (onward.kind) {
     case Way::Kind::propertyList:

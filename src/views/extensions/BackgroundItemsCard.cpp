@@ -3,12 +3,12 @@
 #include "services/InventoryText.h"
 #include "views/controls/Spinner.h"
 #include "views/controls/Widgets.h"
-#include "views/desktop/Platform.h"
+#include "views/desktop/DesktopServices.h"
 #include "views/extensions/ExtensionsView.h"
 #include "views/extensions/InventoryRow.h"
+#include "views/style/AppFont.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -123,7 +123,7 @@ QWidget* BackgroundItemsCard::backgroundItemRow(const BackgroundItem& item, QWid
                            [this, item] { m_page.setPendingCleanup(ExtensionsView::PendingCleanup{item}); });
     }
     row->addIconButton("folder", "在 Finder 中显示", QStringLiteral("reveal"),
-                       [path = item.plistPath] { Platform::revealInFileManager(path); });
+                       [path = item.plistPath] { DesktopServices::revealInFileManager(path); });
     return row;
 }
 

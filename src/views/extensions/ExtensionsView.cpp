@@ -5,7 +5,7 @@
 #include "views/controls/Spinner.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/Widgets.h"
-#include "views/desktop/Platform.h"
+#include "views/desktop/DesktopServices.h"
 #include "views/extensions/BTMCard.h"
 #include "views/extensions/BackgroundItemsCard.h"
 #include "views/extensions/KernelExtensionsCard.h"
@@ -13,9 +13,9 @@
 #include "views/extensions/RowText.h"
 #include "views/extensions/SystemExtensionGuideSheet.h"
 #include "views/extensions/SystemExtensionsCard.h"
+#include "views/style/AppFont.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -237,7 +237,7 @@ void ExtensionsView::openAppCleanup(const std::optional<std::string>& path) {
 }
 
 void ExtensionsView::openLoginItemsSettings() {
-    Platform::openUrl(loginItemsSettingsURL);
+    DesktopServices::openUrl(loginItemsSettingsURL);
 }
 
 QWidget* ExtensionsView::cardHeader(const char* icon, const char* title, std::int64_t count, QWidget* trailing,

@@ -5,9 +5,9 @@
 #include "views/controls/Widgets.h"
 #include "views/extensions/ExtensionsView.h"
 #include "views/extensions/InventoryRow.h"
+#include "views/style/AppFont.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -2,9 +2,9 @@
 
 #include "views/controls/Widgets.h"
 #include "views/extensions/ExtensionsView.h"
+#include "views/style/AppFont.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

@@ -6,12 +6,12 @@
 #include "views/controls/StyledButton.h"
 #include "views/controls/SymbolTile.h"
 #include "views/controls/Widgets.h"
-#include "views/desktop/Platform.h"
+#include "views/desktop/DesktopServices.h"
 #include "views/extensions/ExtensionsView.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -245,7 +245,7 @@ QWidget* SystemExtensionGuideSheet::buttonBar() {
     reveal->setEnabled(m_item.appPath.has_value());
     connect(reveal, &QAbstractButton::clicked, this, [this] {
         if (m_item.appPath) {
-            Platform::revealInFileManager(*m_item.appPath);
+            DesktopServices::revealInFileManager(*m_item.appPath);
         }
     });
     connect(settings, &QAbstractButton::clicked, this, [] { ExtensionsView::openLoginItemsSettings(); });
@@ -262,7 +262,7 @@ QWidget* SystemExtensionGuideSheet::buttonBar() {
 }
 
 void SystemExtensionGuideSheet::copyCommand() {
-    Platform::copyToClipboard(uninstallCommand(m_item));
+    DesktopServices::copyToClipboard(uninstallCommand(m_item));
     m_copy->setText(qs(L10n::t("已复制")));
     m_copy->updateGeometry();
 }

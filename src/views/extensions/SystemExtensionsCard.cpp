@@ -3,12 +3,12 @@
 #include "platform/PathUtils.h"
 #include "services/InventoryText.h"
 #include "views/controls/Widgets.h"
-#include "views/desktop/Platform.h"
+#include "views/desktop/DesktopServices.h"
 #include "views/extensions/ExtensionsView.h"
 #include "views/extensions/InventoryRow.h"
+#include "views/style/AppFont.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -125,7 +125,7 @@ QWidget* SystemExtensionsCard::systemExtensionRow(const SystemExtensionInfo& ite
                                     Theme::secondary(), row));
     if (item.appPath) {
         row->addIconButton("folder", "在 Finder 中显示所属 App", QStringLiteral("reveal"),
-                           [path = *item.appPath] { Platform::revealInFileManager(path); });
+                           [path = *item.appPath] { DesktopServices::revealInFileManager(path); });
     }
     return row;
 }

@@ -14,14 +14,14 @@
 #include "views/controls/Spinner.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/Widgets.h"
+#include "views/desktop/DesktopServices.h"
 #include "views/desktop/PathActions.h"
-#include "views/desktop/Platform.h"
 #include "views/largeFiles/LargeFileInfoPopover.h"
 #include "views/largeFiles/LargeFilesModel.h"
+#include "views/style/AppFont.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -420,7 +420,7 @@ LargeFileRow::Actions LargeFilesView::rowActions(const FileNode::Ptr& node) {
     actions.onReveal = [node] {
         // A file no longer in the tree has only its name, which names nothing in particular.
         if (const std::string path = node->path(); PathUtils::isAbsolute(path)) {
-            Platform::revealInFileManager(path);
+            DesktopServices::revealInFileManager(path);
         }
     };
     actions.onCopy = [state, node] { copyPathWithNotice(*state, node->path()); };

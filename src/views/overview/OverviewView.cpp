@@ -9,11 +9,11 @@
 #include "views/controls/Spinner.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/Widgets.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

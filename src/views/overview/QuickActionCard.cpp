@@ -1,12 +1,12 @@
 #include "views/overview/QuickActionCard.h"
 
 #include "app/AppEnvironment.h"
+#include "views/style/AppFont.h"
 #include "views/style/Motion.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

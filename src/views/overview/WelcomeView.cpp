@@ -4,13 +4,13 @@
 #include "views/controls/RoundedBox.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/Widgets.h"
-#include "views/desktop/Platform.h"
+#include "views/desktop/DesktopServices.h"
 #include "views/overview/QuickActionCard.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -85,22 +85,23 @@ WelcomeView::WelcomeView(AppState& state, QWidget* parent) : QWidget(parent), m_
     quick->setSpacing(12);
     auto* cards = new QHBoxLayout();
     cards->setSpacing(12);
-    struct CardSpec {
+    struct QuickActionContent {
         const char* icon;
         const char* title;
         const char* subtitle;
         const char* detail;
         QColor color;
     };
-    const CardSpec specs[] = {
+    const QuickActionContent contents[] = {
         {"house.fill", "个人文件夹", "扫描整个家目录，找出最占空间的内容", "~", Theme::accent()},
         {"square.grid.2x2.fill", "应用程序", "看看哪些 App 最占空间，并清理卸载残留", "/Applications",
          Theme::warning()},
         {"internaldrive.fill", "整块磁盘", "从根目录开始分析，建议先开启完全磁盘访问", "/", Theme::teal()},
     };
     std::vector<QuickActionCard*> quickActions;
-    for (const auto& spec : specs) {
-        auto* card = new QuickActionCard(spec.icon, spec.title, spec.subtitle, spec.detail, spec.color, columnHost);
+    for (const auto& content : contents) {
+        auto* card = new QuickActionCard(content.icon, content.title, content.subtitle, content.detail, content.color,
+                                         columnHost);
         cards->addWidget(card);
         quickActions.push_back(card);
     }
@@ -153,8 +154,9 @@ WelcomeView::WelcomeView(AppState& state, QWidget* parent) : QWidget(parent), m_
     noteColumn->addLayout(noteRow);
     auto* open = new StyledButton(qs(L10n::t("打开系统设置开启")), PrimaryButtonStyle{Theme::accent(), true}, note);
     open->setSymbol("arrow.up.right.square");
-    connect(open, &QAbstractButton::clicked, this,
-            [] { Platform::openUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"); });
+    connect(open, &QAbstractButton::clicked, this, [] {
+        DesktopServices::openUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles");
+    });
     noteColumn->addWidget(open, 0, Qt::AlignLeft);
     column->addWidget(note, 0, Qt::AlignHCenter);
     note->setObjectName(QStringLiteral("fdaNote"));

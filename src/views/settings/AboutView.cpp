@@ -3,12 +3,12 @@
 #include "platform/Bundle.h"
 #include "views/controls/AppMark.h"
 #include "views/controls/Widgets.h"
-#include "views/desktop/Platform.h"
+#include "views/desktop/DesktopServices.h"
 #include "views/settings/SettingsCard.h"
+#include "views/style/AppFont.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -68,7 +68,7 @@ private:
 
 AboutView::AboutView(URLOpener opener, QWidget* parent) : QWidget(parent) {
     if (!opener) {
-        opener = Platform::openUrl;
+        opener = DesktopServices::openUrl;
     }
     QWidget* host = Widgets::centeredScrollingColumn(this, 760, QMargins(24, 24, 24, 24));
     auto* column = new QVBoxLayout(host);

@@ -1,9 +1,9 @@
 #include "views/settings/SettingsCard.h"
 
 #include "views/controls/Widgets.h"
+#include "views/style/AppFont.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

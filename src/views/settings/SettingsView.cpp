@@ -5,14 +5,14 @@
 #include "views/controls/StyledButton.h"
 #include "views/controls/ToggleSwitch.h"
 #include "views/controls/Widgets.h"
+#include "views/desktop/DesktopServices.h"
 #include "views/desktop/LoginItemService.h"
-#include "views/desktop/Platform.h"
 #include "views/settings/SettingsCard.h"
 #include "views/settings/SettingsRow.h"
+#include "views/style/AppFont.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -162,7 +162,7 @@ void SettingsView::residentCard(QVBoxLayout* content) {
     QToolButton* open =
         Widgets::textButton(qs(L10n::t("打开设置")), AppFont::make(9.5), Theme::accent(), m_approvalRow);
     connect(open, &QToolButton::clicked, this,
-            [] { Platform::openUrl("x-apple.systempreferences:com.apple.LoginItems-Settings.extension"); });
+            [] { DesktopServices::openUrl("x-apple.systempreferences:com.apple.LoginItems-Settings.extension"); });
     row->addWidget(open);
     row->addStretch(1);
     content->addWidget(m_approvalRow);

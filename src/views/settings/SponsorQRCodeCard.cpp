@@ -2,10 +2,10 @@
 
 #include "platform/Bundle.h"
 #include "views/controls/Widgets.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QFile>
 #include <QPainter>

@@ -3,9 +3,9 @@
 #include "views/controls/RoundedBox.h"
 #include "views/controls/Widgets.h"
 #include "views/settings/SponsorQRCodeCard.h"
+#include "views/style/AppFont.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -23,7 +23,7 @@ QList<MainWindow*>& registry() {
     return windows;
 }
 
-struct CommandSpec {
+struct CommandRow {
     const char* name;
     QKeySequence shortcut;
 };
@@ -128,7 +128,7 @@ void MainWindow::refreshIdentity() {
 
 void MainWindow::buildCommands() {
     m_fileMenu = menuBar()->addMenu(QString());
-    const CommandSpec specs[] = {
+    const CommandRow rows[] = {
         {"openFolder", QKeySequence(Qt::CTRL | Qt::Key_O)},
         {"rescan", QKeySequence(Qt::CTRL | Qt::Key_R)},
         {nullptr, {}},
@@ -137,14 +137,14 @@ void MainWindow::buildCommands() {
         {nullptr, {}},
         {"checkForUpdates", {}},
     };
-    for (const CommandSpec& spec : specs) {
-        if (spec.name == nullptr) {
+    for (const CommandRow& row : rows) {
+        if (row.name == nullptr) {
             m_fileMenu->addSeparator();
             continue;
         }
         auto* action = m_fileMenu->addAction(QString());
-        action->setObjectName(spec.name);
-        action->setShortcut(spec.shortcut);
+        action->setObjectName(row.name);
+        action->setShortcut(row.shortcut);
         // Shortcuts work wherever the focus is inside this window, also while the menu bar is hidden.
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);

@@ -68,14 +68,14 @@ MenuBarMenu::MenuBarMenu(AppState& state, WindowOpener openWindow, QObject* pare
         {nullptr, nullptr, {}},
         {"quit", "power", [] { QCoreApplication::quit(); }},
     };
-    for (const Item& spec : items) {
-        if (spec.name == nullptr) {
+    for (const Item& entry : items) {
+        if (entry.name == nullptr) {
             m_menu->addSeparator();
             continue;
         }
-        QAction* action = m_menu->addAction(symbolIcon(spec.symbol), QString());
-        action->setObjectName(spec.name);
-        connect(action, &QAction::triggered, this, spec.action);
+        QAction* action = m_menu->addAction(symbolIcon(entry.symbol), QString());
+        action->setObjectName(entry.name);
+        connect(action, &QAction::triggered, this, entry.action);
     }
     retranslate();
     connect(&m_state, &AppState::languageCodeChanged, this, &MenuBarMenu::retranslate);

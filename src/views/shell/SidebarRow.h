@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppSection.h"
-#include "views/style/Typography.h"
+#include "views/style/AppFont.h"
 
 #include <QAbstractButton>
 #include <QFont>

@@ -5,12 +5,12 @@
 #include "views/controls/ElidedLabel.h"
 #include "views/controls/RoundedBox.h"
 #include "views/controls/Widgets.h"
-#include "views/desktop/Platform.h"
+#include "views/desktop/DesktopServices.h"
 #include "views/shell/SidebarRow.h"
 #include "views/shell/StatusCard.h"
+#include "views/style/AppFont.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -71,8 +71,9 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
                 granted ? Theme::tertiary() : Theme::warning()};
         },
         true, frame);
-    connect(card, &QAbstractButton::clicked, this,
-            [] { Platform::openUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"); });
+    connect(card, &QAbstractButton::clicked, this, [] {
+        DesktopServices::openUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles");
+    });
     m_fdaCard = card;
     frameLayout->addWidget(card);
     auto* framePad = new QVBoxLayout();

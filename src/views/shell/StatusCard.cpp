@@ -1,11 +1,11 @@
 #include "views/shell/StatusCard.h"
 
 #include "views/controls/Widgets.h"
+#include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #include "views/style/Symbols.h"
 
-#include "views/style/Typography.h"
+#include "views/style/AppFont.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

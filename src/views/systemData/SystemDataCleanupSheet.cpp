@@ -12,11 +12,11 @@
 #include "views/controls/StyledButton.h"
 #include "views/controls/SymbolTile.h"
 #include "views/controls/Widgets.h"
-#include "views/desktop/Platform.h"
+#include "views/desktop/DesktopServices.h"
+#include "views/style/AppFont.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 #include "views/systemData/SystemDataSupport.h"
 
 #include <QHBoxLayout>
@@ -385,7 +385,7 @@ QWidget* SystemDataCleanupSheet::row(const SystemDataChild& child, QWidget* pare
                                    AppFont::make(9.5, Weight::medium, AppFont::Design::rounded), Theme::secondary(),
                                    w));
     auto* reveal = new IconButton("folder", "在 Finder 中显示", Theme::secondary(), w);
-    connect(reveal, &QAbstractButton::clicked, this, [url = child.url] { Platform::revealInFileManager(url); });
+    connect(reveal, &QAbstractButton::clicked, this, [url = child.url] { DesktopServices::revealInFileManager(url); });
     line->addWidget(reveal);
     return w;
 }

@@ -3,9 +3,9 @@
 #include "views/controls/PanelCard.h"
 #include "views/controls/RiskBadge.h"
 #include "views/controls/Widgets.h"
+#include "views/style/AppFont.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 #include "views/systemData/SystemDataWidgets.h"
 
 #include <QFontMetricsF>

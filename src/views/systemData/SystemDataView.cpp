@@ -12,10 +12,10 @@
 #include "views/controls/StyledButton.h"
 #include "views/controls/SymbolTile.h"
 #include "views/controls/Widgets.h"
-#include "views/desktop/Platform.h"
+#include "views/desktop/DesktopServices.h"
+#include "views/style/AppFont.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 #include "views/systemData/SystemDataCleanupSheet.h"
 #include "views/systemData/SystemDataFixedCards.h"
 #include "views/systemData/SystemDataSupport.h"
@@ -321,7 +321,7 @@ QWidget* SystemDataView::makeSnapshotsCard(QWidget* parent) {
     head->addStretch(1);
     auto* settings =
         Widgets::shrinkingTextButton(qs(L10n::t("Time Machine 设置")), AppFont::make(9.5), Theme::accent(), card);
-    connect(settings, &QAbstractButton::clicked, this, [] { Platform::openUrl(timeMachineSettings); });
+    connect(settings, &QAbstractButton::clicked, this, [] { DesktopServices::openUrl(timeMachineSettings); });
     head->addWidget(settings);
     column->addLayout(head);
 
@@ -477,7 +477,8 @@ QWidget* SystemDataView::contributorRow(const SystemDataContributor& contributor
     }
     auto* reveal = new IconButton("folder", "在 Finder 中显示", Theme::secondary(), row);
     reveal->setObjectName(QStringLiteral("revealButton"));
-    connect(reveal, &QAbstractButton::clicked, this, [p = contributor.path] { Platform::revealInFileManager(p); });
+    connect(reveal, &QAbstractButton::clicked, this,
+            [p = contributor.path] { DesktopServices::revealInFileManager(p); });
     line->addWidget(reveal);
     if (m_state.findNode(contributor.path)) {
         auto* locateButton = new IconButton("chart.pie", "在空间分析中定位", Theme::secondary(), row);

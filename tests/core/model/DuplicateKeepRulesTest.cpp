@@ -21,13 +21,13 @@ FileNode::TimePoint year(int y) {
     return FileNode::TimePoint(std::chrono::seconds(static_cast<std::int64_t>(y - 1970) * 31'556'952));
 }
 
-struct FileSpec {
+struct ListedFile {
     std::string path;
     std::optional<FileNode::TimePoint> modified;
 };
 
 // A group as the page lists it. The nodes need no tree: the rules read the listed paths.
-ListedDuplicateGroup group(std::initializer_list<FileSpec> files, std::int64_t size = 1'500'000) {
+ListedDuplicateGroup group(std::initializer_list<ListedFile> files, std::int64_t size = 1'500'000) {
     ListedDuplicateGroup g;
     g.group.size = size;
     g.group.id = "id";

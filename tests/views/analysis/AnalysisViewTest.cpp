@@ -11,7 +11,7 @@
 #include "views/controls/IconButton.h"
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/StyledButton.h"
-#include "views/desktop/Platform.h"
+#include "views/desktop/DesktopServices.h"
 #include "views/shell/RootView.h"
 #include "views/style/Text.h"
 
@@ -475,7 +475,7 @@ TEST_F(AnalysisTest, RevealAndTrashKeepTheNameBytes) {
     std::filesystem::create_directories(dataHome);
     const test::ScopedEnvironment trashHome("XDG_DATA_HOME", dataHome);
     std::vector<std::string> shown;
-    Platform::setFileManagerCall([&shown](const QStringList& uris) {
+    DesktopServices::setFileManagerCall([&shown](const QStringList& uris) {
         for (const QString& uri : uris) {
             shown.push_back(QByteArray::fromPercentEncoding(uri.toLatin1().mid(7)).toStdString());
         }
@@ -506,7 +506,7 @@ TEST_F(AnalysisTest, RevealAndTrashKeepTheNameBytes) {
         }
     }
     QTRY_VERIFY_WITH_TIMEOUT(!state.isDeleting(), 10000);
-    Platform::setFileManagerCall({});
+    DesktopServices::setFileManagerCall({});
     EXPECT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
     EXPECT_FALSE(std::filesystem::exists(scanned + "/" + name));
     EXPECT_TRUE(std::filesystem::exists(dataHome + "/Trash/files/" + name));

@@ -6,7 +6,7 @@
 #include "views/apps/AppsView.h"
 #include "views/apps/DeleteConfirmationSheet.h"
 #include "views/controls/StyledButton.h"
-#include "views/desktop/Platform.h"
+#include "views/desktop/DesktopServices.h"
 
 #include "AppFixture.h"
 #include "Parts.h"
@@ -122,13 +122,13 @@ TEST_F(HostileUninstall, OddNamesAreDeletedByTheirExactBytes) {
     ASSERT_TRUE(listed(fixture.lib("Logs/" + odd)));
     // Revealing it hands the file manager the bundle's own bytes.
     QStringList revealed;
-    Platform::setFileManagerCall([&revealed](const QStringList& uris) {
+    DesktopServices::setFileManagerCall([&revealed](const QStringList& uris) {
         revealed = uris;
         return true;
     });
     part<QAbstractButton>(*detail(), "revealButton")->click();
-    Platform::setFileManagerCall({});
-    EXPECT_EQ(revealed, QStringList{Platform::fileUri(fixture.bundle(odd))});
+    DesktopServices::setFileManagerCall({});
+    EXPECT_EQ(revealed, QStringList{DesktopServices::fileUri(fixture.bundle(odd))});
     uninstallEverything();
     EXPECT_FALSE(state.alertMessage().has_value()) << state.alertMessage().value_or("");
     EXPECT_FALSE(present(fixture.bundle(odd)));

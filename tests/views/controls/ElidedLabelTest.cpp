@@ -1,6 +1,6 @@
 #include "views/controls/ElidedLabel.h"
 
-#include "views/style/Typography.h"
+#include "views/style/AppFont.h"
 
 #include "Ink.h"
 

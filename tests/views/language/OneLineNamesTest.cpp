@@ -15,7 +15,7 @@
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/SegmentedControl.h"
 #include "views/controls/StyledButton.h"
-#include "views/desktop/Platform.h"
+#include "views/desktop/DesktopServices.h"
 #include "views/duplicates/DuplicatesView.h"
 #include "views/largeFiles/LargeFileInfoPopover.h"
 #include "views/largeFiles/LargeFileRow.h"
@@ -492,13 +492,13 @@ TEST_F(OneLineNamesKeepTheBytes, CopyAndRevealHandOverThePathItself) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(folder.file().c_str()))
         << "the line break and the tab are copied as they are";
     QStringList revealed;
-    Platform::setFileManagerCall([&revealed](const QStringList& uris) {
+    DesktopServices::setFileManagerCall([&revealed](const QStringList& uris) {
         revealed = uris;
         return true;
     });
     actions.onReveal();
-    Platform::setFileManagerCall({});
-    EXPECT_EQ(revealed, QStringList{Platform::fileUri(folder.file())});
+    DesktopServices::setFileManagerCall({});
+    EXPECT_EQ(revealed, QStringList{DesktopServices::fileUri(folder.file())});
 
     // The inspector's path copies the same bytes.
     AnalysisView& analysis = analysisPage();

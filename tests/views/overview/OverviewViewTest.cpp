@@ -1,8 +1,8 @@
 #include "views/overview/OverviewView.h"
 #include "app/AppState.h"
 #include "views/controls/StyledButton.h"
+#include "views/style/AppFont.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include "HeldScan.h"
 #include "LinkLook.h"

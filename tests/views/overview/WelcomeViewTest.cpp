@@ -2,8 +2,8 @@
 
 #include "app/AppState.h"
 #include "views/shell/RootView.h"
+#include "views/style/AppFont.h"
 #include "views/style/Theme.h"
-#include "views/style/Typography.h"
 
 #include "FakeServices.h"
 #include "LinkLook.h"

@@ -4,8 +4,8 @@
 #include "platform/UserDefaults.h"
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/shell/MainWindow.h"
-#include "views/shell/QNTarnivaleApp.h"
 #include "views/shell/RootView.h"
+#include "views/shell/Scene.h"
 
 #include "FakeServices.h"
 #include "FreshDefaults.h"

@@ -1,4 +1,4 @@
-#include "views/desktop/Platform.h"
+#include "views/desktop/DesktopServices.h"
 #include "l10n/L10n.h"
 #include "views/desktop/FolderPanel.h"
 
@@ -36,7 +36,7 @@ TEST(PlatformTest, FileUriCarriesThePathBytes) {
         "/tmp/line\nbreak",          "/",
     };
     for (const std::string& path : cases) {
-        const QString uri = Platform::fileUri(path);
+        const QString uri = DesktopServices::fileUri(path);
         EXPECT_TRUE(uri.startsWith(QStringLiteral("file:///"))) << path;
         for (const QChar c : uri) {
             EXPECT_LT(c.unicode(), 0x7F) << path;
@@ -44,17 +44,17 @@ TEST(PlatformTest, FileUriCarriesThePathBytes) {
         }
         EXPECT_EQ(bytesOf(uri), path);
     }
-    EXPECT_EQ(Platform::fileUri("/a b/c"), QStringLiteral("file:///a%20b/c"));
+    EXPECT_EQ(DesktopServices::fileUri("/a b/c"), QStringLiteral("file:///a%20b/c"));
 }
 
 TEST(PlatformTest, RevealHandsTheFileManagerTheItemsUri) {
     std::vector<QStringList> calls;
-    Platform::setFileManagerCall([&calls](const QStringList& uris) {
+    DesktopServices::setFileManagerCall([&calls](const QStringList& uris) {
         calls.push_back(uris);
         return true;
     });
-    Platform::revealInFileManager("/tmp/caf\xE9.txt");
-    Platform::setFileManagerCall({});
+    DesktopServices::revealInFileManager("/tmp/caf\xE9.txt");
+    DesktopServices::setFileManagerCall({});
     ASSERT_EQ(calls.size(), 1u);
     ASSERT_EQ(calls[0].size(), 1);
     EXPECT_EQ(bytesOf(calls[0][0]), "/tmp/caf\xE9.txt");

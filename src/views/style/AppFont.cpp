@@ -1,4 +1,4 @@
-#include "views/style/Typography.h"
+#include "views/style/AppFont.h"
 
 #include "l10n/FontScale.h"
 #include "l10n/L10n.h"

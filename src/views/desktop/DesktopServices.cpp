@@ -1,4 +1,4 @@
-#include "views/desktop/Platform.h"
+#include "views/desktop/DesktopServices.h"
 
 #include "platform/PathUtils.h"
 
@@ -12,7 +12,7 @@
 
 #include <utility>
 
-namespace qnt::Platform {
+namespace qnt::DesktopServices {
 
 namespace {
 
@@ -69,4 +69,4 @@ void copyToClipboard(const std::string& text) {
     }
 }
 
-} // namespace qnt::Platform
+} // namespace qnt::DesktopServices

@@ -1,4 +1,4 @@
-#include "views/shell/QNTarnivaleApp.h"
+#include "views/shell/Scene.h"
 
 #include "app/AppEnvironment.h"
 #include "app/DisplayPlatform.h"
@@ -6,8 +6,8 @@
 #include "app/ScreenshotOptions.h"
 #include "app/UpdaterService.h"
 #include "l10n/L10n.h"
+#include "views/desktop/DesktopServices.h"
 #include "views/desktop/FolderPanel.h"
-#include "views/desktop/Platform.h"
 #include "views/shell/AppDelegate.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/MenuBarMenu.h"
@@ -89,7 +89,7 @@ int exec(int& argc, char** argv) {
     AppEnvironment::setArguments(arguments);
     FolderPickers::setDefault(&FolderPanel::pick);
     UpdaterService::shared().setNoticePresenter(presentUpdaterNotice);
-    UpdaterService::shared().setURLOpener(Platform::openUrl);
+    UpdaterService::shared().setURLOpener(DesktopServices::openUrl);
     L10n::syncAppleLanguages();
     Scene scene(AppState::shared(), arguments);
     scene.start();

@@ -1,13 +1,6 @@
-#include "services/InventorySupport.h"
+#include "platform/UnicodeText.h"
 
-#include "platform/FileReading.h"
 #include "platform/PathUtils.h"
-
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -15,42 +8,8 @@
 #include <unicode/utf8.h>
 
 #include <cstdint>
-#include <memory>
 
-namespace qnt::InventorySupport {
-
-std::vector<std::string> listNames(const std::string& folder) {
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-    if (!dir) {
-        return names;
-    }
-    while (const dirent* entry = readdir(dir.get())) {
-        if (entry->d_name[0] != '.') {
-            names.emplace_back(entry->d_name);
-        }
-    }
-    return names;
-}
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
-
-bool isDirectoryFollowingLinks(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isDirectoryItself(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::optional<std::string> readFile(const std::string& path, std::size_t limit) {
-    return FileReading::readRegularFile(path, limit);
-}
+namespace qnt::UnicodeText {
 
 std::string lowercasedLossy(std::string_view bytes) {
     std::string out;
@@ -131,4 +90,4 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
     return pieces;
 }
 
-} // namespace qnt::InventorySupport
+} // namespace qnt::UnicodeText

@@ -7,7 +7,7 @@
 #include <string>
 
 // Desktop services the screens call: revealing a file, opening a link, the clipboard.
-namespace qnt::Platform {
+namespace qnt::DesktopServices {
 
 // Shows the item selected in the file manager: the file manager's call with the item's file URI,
 // else the item's parent folder opened with the default handler.
@@ -27,4 +27,4 @@ void copyToClipboard(const std::string& text);
 using FileManagerCall = std::function<bool(const QStringList& uris)>;
 void setFileManagerCall(FileManagerCall call);
 
-} // namespace qnt::Platform
+} // namespace qnt::DesktopServices
