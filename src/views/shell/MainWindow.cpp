@@ -7,6 +7,7 @@
 #include "views/style/Text.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -136,6 +137,9 @@ void MainWindow::buildCommands() {
         {"showApps", QKeySequence(Qt::CTRL | Qt::Key_2)},
         {nullptr, {}},
         {"checkForUpdates", {}},
+        {nullptr, {}},
+        // Spelled out rather than the standard key: a platform without a theme (offscreen) has none.
+        {"quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
     };
     for (const CommandRow& row : rows) {
         if (row.name == nullptr) {
@@ -162,6 +166,9 @@ void MainWindow::buildCommands() {
             [state] { state->setSection(AppState::Section::analysis); });
     connect(command("showApps"), &QAction::triggered, this, [state] { state->setSection(AppState::Section::apps); });
     connect(command("checkForUpdates"), &QAction::triggered, this, [] { UpdaterService::shared().checkForUpdates(); });
+    command("quit")->setMenuRole(QAction::QuitRole);
+    // The whole application ends, also where the tray menu would keep it running without windows.
+    connect(command("quit"), &QAction::triggered, this, [] { QCoreApplication::quit(); });
 }
 
 void MainWindow::retranslateCommands() {
@@ -171,6 +178,7 @@ void MainWindow::retranslateCommands() {
     command("showAnalysis")->setText(qs(L10n::t("空间分析")));
     command("showApps")->setText(qs(L10n::t("应用清理")));
     command("checkForUpdates")->setText(qs(L10n::t("检查更新…")));
+    command("quit")->setText(qs(L10n::t("退出")));
 }
 
 QAction* MainWindow::command(const QString& name) const {

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdint>
 #include <optional>
@@ -104,16 +105,19 @@ TEST_F(SceneTest, CommandsActOnTheSharedState) {
     const std::pair<const char*, QKeySequence> shortcuts[] = {
         {"openFolder", QKeySequence("Ctrl+O")},   {"rescan", QKeySequence("Ctrl+R")},
         {"showAnalysis", QKeySequence("Ctrl+1")}, {"showApps", QKeySequence("Ctrl+2")},
-        {"checkForUpdates", QKeySequence()},
+        {"checkForUpdates", QKeySequence()},      {"quit", QKeySequence("Ctrl+Q")},
     };
     for (const auto& [name, shortcut] : shortcuts) {
         ASSERT_NE(command(*window, name), nullptr) << name;
         EXPECT_EQ(command(*window, name)->shortcut(), shortcut) << name;
     }
     const QList<QAction*> fileMenu = window->menuBar()->actions().front()->menu()->actions();
-    ASSERT_EQ(fileMenu.size(), 7);
+    ASSERT_EQ(fileMenu.size(), 9);
     EXPECT_TRUE(fileMenu[2]->isSeparator());
     EXPECT_TRUE(fileMenu[5]->isSeparator());
+    EXPECT_TRUE(fileMenu[7]->isSeparator());
+    EXPECT_EQ(fileMenu[8], command(*window, "quit"));
+    EXPECT_EQ(fileMenu[8]->text(), QString::fromStdString(L10n::t("退出")));
 
     command(*window, "showApps")->trigger();
     EXPECT_EQ(state.section(), AppState::Section::apps);
@@ -141,6 +145,18 @@ TEST_F(SceneTest, ShortcutsReachTheCommandsFromTheKeyboard) {
     EXPECT_EQ(state.section(), AppState::Section::apps);
     QTest::keyClick(rootOf(*window), Qt::Key_1, Qt::ControlModifier);
     EXPECT_EQ(state.section(), AppState::Section::analysis);
+}
+
+TEST_F(SceneTest, ControlQEndsTheApplication) {
+    auto* window = new MainWindow(state);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The key is pressed from inside the application's own loop, which the quit must end; a
+    // stand-in exit code tells a loop that was never ended from one that was.
+    QTimer::singleShot(0, window, [window] { QTest::keyClick(rootOf(*window), Qt::Key_Q, Qt::ControlModifier); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QApplication::exec(), 0);
 }
 
 TEST_F(SceneTest, IdentityChangeRebuildsTheContentAndKeepsTheState) {
