@@ -4,6 +4,7 @@
 #include "views/analysis/ChildrenList.h"
 #include "views/analysis/InspectorView.h"
 #include "views/analysis/PermissionWarningBanner.h"
+#include "views/analysis/ScanErrorBanner.h"
 #include "views/analysis/ScanOverlayView.h"
 #include "views/analysis/TreemapView.h"
 #include "views/controls/Widgets.h"
@@ -18,6 +19,11 @@ namespace qnt {
 AnalysisView::AnalysisView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Above both the welcome content and the explorer: a failed scan keeps whatever was shown.
+    m_scanError = new ScanErrorBanner(m_state, this);
+    m_scanError->setObjectName(QStringLiteral("scanError"));
+    layout->addWidget(m_scanError);
     m_overlay = new ScanOverlayView(m_state, this);
     m_overlay->setObjectName(QStringLiteral("overlay"));
     m_overlay->hide();
@@ -102,6 +108,7 @@ void AnalysisView::refresh() {
         m_explorer.banner->setCount(m_state.lastScanErrors());
         m_explorer.treemap->setInputs(m_state.currentNode(), m_state.selectedNode());
     }
+    m_scanError->refresh();
     m_overlay->setVisible(m_state.isScanning());
     if (m_overlay->isVisible()) {
         m_overlay->setGeometry(rect());

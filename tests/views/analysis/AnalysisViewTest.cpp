@@ -465,6 +465,55 @@ TEST_F(AnalysisTest, ScanEnterSelectAndMoveToTrash) {
 
 // A name that is not valid UTF-8 reaches the file manager and the Trash with its exact bytes,
 // through the inspector's buttons.
+// A scan that cannot read its folder says so where it was asked for, over the welcome content or
+// over the tree it leaves in place, in the interface language, until the next scan starts.
+TEST_F(AnalysisTest, AFailedScanIsSaidUntilTheNextScan) {
+    test::TempDir dir("qnt-analysis-");
+    const std::string readable = dir / "readable";
+    test::writeFile(readable + "/clip.bin", std::string(2'000'000, 'x'));
+    const std::string notAFolder = dir / "notes.txt";
+    test::writeFile(notAFolder, "text");
+    struct Case {
+        const char* language;
+        bool treeBefore;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"zh-Hans", false, dir / "missing"},
+        {"en", false, notAFolder},
+        {"en", true, dir / "missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language + std::string(" ") + c.folder);
+        L10n::setOverrideCode(c.language);
+        AppState scanning;
+        AnalysisView page(scanning);
+        page.resize(1120, 780);
+        page.show();
+        if (c.treeBefore) {
+            scanning.performScan(readable);
+            QTRY_VERIFY_WITH_TIMEOUT(!scanning.isScanning(), 10000);
+            ASSERT_TRUE(scanning.rootNode());
+        }
+        EXPECT_EQ(shownPart(page, "scanError"), nullptr) << "no message before a scan fails";
+
+        scanning.performScan(c.folder);
+        QTRY_VERIFY_WITH_TIMEOUT(!scanning.isScanning(), 10000);
+        ASSERT_TRUE(scanning.scanError().has_value());
+        QTRY_VERIFY(shownPart(page, "scanError") != nullptr);
+        const auto* message = part<QLabel>(page, "scanErrorMessage");
+        EXPECT_EQ(message->text(), QString::fromStdString(L10n::t("无法扫描所选目录，请检查路径或权限。")));
+        EXPECT_EQ(part<QLabel>(page, "scanErrorFolder")->text(), QString::fromStdString(c.folder));
+        EXPECT_NE(shownPart(page, c.treeBefore ? "treemap" : "welcome"), nullptr)
+            << "what was shown before the scan stays under the message";
+
+        scanning.performScan(readable);
+        EXPECT_EQ(shownPart(page, "scanError"), nullptr) << "the next scan takes the message away as it starts";
+        QTRY_VERIFY_WITH_TIMEOUT(!scanning.isScanning(), 10000);
+        EXPECT_EQ(shownPart(page, "scanError"), nullptr);
+    }
+}
+
 TEST_F(AnalysisTest, RevealAndTrashKeepTheNameBytes) {
     test::TempDir dir("qnt-bytes-");
     const std::string scanned = dir / "scanned";
