@@ -2,6 +2,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/FileWriting.h"
+#include "platform/MountTable.h"
 #include "platform/ParentFolder.h"
 #include "platform/PathUtils.h"
 
@@ -20,32 +21,34 @@ namespace {
 constexpr std::string_view kInfoSuffix = ".trashinfo";
 constexpr int kMaxNameAttempts = 100000;
 
-TrashResult failure(int error) {
+TrashResult failure(int error, std::string unusableTrashOn = {}) {
     TrashResult result;
     result.error = error != 0 ? error : EIO;
+    result.unusableTrashOn = std::move(unusableTrashOn);
     return result;
 }
 
-// The device of the folder, or of its nearest existing ancestor when it is not there yet.
-bool deviceOfNearest(std::string path, dev_t& device) {
-    struct stat st {};
+// The nearest folder of path that exists (path itself, or an ancestor), opened only to be looked
+// at: that needs no right to read it.
+FileDescriptor openNearest(std::string path, std::string& opened) {
     for (;;) {
-        if (::stat(path.c_str(), &st) == 0) {
-            device = st.st_dev;
-            return true;
+        FileDescriptor fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (fd.valid() || (errno != ENOENT && errno != ENOTDIR)) {
+            opened = path;
+            return fd;
         }
         std::string parent = PathUtils::deletingLastComponent(path);
-        if (parent == path) {
-            return false;
+        if (parent == path || parent.empty()) {
+            return fd;
         }
-        path = parent;
+        path = std::move(parent);
     }
 }
 
-// The mount point that holds the folder: the highest ancestor on the same device.
-std::string topDirectory(const std::string& realFolder, dev_t device) {
+// The highest ancestor of realFolder (itself included) on the same device, never above stopAt.
+std::string topDirectory(const std::string& realFolder, dev_t device, std::string_view stopAt) {
     std::string current = realFolder;
-    while (current != "/") {
+    while (current != "/" && current != stopAt) {
         std::string parent = PathUtils::deletingLastComponent(current);
         struct stat st {};
         if (::stat(parent.c_str(), &st) != 0 || st.st_dev != device) {
@@ -56,25 +59,67 @@ std::string topDirectory(const std::string& realFolder, dev_t device) {
     return current;
 }
 
-// "$topdir/.Trash-$uid", made when missing. Refused when it is anything but our own folder:
-// a link planted there could send the item elsewhere.
-int prepareTopTrash(const std::string& trash) {
+// The folder name inside dirFd, made when missing, opened when it is our own real folder; a link
+// planted there could otherwise send the item elsewhere.
+FileDescriptor ownFolder(int dirFd, const char* name, int& error) {
+    if (::mkdirat(dirFd, name, 0700) != 0 && errno != EEXIST) {
+        error = errno;
+        return FileDescriptor();
+    }
+    FileDescriptor fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (::lstat(trash.c_str(), &st) != 0) {
-        if (errno != ENOENT) {
-            return errno;
-        }
-        if (::mkdir(trash.c_str(), 0700) != 0 && errno != EEXIST) {
-            return errno;
-        }
-        if (::lstat(trash.c_str(), &st) != 0) {
-            return errno;
+    if (!fd.valid()) {
+        error = errno == ELOOP || errno == ENOTDIR ? EPERM : errno;
+        return fd;
+    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+        error = EPERM;
+        return FileDescriptor();
+    }
+    return fd;
+}
+
+struct TrashFolder {
+    FileDescriptor fd;
+    std::string path;
+    int error = 0;
+};
+
+// The Trash at the top of a mount: "$topdir/.Trash/$uid" when "$topdir/.Trash" is a real folder
+// (not a link) with the sticky bit, as an administrator sets it up for everyone, else
+// "$topdir/.Trash-$uid". Both are made when missing, private to the user.
+TrashFolder topTrash(const std::string& topDir, dev_t device) {
+    TrashFolder trash;
+    const FileDescriptor top(::open(topDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (!top.valid() || ::fstat(top.get(), &st) != 0) {
+        trash.error = errno;
+        return trash;
+    }
+    if (st.st_dev != device) {
+        trash.error = EXDEV;
+        return trash;
+    }
+    const std::string uid = std::to_string(::getuid());
+    struct stat shared {};
+    if (::fstatat(top.get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
+        (shared.st_mode & S_ISVTX) != 0) {
+        const FileDescriptor sharedFd(::openat(top.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened {};
+        int ignored = 0;
+        if (sharedFd.valid() && ::fstat(sharedFd.get(), &opened) == 0 && opened.st_ino == shared.st_ino &&
+            (opened.st_mode & S_ISVTX) != 0) {
+            trash.fd = ownFolder(sharedFd.get(), uid.c_str(), ignored);
+            if (trash.fd.valid()) {
+                trash.path = PathUtils::appending(topDir, ".Trash/" + uid);
+                return trash;
+            }
         }
     }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
-        return EPERM;
-    }
-    return 0;
+    const std::string own = ".Trash-" + uid;
+    trash.fd = ownFolder(top.get(), own.c_str(), trash.error);
+    trash.path = PathUtils::appending(topDir, own);
+    return trash;
 }
 
 bool isTrashFolderName(std::string_view name) {
@@ -88,9 +133,10 @@ bool isTrashFolderName(std::string_view name) {
     return name.substr(prefix.size()).find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// The root of the file system, or a folder on another device than the folder above it.
-bool isVolumeTop(const std::string& folder) {
-    if (folder == "/") {
+// The root of the file system, a mount point, or a folder on another device than the folder above
+// it (where the mounts cannot be read, and at the top of a subvolume).
+bool isVolumeTop(const std::string& folder, const std::optional<std::vector<Mount>>& mounts) {
+    if (folder == "/" || (mounts && MountTable::isMountPoint(*mounts, folder))) {
         return true;
     }
     struct stat self {};
@@ -152,22 +198,22 @@ std::string candidateName(const std::string& name, int attempt) {
     return truncated(name.substr(0, dot), limit - counter.size() - extension.size()) + counter + extension;
 }
 
-TrashResult moveInto(const std::string& trash, int parentFd, const std::string& name, const std::string& originalPath,
-                     bool isFolder) {
-    std::string files = trash + "/files";
-    std::string info = trash + "/info";
-    for (const auto& folder : {files, info}) {
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-            return failure(errno);
-        }
+// Moves the item into the open Trash folder trashFd (trashPath), recording recordedPath as its
+// original place. A failure to set up the Trash's own folders is reported as the Trash being
+// unusable on unusableOn.
+TrashResult moveInto(int trashFd, const std::string& trashPath, int parentFd, const std::string& name,
+                     const std::string& recordedPath, bool isFolder, const std::string& unusableOn) {
+    int error = 0;
+    const FileDescriptor filesFd = ownFolder(trashFd, "files", error);
+    if (!filesFd.valid()) {
+        return failure(error, unusableOn);
     }
-    const FileDescriptor filesFd(::open(files.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const FileDescriptor infoFd(::open(info.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!filesFd.valid() || !infoFd.valid()) {
-        return failure(errno);
+    const FileDescriptor infoFd = ownFolder(trashFd, "info", error);
+    if (!infoFd.valid()) {
+        return failure(error, unusableOn);
     }
     std::string content =
-        "[Trash Info]\nPath=" + percentEncoded(originalPath) + "\nDeletionDate=" + deletionDate() + "\n";
+        "[Trash Info]\nPath=" + percentEncoded(recordedPath) + "\nDeletionDate=" + deletionDate() + "\n";
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
         std::string candidate = candidateName(name, attempt);
         std::string infoName = candidate + std::string(kInfoSuffix);
@@ -178,7 +224,7 @@ TrashResult moveInto(const std::string& trash, int parentFd, const std::string& 
             if (errno == EEXIST) {
                 continue;
             }
-            return failure(errno);
+            return failure(errno, unusableOn);
         }
         int writeError = FileWriting::writeAll(infoFile.get(), content);
         if (const int closeError = infoFile.close(); writeError == 0) {
@@ -188,19 +234,58 @@ TrashResult moveInto(const std::string& trash, int parentFd, const std::string& 
             ::unlinkat(infoFd.get(), infoName.c_str(), 0);
             return failure(writeError);
         }
-        int error = FileWriting::moveWithoutReplacing(parentFd, name, filesFd.get(), candidate, isFolder);
+        error = FileWriting::moveWithoutReplacing(parentFd, name, filesFd.get(), candidate, isFolder);
         if (error == 0) {
             TrashResult result;
             result.success = true;
-            result.trashedPath = files + "/" + candidate;
+            result.trashedPath = trashPath + "/files/" + candidate;
             return result;
         }
         ::unlinkat(infoFd.get(), infoName.c_str(), 0);
         if (error != EEXIST) {
-            return failure(error);
+            return failure(error, error == EXDEV ? unusableOn : std::string());
         }
     }
     return failure(EEXIST);
+}
+
+// Where the item's mount begins, and whether the home trash lies on that mount. Told by the mount
+// table: a folder bound to a second place has its device but not its mount, and rename() stays
+// within one mount. Where the table cannot be read, the device alone decides.
+struct Placement {
+    bool homeTrash = false;
+    std::string topDirectory;
+};
+
+Placement placementOf(int parentFd, const std::string& realParent, const struct stat& item,
+                      const std::string& homeTrash) {
+    Placement placement;
+    const std::optional<std::vector<Mount>> mounts = MountTable::current();
+    const Mount* itemMount = mounts ? MountTable::of(*mounts, parentFd, realParent) : nullptr;
+
+    std::string nearest;
+    const FileDescriptor homeFd = openNearest(homeTrash, nearest);
+    struct stat home {};
+    if (homeFd.valid() && ::fstat(homeFd.get(), &home) == 0 && home.st_dev == item.st_dev) {
+        const Mount* homeMount = mounts ? MountTable::of(*mounts, homeFd.get(), qnt::realPath(nearest)) : nullptr;
+        placement.homeTrash = itemMount == nullptr || homeMount == nullptr || itemMount->id == homeMount->id;
+    }
+    // The mount point, unless a subvolume inside the mount gives the item a device of its own:
+    // then where that device begins.
+    placement.topDirectory =
+        topDirectory(realParent, item.st_dev, itemMount != nullptr ? itemMount->mountPoint : std::string());
+    return placement;
+}
+
+// The original place as a top-level Trash records it: relative to the top directory.
+std::string relativeTo(const std::string& topDir, const std::string& path) {
+    if (topDir == "/") {
+        return path.substr(1);
+    }
+    if (PathUtils::isSameOrBelow(path, topDir) && path.size() > topDir.size()) {
+        return path.substr(topDir.size() + 1);
+    }
+    return path;
 }
 
 } // namespace
@@ -242,19 +327,23 @@ TrashResult moveToTrash(int parentFd, const std::string& realParent, const std::
     const std::string originalPath = PathUtils::appending(realParent, name);
     const bool isFolder = S_ISDIR(item.st_mode);
 
-    dev_t homeDevice{};
-    if (deviceOfNearest(homeTrash, homeDevice) && homeDevice == item.st_dev) {
+    const Placement placement = placementOf(parentFd, realParent, item, homeTrash);
+    if (placement.homeTrash) {
         if (int error = FileWriting::makeFolders(homeTrash); error != 0) {
-            return failure(error);
+            return failure(error, placement.topDirectory);
         }
-        return moveInto(homeTrash, parentFd, name, originalPath, isFolder);
+        const FileDescriptor trashFd(::open(homeTrash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!trashFd.valid()) {
+            return failure(errno, placement.topDirectory);
+        }
+        return moveInto(trashFd.get(), homeTrash, parentFd, name, originalPath, isFolder, placement.topDirectory);
     }
-    std::string trash =
-        PathUtils::appending(topDirectory(realParent, item.st_dev), ".Trash-" + std::to_string(::getuid()));
-    if (int error = prepareTopTrash(trash); error != 0) {
-        return failure(error);
+    const TrashFolder trash = topTrash(placement.topDirectory, item.st_dev);
+    if (!trash.fd.valid()) {
+        return failure(trash.error, placement.topDirectory);
     }
-    return moveInto(trash, parentFd, name, originalPath, isFolder);
+    return moveInto(trash.fd.get(), trash.path, parentFd, name, relativeTo(placement.topDirectory, originalPath),
+                    isFolder, placement.topDirectory);
 }
 
 bool isTrashFolderOrInside(const std::string& realPath, const std::string& homeTrash) {
@@ -268,14 +357,21 @@ bool isTrashFolderOrInside(const std::string& realPath, const std::string& homeT
     }
     // "$topdir/.Trash-<uid>" and "$topdir/.Trash": only at the top of a volume, where the Trash
     // puts them; a folder of that name anywhere else is the user's own.
+    std::optional<std::vector<Mount>> mounts;
+    bool mountsRead = false;
     for (std::size_t start = 1; start < realPath.size();) {
         std::size_t end = realPath.find('/', start);
         if (end == std::string::npos) {
             end = realPath.size();
         }
-        const std::string_view component(realPath.data() + start, end - start);
-        if (isTrashFolderName(component) && isVolumeTop(realPath.substr(0, start > 1 ? start - 1 : 1))) {
-            return true;
+        if (isTrashFolderName(std::string_view(realPath.data() + start, end - start))) {
+            if (!mountsRead) {
+                mounts = MountTable::current();
+                mountsRead = true;
+            }
+            if (isVolumeTop(realPath.substr(0, start > 1 ? start - 1 : 1), mounts)) {
+                return true;
+            }
         }
         start = end + 1;
     }

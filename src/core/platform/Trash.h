@@ -9,10 +9,14 @@ struct TrashResult {
     bool success = false;
     std::string trashedPath; // where the item now lies: <trash>/files/<name>; empty on failure
     int error = 0;           // errno of the step that failed; 0 on success
+    // On failure, when no Trash on the item's mount could take it (its Trash folders cannot be
+    // made or used there, or the move would have to leave the mount): the top folder of that
+    // mount. Empty otherwise.
+    std::string unusableTrashOn;
 };
 
-// The freedesktop.org Trash: the home trash for items on the home trash's device,
-// "$topdir/.Trash-$uid" for items on any other device.
+// The freedesktop.org Trash: the home trash for items on the home trash's mount, else the Trash
+// at the top of the item's own mount ("$topdir/.Trash/$uid" or "$topdir/.Trash-$uid").
 namespace Trash {
 
 // "$XDG_DATA_HOME/Trash" when XDG_DATA_HOME is set to an absolute path, else
@@ -25,18 +29,21 @@ namespace Trash {
 [[nodiscard]] TrashResult moveToTrash(const std::string& path, const std::string& homeTrash);
 
 // Moves the item name inside the open folder parentFd, whose real path is realParent, into the
-// Trash: the home trash (created when missing) for an item on its device, else
-// "$topdir/.Trash-$uid" of the item's volume. The name is reserved by creating its .trashinfo file
-// exclusively, then the item is renamed without replacing anything: a name already taken in the
-// Trash gets the next free variant ("name.2.ext", ...). Never copies and never overwrites. The
-// record names realParent/name as the original place.
+// Trash. The item's mount (from the mount table) decides which: the home trash (created when
+// missing) when it lies on the item's mount and device; else the Trash at the top of the item's
+// mount, "$topdir/.Trash/$uid" when "$topdir/.Trash" is a real folder with the sticky bit, else
+// "$topdir/.Trash-$uid" (made with mode 0700); a subvolume's own device starts a top of its own.
+// The name is reserved by creating its .trashinfo file exclusively, then the item is renamed
+// without replacing anything: a name already taken in the Trash gets the next free variant
+// ("name.2.ext", ...). Never copies and never overwrites. The record names realParent/name as
+// the original place, relative to $topdir in a top-level Trash.
 [[nodiscard]] TrashResult moveToTrash(int parentFd, const std::string& realParent, const std::string& name,
                                       const std::string& homeTrash);
 
 // Whether realPath (a path without links) is one of the Trash's own folders or lies inside one:
 // the home trash with its files and info folders, and the ".Trash-<uid>" and ".Trash" folders at
-// the top of every mounted volume. Moving or removing any of them would separate trashed items
-// from their records.
+// the top of every mount (bind mounts included) and of every device. Moving or removing any of
+// them would separate trashed items from their records.
 [[nodiscard]] bool isTrashFolderOrInside(const std::string& realPath, const std::string& homeTrash);
 
 // The .trashinfo file that belongs to a trashed item (<trash>/info/<name>.trashinfo), for

@@ -281,6 +281,11 @@ DeletionOutcome moveToTrash(DeletionOutcome outcome, const ParentFolder& parent,
     if (context.allowAdmin && context.trashViaFinder(place)) {
         return succeeded(std::move(outcome));
     }
+    if (!trashed.unusableTrashOn.empty() && trashed.error != EROFS) {
+        // Permissions or the item being in use are not the cause: no Trash can take it there.
+        return failed(std::move(outcome), L10n::format("该项目位于挂载点「%@」，那里的废纸篓无法使用，项目未被移动",
+                                                       {oneLineText(trashed.unusableTrashOn)}));
+    }
     return failed(std::move(outcome), readableError(trashed.error, place));
 }
 

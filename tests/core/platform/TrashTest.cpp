@@ -1,6 +1,7 @@
 #include "platform/Trash.h"
 
 #include "TestSupport.h"
+#include "TrashMounts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -224,6 +228,190 @@ TEST(TrashOtherDeviceTest, ItemOnAnotherDeviceGoesToItsTopDirectoryTrash) {
         std::filesystem::remove_all(topTrash, ec);
     }
     std::filesystem::remove_all(shmDir, ec);
+}
+
+// A folder bound at a second place ("bound volume": the mount table escapes its space), with the
+// home trash on the original mount. The device is the same both ways: only the mount tells the
+// two apart, and rename() never crosses from one mount to another.
+class TrashBindMountTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::makeDirs(volume);
+        test::makeDirs(bound);
+        mount = std::make_unique<test::BindMount>(volume, bound);
+        if (!mount->ok()) {
+            GTEST_SKIP() << mount->reason();
+        }
+    }
+
+    TempDir dir{"qnt-trash-mount-"};
+    std::string home = dir / "home";
+    std::string homeTrash = home + "/.local/share/Trash";
+    std::string volume = dir / "volume";
+    std::string bound = dir / "bound volume";
+    std::string uid = std::to_string(::getuid());
+    std::string ownTrash = bound + "/.Trash-" + uid;
+    std::unique_ptr<test::BindMount> mount; // unmounted before dir goes
+};
+
+TEST_F(TrashBindMountTest, ItemGoesToItsMountsOwnTrash) {
+    writeFile(volume + "/project/notes v1.txt", "notes");
+    writeFile(volume + "/direct.txt", "direct");
+    const std::string item = bound + "/project/notes v1.txt";
+
+    const TrashResult result = Trash::moveToTrash(item, homeTrash);
+    ASSERT_TRUE(result.success) << result.error;
+    EXPECT_EQ(result.trashedPath, ownTrash + "/files/notes v1.txt");
+    EXPECT_EQ(readFile(result.trashedPath), "notes");
+    EXPECT_FALSE(exists(item));
+    EXPECT_FALSE(exists(homeTrash));
+    struct stat trashStat {};
+    ASSERT_EQ(::lstat(ownTrash.c_str(), &trashStat), 0);
+    EXPECT_TRUE(S_ISDIR(trashStat.st_mode));
+    EXPECT_EQ(trashStat.st_mode & 07777, 0700u);
+    // A top-level Trash records the place relative to the top of its mount.
+    const std::string info = readFile(Trash::infoFileFor(result.trashedPath));
+    EXPECT_EQ(info.rfind("[Trash Info]\nPath=project/notes%20v1.txt\nDeletionDate=", 0), 0u) << info;
+
+    // The same folder by its own path lies on the home trash's mount.
+    const TrashResult direct = Trash::moveToTrash(volume + "/direct.txt", homeTrash);
+    ASSERT_TRUE(direct.success) << direct.error;
+    EXPECT_EQ(direct.trashedPath, homeTrash + "/files/direct.txt");
+
+    // The Trash's own folders at the top of the bind mount are not the user's to delete.
+    EXPECT_TRUE(Trash::isTrashFolderOrInside(ownTrash, homeTrash));
+    EXPECT_TRUE(Trash::isTrashFolderOrInside(result.trashedPath, homeTrash));
+    EXPECT_FALSE(Trash::isTrashFolderOrInside(bound + "/project", homeTrash));
+
+    const std::optional<std::string> listing = test::trashListing(home);
+    if (listing) {
+        EXPECT_NE(listing->find(" " + item + "\n"), std::string::npos) << *listing;
+        EXPECT_NE(listing->find(" " + volume + "/direct.txt\n"), std::string::npos) << *listing;
+    }
+
+    // Put back by hand, as the record says.
+    ASSERT_EQ(::rename(result.trashedPath.c_str(), item.c_str()), 0);
+    EXPECT_EQ(::unlink(Trash::infoFileFor(result.trashedPath).c_str()), 0);
+    EXPECT_EQ(readFile(volume + "/project/notes v1.txt"), "notes");
+    if (!listing) {
+        GTEST_SKIP() << "trash-cli is not installed: its listing was not compared";
+    }
+}
+
+// "$topdir/.Trash/$uid" only under a real folder with the sticky bit, as an administrator makes
+// it for everyone; anything else there is passed over for "$topdir/.Trash-$uid". trash-cli lists
+// the item from whichever was chosen.
+TEST_F(TrashBindMountTest, SharedTrashFolderOnlyWhenItPassesTheChecks) {
+    const std::string shared = bound + "/.Trash";
+    const std::string elsewhere = dir / "elsewhere";
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        bool usesShared;
+    } cases[] = {
+        {"sticky folder",
+         [&] {
+             test::makeDirs(shared);
+             ::chmod(shared.c_str(), 01777);
+         },
+         true},
+        {"folder without the sticky bit",
+         [&] {
+             test::makeDirs(shared);
+             ::chmod(shared.c_str(), 0777);
+         },
+         false},
+        {"link to a sticky folder",
+         [&] {
+             test::makeDirs(elsewhere);
+             ::chmod(elsewhere.c_str(), 01777);
+             ASSERT_EQ(::symlink(elsewhere.c_str(), shared.c_str()), 0);
+         },
+         false},
+        {"file", [&] { writeFile(shared, "not a folder"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        std::filesystem::remove_all(shared, ec);
+        std::filesystem::remove_all(ownTrash, ec);
+        c.prepare();
+        writeFile(volume + "/x.txt", c.name);
+        const TrashResult result = Trash::moveToTrash(bound + "/x.txt", homeTrash);
+        ASSERT_TRUE(result.success) << result.error;
+        EXPECT_EQ(result.trashedPath, (c.usesShared ? shared + "/" + uid : ownTrash) + "/files/x.txt");
+        EXPECT_EQ(readFile(result.trashedPath), c.name);
+        EXPECT_EQ(entryCount(elsewhere), 0u);
+        if (const auto listing = test::trashListing(home)) {
+            EXPECT_NE(listing->find(" " + bound + "/x.txt\n"), std::string::npos) << *listing;
+        }
+    }
+}
+
+// Where the mount's Trash cannot be used the item stays where it was, and the result names the
+// mount: the home trash on another mount is no way out.
+TEST_F(TrashBindMountTest, UnusableTrashLeavesTheItem) {
+    const std::string readOnly = dir / "read-only";
+    const std::string elsewhere = dir / "elsewhere";
+    test::makeDirs(readOnly);
+    const test::BindMount readOnlyMount(volume, readOnly, true);
+    ASSERT_TRUE(readOnlyMount.ok()) << readOnlyMount.reason();
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::string item;
+        std::string top;
+        int error;
+        bool unprivileged;
+    } cases[] = {
+        {"read-only mount", [] {}, readOnly + "/item.txt", readOnly, EROFS, false},
+        {"link in place of the Trash",
+         [&] {
+             test::makeDirs(elsewhere);
+             ASSERT_EQ(::symlink(elsewhere.c_str(), ownTrash.c_str()), 0);
+         },
+         bound + "/item.txt", bound, EPERM, false},
+        {"Trash of another user",
+         [&] {
+             test::makeDirs(ownTrash);
+             ASSERT_EQ(::chown(ownTrash.c_str(), 65534, 65534), 0);
+         },
+         bound + "/item.txt", bound, EPERM, false},
+        {"file in place of the Trash", [&] { writeFile(ownTrash, "not a folder"); }, bound + "/item.txt", bound, EPERM,
+         false},
+        // A user's folder on a mount whose top only root may write to.
+        {"top folder not writable",
+         [&] {
+             test::makeDirs(volume + "/user");
+             writeFile(volume + "/user/item.txt", "item");
+             ASSERT_EQ(::chown((volume + "/user").c_str(), 65534, 65534), 0);
+             ASSERT_EQ(::chown((volume + "/user/item.txt").c_str(), 65534, 65534), 0);
+             ASSERT_EQ(::chmod(volume.c_str(), 0755), 0);
+         },
+         bound + "/user/item.txt", bound, EACCES, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        std::filesystem::remove(ownTrash, ec);
+        std::filesystem::remove_all(elsewhere, ec);
+        if (!exists(volume + "/item.txt")) {
+            writeFile(volume + "/item.txt", "item");
+        }
+        c.prepare();
+        const std::string homeTrashOfUser = c.unprivileged ? dir / "nobody/Trash" : homeTrash;
+        const auto attempt = [&] {
+            const TrashResult result = Trash::moveToTrash(c.item, homeTrashOfUser);
+            return std::to_string(result.success) + " " + std::to_string(result.error) + " " + result.unusableTrashOn;
+        };
+        const std::string outcome = c.unprivileged ? test::runUnprivileged(attempt) : attempt();
+        EXPECT_EQ(outcome, "0 " + std::to_string(c.error) + " " + c.top);
+        EXPECT_EQ(readFile(c.item), "item");
+        EXPECT_FALSE(exists(homeTrashOfUser));
+        EXPECT_EQ(entryCount(elsewhere), 0u);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/Process.h"
 #include "platform/Trash.h"
 
+#include "../platform/TrashMounts.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -630,6 +631,47 @@ TEST_F(DeletionFixture, VolumeTrashFoldersAreRefused) {
         }
     }
     EXPECT_EQ(report, expected);
+}
+
+// A folder bound at a second place is a mount of its own, on the home trash's device: its items
+// go to that mount's Trash. Where none can be used there, the message says so rather than
+// blaming permissions, and the item stays.
+TEST_F(DeletionFixture, ItemOnABindMountUsesThatMountsTrash) {
+    const std::string volume = dir / "volume";
+    const std::string bound = dir / "bound volume";
+    const std::string readOnly = dir / "read-only";
+    for (const auto& folder : {volume, bound, readOnly}) {
+        test::makeDirs(folder);
+    }
+    const test::BindMount mount(volume, bound);
+    if (!mount.ok()) {
+        GTEST_SKIP() << mount.reason();
+    }
+    const test::BindMount readOnlyMount(volume, readOnly, true);
+    ASSERT_TRUE(readOnlyMount.ok()) << readOnlyMount.reason();
+    const std::string ownTrash = bound + "/.Trash-" + std::to_string(::getuid());
+
+    writeFile(volume + "/moved.txt", "moved");
+    const DeletionOutcome moved = run({bound + "/moved.txt"}, DeletionMode::trash).front();
+    EXPECT_TRUE(moved.success) << moved.message.value_or("");
+    EXPECT_EQ(moved.trashedURL, ownTrash + "/files/moved.txt");
+    EXPECT_FALSE(exists(trash));
+
+    writeFile(volume + "/kept.txt", "kept");
+    const DeletionOutcome onReadOnly = run({readOnly + "/kept.txt"}, DeletionMode::trash).front();
+    EXPECT_FALSE(onReadOnly.success);
+    EXPECT_EQ(onReadOnly.message, L10n::t("所在磁盘是只读的，无法删除"));
+
+    std::filesystem::remove_all(ownTrash);
+    test::makeDirs(dir / "elsewhere");
+    ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), ownTrash.c_str()), 0);
+    const DeletionOutcome refused = run({bound + "/kept.txt"}, DeletionMode::trash, true).front();
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(refused.message, L10n::format("该项目位于挂载点「%@」，那里的废纸篓无法使用，项目未被移动", {bound}));
+    EXPECT_EQ(snapshot(volume),
+              (Tree{{"kept.txt", "file:kept"}, {PathUtils::lastComponent(ownTrash), "link:" + dir / "elsewhere"}}));
+    EXPECT_TRUE(snapshot(dir / "elsewhere").empty());
+    EXPECT_FALSE(exists(trash));
 }
 
 // Builds a chain of depth folders below root, one "f" file in every tenth; the path is far longer

@@ -1,0 +1,169 @@
+#include "platform/MountTable.h"
+
+#include "platform/FileDescriptor.h"
+#include "platform/PathUtils.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qnt::MountTable {
+namespace {
+
+// Far beyond any real table (a few hundred bytes per mount), small enough to hold in memory.
+constexpr std::size_t kMaxTableSize = 64u << 20;
+
+bool isDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool isOctal(char c) {
+    return c >= '0' && c <= '7';
+}
+
+// The kernel writes a space, tab, line feed and backslash in a path as "\ooo".
+std::optional<std::string> decoded(std::string_view field) {
+    std::string out;
+    out.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) && isOctal(field[i + 2]) &&
+            isOctal(field[i + 3])) {
+            const int value = (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
+            if (value <= 0xFF) {
+                out += static_cast<char>(value);
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    // No system call can take a path with a NUL byte in it.
+    if (out.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<Mount> parseLine(std::string_view line) {
+    // id, parent id, major:minor, root, mount point, ...
+    std::string_view fields[5];
+    std::size_t count = 0;
+    while (count < 5) {
+        const std::size_t space = line.find(' ');
+        fields[count++] = line.substr(0, space);
+        if (space == std::string_view::npos) {
+            break;
+        }
+        line.remove_prefix(space + 1);
+    }
+    if (count < 5 || !isDigits(fields[0]) || fields[0].size() > 18) {
+        return std::nullopt;
+    }
+    const std::size_t colon = fields[2].find(':');
+    if (colon == std::string_view::npos || !isDigits(fields[2].substr(0, colon)) ||
+        !isDigits(fields[2].substr(colon + 1))) {
+        return std::nullopt;
+    }
+    std::optional<std::string> mountPoint = decoded(fields[4]);
+    if (!mountPoint || mountPoint->empty() || mountPoint->front() != '/') {
+        return std::nullopt;
+    }
+    Mount mount;
+    mount.id = std::stoll(std::string(fields[0]));
+    mount.mountPoint = std::move(*mountPoint);
+    return mount;
+}
+
+std::optional<long long> kernelMountId(int fd) {
+#ifdef STATX_MNT_ID
+    struct statx status {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) == 0 && (status.stx_mask & STATX_MNT_ID) != 0) {
+        return static_cast<long long>(status.stx_mnt_id);
+    }
+#else
+    (void)fd;
+#endif
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<Mount> parse(std::string_view text) {
+    std::vector<Mount> mounts;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        if (auto mount = parseLine(text.substr(0, end))) {
+            mounts.push_back(std::move(*mount));
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(end + 1);
+    }
+    return mounts;
+}
+
+std::optional<std::vector<Mount>> current() {
+    // Read to its end in pieces: the file reports no size.
+    const FileDescriptor fd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 || text.size() + static_cast<std::size_t>(got) > kMaxTableSize) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    std::vector<Mount> mounts = parse(text);
+    if (mounts.empty()) {
+        return std::nullopt;
+    }
+    return mounts;
+}
+
+const Mount* holding(const std::vector<Mount>& mounts, std::string_view realPath) {
+    const Mount* best = nullptr;
+    std::size_t bestSize = 0;
+    for (const Mount& mount : mounts) {
+        const std::size_t size = mount.mountPoint.size();
+        if ((best == nullptr || size >= bestSize) && PathUtils::isSameOrBelow(realPath, mount.mountPoint)) {
+            best = &mount;
+            bestSize = size;
+        }
+    }
+    return best;
+}
+
+const Mount* of(const std::vector<Mount>& mounts, int fd, std::string_view fallbackPath) {
+    if (const std::optional<long long> id = kernelMountId(fd)) {
+        for (auto it = mounts.rbegin(); it != mounts.rend(); ++it) {
+            if (it->id == *id) {
+                return &*it;
+            }
+        }
+    }
+    return holding(mounts, fallbackPath);
+}
+
+bool isMountPoint(const std::vector<Mount>& mounts, std::string_view folder) {
+    const std::string place = PathUtils::standardize(folder);
+    for (const Mount& mount : mounts) {
+        if (PathUtils::standardize(mount.mountPoint) == place) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace qnt::MountTable
