@@ -172,9 +172,11 @@ public:
     // Politely asks every running instance to quit, shows a notice and re-reads the running list
     // a moment later. Nothing at all for an empty bundle identifier.
     void quitApp(const InstalledApp& app);
-    // The selected leftovers in list order, and their total size.
+    // The leftovers a deletion of the selection removes (the ticked ones and those inside a
+    // ticked folder, each folder followed by what it holds), and their total size.
     [[nodiscard]] std::vector<LeftoverItem> selectedLeftoverItems() const;
     [[nodiscard]] std::int64_t selectedLeftoverBytes() const;
+    // Ticks or unticks the leftover; nothing for one inside a ticked folder.
     void toggleLeftover(const LeftoverItem& item);
     // Safe items that need no administrator and belong to no system application.
     void selectDefaultLeftovers();

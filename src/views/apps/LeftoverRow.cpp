@@ -47,6 +47,8 @@ protected:
         QColor color = ticked ? Theme::accent() : Theme::tertiary();
         if (m_row.item().isSystemApp) {
             color = Theme::withOpacity(Theme::tertiary(), 0.4);
+        } else if (m_row.isHeldByTickedFolder()) {
+            color = Theme::withOpacity(Theme::accent(), 0.45);
         }
         Symbols::paint(painter, rect(), ticked ? "checkmark.square.fill" : "square", color, 14);
     }
@@ -66,7 +68,6 @@ LeftoverRow::LeftoverRow(AppState& state, LeftoverItem item, QString displayName
 
     m_checkBox = new CheckGlyph(*this, this);
     m_checkBox->setObjectName(QStringLiteral("checkBox"));
-    m_checkBox->setEnabled(!m_item.isSystemApp);
     connect(m_checkBox, &QAbstractButton::clicked, this, &LeftoverRow::toggle);
     row->addWidget(m_checkBox, 0, Qt::AlignVCenter);
     const QColor riskColor = Theme::safetyColor(m_item.risk);
@@ -116,6 +117,7 @@ LeftoverRow::LeftoverRow(AppState& state, LeftoverItem item, QString displayName
         trailing->addWidget(files, 0, Qt::AlignRight);
     }
     row->addLayout(trailing);
+    refreshTick();
 }
 
 QString LeftoverRow::reasonLine() const {
@@ -123,17 +125,26 @@ QString LeftoverRow::reasonLine() const {
 }
 
 bool LeftoverRow::isTicked() const {
-    return m_state.selectedLeftoverIDs().count(m_item.url) > 0;
+    return m_state.selectedLeftoverIDs().count(m_item.url) > 0 || isHeldByTickedFolder();
+}
+
+bool LeftoverRow::isHeldByTickedFolder() const {
+    return LeftoverSelection::tickedFolderHolding(m_state.leftovers(), m_state.selectedLeftoverIDs(), m_item) !=
+           nullptr;
 }
 
 void LeftoverRow::refreshTick() {
+    const bool held = isHeldByTickedFolder();
+    m_checkBox->setEnabled(!m_item.isSystemApp && !held);
+    m_checkBox->setToolTip(held ? qs(L10n::t("随所在文件夹一起删除")) : QString());
     m_checkBox->update();
     update();
 }
 
 void LeftoverRow::toggle() {
     // A system application's bundle is never ticked by a click; only the menu's choices tick it.
-    if (!m_item.isSystemApp) {
+    // An item inside a ticked folder goes with the folder and is not unticked on its own.
+    if (!m_item.isSystemApp && !isHeldByTickedFolder()) {
         m_state.toggleLeftover(m_item);
     }
 }
