@@ -9,6 +9,7 @@
 #include "views/controls/SymbolTile.h"
 #include "views/controls/Widgets.h"
 #include "views/desktop/DesktopServices.h"
+#include "views/desktop/PathActions.h"
 #include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
@@ -175,8 +176,9 @@ void LeftoverRow::contextMenuEvent(QContextMenuEvent* event) {
     if (chosen == reveal) {
         DesktopServices::revealInFileManager(m_item.url);
     } else if (chosen == copy) {
-        // Unlike the page header's path, a row's copy shows no notice.
-        DesktopServices::copyToClipboard(m_item.url);
+        // Unlike the page header's path, a row's copy shows no notice, unless the path went as a
+        // file link.
+        copyPathQuietly(m_state, m_item.url);
     }
 }
 
