@@ -172,9 +172,11 @@ public:
     // Politely asks every running instance to quit, shows a notice and re-reads the running list
     // a moment later. Nothing at all for an empty bundle identifier.
     void quitApp(const InstalledApp& app);
-    // The selected leftovers in list order, and their total size.
+    // The leftovers a deletion of the selection removes (the ticked ones and those inside a
+    // ticked folder, each folder followed by what it holds), and their total size.
     [[nodiscard]] std::vector<LeftoverItem> selectedLeftoverItems() const;
     [[nodiscard]] std::int64_t selectedLeftoverBytes() const;
+    // Ticks or unticks the leftover; nothing for one inside a ticked folder.
     void toggleLeftover(const LeftoverItem& item);
     // Safe items that need no administrator and belong to no system application.
     void selectDefaultLeftovers();
@@ -282,11 +284,12 @@ public:
     // success the node is detached, the view moves to its parent when that parent still belongs
     // to the tree in rootNode, and a notice gives the freed size; a failure goes to the alert.
     void trashNode(const FileNode::Ptr& node, bool permanent);
+    // Told the paths (as handed in) that are gone; a path whose deletion failed is not among them.
+    using DeletionCompletion = std::function<void(const std::set<std::string>& deleted)>;
     // Deletes the file nodes that are not the scan root and not protected (directories are left
     // out). Detaches the deleted ones; any failure gives the summary alert, else a notice. Calls
     // the completion last, unless nothing was left to delete.
-    void deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent,
-                         std::function<void()> completion = {});
+    void deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent, DeletionCompletion completion = {});
     // Uninstalls or cleans up: deletes the selected leftovers of the application. With the bundle
     // selected, a running application is refused (unless "autoQuitApps") and asked to quit by the
     // service first. Removes what was deleted from the lists; a notice, or the summary alert.
@@ -294,7 +297,7 @@ public:
     // Measures, then deletes the paths; summary alert or notice, the completion, then a fresh
     // System Data measurement. Nothing happens for an empty list. Returns whether the request was
     // taken: only then will the completion run (unless the state is gone first).
-    bool deleteSystemDataItems(const std::vector<std::string>& paths, bool permanent, std::function<void()> completion);
+    bool deleteSystemDataItems(const std::vector<std::string>& paths, bool permanent, DeletionCompletion completion);
 
     // The byte threshold below which a scan folds files into their folder, for a stored
     // "minFileSizeMB" value: max(value, 0.1) MB; a value that is no finite number counts as the

@@ -126,13 +126,7 @@ void AppState::quitApp(const InstalledApp& app) {
 }
 
 std::vector<LeftoverItem> AppState::selectedLeftoverItems() const {
-    std::vector<LeftoverItem> items;
-    for (const auto& item : m_leftovers) {
-        if (m_selectedLeftoverIDs.count(item.url)) {
-            items.push_back(item);
-        }
-    }
-    return items;
+    return LeftoverSelection::removed(m_leftovers, m_selectedLeftoverIDs);
 }
 
 std::int64_t AppState::selectedLeftoverBytes() const {
@@ -144,6 +138,10 @@ std::int64_t AppState::selectedLeftoverBytes() const {
 }
 
 void AppState::toggleLeftover(const LeftoverItem& item) {
+    // Inside a ticked folder an item goes with it: it cannot be left behind on its own.
+    if (LeftoverSelection::tickedFolderHolding(m_leftovers, m_selectedLeftoverIDs, item)) {
+        return;
+    }
     auto ids = m_selectedLeftoverIDs;
     if (!ids.erase(item.url)) {
         ids.insert(item.url);

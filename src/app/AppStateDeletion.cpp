@@ -100,8 +100,7 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
                 });
 }
 
-void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent,
-                               std::function<void()> completion) {
+void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent, DeletionCompletion completion) {
     if (m_isDeleting) {
         return;
     }
@@ -136,10 +135,12 @@ void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool per
                             succeeded.insert(pathKey(outcome.url));
                         }
                     }
+                    std::set<std::string> deleted;
                     for (const auto& [node, path] : kept) {
                         if (!succeeded.count(pathKey(path))) {
                             continue;
                         }
+                        deleted.insert(path);
                         if (state.m_selectedNode == node) {
                             const FileNode::Ptr parent = node->parent.lock();
                             state.setSelectedNode(parent ? parent : state.m_currentNode);
@@ -154,13 +155,13 @@ void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool per
                                                                  {formattedBytesShort(total)}));
                     }
                     if (completion) {
-                        completion();
+                        completion(deleted);
                     }
                 });
 }
 
 bool AppState::deleteSystemDataItems(const std::vector<std::string>& paths, bool permanent,
-                                     std::function<void()> completion) {
+                                     DeletionCompletion completion) {
     if (m_isDeleting || paths.empty()) {
         return false;
     }
@@ -172,7 +173,13 @@ bool AppState::deleteSystemDataItems(const std::vector<std::string>& paths, bool
                                       : L10n::format("已移到废纸篓：约 %@", {formattedBytesShort(run.measuredBytes)}));
         }
         if (completion) {
-            completion();
+            std::set<std::string> deleted;
+            for (const auto& outcome : run.outcomes) {
+                if (outcome.success) {
+                    deleted.insert(outcome.url);
+                }
+            }
+            completion(deleted);
         }
         state.scanSystemData(true);
     });

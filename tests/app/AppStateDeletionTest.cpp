@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <stdexcept>
 #include <string>
@@ -271,9 +272,10 @@ TEST_F(AppStateDeletion, RequestsWhileDeletingAreIgnored) {
     state.trashNode(tree.a, false);
     int completions = 0;
     state.trashNode(tree.b, false);
-    state.deleteFileNodes({tree.b}, false, [&] { ++completions; });
+    state.deleteFileNodes({tree.b}, false, [&](const std::set<std::string>&) { ++completions; });
     // Refused, and said so: a caller waiting for the completion would otherwise wait for ever.
-    EXPECT_FALSE(state.deleteSystemDataItems({tree.dir / "c.txt"}, false, [&] { ++completions; }));
+    EXPECT_FALSE(
+        state.deleteSystemDataItems({tree.dir / "c.txt"}, false, [&](const std::set<std::string>&) { ++completions; }));
     gate.open();
     ASSERT_TRUE(waitForDeletion(state));
     test::spin(std::chrono::milliseconds(20));
@@ -288,9 +290,10 @@ TEST_F(AppStateDeletion, FileNodesWithNothingToDeleteDoNothing) {
     AppState state(m_services);
     tree.showIn(state);
     int completions = 0;
-    state.deleteFileNodes({tree.sub, tree.app, tree.c, tree.root}, false, [&] { ++completions; });
-    state.deleteFileNodes({}, false, [&] { ++completions; });
-    EXPECT_FALSE(state.deleteSystemDataItems({}, false, [&] { ++completions; }));
+    state.deleteFileNodes({tree.sub, tree.app, tree.c, tree.root}, false,
+                          [&](const std::set<std::string>&) { ++completions; });
+    state.deleteFileNodes({}, false, [&](const std::set<std::string>&) { ++completions; });
+    EXPECT_FALSE(state.deleteSystemDataItems({}, false, [&](const std::set<std::string>&) { ++completions; }));
     EXPECT_FALSE(state.isDeleting());
     test::spin(std::chrono::milliseconds(20));
     EXPECT_EQ(completions, 0);
@@ -308,7 +311,8 @@ TEST_F(AppStateDeletion, DeletedSelectedFileMovesTheSelectionToItsFolder) {
     const std::int64_t rootBefore = tree.root->size;
     int completions = 0;
     // The same node twice and a folder: the folder is left out, the file deleted and counted once.
-    state.deleteFileNodes({tree.a, tree.sub, tree.a, tree.c}, false, [&] { ++completions; });
+    state.deleteFileNodes({tree.a, tree.sub, tree.a, tree.c}, false,
+                          [&](const std::set<std::string>&) { ++completions; });
     ASSERT_TRUE(waitForDeletion(state));
     EXPECT_EQ(completions, 1);
     ASSERT_EQ(m_deleter.calls.size(), 1u);
@@ -359,10 +363,11 @@ TEST_F(AppStateDeletion, SummaryAlertListsAtMostFourFailures) {
     AppState state(m_services);
     state.setRootNode(root);
     state.setCurrentNode(root);
-    bool completed = false;
-    state.deleteFileNodes(files, false, [&] { completed = true; });
+    std::optional<std::set<std::string>> deleted;
+    state.deleteFileNodes(files, false, [&](const std::set<std::string>& gone) { deleted = gone; });
     ASSERT_TRUE(waitForDeletion(state));
-    EXPECT_TRUE(completed);
+    // The completion is told what went, so a page drops exactly those rows.
+    EXPECT_EQ(deleted, std::optional<std::set<std::string>>({dir / "f0"}));
     EXPECT_EQ(
         state.alertMessage(),
         std::optional<std::string>("成功 1 项，失败 6 项。\n\n• f1：错误1\n• f2：错误2\n• f3：删除失败\n• f4：错误4"));
@@ -378,7 +383,8 @@ TEST_F(AppStateDeletion, SystemDataItemsAreMeasuredBeforeDeleting) {
     };
     AppState state(m_services);
     int completions = 0;
-    EXPECT_TRUE(state.deleteSystemDataItems({"/x/Caches/one", "/x/Caches/two"}, false, [&] { ++completions; }));
+    EXPECT_TRUE(state.deleteSystemDataItems({"/x/Caches/one", "/x/Caches/two"}, false,
+                                            [&](const std::set<std::string>&) { ++completions; }));
     ASSERT_TRUE(waitForDeletion(state));
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(measured, (std::vector<std::string>{"/x/Caches/one", "/x/Caches/two"}));
@@ -386,9 +392,14 @@ TEST_F(AppStateDeletion, SystemDataItemsAreMeasuredBeforeDeleting) {
     EXPECT_EQ(state.toast()->text, "已移到废纸篓：约 " + formattedBytesShort(3'000'000));
 
     m_deleter.failures = {{"/private/var/x", std::string("系统保护路径，无法删除")}};
-    state.deleteSystemDataItems({"/private/var/x", "/x/Caches/one"}, true, [&] { ++completions; });
+    std::set<std::string> deleted;
+    state.deleteSystemDataItems({"/private/var/x", "/x/Caches/one"}, true, [&](const std::set<std::string>& gone) {
+        deleted = gone;
+        ++completions;
+    });
     ASSERT_TRUE(waitForDeletion(state));
     EXPECT_EQ(completions, 2);
+    EXPECT_EQ(deleted, std::set<std::string>{"/x/Caches/one"});
     EXPECT_EQ(m_deleter.calls.back().mode, DeletionMode::permanent);
     EXPECT_EQ(state.alertMessage(),
               std::optional<std::string>("成功 1 项，失败 1 项。\n\n• x：系统保护路径，无法删除"));
@@ -401,7 +412,7 @@ TEST_F(AppStateDeletion, GoneStateNeverCallsTheCompletion) {
     auto* state = new AppState(m_services);
     tree.showIn(*state);
     bool completed = false;
-    state->deleteFileNodes({tree.a}, false, [&] { completed = true; });
+    state->deleteFileNodes({tree.a}, false, [&](const std::set<std::string>&) { completed = true; });
     delete state;
     gate.open();
     test::spin(std::chrono::milliseconds(100));
@@ -418,7 +429,7 @@ TEST_F(AppStateDeletion, GoneStateAllowsNoAdministratorFallback) {
     };
     auto* state = new AppState(m_services);
     bool completed = false;
-    state->deleteSystemDataItems({"/x/Caches/one"}, false, [&] { completed = true; });
+    state->deleteSystemDataItems({"/x/Caches/one"}, false, [&](const std::set<std::string>&) { completed = true; });
     delete state;
     measuring.open();
     ASSERT_TRUE(test::waitUntil([&] { return m_deleter.callCount() == 1; }));

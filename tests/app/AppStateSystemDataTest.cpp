@@ -126,7 +126,7 @@ TEST_F(AppStateSystemData, DeletingItemsStartsAFreshMeasurement) {
     };
     AppState state(m_services);
     bool completed = false;
-    state.deleteSystemDataItems({"/x/loc0/a"}, false, [&] {
+    state.deleteSystemDataItems({"/x/loc0/a"}, false, [&](const std::set<std::string>&) {
         completed = true;
         EXPECT_FALSE(state.systemDataScanning()); // the completion comes before the rescan
     });

@@ -203,7 +203,7 @@ std::int64_t DuplicateResults::totalSize(const std::vector<SelectedFile>& files)
     return total;
 }
 
-void DuplicateResults::removePaths(const PathSet& requested) {
+void DuplicateResults::removePaths(const PathSet& deleted) {
     const bool hadGroups = !m_groups.empty();
     std::vector<ListedDuplicateGroup> kept;
     kept.reserve(m_groups.size());
@@ -212,7 +212,7 @@ void DuplicateResults::removePaths(const PathSet& requested) {
         remaining.group.id = std::move(listed.group.id);
         remaining.group.size = listed.group.size;
         for (std::size_t i = 0; i < listed.paths.size() && i < listed.group.files.size(); ++i) {
-            if (!requested.contains(listed.paths[i])) {
+            if (!deleted.contains(listed.paths[i])) {
                 remaining.group.files.push_back(std::move(listed.group.files[i]));
                 remaining.paths.push_back(std::move(listed.paths[i]));
             }
@@ -222,7 +222,7 @@ void DuplicateResults::removePaths(const PathSet& requested) {
         }
     }
     m_groups = std::move(kept);
-    for (const auto& path : requested) {
+    for (const auto& path : deleted) {
         m_selected.erase(path);
     }
     reindex();

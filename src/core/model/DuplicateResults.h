@@ -88,11 +88,10 @@ public:
         return m_wholeGroups > 0 ? SelectionRisk::warning : SelectionRisk::positive;
     }
 
-    // After a deletion of these paths, whatever became of each: they leave their groups (which
-    // keep their identity, size and order), groups left with fewer than two files go, and the
-    // paths are unticked. When that empties a list that had groups, the page says that no
-    // duplicates are left.
-    void removePaths(const PathSet& requested);
+    // After a deletion, the paths it deleted: they leave their groups (which keep their identity,
+    // size and order), groups left with fewer than two files go, and the paths are unticked. When
+    // that empties a list that had groups, the page says that no duplicates are left.
+    void removePaths(const PathSet& deleted);
 
 private:
     // Where each path stands, for the tick-by-tick bookkeeping: every change of the groups builds

@@ -65,6 +65,14 @@ void LargeFilesListing::clearTicks() {
     m_selected.clear();
 }
 
+void LargeFilesListing::untick(const std::set<std::string>& paths) {
+    for (const auto& path : paths) {
+        m_selectedPaths.erase(path);
+    }
+    deriveTicks();
+    deriveSelected();
+}
+
 void LargeFilesListing::treeChanged() {
     deriveTicks();
     deriveSelected();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -48,6 +49,8 @@ public:
     // listed files (ticks hidden by the search are dropped).
     void pressSelectAll();
     void clearTicks();
+    // Unticks these paths (the files a deletion took); every other tick stays.
+    void untick(const std::set<std::string>& paths);
     // Files may have been detached from the tree (their path is now their bare name): the ticked
     // files are worked out again.
     void treeChanged();

@@ -165,6 +165,50 @@ std::string LeftoverItem::displayPath(const std::string& home) const {
     return url;
 }
 
+namespace LeftoverSelection {
+
+namespace {
+
+bool holds(const LeftoverItem& folder, const LeftoverItem& item) {
+    return folder.isDirectory && item.url.size() > folder.url.size() + 1 && item.url.starts_with(folder.url) &&
+           item.url[folder.url.size()] == '/';
+}
+
+} // namespace
+
+const LeftoverItem* tickedFolderHolding(const std::vector<LeftoverItem>& items, const std::set<std::string>& ticked,
+                                        const LeftoverItem& item) {
+    const LeftoverItem* outermost = nullptr;
+    for (const auto& folder : items) {
+        if (ticked.contains(folder.url) && holds(folder, item) &&
+            (outermost == nullptr || folder.url.size() < outermost->url.size())) {
+            outermost = &folder;
+        }
+    }
+    return outermost;
+}
+
+std::vector<LeftoverItem> removed(const std::vector<LeftoverItem>& items, const std::set<std::string>& ticked) {
+    std::vector<LeftoverItem> going;
+    std::vector<char> taken(items.size(), 0);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (taken[i] || !ticked.contains(items[i].url) || tickedFolderHolding(items, ticked, items[i])) {
+            continue;
+        }
+        taken[i] = 1;
+        going.push_back(items[i]);
+        for (std::size_t j = 0; j < items.size(); ++j) {
+            if (!taken[j] && holds(items[i], items[j])) {
+                taken[j] = 1;
+                going.push_back(items[j]);
+            }
+        }
+    }
+    return going;
+}
+
+} // namespace LeftoverSelection
+
 } // namespace qnt
 
 std::size_t std::hash<qnt::LeftoverItem>::operator()(const qnt::LeftoverItem& item) const noexcept {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,21 @@ struct LeftoverItem {
 
     bool operator==(const LeftoverItem&) const = default;
 };
+
+// A ticked folder goes with everything in it, so the leftovers listed inside it go too, whether or
+// not they are ticked themselves: the screen shows them ticked and will not let them stay behind.
+// A folder's size leaves out the leftovers listed inside it (the finder lists them apart), so the
+// sizes of what goes add up to what goes, each byte once.
+namespace LeftoverSelection {
+// The outermost ticked folder among items that holds item, or null.
+[[nodiscard]] const LeftoverItem* tickedFolderHolding(const std::vector<LeftoverItem>& items,
+                                                      const std::set<std::string>& ticked, const LeftoverItem& item);
+// What a deletion of the ticked items removes: each ticked item and each item inside a ticked
+// folder. List order, except that the items inside a folder follow it, so that the folder goes
+// first and takes them with it.
+[[nodiscard]] std::vector<LeftoverItem> removed(const std::vector<LeftoverItem>& items,
+                                                const std::set<std::string>& ticked);
+} // namespace LeftoverSelection
 
 } // namespace qnt
 

@@ -404,7 +404,9 @@ void AppDetailView::refreshFooter() {
     m_systemNote->setVisible(system);
     m_summary->setVisible(!system);
     m_summaryHint->setVisible(!system);
-    m_summary->setText(SelectionSummary::items(m_state.selectedLeftoverIDs().size(), m_state.selectedLeftoverBytes()));
+    // Counted as removed: the items inside a ticked folder go with it.
+    m_summary->setText(
+        SelectionSummary::items(m_state.selectedLeftoverItems().size(), m_state.selectedLeftoverBytes()));
 
     m_spinner->setVisible(deleting);
     const bool buttons = !deleting && !system;

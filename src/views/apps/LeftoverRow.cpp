@@ -9,6 +9,7 @@
 #include "views/controls/SymbolTile.h"
 #include "views/controls/Widgets.h"
 #include "views/desktop/DesktopServices.h"
+#include "views/desktop/PathActions.h"
 #include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
@@ -47,6 +48,8 @@ protected:
         QColor color = ticked ? Theme::accent() : Theme::tertiary();
         if (m_row.item().isSystemApp) {
             color = Theme::withOpacity(Theme::tertiary(), 0.4);
+        } else if (m_row.isHeldByTickedFolder()) {
+            color = Theme::withOpacity(Theme::accent(), 0.45);
         }
         Symbols::paint(painter, rect(), ticked ? "checkmark.square.fill" : "square", color, 14);
     }
@@ -66,7 +69,6 @@ LeftoverRow::LeftoverRow(AppState& state, LeftoverItem item, QString displayName
 
     m_checkBox = new CheckGlyph(*this, this);
     m_checkBox->setObjectName(QStringLiteral("checkBox"));
-    m_checkBox->setEnabled(!m_item.isSystemApp);
     connect(m_checkBox, &QAbstractButton::clicked, this, &LeftoverRow::toggle);
     row->addWidget(m_checkBox, 0, Qt::AlignVCenter);
     const QColor riskColor = Theme::safetyColor(m_item.risk);
@@ -116,6 +118,7 @@ LeftoverRow::LeftoverRow(AppState& state, LeftoverItem item, QString displayName
         trailing->addWidget(files, 0, Qt::AlignRight);
     }
     row->addLayout(trailing);
+    refreshTick();
 }
 
 QString LeftoverRow::reasonLine() const {
@@ -123,17 +126,26 @@ QString LeftoverRow::reasonLine() const {
 }
 
 bool LeftoverRow::isTicked() const {
-    return m_state.selectedLeftoverIDs().count(m_item.url) > 0;
+    return m_state.selectedLeftoverIDs().count(m_item.url) > 0 || isHeldByTickedFolder();
+}
+
+bool LeftoverRow::isHeldByTickedFolder() const {
+    return LeftoverSelection::tickedFolderHolding(m_state.leftovers(), m_state.selectedLeftoverIDs(), m_item) !=
+           nullptr;
 }
 
 void LeftoverRow::refreshTick() {
+    const bool held = isHeldByTickedFolder();
+    m_checkBox->setEnabled(!m_item.isSystemApp && !held);
+    m_checkBox->setToolTip(held ? qs(L10n::t("随所在文件夹一起删除")) : QString());
     m_checkBox->update();
     update();
 }
 
 void LeftoverRow::toggle() {
     // A system application's bundle is never ticked by a click; only the menu's choices tick it.
-    if (!m_item.isSystemApp) {
+    // An item inside a ticked folder goes with the folder and is not unticked on its own.
+    if (!m_item.isSystemApp && !isHeldByTickedFolder()) {
         m_state.toggleLeftover(m_item);
     }
 }
@@ -164,8 +176,9 @@ void LeftoverRow::contextMenuEvent(QContextMenuEvent* event) {
     if (chosen == reveal) {
         DesktopServices::revealInFileManager(m_item.url);
     } else if (chosen == copy) {
-        // Unlike the page header's path, a row's copy shows no notice.
-        DesktopServices::copyToClipboard(m_item.url);
+        // Unlike the page header's path, a row's copy shows no notice, unless the path went as a
+        // file link.
+        copyPathQuietly(m_state, m_item.url);
     }
 }
 

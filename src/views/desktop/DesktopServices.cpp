@@ -1,5 +1,6 @@
 #include "views/desktop/DesktopServices.h"
 
+#include "l10n/Formatters.h"
 #include "platform/PathUtils.h"
 
 #include <QClipboard>
@@ -8,6 +9,7 @@
 #include <QDBusReply>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QUrl>
 
 #include <utility>
@@ -67,6 +69,20 @@ void copyToClipboard(const std::string& text) {
         clipboard->clear();
         clipboard->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
     }
+}
+
+bool copyPath(const std::string& path) {
+    // The one-line form changes exactly what plain text cannot carry as it is.
+    const bool asText = oneLineText(path) == path;
+    if (auto* clipboard = QGuiApplication::clipboard()) {
+        const QString uri = fileUri(path);
+        auto* data = new QMimeData;
+        // Set as bytes: a URL object would decode and encode the path again.
+        data->setData(QStringLiteral("text/uri-list"), uri.toLatin1() + "\r\n");
+        data->setText(asText ? QString::fromUtf8(path.data(), qsizetype(path.size())) : uri);
+        clipboard->setMimeData(data);
+    }
+    return asText;
 }
 
 } // namespace qnt::DesktopServices

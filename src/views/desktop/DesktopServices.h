@@ -15,8 +15,14 @@ void revealInFileManager(const std::string& path);
 // Opens a web, mail or settings link with the default handler; failures are ignored (a settings
 // link of another platform simply opens nothing).
 void openUrl(const std::string& url);
-// Puts a path on the clipboard as text.
+// Puts a text on the clipboard.
 void copyToClipboard(const std::string& text);
+// Puts a path on the clipboard exactly: its file URI as a URI list, which file managers and
+// terminals paste as the very bytes, and as plain text the path itself when plain text can carry
+// it unchanged (valid UTF-8 without line breaks or other control characters), else the URI. A
+// name that is not text is never copied with replacement characters, naming a file that does not
+// exist, and a line feed never reaches a terminal as one. True when the plain text is the path.
+bool copyPath(const std::string& path);
 
 // The file URI of an absolute path: "file://" and the path's bytes, percent-encoded, so that a
 // name that is not valid UTF-8 still names the file. Plain ASCII.

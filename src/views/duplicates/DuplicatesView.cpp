@@ -177,22 +177,22 @@ void DuplicatesView::deleteSelected(bool permanent) {
         return;
     }
     std::vector<FileNode::Ptr> nodes;
-    // Taken now: a node the deletion detaches knows only its name afterwards.
-    PathSet requested;
+    nodes.reserve(files.size());
     for (const auto& file : files) {
         nodes.push_back(file.node);
-        requested.insert(file.path);
     }
     QPointer<DuplicatesView> self(this);
-    m_state.deleteFileNodes(nodes, permanent, [self, requested] {
+    m_state.deleteFileNodes(nodes, permanent, [self](const std::set<std::string>& deleted) {
         if (DuplicatesView* page = self.data()) {
-            page->finishDeletion(requested);
+            page->finishDeletion(deleted);
         }
     });
 }
 
-void DuplicatesView::finishDeletion(const PathSet& requested) {
-    m_results.removePaths(requested);
+void DuplicatesView::finishDeletion(const std::set<std::string>& deleted) {
+    // Only what is gone leaves the groups: a copy that could not be deleted stays listed and
+    // ticked, so the counts keep matching the files on disk.
+    m_results.removePaths(PathSet(deleted.begin(), deleted.end()));
     m_model->reload();
     refresh();
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ public:
     void setMinSizeMB(double megabytes);
 
 private:
-    // Hands the ticked copies to the state's deletion; once it is done, the paths handed over
+    // Hands the ticked copies to the state's deletion; once it is done, the copies it deleted
     // leave their groups.
     void deleteSelected(bool permanent);
     // The rule menu's choice.
@@ -90,7 +91,7 @@ private:
     void onRootChanged();
     void applyProgress(std::int64_t token, const DuplicateProgress& progress);
     void finishScan(std::int64_t token, bool cancelled, std::vector<ListedDuplicateGroup> groups);
-    void finishDeletion(const PathSet& requested);
+    void finishDeletion(const std::set<std::string>& deleted);
     void confirmTrash();
     void confirmPermanent();
     void closeConfirmations();

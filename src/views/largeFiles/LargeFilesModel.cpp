@@ -57,6 +57,10 @@ void LargeFilesModel::clearTicks() {
     retickWith([this] { m_listing.clearTicks(); });
 }
 
+void LargeFilesModel::untick(const std::set<std::string>& paths) {
+    retickWith([&] { m_listing.untick(paths); });
+}
+
 void LargeFilesModel::treeChanged() {
     retickWith([this] { m_listing.treeChanged(); });
 }

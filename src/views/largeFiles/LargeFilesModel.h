@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace qnt {
@@ -29,6 +30,7 @@ public:
     void toggle(int row);
     void pressSelectAll();
     void clearTicks();
+    void untick(const std::set<std::string>& paths);
     // After a deletion detached files: the ticked files are worked out again.
     void treeChanged();
 

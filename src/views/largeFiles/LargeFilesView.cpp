@@ -484,10 +484,13 @@ void LargeFilesView::showContextMenu(const QPoint& pos) {
 
 // --- Deletions -------------------------------------------------------------------------------
 
-std::function<void()> LargeFilesView::refreshWhenDone() {
+AppState::DeletionCompletion LargeFilesView::refreshWhenDone() {
     QPointer<LargeFilesView> self(this);
-    return [self] {
+    // A file that could not be deleted stays listed and keeps its tick; only the deleted ones
+    // lose theirs.
+    return [self](const std::set<std::string>& deleted) {
         if (self) {
+            self->m_model->untick(deleted);
             self->refresh();
         }
     };
@@ -529,13 +532,7 @@ void LargeFilesView::confirmBatch() {
         for (std::uint32_t index : m_model->listing().selectedFiles()) {
             nodes.push_back(m_model->listing().entry(index).node);
         }
-        QPointer<LargeFilesView> self(this);
-        m_state.deleteFileNodes(nodes, false, [self] {
-            if (self) {
-                self->m_model->clearTicks();
-                self->refresh();
-            }
-        });
+        m_state.deleteFileNodes(nodes, false, refreshWhenDone());
     });
     box->setObjectName(QStringLiteral("batchDialog"));
 }

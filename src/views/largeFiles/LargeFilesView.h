@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppState.h"
 #include "model/LargeFileList.h"
 #include "views/largeFiles/LargeFileRow.h"
 
@@ -73,7 +74,7 @@ private:
     void confirmPermanent(const FileNode::Ptr& node);
     void confirmBatch();
     // Re-collects once a deletion started here finishes, if the page is still there.
-    [[nodiscard]] std::function<void()> refreshWhenDone();
+    [[nodiscard]] AppState::DeletionCompletion refreshWhenDone();
 
     // The parts of the body below the header, made again whenever a tree comes or goes; null in
     // the body without a tree, which needs none of them.

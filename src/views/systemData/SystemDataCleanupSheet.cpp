@@ -111,8 +111,24 @@ void SystemDataCleanupSheet::load() {
 }
 
 void SystemDataCleanupSheet::applyListing(std::vector<SystemDataChild> children) {
+    // A listing again (the sheet shown once more) keeps the user's ticks and unticks of the rows
+    // still listed; only rows new to the sheet take the location's default.
+    std::set<std::string> known;
+    for (const auto& child : m_children) {
+        known.insert(child.id);
+    }
+    std::vector<SystemDataChild> fresh;
+    std::set<std::string> selected;
+    for (const auto& child : children) {
+        if (!known.contains(child.id)) {
+            fresh.push_back(child);
+        } else if (m_selected.contains(child.id)) {
+            selected.insert(child.id);
+        }
+    }
+    selected.merge(SD::preselection(fresh, m_contributor.safety));
     m_children = std::move(children);
-    m_selected = SD::preselection(m_children, m_contributor.safety);
+    m_selected = std::move(selected);
     m_loading = false;
     refreshHeader();
     rebuildBody();
@@ -183,18 +199,16 @@ void SystemDataCleanupSheet::confirmPermanentDeletion() {
 
 void SystemDataCleanupSheet::deleteIds(const std::set<std::string>& ids, bool permanent) {
     std::vector<std::string> urls;
-    std::set<std::string> sent;
     for (const auto& child : SD::childrenWithIds(m_children, ids)) {
         urls.push_back(child.url);
-        sent.insert(child.id);
     }
     if (urls.empty()) {
         return;
     }
     QPointer<SystemDataCleanupSheet> self(this);
-    const bool accepted = m_state.deleteSystemDataItems(urls, permanent, [self, sent] {
+    const bool accepted = m_state.deleteSystemDataItems(urls, permanent, [self](const std::set<std::string>& deleted) {
         if (self) {
-            self->finishDeletion(sent);
+            self->finishDeletion(deleted);
         }
     });
     // A refused request (another deletion still runs) leaves the sheet as it was, ready to try
@@ -205,13 +219,16 @@ void SystemDataCleanupSheet::deleteIds(const std::set<std::string>& ids, bool pe
     }
 }
 
-void SystemDataCleanupSheet::finishDeletion(const std::set<std::string>& sent) {
+void SystemDataCleanupSheet::finishDeletion(const std::set<std::string>& deleted) {
     m_working = false;
-    // The rows that go are the ones that were sent; ticks changed meanwhile do not count. Failed
-    // items go too: the alert names them and the page's fresh measurement shows what is left.
+    // Only the rows whose item is gone leave; one that failed stays, ticked as it was, and every
+    // other row keeps the tick the user gave it, so a second press deletes nothing the user meant
+    // to keep.
     std::vector<SystemDataChild> remaining;
     for (const auto& child : m_children) {
-        if (!sent.contains(child.id)) {
+        if (deleted.contains(child.url)) {
+            m_selected.erase(child.id);
+        } else {
             remaining.push_back(child);
         }
     }
@@ -219,7 +236,6 @@ void SystemDataCleanupSheet::finishDeletion(const std::set<std::string>& sent) {
         accept();
         return;
     }
-    m_selected = SD::preselection(remaining, m_contributor.safety);
     m_children = std::move(remaining);
     refreshHeader();
     rebuildBody();

@@ -58,7 +58,7 @@ private:
     void load();
     void applyListing(std::vector<SystemDataChild> children);
     void deleteIds(const std::set<std::string>& ids, bool permanent);
-    void finishDeletion(const std::set<std::string>& sent);
+    void finishDeletion(const std::set<std::string>& deleted);
     void setSelected(std::set<std::string> ids);
 
     QWidget* header();

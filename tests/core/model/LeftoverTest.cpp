@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -88,6 +89,50 @@ TEST(LeftoverItemTest, IdentityIsThePathEqualityCoversEveryField) {
     b.isSystemApp = true;
     EXPECT_NE(a, b);
     EXPECT_NE(std::hash<LeftoverItem>{}(a), std::hash<LeftoverItem>{}(b));
+}
+
+// A ticked folder takes the leftovers listed inside it, and only those: a sibling whose name starts
+// like the folder's, or an item of a ticked file, is not held. The folder comes before its content.
+TEST(LeftoverSelectionTest, ATickedFolderTakesWhatLiesInsideIt) {
+    const auto item = [](std::string url, bool folder) {
+        LeftoverItem i;
+        i.url = std::move(url);
+        i.isDirectory = folder;
+        return i;
+    };
+    const std::vector<LeftoverItem> items{
+        item("/h/Caches/foo/Cache", true),   item("/h/Support/Foo/Cache", true),
+        item("/h/Support/Foo/Logs", true),   item("/h/Support/Foo Helper/Cache", true),
+        item("/h/Support/Foo", true),        item("/h/Prefs/foo.plist", false),
+        item("/h/Prefs/foo.plist/x", false),
+    };
+    const auto urls = [](const std::vector<LeftoverItem>& list) {
+        std::vector<std::string> out;
+        for (const auto& i : list) {
+            out.push_back(i.url);
+        }
+        return out;
+    };
+    struct Case {
+        std::set<std::string> ticked;
+        std::vector<std::string> removed;
+    };
+    const Case cases[] = {
+        {{"/h/Support/Foo"}, {"/h/Support/Foo", "/h/Support/Foo/Cache", "/h/Support/Foo/Logs"}},
+        {{"/h/Support/Foo/Logs", "/h/Support/Foo"}, {"/h/Support/Foo", "/h/Support/Foo/Cache", "/h/Support/Foo/Logs"}},
+        {{"/h/Support/Foo/Cache"}, {"/h/Support/Foo/Cache"}},
+        {{"/h/Support/Foo Helper/Cache", "/h/Caches/foo/Cache"},
+         {"/h/Caches/foo/Cache", "/h/Support/Foo Helper/Cache"}},
+        {{"/h/Prefs/foo.plist"}, {"/h/Prefs/foo.plist"}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(urls(LeftoverSelection::removed(items, c.ticked)), c.removed);
+    }
+    const std::set<std::string> folder{"/h/Support/Foo"};
+    EXPECT_EQ(LeftoverSelection::tickedFolderHolding(items, folder, items[2]), &items[4]);
+    EXPECT_EQ(LeftoverSelection::tickedFolderHolding(items, folder, items[3]), nullptr);
+    EXPECT_EQ(LeftoverSelection::tickedFolderHolding(items, folder, items[4]), nullptr) << "not held by itself";
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "views/shell/RootView.h"
 #include "views/style/Text.h"
 
+#include "LockedFolders.h"
 #include "ModelCheck.h"
 #include "Parts.h"
 #include "QtPrinters.h"
@@ -461,6 +462,54 @@ TEST_F(AnalysisTest, ScanEnterSelectAndMoveToTrash) {
     EXPECT_EQ(reachableTiles(*treemap).size(), 1u);
     EXPECT_FALSE(state.alertMessage().has_value());
     EXPECT_FALSE(shows(*inspector, "spinner"));
+}
+
+// The children list drops the row of what was deleted and keeps the row of what could not go (a
+// folder locked against the user who deletes cannot be moved: its ".." entry cannot change).
+TEST_F(AnalysisTest, TheChildrenListKeepsWhatCouldNotBeDeleted) {
+    if (!test::canLockFolders()) {
+        GTEST_SKIP() << "needs root to hand the folder to another user";
+    }
+    test::TempDir dir("qnt-analysis-locked-");
+    const std::string scanned = dir / "scanned";
+    const std::pair<const char*, std::size_t> files[] = {
+        {"/locked/kept.bin", 3'000'000}, {"/free/gone.bin", 2'000'000}, {"/loose.bin", 1'500'000}};
+    for (const auto& [file, bytes] : files) {
+        test::writeFile(scanned + file, std::string(bytes, 'x'));
+    }
+    const test::ScopedEnvironment trashHome("XDG_DATA_HOME", dir / "data");
+    test::makeDirs(dir / "data");
+    AppServices services = AppServices::live();
+    services.deleteItems = test::unprivilegedDeletion();
+    AppState lockedState(services);
+    ChildrenList children(lockedState);
+    children.resize(360, 400);
+    children.show();
+    lockedState.performScan(scanned);
+    QTRY_VERIFY_WITH_TIMEOUT(!lockedState.isScanning(), 10000);
+    test::handOver(dir.path());
+    test::lockFolder(scanned + "/locked");
+    const QAbstractItemModel* model = part<QListView>(children, "listView")->model();
+    const auto names = [&] {
+        std::vector<std::string> shown;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            shown.push_back(model->index(row, 0).data().toString().toStdString());
+        }
+        return shown;
+    };
+    ASSERT_EQ(names(), (std::vector<std::string>{"locked", "free", "loose.bin"}));
+    const std::vector<FileNode::Ptr> scannedChildren = lockedState.rootNode()->children;
+    for (const auto& child : scannedChildren) {
+        if (child->name == "locked" || child->name == "free") {
+            lockedState.trashNode(child, false);
+            QTRY_VERIFY_WITH_TIMEOUT(!lockedState.isDeleting(), 10000);
+            QCoreApplication::processEvents();
+        }
+    }
+    ASSERT_TRUE(lockedState.alertMessage().has_value());
+    EXPECT_TRUE(std::filesystem::exists(scanned + "/locked/kept.bin"));
+    EXPECT_FALSE(std::filesystem::exists(scanned + "/free"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"locked", "loose.bin"}));
 }
 
 // A name that is not valid UTF-8 reaches the file manager and the Trash with its exact bytes,

@@ -1,15 +1,20 @@
 #include "views/desktop/DesktopServices.h"
+#include "app/AppState.h"
 #include "l10n/L10n.h"
 #include "views/desktop/FolderPanel.h"
+#include "views/desktop/PathActions.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QTimer>
 
 #include <cstring>
@@ -45,6 +50,43 @@ TEST(PlatformTest, FileUriCarriesThePathBytes) {
         EXPECT_EQ(bytesOf(uri), path);
     }
     EXPECT_EQ(DesktopServices::fileUri("/a b/c"), QStringLiteral("file:///a%20b/c"));
+}
+
+// Copy Path puts the exact path on the clipboard: as a file URI in a URI list always, and as plain
+// text only when text carries it unchanged; otherwise the text is the URI and the notice says so.
+TEST(PlatformTest, CopyPathCarriesTheExactBytes) {
+    L10n::setOverrideCode("zh-Hans");
+    struct Case {
+        std::string path;
+        bool asText;
+    };
+    const Case cases[] = {
+        {"/home/u/report.pdf", true},
+        {"/home/u/My Files/50% off #1?.txt", true},
+        {"/home/u/磁盘/空间 🙂.bin", true},
+        {"/tmp/bad\xff.bin", false},                       // not UTF-8
+        {"/tmp/caf\xE9/\xFF\xFE.bin", false},              // not UTF-8, in a folder name too
+        {"/tmp/line\nfeed.txt", false},                    // a line feed would run a command in a terminal
+        {"/tmp/tab\there\r.txt", false},                   // other controls
+        {"/tmp/next\xC2\x85line \xE2\x80\xA8.txt", false}, // next line, line separator
+    };
+    AppState state;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        QGuiApplication::clipboard()->clear();
+        copyPathWithNotice(state, c.path);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        const QByteArray list = data->data(QStringLiteral("text/uri-list"));
+        ASSERT_TRUE(list.endsWith("\r\n"));
+        EXPECT_EQ(bytesOf(QString::fromLatin1(list.chopped(2))), c.path);
+        const QString uri = DesktopServices::fileUri(c.path);
+        EXPECT_EQ(data->text(), c.asText ? QString::fromUtf8(c.path.data(), qsizetype(c.path.size())) : uri);
+        ASSERT_TRUE(state.toast().has_value());
+        EXPECT_EQ(state.toast()->text, c.asText ? std::string("路径已复制")
+                                                : std::string("路径含有无法作为纯文本粘贴的字符，已复制为文件链接"));
+    }
+    L10n::setOverrideCode(std::nullopt);
 }
 
 TEST(PlatformTest, RevealHandsTheFileManagerTheItemsUri) {

@@ -13,6 +13,7 @@
 
 #include "../../app/AppTestSupport.h"
 #include "DuplicatesFixture.h"
+#include "LockedFolders.h"
 #include "ModelCheck.h"
 #include "Parts.h"
 #include "QtPrinters.h"
@@ -128,6 +129,89 @@ TEST_F(DuplicatesTest, TrashingEveryTickedCopyLeavesOneOfEach) {
     const FileNode::Ptr root = state.rootNode();
     EXPECT_FALSE(state.findNode(copies.b1)) << "detached from the tree";
     EXPECT_TRUE(state.findNode(copies.b3));
+}
+
+// Copies that cannot be moved (their folder is locked against the user who deletes) stay listed
+// and ticked, and the summary counts what is listed; only the copies that went leave.
+TEST_F(DuplicatesTest, CopiesThatCouldNotBeDeletedStayListedAndTicked) {
+    if (!test::canLockFolders()) {
+        GTEST_SKIP() << "needs root to hand the folder to another user";
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> locked; // folders of the copies folder
+        std::vector<std::vector<std::string CopiesFolder::*>> groups;
+        std::vector<std::string CopiesFolder::*> ticked;
+        const char* failures; // the alert's first line, "" for none
+    };
+    const Case cases[] = {
+        {"nothing locked", {}, {}, {}, ""},
+        {"one copy locked",
+         {"y"},
+         {{&CopiesFolder::b3, &CopiesFolder::b2}},
+         {&CopiesFolder::b2},
+         "成功 2 项，失败 1 项。"},
+        {"every copy locked",
+         {"x", "y", "photos"},
+         {{&CopiesFolder::b3, &CopiesFolder::b1, &CopiesFolder::b2}, {&CopiesFolder::a2, &CopiesFolder::a1}},
+         {&CopiesFolder::b1, &CopiesFolder::b2, &CopiesFolder::a1},
+         "成功 0 项，失败 3 项。"},
+    };
+    deleteItems = test::unprivilegedDeletion();
+    showPage();
+    pickSize(0);
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CopiesFolder copies(dir / ("scanned" + std::to_string(index++)));
+        scan(copies.root);
+        searchAndWait();
+        ASSERT_EQ(model().rowCount(), 2);
+        ASSERT_EQ(model().tickedPaths(), (PathSet{copies.b1, copies.b2, copies.a1}));
+        test::handOver(dir.path());
+        for (const auto& folder : c.locked) {
+            test::lockFolder(copies.root + "/" + folder);
+        }
+        state.setAlertMessage(std::nullopt);
+        trashTicked();
+
+        std::vector<std::vector<std::string>> groups;
+        std::int64_t wasted = 0;
+        for (const auto& group : c.groups) {
+            groups.emplace_back();
+            for (const auto member : group) {
+                groups.back().push_back(copies.*member);
+            }
+            wasted += allocated(groups.back().front()) * static_cast<std::int64_t>(group.size() - 1);
+        }
+        PathSet ticked;
+        std::int64_t tickedBytes = 0;
+        for (const auto member : c.ticked) {
+            ticked.insert(copies.*member);
+            tickedBytes += allocated(copies.*member);
+        }
+        for (const auto& path : {copies.a1, copies.b1, copies.b2}) {
+            EXPECT_EQ(fs::exists(path), ticked.contains(path)) << path << ": still there exactly when it failed";
+        }
+        EXPECT_EQ(state.alertMessage().value_or("").substr(0, std::string(c.failures).size()), c.failures);
+        std::vector<std::vector<std::string>> shown;
+        for (int row = 0; row < model().rowCount(); ++row) {
+            shown.push_back(groupPaths(static_cast<std::size_t>(row)));
+        }
+        EXPECT_EQ(shown, groups);
+        EXPECT_EQ(model().tickedPaths(), ticked);
+        if (groups.empty()) {
+            EXPECT_EQ(shownContent(), Content::nothingFound);
+            continue;
+        }
+        ASSERT_EQ(shownContent(), Content::groups);
+        EXPECT_EQ(textOf("groupCountLabel"), qs(L10n::format("%@ 组重复", {std::to_string(groups.size())})));
+        EXPECT_EQ(textOf("wastedLabel"), qs(L10n::format("可释放 %@", {formattedBytesShort(wasted)})));
+        EXPECT_EQ(textOf("selectedCountLabel"), qs(L10n::format("已选 %@ 个", {std::to_string(ticked.size())})));
+        EXPECT_EQ(
+            textOf("footerSelectionLabel"),
+            qs(L10n::format("已选 %@ 个文件 · %@", {std::to_string(ticked.size()), formattedBytesShort(tickedBytes)})));
+    }
 }
 
 // Groups of a tree built in memory: the rule menu, the two link buttons, the ticks and the

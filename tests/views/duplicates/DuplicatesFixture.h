@@ -205,7 +205,15 @@ protected:
     test::TempDir dir{"qnt-duplicates-"};
     std::string dataHome = dir / "data";
     test::ScopedEnvironment trashHome{"XDG_DATA_HOME", dataHome};
-    AppState state;
+    // The deletion the state runs: the live one unless a test puts another in its place.
+    decltype(AppServices::deleteItems) deleteItems = AppServices::live().deleteItems;
+    AppState state{[this] {
+        AppServices services = AppServices::live();
+        services.deleteItems = [this](const std::vector<std::string>& urls, DeletionMode mode,
+                                      const std::optional<std::string>& terminate,
+                                      bool allowAdmin) { return deleteItems(urls, mode, terminate, allowAdmin); };
+        return services;
+    }()};
     DuplicatesView page{state};
 
 private:

@@ -41,6 +41,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QTest>
 
 #include <cctype>
@@ -488,9 +489,18 @@ TEST_F(OneLineNamesKeepTheBytes, TheLargeFilesSearchFindsTheFileByItsSecondHalf)
 TEST_F(OneLineNamesKeepTheBytes, CopyAndRevealHandOverThePathItself) {
     LargeFilesView& page = largeFilesPage();
     const LargeFileRow::Actions actions = page.rowActions(node(folder.file()));
+    // A line break must not reach a terminal as one: the path goes as its file URI, as text too,
+    // and the notice says so.
+    const QString uri = DesktopServices::fileUri(folder.file());
+    const auto copiedExactly = [&uri] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data != nullptr && data->text() == uri &&
+               data->data(QStringLiteral("text/uri-list")) == uri.toLatin1() + "\r\n";
+    };
     actions.onCopy();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(folder.file().c_str()))
-        << "the line break and the tab are copied as they are";
+    EXPECT_TRUE(copiedExactly());
+    ASSERT_TRUE(state->toast().has_value());
+    EXPECT_EQ(state->toast()->text, "路径含有无法作为纯文本粘贴的字符，已复制为文件链接");
     QStringList revealed;
     DesktopServices::setFileManagerCall([&revealed](const QStringList& uris) {
         revealed = uris;
@@ -506,7 +516,7 @@ TEST_F(OneLineNamesKeepTheBytes, CopyAndRevealHandOverThePathItself) {
     QCoreApplication::processEvents();
     QGuiApplication::clipboard()->clear();
     part<QAbstractButton>(*shownPart(analysis, "inspector"), "pathButton")->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(folder.file().c_str()));
+    EXPECT_TRUE(copiedExactly());
 }
 
 TEST_F(OneLineNamesKeepTheBytes, TheFileItselfGoesToTheTrash) {

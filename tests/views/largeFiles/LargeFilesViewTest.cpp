@@ -15,6 +15,7 @@
 #include "views/style/Text.h"
 
 #include "FakeServices.h"
+#include "LockedFolders.h"
 #include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
@@ -116,6 +117,9 @@ protected:
         };
         s.deleteItems = [this](const std::vector<std::string>& urls, DeletionMode mode,
                                const std::optional<std::string>& terminate, bool allowAdmin) {
+            if (unprivileged) {
+                return test::unprivilegedDeletion()(urls, mode, terminate, allowAdmin);
+            }
             std::vector<DeletionOutcome> outcomes;
             DeletionEnvironment environment;
             environment.trashRoot = trash;
@@ -189,6 +193,8 @@ protected:
     const std::string scanned = dir / "scanned";
     const std::string trash = dir / "trash";
     std::set<std::string> failing;
+    // Deletes as an unprivileged user, so that locked folders make deletions really fail.
+    bool unprivileged = false;
     std::vector<InstalledApp> apps;
     std::mutex mutex;
     std::vector<std::string> scannedRoots;
@@ -317,6 +323,43 @@ TEST_F(LargeFilesTest, BatchMovesTheTickedFilesToTheTrash) {
     EXPECT_TRUE(model(*view).listing().selectedPaths().empty());
     EXPECT_FALSE(part(*view, "selectionBar")->isVisible());
     EXPECT_FALSE(state->alertMessage().has_value());
+}
+
+// A file the user may not move (its folder is locked against the user who deletes) stays listed
+// and ticked after the batch; the files that went lose their ticks, and the bar counts what is
+// ticked and listed.
+TEST_F(LargeFilesTest, ABatchKeepsTheFilesThatCouldNotGoListedAndTicked) {
+    if (!test::canLockFolders()) {
+        GTEST_SKIP() << "needs root to hand the folder to another user";
+    }
+    const test::ScopedEnvironment trashHome("XDG_DATA_HOME", dir / "data");
+    test::makeDirs(dir / "data");
+    unprivileged = true;
+    scan();
+    auto view = page();
+    for (const char* name : {"exact.bin", "huge.iso", "clip2.mov", "holiday.MOV"}) {
+        clickRow(*view, name, &LargeFileRow::Geometry::tick);
+    }
+    test::handOver(dir.path());
+    test::lockFolder(scanned + "/Movies");
+
+    part<StyledButton>(*view, "batchTrashButton")->click();
+    buttonOf(part<QMessageBox>(*view, "batchDialog"), QMessageBox::DestructiveRole)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isDeleting() && !loading(*view); }, 10000));
+    ASSERT_TRUE(state->alertMessage().has_value());
+    EXPECT_TRUE(state->alertMessage()->starts_with("成功 2 项，失败 2 项。")) << *state->alertMessage();
+    EXPECT_FALSE(std::filesystem::exists(scanned + "/exact.bin"));
+    EXPECT_FALSE(std::filesystem::exists(scanned + "/huge.iso"));
+
+    EXPECT_EQ(listed(*view), (std::vector<std::string>{"undated.iso", "holiday.MOV", "clip10.mov", "clip2.mov", "Tool",
+                                                       "decimal.bin"}));
+    std::set<std::string> ticked;
+    for (std::uint32_t index : model(*view).listing().selectedFiles()) {
+        ticked.insert(model(*view).listing().entry(index).node->name);
+    }
+    EXPECT_EQ(ticked, (std::set<std::string>{"clip2.mov", "holiday.MOV"}));
+    EXPECT_EQ(model(*view).listing().selectedPaths().size(), 2u) << "no tick left over for a deleted file";
+    EXPECT_EQ(part<QLabel>(*view, "selectionLabel")->text(), qs("已选 2 项 · 700.0 MB"));
 }
 
 TEST_F(LargeFilesTest, HiddenTicksAreNeverDeleted) {

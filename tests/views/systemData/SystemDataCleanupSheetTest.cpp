@@ -1,5 +1,6 @@
 #include "views/systemData/SystemDataCleanupSheet.h"
 
+#include "LockedFolders.h"
 #include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
@@ -151,7 +152,8 @@ TEST_F(CleanupSheetTest, TwoChildrenGoToTheTrashTheRowsFollowAndThePageMeasuresA
     EXPECT_TRUE(m_state.toast()->text.starts_with("已移到废纸篓：约 "));
 
     EXPECT_EQ(rows(*sheet), (std::vector<std::string>{"Homebrew", "small.txt"}));
-    EXPECT_EQ(ticked(*sheet).size(), 2u) << "the remaining rows of a safe location come back ticked";
+    EXPECT_TRUE(ticked(*sheet).empty()) << "the rows the user unticked stay unticked";
+    EXPECT_FALSE(part<StyledButton>(*sheet, "trashButton")->isEnabled()) << "a second press deletes nothing";
 
     // The page measured again: the caches are smaller now.
     ASSERT_TRUE(eventually([&] {
@@ -203,8 +205,45 @@ TEST_F(CleanupSheetTest, TheRowsThatGoAreTheOnesSentNotTheTicksOfTheMoment) {
     gate.open();
     ASSERT_TRUE(eventually([&] { return !isWorking(*sheet); }));
     EXPECT_EQ(rows(*sheet), (std::vector<std::string>{"Homebrew", "small.txt"}));
+    EXPECT_EQ(ticked(*sheet), std::vector<std::string>{"small.txt"}) << "the ticks of the moment stay as given";
     EXPECT_FALSE(exists(caches("app-one")));
     EXPECT_FALSE(exists(caches("app-two")));
+}
+
+// A child the user may not move (a folder locked against the user who deletes) stays listed and
+// ticked; the child that went leaves; the rows the user unticked stay unticked.
+TEST_F(CleanupSheetTest, AChildThatCouldNotGoStaysTickedAndUntickedRowsStayUnticked) {
+    if (!test::canLockFolders()) {
+        GTEST_SKIP() << "needs root to hand the folder to another user";
+    }
+    AppServices services = m_machine.services();
+    DeletionEnvironment environment;
+    environment.home = m_machine.home;
+    environment.trashRoot = m_machine.trash;
+    environment.trashViaFinder = [](const std::string&) { return false; };
+    services.deleteItems = test::unprivilegedDeletion(environment);
+    AppState state(services);
+    SystemDataCleanupSheet sheet(state, m_machine.location("user-caches"), &m_host);
+    sheet.open();
+    ASSERT_TRUE(eventually([&] { return !isLoading(sheet); }));
+    settle();
+    checkbox(sheet, caches("Homebrew"))->click();
+    checkbox(sheet, caches("small.txt"))->click();
+    test::handOver(m_machine.root.path());
+    // Moving a folder to another parent rewrites its ".." entry: a folder the user cannot write
+    // cannot be moved.
+    test::lockFolder(caches("app-two"));
+    part<StyledButton>(sheet, "trashButton")->click();
+    ASSERT_TRUE(eventually([&] { return !isWorking(sheet); }));
+    settle();
+
+    EXPECT_FALSE(exists(caches("app-one")));
+    EXPECT_TRUE(exists(caches("app-two/data.bin")));
+    ASSERT_TRUE(state.alertMessage().has_value());
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(rows(sheet), (std::vector<std::string>{"app-two", "Homebrew", "small.txt"}));
+    EXPECT_EQ(ticked(sheet), std::vector<std::string>{"app-two"});
+    EXPECT_EQ(names(sheet.selectedChildren()), std::vector<std::string>{"app-two"});
 }
 
 TEST_F(CleanupSheetTest, CautionAdministratorAndEmptyLocations) {
