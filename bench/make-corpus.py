@@ -2,8 +2,10 @@
 """Builds the corpus the benchmarks time the scanner and the duplicate finder on.
 
     bench/make-corpus.py [FOLDER]
+    bench/make-corpus.py --help
 
 FOLDER defaults to $BENCH_DATA, else bench-data in the temporary folder ($TMPDIR, else /tmp).
+A folder whose name starts with "-" is given as ./-name.
 Settings come from the environment:
 
     SCALE     full (the default, factor 1.0), small (0.05), tiny (0.01) or a factor in (0, 1.5].
@@ -56,10 +58,27 @@ def fail(message, status):
     sys.exit(status)
 
 
+def folder_argument(argv):
+    """The one FOLDER given, or "". Asking for help prints the usage and ends the run; anything
+    else that looks like an option, or a second folder, is refused before anything is written."""
+    arguments = argv[1:]
+    if any(argument in ("-h", "--help") for argument in arguments):
+        print(__doc__.strip())
+        sys.exit(0)
+    for argument in arguments:
+        if argument.startswith("-"):
+            print(f"make-corpus: unknown option {argument}\n\n{__doc__.strip()}", file=sys.stderr)
+            sys.exit(2)
+    if len(arguments) > 1:
+        print(f"make-corpus: one FOLDER at most, not {len(arguments)}\n\n{__doc__.strip()}", file=sys.stderr)
+        sys.exit(2)
+    return arguments[0] if arguments else ""
+
+
 class Settings:
     def __init__(self, argv, environ):
         temporary = environ.get("TMPDIR") or "/tmp"
-        given = argv[1] if len(argv) > 1 else ""
+        given = folder_argument(argv)
         self.folder = given or environ.get("BENCH_DATA") or os.path.join(temporary, "bench-data")
         self.scale_name = environ.get("SCALE", "full")
         try:

@@ -9,17 +9,20 @@
 #include <unicode/normalizer2.h>
 
 #include <algorithm>
+#include <compare>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
 namespace qnt {
 
 std::int64_t DuplicateGroup::wastedBytes() const {
-    if (files.empty()) {
-        return 0;
+    std::int64_t bytes = 0;
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        bytes += files[i] ? files[i]->size : 0;
     }
-    return size * static_cast<std::int64_t>(files.size() - 1);
+    return bytes;
 }
 
 std::string DuplicateProgress::rawValue(Phase phase) {
@@ -59,6 +62,23 @@ struct DigestHash {
     }
 };
 
+// Files of different lengths never hold the same bytes, whatever their first bytes say: the
+// digests of the first stages are told apart by length too, so that no file is read further
+// only because a file of another length starts the same way.
+struct LengthDigest {
+    std::int64_t length = 0;
+    Digest digest{};
+
+    bool operator==(const LengthDigest&) const = default;
+    auto operator<=>(const LengthDigest&) const = default;
+};
+
+struct LengthDigestHash {
+    std::size_t operator()(const LengthDigest& key) const noexcept {
+        return DigestHash{}(key.digest) ^ std::hash<std::int64_t>{}(key.length);
+    }
+};
+
 std::string toHex(const Digest& digest) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string hex(64, '0');
@@ -94,9 +114,9 @@ struct Snapshot {
     }
 };
 
-// The file nodes of root's subtree with size >= minSize, in the tree's collection order (an
-// explicit stack, last child examined first). Files outside an absolute folder path (a subtree
-// cut off from its tree) would name some other file and are left out.
+// The file nodes of root's subtree whose length reaches minSize, in the tree's collection order
+// (an explicit stack, last child examined first). Files outside an absolute folder path (a
+// subtree cut off from its tree) would name some other file and are left out.
 Snapshot snapshotFiles(const FileNode::Ptr& root, std::int64_t minSize, TreeGuard* guard) {
     std::shared_lock<TreeGuard> lock;
     if (guard != nullptr) {
@@ -106,10 +126,12 @@ Snapshot snapshotFiles(const FileNode::Ptr& root, std::int64_t minSize, TreeGuar
     if (!root) {
         return snapshot;
     }
+    // The walk's own floor is on allocated sizes: a sparse copy can take far fewer blocks than
+    // its length, so the floor on lengths is applied here instead.
     root->walkFilesByFolder(
-        minSize, [&](const std::string& path) { snapshot.folders.push_back(path); },
+        std::numeric_limits<std::int64_t>::min(), [&](const std::string& path) { snapshot.folders.push_back(path); },
         [&](const FileNode::Ptr& file, std::size_t folder) {
-            if (PathUtils::isAbsolute(snapshot.folders[folder])) {
+            if (file->logicalSize >= minSize && PathUtils::isAbsolute(snapshot.folders[folder])) {
                 snapshot.files.push_back(
                     {file, file->size, file->logicalSize, file->modifiedAt, static_cast<std::uint32_t>(folder)});
             }
@@ -196,22 +218,24 @@ private:
     std::vector<std::pair<Digest, std::vector<Member>>> m_buckets;
 };
 
-// Runs of equal digests among the candidates that have one, each run in candidate order, the
-// runs in the order of their first candidate: the buckets a map filled in candidate order would
-// give, without a list per digest (most digests, on most trees, belong to one file only).
-std::vector<std::vector<std::uint32_t>> sharedBuckets(const std::vector<Hashed>& hashed) {
+// Runs of equal lengths and digests among the candidates that have a digest, each run in
+// candidate order, the runs in the order of their first candidate: the buckets a map filled in
+// candidate order would give, without a list per key (most keys, on most trees, belong to one
+// file only).
+template <typename LengthOf>
+std::vector<std::vector<std::uint32_t>> sharedBuckets(const std::vector<Hashed>& hashed, const LengthOf& lengthOf) {
     std::vector<std::uint32_t> order;
     for (std::size_t i = 0; i < hashed.size(); ++i) {
         if (hashed[i].digest) {
             order.push_back(static_cast<std::uint32_t>(i));
         }
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return *hashed[a].digest < *hashed[b].digest; });
+    const auto keyOf = [&](std::uint32_t i) { return LengthDigest{lengthOf(i), *hashed[i].digest}; };
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keyOf(a) < keyOf(b); });
     std::vector<std::vector<std::uint32_t>> buckets;
     for (std::size_t i = 0; i < order.size();) {
         std::size_t end = i + 1;
-        while (end < order.size() && *hashed[order[end]].digest == *hashed[order[i]].digest) {
+        while (end < order.size() && keyOf(order[end]) == keyOf(order[i])) {
             ++end;
         }
         if (end - i >= 2) {
@@ -236,14 +260,14 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
     const auto n = static_cast<std::int64_t>(files.size());
     reporter.always({Phase::collecting, 0, n, 0, {}});
 
-    // Candidates, as indices into the file list: files with a size-mate.
+    // Candidates, as indices into the file list: files with another of their length.
     std::vector<std::uint32_t> candidates;
     {
-        std::unordered_map<std::int64_t, std::vector<std::uint32_t>> bySize;
+        std::unordered_map<std::int64_t, std::vector<std::uint32_t>> byLength;
         for (std::size_t i = 0; i < files.size(); ++i) {
-            bySize[files[i].size].push_back(static_cast<std::uint32_t>(i));
+            byLength[files[i].logicalSize].push_back(static_cast<std::uint32_t>(i));
         }
-        for (const auto& [size, bucket] : bySize) {
+        for (const auto& [length, bucket] : byLength) {
             if (bucket.size() >= 2) {
                 candidates.insert(candidates.end(), bucket.begin(), bucket.end());
             }
@@ -251,6 +275,7 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
     }
     const auto c = static_cast<std::int64_t>(candidates.size());
     const auto entryOf = [&](std::size_t i) -> const Entry& { return files[candidates[i]]; };
+    const auto lengthOf = [&](std::size_t i) { return entryOf(i).logicalSize; };
     const auto pathOf = [&](std::size_t i) { return snapshot.path(entryOf(i)); };
 
     std::int64_t processed = n - c;
@@ -300,10 +325,10 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
             hashed[i] = fingerprintPool.take();
         }
     }
-    std::unordered_map<Digest, int, DigestHash> fingerprints;
+    std::unordered_map<LengthDigest, int, LengthDigestHash> fingerprints;
     for (std::uint32_t i : longJobs) {
         if (hashed[i].digest) {
-            ++fingerprints[*hashed[i].digest];
+            ++fingerprints[{lengthOf(i), *hashed[i].digest}];
         }
     }
     std::vector<std::uint32_t> partialJobs;
@@ -312,7 +337,7 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
             continue;
         }
         if (isLong(i)) {
-            if (hashed[i].digest && fingerprints[*hashed[i].digest] >= 2) {
+            if (hashed[i].digest && fingerprints[{lengthOf(i), *hashed[i].digest}] >= 2) {
                 partialJobs.push_back(static_cast<std::uint32_t>(i));
             } else {
                 hashed[i] = {}; // alone with its first 4 KiB: alone with its first 64 KiB
@@ -347,7 +372,7 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
     }
 
     // Second stage: whole contents of the files that share their first 64 KiB with another.
-    const std::vector<std::vector<std::uint32_t>> shared = sharedBuckets(hashed);
+    const std::vector<std::vector<std::uint32_t>> shared = sharedBuckets(hashed, lengthOf);
     std::int64_t d = 0;
     {
         std::vector<char> needed(candidates.size());
@@ -379,7 +404,8 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
             }
         }
     }
-    std::vector<DuplicateGroup> groups;
+    // Each group with its wasted bytes as the snapshot gave them: the sort never reads the tree.
+    std::vector<std::pair<std::int64_t, DuplicateGroup>> groups;
     {
         HashPool pool(
             fullJobs.size(),
@@ -401,7 +427,7 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
                 const Hashed& outcome = hashed[i].wholeFile ? hashed[i] : (taken = pool.take());
                 if (outcome.digest) {
                     full.add(*outcome.digest, {&entryOf(i), outcome.identity});
-                    bytesRead += entryOf(i).size;
+                    bytesRead += entryOf(i).logicalSize;
                 }
                 ++processed;
                 reporter.throttled({Phase::hashing, processed, total, bytesRead, {}}, [&] { return pathOf(i); });
@@ -417,22 +443,29 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
                 DuplicateGroup group;
                 group.id = toHex(digest);
                 group.size = distinct.front().entry->size;
+                std::int64_t wasted = 0;
                 for (const auto& member : distinct) {
                     group.files.push_back(member.entry->node);
+                    wasted += group.files.size() > 1 ? member.entry->size : 0;
                 }
-                groups.push_back(std::move(group));
+                groups.emplace_back(wasted, std::move(group));
             }
         }
     }
 
     reporter.always({Phase::done, n, total, bytesRead, {}});
-    std::stable_sort(groups.begin(), groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
-        if (a.wastedBytes() != b.wastedBytes()) {
-            return a.wastedBytes() > b.wastedBytes();
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) {
+            return a.first > b.first;
         }
-        return a.size > b.size;
+        return a.second.size > b.second.size;
     });
-    return groups;
+    std::vector<DuplicateGroup> result;
+    result.reserve(groups.size());
+    for (auto& [wasted, group] : groups) {
+        result.push_back(std::move(group));
+    }
+    return result;
 }
 
 } // namespace DuplicateFinder

@@ -17,13 +17,15 @@ namespace qnt {
 struct DuplicateGroup {
     // The full-content SHA-256 shared by every file, 64 lower-case hexadecimal characters.
     std::string id;
-    // The recorded size of the first file (files of one group may carry different recorded
-    // sizes when their allocation differs; this is the first one's).
+    // The allocated size of the first file. Copies of one content share their length, not
+    // their blocks: a sparse copy, one with blocks kept past its end or one on a compressing
+    // file system takes more or less room than the others.
     std::int64_t size = 0;
     // Oldest modification first (no date first), then by path.
     std::vector<FileNode::Ptr> files;
 
-    // size × (number of files − 1); 0 for a group without files.
+    // What deleting every file but the first would free: the allocated sizes of the others.
+    // 0 for a group of fewer than two files.
     [[nodiscard]] std::int64_t wastedBytes() const;
 };
 
@@ -33,7 +35,7 @@ struct DuplicateProgress {
     Phase phase = Phase::collecting;
     std::int64_t processed = 0;
     std::int64_t total = 0;
-    // Sum of the recorded sizes of the files whose whole content was hashed so far.
+    // Sum of the lengths of the files whose whole content was hashed so far.
     std::int64_t bytesRead = 0;
     std::string currentPath;
 
@@ -53,8 +55,9 @@ using ProgressCallback = std::function<void(const DuplicateProgress&)>;
 // that copy, never for the hashing.
 using TreeGuard = std::shared_mutex;
 
-// Groups identical files among the file nodes of root's subtree whose size reaches minSize:
-// equal recorded size, then equal SHA-256 of the first 64 KiB, then equal full SHA-256.
+// Groups identical files among the file nodes of root's subtree whose length (logicalSize)
+// reaches minSize: equal length, then equal SHA-256 of the first 64 KiB, then equal full
+// SHA-256. The blocks a file takes play no part in it, only in what a group can free.
 // Runs on the caller's thread and calls progress there: the stage boundaries always, in between
 // at most one report per more than 0.15 s. Cancelled runs return an empty list without a final
 // report. Files are only read, several at once on worker threads.

@@ -55,7 +55,7 @@ namespace DuplicateKeepRules {
 [[nodiscard]] PathSet selection(const std::vector<ListedDuplicateGroup>& groups, KeepStrategy strategy);
 // The group's only unticked path; nothing when none or several are unticked.
 [[nodiscard]] std::optional<std::string> keepPath(const ListedDuplicateGroup& group, const PathSet& selected);
-// Sum of size × (files − 1) over the groups.
+// Sum of the groups' wasted bytes (what deleting all but the first file of each would free).
 [[nodiscard]] std::int64_t totalWasted(const std::vector<ListedDuplicateGroup>& groups);
 // warning when every file of some non-empty group is ticked, else positive.
 [[nodiscard]] SelectionRisk duplicateSelectionRisk(const std::vector<ListedDuplicateGroup>& groups,

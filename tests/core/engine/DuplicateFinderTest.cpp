@@ -2,13 +2,16 @@
 
 #include "DuplicateFinderTestSupport.h"
 #include "TestSupport.h"
+#include "platform/FileDescriptor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
@@ -35,7 +38,7 @@ TEST(DuplicateFinder, FindsTrueDuplicatesOfAMixedTreeInWasteOrder) {
     test::writeFile(dir / "head4k/a", first4k + content(145'904, 17));
     test::writeFile(dir / "head4k/b", first4k + content(145'904, 18)); // only the first 4 KiB alike
     test::writeFile(dir / "short/a", content(1000, 19));
-    test::writeFile(dir / "short/b", content(1000, 19) + "x"); // same blocks, not the same length
+    test::writeFile(dir / "short/b", content(1000, 19) + "x"); // same blocks, not the same length: never opened
     test::writeFile(dir / "tail/a", shared64k + content(134'464, 3));
     test::writeFile(dir / "tail/b", shared64k + content(134'464, 4)); // same first 64 KiB
     const std::string triple = content(300'000, 5);
@@ -91,19 +94,162 @@ TEST(DuplicateFinder, FindsTrueDuplicatesOfAMixedTreeInWasteOrder) {
     EXPECT_EQ(pathsOf(g3), (std::vector<std::string>{dir / "empty/e1", dir / "empty/e2"}));
     EXPECT_EQ(g3.wastedBytes(), 0);
 
-    // 21 files; all but "lonely" have a size-mate. The first 64 KiB match for tail (2), triple
-    // (3), pair (2), empty (2), links (2) and links2 (3): D = 14.
+    // 21 files; all but "lonely" and the two of short have another of their length. The first
+    // 64 KiB match for tail (2), triple (3), pair (2), empty (2), links (2) and links2 (3): D = 14.
     const auto b = run.boundaries();
     ASSERT_EQ(b.size(), 4u);
     expectReport(b[0], Phase::collecting, 0, 21, 0);
-    expectReport(b[1], Phase::hashing, 1, 21, 0);
+    expectReport(b[1], Phase::hashing, 3, 21, 0);
     expectReport(b[2], Phase::hashing, 21, 35, 0);
-    const std::int64_t fullyHashed = 2 * allocated(dir / "tail/a") + 3 * allocated(dir / "triple/x") +
-                                     2 * allocated(dir / "pair/older") + 2 * allocated(dir / "links/orig") +
-                                     3 * allocated(dir / "links2/orig");
+    const std::int64_t fullyHashed = 2 * 200'000 + 3 * 300'000 + 2 * 100'000 + 2 * 80'000 + 3 * 50'000;
     expectReport(b[3], Phase::done, 21, 35, fullyHashed);
     if (elapsed < std::chrono::milliseconds(150)) {
         EXPECT_EQ(b.size(), run.reports.size()) << "no throttled report within the first 0.15 s";
+    }
+}
+
+// Files that hold the same bytes take blocks as the file system gives them: copies are told by
+// their length and content alone, and a group frees the blocks its other files really take.
+TEST(DuplicateFinder, ComparesLengthsAndContentWhateverBlocksTheFilesTake) {
+    // 64 KiB of data, a hole's worth of zeros (whole blocks), then data again.
+    const std::string head = content(65'536, 30);
+    const std::string tail = content(37'856, 31);
+    const std::string holed = head + std::string(196'608, '\0') + tail;
+    const std::string plain = content(100'000, 32);
+
+    // Writes the bytes with the zeros after head left as a hole.
+    const auto writeSparse = [&](const std::string& path, const std::string& bytes) {
+        test::writeFile(path, bytes.substr(0, head.size()));
+        const FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+        ASSERT_GE(fd.get(), 0);
+        const std::size_t tailAt = head.size() + 196'608;
+        ASSERT_EQ(::pwrite(fd.get(), bytes.data() + tailAt, bytes.size() - tailAt, static_cast<off_t>(tailAt)),
+                  static_cast<ssize_t>(bytes.size() - tailAt));
+    };
+    // Writes the bytes and keeps 1 MiB of blocks past their end.
+    const auto writeKeptBlocks = [](const std::string& path, const std::string& bytes) {
+        test::writeFile(path, bytes);
+        const FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+        ASSERT_GE(fd.get(), 0);
+        if (::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, 1 << 20) != 0) {
+            GTEST_SKIP() << "the file system keeps no blocks past a file's end: " << std::strerror(errno);
+        }
+    };
+    const auto writePlain = [](const std::string& path, const std::string& bytes) { test::writeFile(path, bytes); };
+    using Writer = std::function<void(const std::string&, const std::string&)>;
+    const std::string startsAlike = content(65'536, 33);
+
+    struct File {
+        const char* name;
+        Writer write;
+        std::string bytes;
+    };
+    struct Case {
+        const char* label;
+        std::vector<File> files; // modified a day apart, in this order
+        std::int64_t minSize;
+        std::int64_t collected;  // N
+        std::int64_t candidates; // C: files that have another of their length
+        std::int64_t readWhole;  // D: files that share their first 64 KiB and length with another
+        bool grouped;            // the first two files make one group
+    };
+    const Case cases[] = {
+        {"a sparse copy of a file with a hole",
+         {{"sparse", writeSparse, holed}, {"dense", writePlain, holed}},
+         0,
+         2,
+         2,
+         2,
+         true},
+        {"a sparse copy whose blocks stay under the minimum its length reaches",
+         {{"dense", writePlain, holed}, {"sparse", writeSparse, holed}},
+         static_cast<std::int64_t>(holed.size()),
+         2,
+         2,
+         2,
+         true},
+        {"same length, other bytes, other blocks",
+         {{"sparse", writeSparse, holed}, {"other", writePlain, content(holed.size(), 34)}},
+         0,
+         2,
+         2,
+         0,
+         false},
+        {"same blocks, lengths one byte apart, never opened",
+         {{"short", writePlain, content(1000, 35)}, {"longer", writePlain, content(1000, 35) + "x"}},
+         0,
+         2,
+         0,
+         0,
+         false},
+        {"lengths that start alike are never read whole",
+         {{"x1", writePlain, startsAlike + content(100'000, 36)},
+          {"y1", writePlain, startsAlike + content(120'000, 37)},
+          {"x2", writePlain, content(65'536, 38) + content(100'000, 36)},
+          {"y2", writePlain, content(65'536, 39) + content(120'000, 37)}},
+         0,
+         4,
+         4,
+         0,
+         false},
+        // Last: a file system that keeps no blocks past a file's end skips the rest of the table.
+        {"a copy that keeps blocks past its end",
+         {{"plain", writePlain, plain}, {"kept", writeKeptBlocks, plain}},
+         0,
+         2,
+         2,
+         2,
+         true},
+        {"blocks past the end reach the minimum, the length does not",
+         {{"plain", writePlain, plain}, {"kept", writeKeptBlocks, plain}},
+         500'000,
+         0,
+         0,
+         0,
+         false},
+    };
+    // One case; a failed assertion ends that case only.
+    const auto check = [&](const Case& c) {
+        test::TempDir dir;
+        std::int64_t day = 1'600'000'000;
+        for (const auto& file : c.files) {
+            file.write(dir / file.name, file.bytes);
+            if (testing::Test::IsSkipped()) {
+                return;
+            }
+            setModified(dir / file.name, day += 86'400);
+        }
+        const std::string first = dir / c.files[0].name;
+        const std::string second = dir / c.files[1].name;
+        if (c.files[0].bytes == c.files[1].bytes) {
+            ASSERT_NE(allocated(first), allocated(second)) << "the fixture needs copies of unequal allocation";
+        }
+
+        const auto root = treeOf(dir.path());
+        const FinderRun run = runFinder(root, c.minSize);
+        const auto b = run.boundaries();
+        ASSERT_GE(b.size(), 3u);
+        expectReport(b[0], Phase::collecting, 0, c.collected, 0);
+        expectReport(b[1], Phase::hashing, c.collected - c.candidates, std::max<std::int64_t>(1, c.collected), 0);
+        EXPECT_EQ(b.back().total, c.readWhole > 0 ? c.collected + c.readWhole : std::max<std::int64_t>(1, c.collected));
+        if (!c.grouped) {
+            EXPECT_TRUE(run.groups.empty());
+            return;
+        }
+        ASSERT_EQ(run.groups.size(), 1u);
+        const auto& group = run.groups[0];
+        EXPECT_EQ(group.id, sha256Hex(c.files[0].bytes));
+        EXPECT_EQ(pathsOf(group), (std::vector<std::string>{first, second}));
+        EXPECT_EQ(group.size, allocated(first));
+        EXPECT_EQ(group.wastedBytes(), allocated(second)) << "the blocks the copy takes, not those of the first";
+        EXPECT_EQ(b.back().bytesRead, 2 * static_cast<std::int64_t>(c.files[0].bytes.size()));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        check(c);
+        if (testing::Test::IsSkipped()) {
+            return;
+        }
     }
 }
 
@@ -184,7 +330,8 @@ TEST(DuplicateFinder, ReportsTheFixedSequenceWhenThereIsNothingToHash) {
     }
 }
 
-// Recorded sizes decide who is compared and how groups rank; dates and paths order the files.
+// Allocated sizes rank the groups (copies of one length may take unequal blocks); dates and
+// paths order the files.
 TEST(DuplicateFinder, OrdersFilesByDateThenPathAndGroupsByWasteThenSize) {
     test::TempDir dir;
     const std::string big = content(1000, 20);
@@ -195,8 +342,6 @@ TEST(DuplicateFinder, OrdersFilesByDateThenPathAndGroupsByWasteThenSize) {
     for (const char* name : {"s1", "s2", "s3"}) {
         test::writeFile(dir / name, small);
     }
-    // A file that matches the big ones but has no size-mate of its own is never opened.
-    test::writeFile(dir / "unmatched", big);
 
     const auto root = FileNode::makeDirectory(dir.path());
     for (const char* sub : {"a", "b", "c"}) {
@@ -210,15 +355,14 @@ TEST(DuplicateFinder, OrdersFilesByDateThenPathAndGroupsByWasteThenSize) {
     root->append(FileNode::makeFile("s1", 5'000'000, 1000, at(1'546'300'800)));
     root->append(FileNode::makeFile("s2", 5'000'000, 1000, at(1'546'300'800)));
     root->append(FileNode::makeFile("s3", 5'000'000, 1000, at(1'546'300'800)));
-    root->append(FileNode::makeFile("unmatched", 7'000'000, 1000, std::nullopt));
 
     const FinderRun run = runFinder(root, 0);
     ASSERT_EQ(run.groups.size(), 2u);
-    // The big content met c/x (5 MB) in the first 64 KiB bucket: mixed recorded sizes, and the
-    // group's size is that of its first (undated) file.
+    // The big content's copies take 10, 5 and 10 MB: the group's size is that of its first
+    // (undated) file, and it frees the blocks of the other two.
     EXPECT_EQ(pathsOf(run.groups[0]), (std::vector<std::string>{dir / "a/x", dir / "c/x", dir / "b/x"}));
     EXPECT_EQ(run.groups[0].size, 10'000'000);
-    EXPECT_EQ(run.groups[0].wastedBytes(), 20'000'000);
+    EXPECT_EQ(run.groups[0].wastedBytes(), 15'000'000);
     EXPECT_EQ(pathsOf(run.groups[1]), (std::vector<std::string>{dir / "s1", dir / "s2", dir / "s3"}));
 
     // Equal waste: 2 × 10 MB against 3 × 5 MB puts the 10 MB group first.

@@ -156,7 +156,7 @@ TEST(KeepRulesTest, BadgeTotalsAndTint) {
     EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk({ListedDuplicateGroup{}}, {}), SelectionRisk::positive);
     EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk({}, {}), SelectionRisk::positive);
 
-    // size × (files − 1) per group: 0, 0, 1.5 MB and 3 MB for 0 to 3 files.
+    // The blocks of every file but the first: 0, 0, 1.5 MB and 3 MB for 0 to 3 files of 1.5 MB.
     EXPECT_EQ(DuplicateKeepRules::totalWasted({}), 0);
     EXPECT_EQ(DuplicateKeepRules::totalWasted({ListedDuplicateGroup{}}), 0);
     EXPECT_EQ(DuplicateKeepRules::totalWasted({group({{"/x", {}}})}), 0);
