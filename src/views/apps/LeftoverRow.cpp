@@ -10,6 +10,7 @@
 #include "views/controls/Widgets.h"
 #include "views/desktop/DesktopServices.h"
 #include "views/style/AppFont.h"
+#include "views/style/ControlStyle.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
@@ -30,7 +31,7 @@ namespace qnt {
 
 namespace {
 
-// The check box: a square symbol, filled with a tick while ticked, dimmed while disabled.
+// The check box, drawn as the style draws a check box's mark: dimmed while disabled.
 class CheckGlyph : public QAbstractButton {
 public:
     CheckGlyph(const LeftoverRow& row, QWidget* parent) : QAbstractButton(parent), m_row(row) {
@@ -42,13 +43,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool ticked = m_row.isTicked();
-        QColor color = ticked ? Theme::accent() : Theme::tertiary();
-        if (m_row.item().isSystemApp) {
-            color = Theme::withOpacity(Theme::tertiary(), 0.4);
-        }
-        Symbols::paint(painter, rect(), ticked ? "checkmark.square.fill" : "square", color, 14);
+        ControlStyle::paintTickBox(painter, QRectF(rect()), m_row.isTicked(), !m_row.item().isSystemApp);
     }
 
 private:

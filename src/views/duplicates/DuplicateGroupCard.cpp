@@ -7,6 +7,7 @@
 #include "views/controls/Widgets.h"
 #include "views/duplicates/DuplicateGroupsModel.h"
 #include "views/style/AppFont.h"
+#include "views/style/ControlStyle.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
@@ -200,12 +201,7 @@ void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const F
     const QRectF inner = row.adjusted(kRowPadX, kRowPadY, -kRowPadX, -kRowPadY);
     double x = inner.left();
     const double tick = m_metrics.tickSize;
-    painter.save();
-    painter.setFont(m_metrics.tick);
-    painter.setPen(ticked ? Theme::accent() : Theme::tertiary());
-    painter.drawText(tickBox(row, tick), Qt::AlignCenter,
-                     Symbols::ligature(ticked ? "checkmark.square.fill" : "square"));
-    painter.restore();
+    ControlStyle::paintTickBox(painter, tickBox(row, tick), ticked);
     x += tick + kRowSpacing;
 
     FileIconView::paint(painter, QRectF(x, inner.center().y() - kIcon / 2, kIcon, kIcon), node);
