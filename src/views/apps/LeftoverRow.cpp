@@ -92,7 +92,7 @@ LeftoverRow::LeftoverRow(AppState& state, LeftoverItem item, QString displayName
                                     AppFont::make(9.5, AppFont::Weight::regular, AppFont::Design::monospaced),
                                     Theme::tertiary(), this));
     auto* reason = new ElidedLabel(reasonLine(), Qt::ElideRight, AppFont::make(9), Theme::tertiary(), this);
-    reason->setToolTip(qs(m_item.note));
+    Widgets::setPlainToolTip(reason, qs(m_item.note));
     text->addWidget(reason);
     row->addLayout(text, 1);
     row->addSpacing(6);

@@ -181,7 +181,7 @@ void DuplicateGroupCard::paintHeader(QPainter& painter, const QRectF& card, cons
     painter.setFont(m_metrics.count);
     painter.setPen(Theme::label());
     painter.drawText(QRectF(x, inner.top(), countWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     countMetrics.elidedText(countText, Qt::ElideRight, countWidth));
+                     elided(countMetrics, countText, Qt::ElideRight, countWidth));
     x += countWidth + kHeaderSpacing;
 
     const QString eachText = qs(L10n::format("· 每个 %@", {formattedBytesShort(group.group.size)}));
@@ -190,7 +190,7 @@ void DuplicateGroupCard::paintHeader(QPainter& painter, const QRectF& card, cons
     painter.setFont(m_metrics.each);
     painter.setPen(Theme::secondary());
     painter.drawText(QRectF(x, inner.top(), eachWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     eachMetrics.elidedText(eachText, Qt::ElideRight, eachWidth));
+                     elided(eachMetrics, eachText, Qt::ElideRight, eachWidth));
 }
 
 void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const FileNode& node, const std::string& path,
@@ -234,12 +234,12 @@ void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const F
     painter.setPen(Theme::label());
     painter.drawText(QRectF(x, top, textWidth, nameMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     nameMetrics.elidedText(name, Qt::ElideMiddle, textWidth));
+                     elided(nameMetrics, name, Qt::ElideMiddle, textWidth));
     painter.setFont(m_metrics.folder);
     painter.setPen(Theme::tertiary());
     painter.drawText(QRectF(x, top + nameMetrics.height() + 1, textWidth, folderMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     folderMetrics.elidedText(folder, Qt::ElideMiddle, textWidth));
+                     elided(folderMetrics, folder, Qt::ElideMiddle, textWidth));
     x += textWidth + kRowSpacing;
 
     if (kept) {

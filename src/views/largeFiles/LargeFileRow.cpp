@@ -261,8 +261,8 @@ bool LargeFileRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
     const auto g = geometryAt(option, index);
     if (g && g->tick.adjusted(-3, -3, 3, 3).contains(event->pos())) {
         const bool ticked = index.data(LargeFilesModel::TickedRole).toBool();
-        QToolTip::showText(event->globalPos(), ticked ? qs(L10n::t("取消选择")) : qs(L10n::t("选择")), view);
-        return true;
+        return Widgets::showWholeText(view->viewport(), event, ticked ? qs(L10n::t("取消选择")) : qs(L10n::t("选择")),
+                                      g->tick.adjusted(-3, -3, 3, 3).toAlignedRect());
     }
     // The date's frame has a fixed width: a longer date is shortened there and shows whole here.
     const LargeFilesModel* model = modelOf(index);
