@@ -5,6 +5,7 @@
 #include "l10n/Formatters.h"
 #include "views/analysis/ChildrenModel.h"
 #include "views/controls/FileIconView.h"
+#include "views/controls/Widgets.h"
 #include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
@@ -111,12 +112,12 @@ void ChildRowDelegate::paintChild(QPainter& painter, const QRectF& row, const Fi
     painter.setFont(nameFont());
     painter.setPen(Theme::label());
     painter.drawText(QRectF(textLeft, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     nameMetrics.elidedText(oneLine(node.displayName()), Qt::ElideMiddle, textWidth));
+                     elided(nameMetrics, oneLine(node.displayName()), Qt::ElideMiddle, textWidth));
     painter.setFont(subtitleFont());
     painter.setPen(Theme::tertiary());
     painter.drawText(QRectF(textLeft, top + nameMetrics.height() + 2, textWidth, subMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
-                     subMetrics.elidedText(ChildrenModel::subtitle(node), Qt::ElideRight, textWidth));
+                     elided(subMetrics, ChildrenModel::subtitle(node), Qt::ElideRight, textWidth));
 }
 
 void ChildRowDelegate::paintSummary(QPainter& painter, const QRectF& row, const FileNode& directory) const {
@@ -143,12 +144,18 @@ void ChildRowDelegate::paintSummary(QPainter& painter, const QRectF& row, const 
     painter.setFont(titleFont);
     painter.setPen(Theme::secondary());
     painter.drawText(QRectF(left, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(ChildrenModel::smallFilesTitle(directory), Qt::ElideRight, width));
+                     elided(titleMetrics, ChildrenModel::smallFilesTitle(directory), Qt::ElideRight, width));
     painter.setFont(noteFont);
     painter.setPen(Theme::tertiary());
     painter.drawText(QRectF(left, top + titleMetrics.height() + 2, width, noteMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
-                     noteMetrics.elidedText(qs(L10n::t("小于显示阈值，已合并计入目录总量")), Qt::ElideRight, width));
+                     elided(noteMetrics, qs(L10n::t("小于显示阈值，已合并计入目录总量")), Qt::ElideRight, width));
+}
+
+bool ChildRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) {
+    return Widgets::showItemToolTip(event, view, option, index) ||
+           QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 } // namespace qnt

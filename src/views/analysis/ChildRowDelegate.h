@@ -16,6 +16,8 @@ public:
     ChildRowDelegate(AppState& state, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 private:
     void paintChild(QPainter& painter, const QRectF& row, const FileNode& node, const FileNode* parent, bool selected,

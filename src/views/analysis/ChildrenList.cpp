@@ -68,7 +68,7 @@ ChildrenList::ChildrenList(AppState& state, QWidget* parent) : QWidget(parent), 
     m_sortButton->setObjectName(QStringLiteral("sortButton"));
     m_sortButton->setText(Symbols::ligature("arrow.up.arrow.down"));
     m_sortButton->setFont(Symbols::font(10));
-    m_sortButton->setToolTip(qs(L10n::t("排序方式")));
+    Widgets::setPlainToolTip(m_sortButton, qs(L10n::t("排序方式")));
     m_sortButton->setPopupMode(QToolButton::InstantPopup);
     m_sortButton->setAutoRaise(true);
     m_sortButton->setFixedWidth(20);

@@ -5,6 +5,7 @@
 #include "l10n/Formatters.h"
 #include "views/apps/AppListModel.h"
 #include "views/controls/AppIconView.h"
+#include "views/controls/Widgets.h"
 #include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Text.h"
@@ -14,7 +15,6 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +76,7 @@ AppRowDelegate::Geometry AppRowDelegate::geometry(const QRectF& rowRect, const I
     const double top = inner.center().y() - (nameMetrics.height() + 2 + lineTwo) / 2;
 
     const double dotRoom = running ? kDot + 4 : 0;
-    g.nameText = nameMetrics.elidedText(oneLine(app.name), Qt::ElideMiddle, std::max(0.0, width - dotRoom));
+    g.nameText = elided(nameMetrics, oneLine(app.name), Qt::ElideMiddle, std::max(0.0, width - dotRoom));
     const double nameWidth = std::min(nameMetrics.horizontalAdvance(g.nameText), std::max(0.0, width - dotRoom));
     g.name = QRectF(left, top, nameWidth + 1, nameMetrics.height());
     if (running) {
@@ -140,7 +140,7 @@ void AppRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     painter->setFont(versionFont());
     painter->setPen(Theme::tertiary());
     painter->drawText(g.version, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetricsF(versionFont()).elidedText(g.versionText, Qt::ElideRight, g.version.width()));
+                      elided(QFontMetricsF(versionFont()), g.versionText, Qt::ElideRight, g.version.width()));
     painter->setFont(sizeFont());
     painter->setPen(Theme::secondary());
     painter->drawText(g.size, Qt::AlignRight | Qt::AlignVCenter, g.sizeText);
@@ -158,8 +158,8 @@ bool AppRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const
     const Geometry g = geometry(option.rect, *app, running);
     // The mark is tiny: a little slack around it makes its tooltip reachable.
     const bool overDot = !g.runningDot.isEmpty() && g.runningDot.adjusted(-3, -3, 3, 3).contains(event->pos());
-    QToolTip::showText(event->globalPos(), overDot ? qs(L10n::t("正在运行")) : qs(app->url), view);
-    return true;
+    return Widgets::showWholeText(view->viewport(), event, overDot ? qs(L10n::t("正在运行")) : qs(app->url),
+                                  overDot ? g.runningDot.adjusted(-3, -3, 3, 3).toAlignedRect() : option.rect);
 }
 
 } // namespace qnt

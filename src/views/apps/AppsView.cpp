@@ -274,7 +274,7 @@ QWidget* AppsView::buildHeader() {
 
     m_sortButton = Widgets::sortMenuButton(header);
     m_sortButton->setObjectName(QStringLiteral("sortButton"));
-    m_sortButton->setToolTip(qs(L10n::t("排序")));
+    Widgets::setPlainToolTip(m_sortButton, qs(L10n::t("排序")));
     auto* menu = new CheckMarkMenu(m_sortButton);
     auto* group = new QActionGroup(menu);
     for (const auto& [sort, raw] : kSorts) {

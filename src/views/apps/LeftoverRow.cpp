@@ -11,6 +11,7 @@
 #include "views/desktop/DesktopServices.h"
 #include "views/desktop/PathActions.h"
 #include "views/style/AppFont.h"
+#include "views/style/ControlStyle.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
@@ -31,7 +32,7 @@ namespace qnt {
 
 namespace {
 
-// The check box: a square symbol, filled with a tick while ticked, dimmed while disabled.
+// The check box, drawn as the style draws a check box's mark: dimmed while disabled.
 class CheckGlyph : public QAbstractButton {
 public:
     CheckGlyph(const LeftoverRow& row, QWidget* parent) : QAbstractButton(parent), m_row(row) {
@@ -43,15 +44,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool ticked = m_row.isTicked();
-        QColor color = ticked ? Theme::accent() : Theme::tertiary();
-        if (m_row.item().isSystemApp) {
-            color = Theme::withOpacity(Theme::tertiary(), 0.4);
-        } else if (m_row.isHeldByTickedFolder()) {
-            color = Theme::withOpacity(Theme::accent(), 0.45);
-        }
-        Symbols::paint(painter, rect(), ticked ? "checkmark.square.fill" : "square", color, 14);
+        // A row held by a ticked folder shows ticked and cannot be unticked on its own: dimmed.
+        ControlStyle::paintTickBox(painter, QRectF(rect()), m_row.isTicked(),
+                                   !m_row.item().isSystemApp && !m_row.isHeldByTickedFolder());
     }
 
 private:
@@ -99,7 +94,7 @@ LeftoverRow::LeftoverRow(AppState& state, LeftoverItem item, QString displayName
                                     AppFont::make(9.5, AppFont::Weight::regular, AppFont::Design::monospaced),
                                     Theme::tertiary(), this));
     auto* reason = new ElidedLabel(reasonLine(), Qt::ElideRight, AppFont::make(9), Theme::tertiary(), this);
-    reason->setToolTip(qs(m_item.note));
+    Widgets::setPlainToolTip(reason, qs(m_item.note));
     text->addWidget(reason);
     row->addLayout(text, 1);
     row->addSpacing(6);

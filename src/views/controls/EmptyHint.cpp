@@ -65,7 +65,7 @@ void EmptyHint::paintEvent(QPaintEvent*) {
     painter.setFont(titleFont);
     painter.setPen(Theme::secondary());
     painter.drawText(QRectF(area.left(), y, area.width(), titleMetrics.height()), Qt::AlignCenter,
-                     titleMetrics.elidedText(title, Qt::ElideRight, area.width()));
+                     elided(titleMetrics, title, Qt::ElideRight, area.width()));
     y += titleMetrics.height() + kSpacing;
 
     if (m_subtitle) {

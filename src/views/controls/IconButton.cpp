@@ -1,5 +1,6 @@
 #include "views/controls/IconButton.h"
 
+#include "views/controls/Widgets.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
@@ -13,7 +14,7 @@ namespace qnt {
 
 IconButton::IconButton(std::string icon, const std::string& help, QColor tint, QWidget* parent)
     : QAbstractButton(parent), m_icon(std::move(icon)), m_tint(std::move(tint)) {
-    setToolTip(translated(help));
+    Widgets::setPlainToolTip(this, translated(help));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
     setFocusPolicy(Qt::NoFocus);

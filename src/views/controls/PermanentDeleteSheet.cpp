@@ -58,6 +58,11 @@ class ItemDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, kRowHeight}; }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        return Widgets::showItemToolTip(event, view, option, index) ||
+               QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const auto* model = static_cast<const ItemModel*>(index.model());
         const auto& item = model->item(index.row());
@@ -87,12 +92,11 @@ public:
         painter->setFont(nameFont);
         painter->setPen(Theme::label());
         painter->drawText(QRectF(textLeft, top, textW, nameM.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          nameM.elidedText(oneLine(item.name), Qt::ElideRight, textW));
+                          elided(nameM, oneLine(item.name), Qt::ElideRight, textW));
         painter->setFont(pathFont);
         painter->setPen(Theme::tertiary());
         painter->drawText(QRectF(textLeft, top + nameM.height() + 1, textW, pathM.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
-                          pathM.elidedText(oneLine(item.path), Qt::ElideMiddle, textW));
+                          Qt::AlignLeft | Qt::AlignVCenter, elided(pathM, oneLine(item.path), Qt::ElideMiddle, textW));
         painter->restore();
     }
 };

@@ -8,6 +8,7 @@
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
 
+#include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QDialog>
 #include <QFontMetricsF>
@@ -21,6 +22,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -92,6 +94,23 @@ bool showWholeText(QWidget* widget, const QEvent* event, const QString& text, co
     QToolTip::showText(static_cast<const QHelpEvent*>(event)->globalPos(), Qt::convertFromPlainText(text), widget,
                        area.isNull() ? widget->rect() : area);
     return true;
+}
+
+void setPlainToolTip(QWidget* widget, const QString& text) {
+    widget->setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text));
+}
+
+bool showItemToolTip(const QHelpEvent* event, const QAbstractItemView* view, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) {
+    if (event == nullptr || event->type() != QEvent::ToolTip) {
+        return false;
+    }
+    const QString text = index.data(Qt::ToolTipRole).toString();
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    return showWholeText(view->viewport(), event, text, option.rect);
 }
 
 QLabel* shrinkingLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {

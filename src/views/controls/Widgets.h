@@ -8,16 +8,19 @@
 #include <functional>
 #include <string_view>
 
+class QAbstractItemView;
 class QBoxLayout;
 class QDialog;
 class QListView;
 class QVBoxLayout;
 class QFrame;
+class QHelpEvent;
 class QLayout;
 class QLineEdit;
 class QMargins;
 class QMessageBox;
 class QScrollArea;
+class QStyleOptionViewItem;
 class QToolButton;
 
 // Small building blocks the pages share: styled labels, hairline dividers, filled backgrounds and
@@ -35,6 +38,12 @@ namespace qnt::Widgets {
 // draws shortened: read as plain text whatever it holds. event is the widget's ToolTip event (a
 // QHelpEvent); returns true, for an event handler to return.
 bool showWholeText(QWidget* widget, const QEvent* event, const QString& text, const QRect& area = QRect());
+// Sets the widget's tooltip, shown as written: a name or path in it is never taken for markup.
+void setPlainToolTip(QWidget* widget, const QString& text);
+// For a delegate's helpEvent: shows the index's tooltip text (its ToolTipRole) as written over the
+// item; returns whether the event was a tooltip request.
+bool showItemToolTip(const QHelpEvent* event, const QAbstractItemView* view, const QStyleOptionViewItem& option,
+                     const QModelIndex& index);
 // A label showing a symbol of the icon font.
 [[nodiscard]] QLabel* symbol(std::string_view name, double size, const QColor& color, QWidget* parent = nullptr);
 void setColor(QLabel* label, const QColor& color);

@@ -7,6 +7,7 @@
 #include "views/controls/Widgets.h"
 #include "views/duplicates/DuplicateGroupsModel.h"
 #include "views/style/AppFont.h"
+#include "views/style/ControlStyle.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
@@ -180,7 +181,7 @@ void DuplicateGroupCard::paintHeader(QPainter& painter, const QRectF& card, cons
     painter.setFont(m_metrics.count);
     painter.setPen(Theme::label());
     painter.drawText(QRectF(x, inner.top(), countWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     countMetrics.elidedText(countText, Qt::ElideRight, countWidth));
+                     elided(countMetrics, countText, Qt::ElideRight, countWidth));
     x += countWidth + kHeaderSpacing;
 
     const QString eachText = qs(L10n::format("· 每个 %@", {formattedBytesShort(group.group.size)}));
@@ -189,7 +190,7 @@ void DuplicateGroupCard::paintHeader(QPainter& painter, const QRectF& card, cons
     painter.setFont(m_metrics.each);
     painter.setPen(Theme::secondary());
     painter.drawText(QRectF(x, inner.top(), eachWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     eachMetrics.elidedText(eachText, Qt::ElideRight, eachWidth));
+                     elided(eachMetrics, eachText, Qt::ElideRight, eachWidth));
 }
 
 void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const FileNode& node, const std::string& path,
@@ -200,12 +201,7 @@ void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const F
     const QRectF inner = row.adjusted(kRowPadX, kRowPadY, -kRowPadX, -kRowPadY);
     double x = inner.left();
     const double tick = m_metrics.tickSize;
-    painter.save();
-    painter.setFont(m_metrics.tick);
-    painter.setPen(ticked ? Theme::accent() : Theme::tertiary());
-    painter.drawText(tickBox(row, tick), Qt::AlignCenter,
-                     Symbols::ligature(ticked ? "checkmark.square.fill" : "square"));
-    painter.restore();
+    ControlStyle::paintTickBox(painter, tickBox(row, tick), ticked);
     x += tick + kRowSpacing;
 
     FileIconView::paint(painter, QRectF(x, inner.center().y() - kIcon / 2, kIcon, kIcon), node);
@@ -238,12 +234,12 @@ void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const F
     painter.setPen(Theme::label());
     painter.drawText(QRectF(x, top, textWidth, nameMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     nameMetrics.elidedText(name, Qt::ElideMiddle, textWidth));
+                     elided(nameMetrics, name, Qt::ElideMiddle, textWidth));
     painter.setFont(m_metrics.folder);
     painter.setPen(Theme::tertiary());
     painter.drawText(QRectF(x, top + nameMetrics.height() + 1, textWidth, folderMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     folderMetrics.elidedText(folder, Qt::ElideMiddle, textWidth));
+                     elided(folderMetrics, folder, Qt::ElideMiddle, textWidth));
     x += textWidth + kRowSpacing;
 
     if (kept) {

@@ -1,12 +1,12 @@
 #include "views/extensions/RowText.h"
 
+#include "views/controls/Widgets.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
-#include <QTextDocument>
 #include <QToolTip>
 
 #include <algorithm>
@@ -208,10 +208,7 @@ bool RowText::event(QEvent* event) {
                 tip << piece.toolTip;
             }
             if (!tip.isEmpty()) {
-                // Outside text must never be read as markup.
-                QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(tip.join(QLatin1Char('\n'))), this,
-                                   placed[i].rect.toAlignedRect());
-                return true;
+                return Widgets::showWholeText(this, event, tip.join(QLatin1Char('\n')), placed[i].rect.toAlignedRect());
             }
         }
         top += lineHeight(line) + m_lineSpacing;

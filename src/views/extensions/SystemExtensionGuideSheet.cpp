@@ -97,9 +97,9 @@ QString twoLines(const QString& text, const QFont& font, double width) {
         if (cut >= shown.size() || metrics.horizontalAdvance(shown.mid(cut)) <= width) {
             return cut >= shown.size() ? shown : shown.left(cut) + QLatin1Char('\n') + shown.mid(cut);
         }
-        shown = metrics.elidedText(text, Qt::ElideMiddle, room);
+        shown = elided(metrics, text, Qt::ElideMiddle, room);
     }
-    return metrics.elidedText(text, Qt::ElideMiddle, width);
+    return elided(metrics, text, Qt::ElideMiddle, width);
 }
 
 // The command in the box: as much as two lines show, refitted whenever the width changes.

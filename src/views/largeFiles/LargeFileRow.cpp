@@ -9,6 +9,7 @@
 #include "views/controls/Widgets.h"
 #include "views/largeFiles/LargeFilesModel.h"
 #include "views/style/AppFont.h"
+#include "views/style/ControlStyle.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
@@ -180,25 +181,24 @@ void LargeFileRow::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         Painting::fillRounded(p, g.background, 7, Theme::withOpacity(Theme::label(), 0.04));
     }
 
-    Symbols::paint(p, g.tick, ticked ? "checkmark.square.fill" : "square", ticked ? Theme::accent() : Theme::tertiary(),
-                   13);
+    ControlStyle::paintTickBox(p, g.tick, ticked);
     FileIconView::paint(p, g.icon, node);
 
     const QFontMetricsF nameMetrics(nameFont());
     p.setFont(nameFont());
     p.setPen(Theme::label());
     p.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
-               nameMetrics.elidedText(oneLine(node.name), Qt::ElideMiddle, g.name.width()));
+               elided(nameMetrics, oneLine(node.name), Qt::ElideMiddle, g.name.width()));
     const QFontMetricsF folderMetrics(folderFont());
     p.setFont(folderFont());
     p.setPen(Theme::tertiary());
     p.drawText(g.folder, Qt::AlignLeft | Qt::AlignVCenter,
-               folderMetrics.elidedText(folderLine(entry), Qt::ElideMiddle, g.folder.width()));
+               elided(folderMetrics, folderLine(entry), Qt::ElideMiddle, g.folder.width()));
 
     p.setFont(tagFont());
     p.setPen(explanation.ownerName ? Theme::accent() : Theme::tertiary());
     p.drawText(g.tag, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(tagFont()).elidedText(qs(explanation.tag), Qt::ElideRight, g.tag.width()));
+               elided(QFontMetricsF(tagFont()), qs(explanation.tag), Qt::ElideRight, g.tag.width()));
     RiskBadge::paint(p, g.badge, explanation.safety, true);
     Symbols::paint(p, g.info, "info.circle", Theme::tertiary(), 9);
 
@@ -261,8 +261,8 @@ bool LargeFileRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
     const auto g = geometryAt(option, index);
     if (g && g->tick.adjusted(-3, -3, 3, 3).contains(event->pos())) {
         const bool ticked = index.data(LargeFilesModel::TickedRole).toBool();
-        QToolTip::showText(event->globalPos(), ticked ? qs(L10n::t("取消选择")) : qs(L10n::t("选择")), view);
-        return true;
+        return Widgets::showWholeText(view->viewport(), event, ticked ? qs(L10n::t("取消选择")) : qs(L10n::t("选择")),
+                                      g->tick.adjusted(-3, -3, 3, 3).toAlignedRect());
     }
     // The date's frame has a fixed width: a longer date is shortened there and shows whole here.
     const LargeFilesModel* model = modelOf(index);

@@ -150,7 +150,7 @@ protected:
         const double nameLeft = c.left() + 24 + 10;
         const double nameW = bar.left() - 10 - nameLeft;
         painter.drawText(QRectF(nameLeft, c.top(), nameW, c.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(nameFont).elidedText(oneLine(m_child->displayName()), Qt::ElideRight, nameW));
+                         elided(QFontMetricsF(nameFont), oneLine(m_child->displayName()), Qt::ElideRight, nameW));
     }
 
 private:

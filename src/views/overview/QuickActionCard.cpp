@@ -111,7 +111,7 @@ void QuickActionCard::paintEvent(QPaintEvent*) {
     painter.setFont(titleFont);
     painter.setPen(Theme::label());
     painter.drawText(QRectF(content.left(), y, content.width(), titleM.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleM.elidedText(translated(m_title), Qt::ElideRight, content.width()));
+                     elided(titleM, translated(m_title), Qt::ElideRight, content.width()));
     y += titleM.height() + 3;
     painter.setFont(subFont);
     painter.setPen(Theme::secondary());
@@ -120,7 +120,7 @@ void QuickActionCard::paintEvent(QPaintEvent*) {
     painter.setFont(detailFont);
     painter.setPen(Theme::tertiary());
     painter.drawText(QRectF(content.left(), y, content.width(), detailM.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     detailM.elidedText(translated(m_detail), Qt::ElideRight, content.width()));
+                     elided(detailM, translated(m_detail), Qt::ElideRight, content.width()));
 }
 
 } // namespace qnt

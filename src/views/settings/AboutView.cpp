@@ -57,7 +57,7 @@ protected:
         painter.setPen(color);
         const QRectF title(24, 0, std::max(0.0, arrow.left() - 8 - 24), r.height());
         painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(font).elidedText(text(), Qt::ElideRight, title.width()));
+                         elided(QFontMetricsF(font), text(), Qt::ElideRight, title.width()));
     }
 
 private:

@@ -110,6 +110,18 @@ void ControlStyle::install() {
     QApplication::setStyle(new ControlStyle());
 }
 
+void ControlStyle::paintTickBox(QPainter& painter, const QRectF& area, bool ticked, bool enabled) {
+    const double side =
+        std::min({double(QApplication::style()->pixelMetric(PM_IndicatorWidth)), area.width(), area.height()});
+    QStyleOption option;
+    option.rect = QRectF(area.center().x() - side / 2, area.center().y() - side / 2, side, side).toRect();
+    option.state = QStyle::State_None;
+    option.state.setFlag(QStyle::State_On, ticked);
+    option.state.setFlag(QStyle::State_Off, !ticked);
+    option.state.setFlag(QStyle::State_Enabled, enabled);
+    drawCheckBox(option, painter);
+}
+
 void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                  const QWidget* widget) const {
     if (option != nullptr && painter != nullptr) {

@@ -17,6 +17,11 @@ public:
     // Makes a ControlStyle the style of the running application (which owns it).
     static void install();
 
+    // Paints a tick box as this style paints a check box's mark (the accent-filled tick, or the
+    // outlined empty box; dimmed when disabled), centred in area at the style's indicator size or
+    // smaller where area is: for rows that paint their own tick box.
+    static void paintTickBox(QPainter& painter, const QRectF& area, bool ticked, bool enabled = true);
+
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
 };

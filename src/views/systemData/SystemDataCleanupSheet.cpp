@@ -14,6 +14,7 @@
 #include "views/controls/Widgets.h"
 #include "views/desktop/DesktopServices.h"
 #include "views/style/AppFont.h"
+#include "views/style/ControlStyle.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
@@ -36,7 +37,7 @@ namespace {
 using AppFont::Weight;
 namespace SD = SystemDataSupport;
 
-// The tick box of a row: a filled, ticked square in the accent colour or an empty one.
+// The tick box of a row, drawn as the style draws a check box's mark.
 class CheckBoxButton : public QAbstractButton {
 public:
     explicit CheckBoxButton(QWidget* parent) : QAbstractButton(parent) {
@@ -49,9 +50,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(painter, QRectF(rect()), isChecked() ? "checkmark.square.fill" : "square",
-                       isChecked() ? Theme::accent() : Theme::tertiary(), 14);
+        ControlStyle::paintTickBox(painter, QRectF(rect()), isChecked());
     }
 };
 

@@ -450,7 +450,7 @@ QWidget* SystemDataView::contributorRow(const SystemDataContributor& contributor
     texts->addWidget(path);
     const QString explanation = qs(SD::localizedExplanation(contributor));
     auto* explained = new ElidedLabel(explanation, Qt::ElideRight, AppFont::make(9.5), Theme::secondary(), row);
-    explained->setToolTip(explanation);
+    Widgets::setPlainToolTip(explained, explanation);
     texts->addWidget(explained);
     line->addLayout(texts, 1);
     line->addSpacing(8);

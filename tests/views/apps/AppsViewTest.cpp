@@ -462,6 +462,18 @@ TEST_F(AppsPageTest, ARunningApplicationShowsItsMarkAndCanBeAskedToQuit) {
     confirmSheet()->reject();
 }
 
+// A folder name may look like markup, which a tooltip would otherwise render (here the name in bold
+// as "Bold & co.app"); the row shows the bundle's path as it is written.
+TEST_F(AppsPageTest, TheRowTooltipShowsAPathThatLooksLikeMarkupAsWritten) {
+    const std::string odd = fixture.bundle("<b>Bold &amp; co");
+    test::writeFile(odd + "/Contents/MacOS/x", std::string(1'000, 'x'));
+    showPage();
+    const int r = test::rowOf(model(), odd);
+    ASSERT_NE(r, -1);
+    const auto g = AppRowDelegate::geometry(list()->visualRect(model().index(r)), *model().appAt(r), false);
+    EXPECT_EQ(toolTipAt(list()->viewport(), g.size.center().toPoint()), QString::fromStdString(odd));
+}
+
 TEST_F(AppsPageTest, TheOpenSheetFollowsTheLiveSelection) {
     showPage();
     button("trashButton")->click();

@@ -3,14 +3,17 @@
 #include "views/controls/FileIconView.h"
 #include "views/controls/RiskBadge.h"
 #include "views/controls/ToggleSwitch.h"
+#include "views/controls/Widgets.h"
 #include "views/style/Symbols.h"
 #include "views/style/Theme.h"
 
 #include "Parts.h"
+#include "ToolTips.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>
@@ -162,6 +165,37 @@ TEST(ToggleSwitchTest, TheFillChangesAlongWithTheKnob) {
     EXPECT_TRUE(between(leading.green(), off.green(), on.green()));
     EXPECT_TRUE(between(leading.blue(), off.blue(), on.blue()));
     EXPECT_NE(off.rgba(), on.rgba());
+}
+
+// A search field shortens a placeholder that does not fit its width; hovering the empty field then
+// shows the placeholder whole, as written (it is a translation and may hold anything).
+TEST(SearchBoxTest, AShortenedPlaceholderShowsWholeOnHover) {
+    const QString longText = QStringLiteral("Rechercher nom ou bundle ID");
+    const struct {
+        const char* name;
+        QString placeholder;
+        int width;
+        QString typed;
+        QString tip;
+    } cases[] = {
+        {"fits", QStringLiteral("Search"), 210, {}, {}},
+        {"shortened", longText, 110, {}, longText},
+        {"shortened, looks like markup",
+         QStringLiteral("<b>Search</b> name &amp; ID"),
+         110,
+         {},
+         QStringLiteral("<b>Search</b> name &amp; ID")},
+        {"typed text hides the placeholder", longText, 110, QStringLiteral("x"), {}},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        const Widgets::SearchBox box = Widgets::searchBox(c.placeholder, c.width, true, &window);
+        box.field->setText(c.typed);
+        window.resize(c.width + 20, 40);
+        window.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(toolTipAt(box.field, box.field->rect().center()), c.tip) << c.name;
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Names as the file system allows them: a line break, a tab and a byte that is no UTF-8 inside one
 // name. Every display that shows a name or path on one line draws such a name on one line, whole
 // (both halves, the break and the tab as visible marks); search, copy, reveal and deletion still
-// act on the name's own bytes.
+// act on the name's own bytes. The rows that show such a name paint their own tick boxes, checked
+// here on the same pages.
 #include "app/AppState.h"
 #include "engine/DiskScanner.h"
 #include "l10n/L10n.h"
@@ -16,6 +17,8 @@
 #include "views/controls/SegmentedControl.h"
 #include "views/controls/StyledButton.h"
 #include "views/desktop/DesktopServices.h"
+#include "views/duplicates/DuplicateGroupCard.h"
+#include "views/duplicates/DuplicateGroupsModel.h"
 #include "views/duplicates/DuplicatesView.h"
 #include "views/largeFiles/LargeFileInfoPopover.h"
 #include "views/largeFiles/LargeFileRow.h"
@@ -23,8 +26,10 @@
 #include "views/largeFiles/LargeFilesView.h"
 #include "views/shell/RootView.h"
 #include "views/style/Text.h"
+#include "views/style/Theme.h"
 #include "views/systemData/SystemDataCleanupSheet.h"
 
+#include "Contrast.h"
 #include "FakeServices.h"
 #include "PaintedText.h"
 #include "Parts.h"
@@ -36,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -529,6 +535,93 @@ TEST_F(OneLineNamesKeepTheBytes, TheFileItselfGoesToTheTrash) {
     EXPECT_TRUE(fs::exists(folder.trash() + "/files/" + kFile));
     EXPECT_TRUE(fs::exists(folder.root() + "/copy/" + kFile)) << "its copy of the same name stays";
 }
+
+// The rows paint their tick boxes as the style paints a check box, so an empty one stays visible in
+// the dark appearance: its outline stands out from the row behind it at 3:1 or more, as non-text
+// parts of a control want. Every box of the display is checked, the empty ones included.
+class PaintedTickBoxes : public OneLineNames {
+protected:
+    void SetUp() override {
+        m_before = QApplication::palette();
+        QApplication::setPalette(Theme::darkPalette());
+    }
+    void TearDown() override { QApplication::setPalette(m_before); }
+
+    struct Box {
+        QWidget* host;
+        QRect area;
+    };
+    // Every tick box the display paints, with the widget it is painted on; some of them empty.
+    std::vector<Box> boxes(const std::string& display) {
+        std::vector<Box> found;
+        if (display == "large-file rows") { // none is ticked at first
+            LargeFilesView& page = largeFilesPage();
+            auto* list = part<QListView>(page, "listView");
+            const auto& model = *part<LargeFilesModel>(page, "model");
+            for (int row = 0; row < model.rowCount(); ++row) {
+                const auto& entry = model.entryAt(row);
+                const auto g =
+                    LargeFileRow::layout(QRectF(list->visualRect(model.index(row))).adjusted(0, 0, 0, -1), *entry.node,
+                                         LargeFileRow::explain(*state, *entry.node, entry.path));
+                found.push_back({list->viewport(), g.tick.toAlignedRect()});
+            }
+        } else if (display == "duplicate cards") { // the kept copy of each group is not ticked
+            auto* list = static_cast<QListView*>(duplicatesList());
+            const auto* model = qobject_cast<const DuplicateGroupsModel*>(list->model());
+            const auto* card = qobject_cast<const DuplicateGroupCard*>(list->itemDelegate());
+            for (int row = 0; model && card && row < model->rowCount(); ++row) {
+                const QRectF rect =
+                    DuplicateGroupCard::cardRect(list->visualRect(model->index(row)), row, model->rowCount());
+                for (std::size_t file = 0; file < model->groupAt(row)->group.files.size(); ++file) {
+                    found.push_back({list->viewport(), card->tickRect(rect, file).toAlignedRect()});
+                }
+            }
+        } else if (display == "leftover rows") {
+            QWidget* section = part(*part(appsPage(), "detailView"), "leftoverSection");
+            m_apps->state.setSelectedLeftoverIDs({});
+            QCoreApplication::processEvents();
+            for (QWidget* box : section->findChildren<QWidget*>(QStringLiteral("checkBox"))) {
+                found.push_back({box, box->rect()});
+            }
+        } else if (display == "cleanup sheet") {
+            QWidget* sheet = cleanupSheet();
+            part<QAbstractButton>(*sheet, "selectNone")->click();
+            QCoreApplication::processEvents();
+            for (QWidget* box : sheet->findChildren<QWidget*>(QStringLiteral("checkbox"))) {
+                found.push_back({box, box->rect()});
+            }
+        }
+        return found;
+    }
+
+private:
+    QPalette m_before;
+};
+
+TEST_P(PaintedTickBoxes, AnEmptyBoxStandsOutInTheDarkAppearance) {
+    const std::vector<Box> found = boxes(GetParam());
+    ASSERT_FALSE(found.empty());
+    QWidget* window = found.front().host->window();
+    maybeSaveRender(*window, ("tick-boxes-" + caseName(GetParam())).c_str());
+    const QImage shot = window->grab().toImage();
+    const double ratio = shot.devicePixelRatio();
+    for (const Box& box : found) {
+        const QRect area(box.host->mapTo(window, box.area.topLeft()), box.area.size());
+        // The row just beside the box, which the box has to stand out from.
+        const QRgb behind = shot.pixel(QPoint(area.left() - 2, area.center().y()) * ratio);
+        double strongest = 1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                strongest = std::max(strongest, test::contrast(shot.pixel(QPoint(x, y) * ratio), behind));
+            }
+        }
+        EXPECT_GE(strongest, 3.0) << "the box at " << area.x() << "," << area.y();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PaintedTickBoxes,
+                         ::testing::Values("large-file rows", "duplicate cards", "leftover rows", "cleanup sheet"),
+                         [](const auto& info) { return caseName(info.param); });
 
 } // namespace
 } // namespace qnt

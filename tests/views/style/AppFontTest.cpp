@@ -1,4 +1,5 @@
 #include "views/style/AppFont.h"
+#include "l10n/Formatters.h"
 #include "l10n/L10n.h"
 #include "platform/UserDefaults.h"
 #include "views/style/Symbols.h"
@@ -10,10 +11,13 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QRawFont>
 #include <QScreen>
+#include <QTextLayout>
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace qnt {
@@ -73,6 +77,53 @@ TEST(AppFontLanguages, CurlyQuotesAreFullWidthOnlyInChinese) {
         const QFontMetricsF metrics(AppFont::make(20));
         const double cell = metrics.horizontalAdvance(QString::fromUtf8("中"));
         EXPECT_EQ(metrics.horizontalAdvance(quotes) > 2.5 * cell, c.fullWidth) << c.code;
+    }
+    L10n::setOverrideCode(std::nullopt);
+}
+
+// Every mark the one-line conversion puts in place of a control character or a broken byte.
+std::set<char32_t> oneLineMarks() {
+    std::string hostile;
+    for (int c = 0; c < 0x20; ++c) {
+        hostile += char(c);
+    }
+    hostile += "\x7F";
+    for (char32_t c = 0x80; c <= 0x9F; ++c) {
+        hostile += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+    }
+    hostile += "\xE2\x80\xA8\xE2\x80\xA9\xFF"; // the line and paragraph separators, a broken byte
+    std::set<char32_t> marks;
+    for (const char32_t c : QString::fromStdString(oneLineText(hostile)).toUcs4()) {
+        marks.insert(c);
+    }
+    return marks;
+}
+
+// Each mark stands for a different character, so each needs a glyph of its own: where no font has
+// one, they all draw as the same empty box. The names' font is checked as it resolves, fallbacks
+// included, in every interface language (the first family follows the language).
+TEST(AppFontLanguages, EveryOneLineMarkHasAGlyph) {
+    test::FreshDefaults defaults;
+    const std::set<char32_t> marks = oneLineMarks();
+    ASSERT_GE(marks.size(), 32U) << "the conversion no longer shows the controls as marks";
+    for (const char* code : {"zh-Hans", "zh-Hant", "en", "fr", "ja", "ko"}) {
+        L10n::setOverrideCode(std::string(code));
+        for (const QFont& font : {AppFont::make(12, AppFont::Weight::medium), AppFont::make(9.5),
+                                  AppFont::make(9, AppFont::Weight::regular, AppFont::Design::monospaced)}) {
+            for (const char32_t mark : marks) {
+                QTextLayout layout(QString::fromUcs4(&mark, 1), font);
+                layout.beginLayout();
+                layout.createLine();
+                layout.endLayout();
+                const auto runs = layout.glyphRuns();
+                ASSERT_EQ(runs.size(), 1) << code;
+                const QRawFont used = runs.front().rawFont();
+                const auto glyphs = runs.front().glyphIndexes();
+                EXPECT_TRUE(used.supportsCharacter(mark) && !glyphs.empty() && glyphs.front() != 0)
+                    << code << ": U+" << std::hex << std::uppercase << std::uint32_t(mark) << " in "
+                    << font.families().join(", ").toStdString() << " falls back to " << used.familyName().toStdString();
+            }
+        }
     }
     L10n::setOverrideCode(std::nullopt);
 }

@@ -2,6 +2,8 @@
 // outline only, and on a dark window the platform style's outline all but vanished.
 #include "views/style/Theme.h"
 
+#include "Contrast.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,21 +21,6 @@
 
 namespace qnt {
 namespace {
-
-// The relative luminance and contrast ratio of the web's accessibility guidelines.
-double luminance(QRgb rgb) {
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 struct Case {
     const char* name;
@@ -87,7 +74,7 @@ TEST_P(MarkContrast, TheMarkStandsOutFromTheWindow) {
     double strongest = 1;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
-            strongest = std::max(strongest, contrast(shot.pixel(QPoint(x, y) * ratio), behind));
+            strongest = std::max(strongest, test::contrast(shot.pixel(QPoint(x, y) * ratio), behind));
         }
     }
     EXPECT_GE(strongest, 3.0);
