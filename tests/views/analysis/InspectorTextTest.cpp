@@ -127,7 +127,8 @@ TEST_P(InspectorTextTest, ALongPathShowsItsEndsOnTwoLinesAndWholeOnHover) {
             }
         }
         const std::string name = "inspector-long-path-" + std::to_string(GetParam());
-        maybeSaveRenderWith(inspector, tips, name.c_str());
+        maybeSaveRender(inspector, name.c_str());
+        maybeSaveRenderWith(inspector, tips, (name + "-hovered").c_str());
         for (QWidget* tip : tips) {
             maybeSaveRender(*tip, (name + "-tooltip").c_str());
         }

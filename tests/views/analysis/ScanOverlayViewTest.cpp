@@ -9,6 +9,7 @@
 #include "FreshDefaults.h"
 #include "HeldScan.h"
 #include "Ink.h"
+#include "PaintedText.h"
 #include "Parts.h"
 #include "RenderAid.h"
 #include "VerticalCut.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QTest>
 
 #include <chrono>
@@ -127,6 +129,14 @@ TEST(ScanOverlayViewTest, EveryTextStaysInsideTheCardAtEveryTextSize) {
                 const QRect at(piece->mapTo(card, QPoint(0, 0)), piece->size());
                 EXPECT_TRUE(face.contains(at)) << piece->metaObject()->className() << " at " << at.x() << "," << at.y()
                                                << " " << at.width() << "x" << at.height();
+            }
+            // A label narrower than its text draws it past both its edges, where nothing shows.
+            for (QLabel* label : shownParts<QLabel>(*card)) {
+                const QFontMetricsF metrics(label->font());
+                for (const QString& line : paintedLines(*label)) {
+                    EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width() + 0.5)
+                        << line.toStdString();
+                }
             }
             EXPECT_EQ(verticallyCut(overlay), QStringList());
             maybeSaveRender(overlay, ("scan-overlay-" + name).c_str());
