@@ -17,9 +17,9 @@ namespace qnt {
 
 namespace {
 
-// The hover text's lines are about this many average characters wide: a long path reads as a
-// short column rather than one line across the screen.
-constexpr double kHoverLineCharacters = 48;
+// The hover text's lines are about this many average characters wide: most paths read on one
+// line, a very long one as a column rather than one line across the screen.
+constexpr double kHoverLineCharacters = 80;
 
 // The end of the line that starts at start: right after the last "/" that fits, or as much as fits.
 qsizetype lineEnd(const QFontMetricsF& metrics, const QString& text, qsizetype start, double width) {
