@@ -8,6 +8,7 @@
 #include "views/controls/ElidedLabel.h"
 #include "views/controls/EmptyHint.h"
 #include "views/controls/FileIconView.h"
+#include "views/controls/PathButton.h"
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/RiskBadge.h"
 #include "views/controls/RoundedBox.h"
@@ -22,7 +23,6 @@
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
 
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -33,8 +33,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
-#include <utility>
 
 namespace qnt {
 
@@ -57,102 +55,6 @@ protected:
 
 private:
     QColor m_accent;
-};
-
-// A one-line value that shrinks to 0.8 of its font size before it is shortened.
-class FitText : public QWidget {
-public:
-    FitText(QString text, QFont font, QWidget* parent) : QWidget(parent), m_text(std::move(text)) {
-        setFont(font);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setToolTip(m_text);
-    }
-    [[nodiscard]] QSize sizeHint() const override { return {40, int(std::ceil(QFontMetricsF(font()).height()))}; }
-    [[nodiscard]] QSize minimumSizeHint() const override { return {10, sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        QFont f = font();
-        const double full = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF();
-        const bool pixel = f.pixelSize() > 0;
-        double factor = 1.0;
-        while (factor > 0.8 && QFontMetricsF(f).horizontalAdvance(m_text) > width()) {
-            factor = std::max(0.8, factor - 0.05);
-            if (pixel) {
-                f.setPixelSize(std::max(1, int(std::lround(full * factor))));
-            } else {
-                f.setPointSizeF(full * factor);
-            }
-        }
-        painter.setFont(f);
-        painter.setPen(Theme::label());
-        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(f).elidedText(m_text, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_text;
-};
-
-// The path under the name: up to two lines, shortened in the middle; a click copies it.
-class PathButton : public QAbstractButton {
-public:
-    PathButton(QString path, QWidget* parent) : QAbstractButton(parent), m_path(std::move(path)) {
-        setFont(AppFont::make(9.5));
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        setText(m_path);
-    }
-    [[nodiscard]] QSize sizeHint() const override {
-        const QFontMetricsF m(font());
-        return {100, int(std::ceil(m.lineSpacing() * linesFor(width()) + 1))};
-    }
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int w) const override {
-        return int(std::ceil(QFontMetricsF(font()).lineSpacing() * linesFor(w) + 1));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setFont(font());
-        painter.setPen(Theme::secondary());
-        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, shown(width()));
-    }
-
-private:
-    [[nodiscard]] bool fits(const QString& text, double w) const {
-        const QFontMetricsF m(font());
-        return m.boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWrapAnywhere, text).height() <= 2 * m.lineSpacing() + 0.5;
-    }
-    [[nodiscard]] int linesFor(int w) const {
-        const QFontMetricsF m(font());
-        return m.horizontalAdvance(m_path) <= w ? 1 : 2;
-    }
-    // The path, or its two ends around an ellipsis when it needs more than two lines.
-    [[nodiscard]] QString shown(double w) const {
-        if (w <= 0 || fits(m_path, w)) {
-            return m_path;
-        }
-        qsizetype lo = 0;
-        qsizetype hi = m_path.size();
-        auto cut = [this](qsizetype keep) {
-            return m_path.left(keep - keep / 2) + QChar(0x2026) + m_path.right(keep / 2);
-        };
-        while (lo < hi) {
-            const qsizetype mid = (lo + hi + 1) / 2;
-            if (fits(cut(mid), w)) {
-                lo = mid;
-            } else {
-                hi = mid - 1;
-            }
-        }
-        return cut(lo);
-    }
-    QString m_path;
 };
 
 // The rich text of an explanation card: the plain text with 1.5 points between its lines.
@@ -309,9 +211,8 @@ QWidget* InspectorView::header(const FileNode::Ptr& node, QWidget* parent) {
     text->setSpacing(3);
     text->addWidget(new ElidedLabel(oneLine(node->displayName()), Qt::ElideMiddle,
                                     AppFont::make(14, AppFont::Weight::semibold), Theme::label(), box));
-    auto* path = new PathButton(oneLine(node->path()), box);
+    auto* path = new PathButton(oneLine(node->path()), 2, Theme::secondary(), box);
     path->setObjectName(QStringLiteral("pathButton"));
-    path->setToolTip(qs(L10n::t("点击复制路径")));
     const std::string nodePath = node->path();
     connect(path, &QAbstractButton::clicked, this, [this, nodePath] { copyPathWithNotice(m_state, nodePath); });
     text->addWidget(path);
@@ -348,7 +249,13 @@ QWidget* InspectorView::stat(const QString& title, const QString& value, QWidget
     QLabel* titleLabel = Widgets::label(title, AppFont::make(9.5), Theme::tertiary(), cell);
     titleLabel->setObjectName(QStringLiteral("statTitle"));
     column->addWidget(titleLabel);
-    column->addWidget(new FitText(value, AppFont::make(13, AppFont::Weight::semibold, AppFont::Design::rounded), cell));
+    auto* shown =
+        new ElidedLabel(value, Qt::ElideRight, AppFont::make(13, AppFont::Weight::semibold, AppFont::Design::rounded),
+                        Theme::label(), cell);
+    shown->setMinimumScaleFactor(0.8);
+    // The three cells share the row equally, whatever their values' lengths.
+    shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    column->addWidget(shown);
     return cell;
 }
 
@@ -431,9 +338,9 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const DirectoryInfo
         row->addWidget(spinner);
     }
     if (reason) {
-        QLabel* reasonLabel = Widgets::label(qs(*reason), AppFont::make(9.5), Theme::tertiary(), bar);
+        // Shortened to the room the bar leaves it, and whole on hover.
+        QLabel* reasonLabel = Widgets::shrinkingLabel(qs(*reason), AppFont::make(9.5), Theme::tertiary(), bar);
         reasonLabel->setObjectName(QStringLiteral("reasonLabel"));
-        reasonLabel->setToolTip(qs(*reason));
         row->addWidget(reasonLabel);
         return bar;
     }

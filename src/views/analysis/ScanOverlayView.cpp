@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <cmath>
 
 namespace qnt {
 
@@ -75,7 +76,9 @@ ScanOverlayView::ScanOverlayView(AppState& state, QWidget* parent) : QWidget(par
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* card = new Card(this);
-    card->setFixedWidth(460 + 48);
+    // The card's 460 points are its width at the smallest text size: it grows with the text, so a
+    // larger size wraps and cuts no more than the smallest does. The shadow's room is fixed.
+    card->setFixedWidth(int(std::lround(AppFont::scaledSize(460))) + 48);
     outer->addWidget(card, 0, Qt::AlignCenter);
 
     auto* column = new QVBoxLayout(card);
@@ -100,7 +103,7 @@ ScanOverlayView::ScanOverlayView(AppState& state, QWidget* parent) : QWidget(par
         new ElidedLabel({}, Qt::ElideMiddle, AppFont::make(9, AppFont::Weight::regular, AppFont::Design::monospaced),
                         Theme::tertiary(), card);
     m_current->setAlignment(Qt::AlignCenter);
-    m_current->setMaximumWidth(420);
+    m_current->setMaximumWidth(int(std::lround(AppFont::scaledSize(420))));
     column->addWidget(m_current, 0, Qt::AlignHCenter);
 
     auto* figures = new FiguresBox(card);
@@ -152,6 +155,8 @@ ScanOverlayView::ScanOverlayView(AppState& state, QWidget* parent) : QWidget(par
     auto* foot =
         Widgets::label(qs(L10n::t("扫描在本机进行，不会上传任何文件信息")), AppFont::make(9), Theme::tertiary(), card);
     foot->setAlignment(Qt::AlignCenter);
+    // A translation longer than the card goes on over a second line.
+    foot->setWordWrap(true);
     column->addWidget(foot);
 
     connect(&m_state, &AppState::changed, this, &ScanOverlayView::refresh);

@@ -7,6 +7,7 @@
 #include "views/apps/StatCard.h"
 #include "views/controls/AppIconView.h"
 #include "views/controls/CapsuleLabel.h"
+#include "views/controls/PathButton.h"
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/RoundedBox.h"
 #include "views/controls/SelectionSummary.h"
@@ -21,11 +22,9 @@
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
 
-#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -76,42 +75,8 @@ protected:
     }
 
 private:
-    void elide() { setText(QFontMetricsF(font()).elidedText(m_full, Qt::ElideMiddle, width())); }
+    void elide() { setText(elided(QFontMetricsF(font()), m_full, Qt::ElideMiddle, width())); }
     QString m_full;
-};
-
-// The bundle path as a plain button: one line shortened in the middle; pressing copies it.
-class PathButton : public QAbstractButton {
-public:
-    PathButton(QString path, QWidget* parent) : QAbstractButton(parent) {
-        setText(path);
-        setFont(AppFont::make(9.5));
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(qs(L10n::t("点击复制路径")));
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        const QFontMetricsF m(font());
-        return QSize(int(std::ceil(m.horizontalAdvance(text()))) + 2, int(std::ceil(m.height())));
-    }
-    QSize minimumSizeHint() const override { return QSize(20, sizeHint().height()); }
-
-protected:
-    // A shortened path shows whole above the hint.
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::ToolTip && QFontMetricsF(font()).horizontalAdvance(text()) > width()) {
-            return Widgets::showWholeText(this, event, text() + QLatin1Char('\n') + toolTip());
-        }
-        return QAbstractButton::event(event);
-    }
-
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(isDown() ? Theme::secondary() : Theme::tertiary());
-        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter,
-                         elided(QFontMetricsF(font()), text(), Qt::ElideMiddle, width()));
-    }
 };
 
 } // namespace
@@ -269,7 +234,7 @@ QWidget* AppDetailView::buildHeader() {
     idRow->addStretch(1);
     column->addLayout(idRow);
 
-    auto* path = new PathButton(oneLine(m_app.url), header);
+    auto* path = new PathButton(oneLine(m_app.url), 1, Theme::tertiary(), header);
     path->setObjectName(QStringLiteral("pathButton"));
     connect(path, &QAbstractButton::clicked, this, [this] { copyPathWithNotice(m_state, m_app.url); });
     column->addWidget(path);

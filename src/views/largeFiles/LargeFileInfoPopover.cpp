@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QRegion>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -21,16 +23,21 @@ namespace qnt {
 
 namespace {
 
-constexpr int kWidth = 300;
+// The width at the smallest text size; it grows with the text.
+constexpr double kWidth = 300;
 constexpr int kPadding = 14;
 constexpr int kRadius = 10;
 constexpr int kArrowHeight = 8;
 constexpr double kArrowHalfWidth = 9;
 
+int contentWidth() {
+    return int(std::lround(AppFont::scaledSize(kWidth))) - 2 * kPadding;
+}
+
 QLabel* wrapped(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     QLabel* label = Widgets::label(text, font, color, parent);
     label->setWordWrap(true);
-    label->setFixedWidth(kWidth - 2 * kPadding);
+    label->setFixedWidth(contentWidth());
     return label;
 }
 
@@ -41,7 +48,7 @@ public:
     NameText(const QString& text, const QFont& font, QWidget* parent) : QWidget(parent) {
         setFont(font);
         const QFontMetricsF metrics(font);
-        const double width = kWidth - 2 * kPadding;
+        const double width = contentWidth();
         auto lines = [&](const QString& t) {
             return metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWrapAnywhere, t).height();
         };
@@ -75,7 +82,7 @@ LargeFileInfoPopover::LargeFileInfoPopover(const std::string& name, const std::o
                                            const std::string& purpose, const std::string& impact, QWidget* parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_TranslucentBackground);
-    setFixedWidth(kWidth);
+    setFixedWidth(contentWidth() + 2 * kPadding);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(8);
@@ -129,12 +136,15 @@ void LargeFileInfoPopover::popUp(const QRect& anchor) {
     const double inset = kRadius + kArrowHalfWidth;
     m_arrowX = std::clamp(anchor.center().x() + 0.5 - at.x(), inset, width() - inset);
     move(at);
+    // Without a compositing manager an X11 display shows a translucent window's clear pixels black:
+    // the window is cut to its shape instead. With one, the cut changes nothing that shows.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        setMask(windowShape());
+    }
     show();
 }
 
-void LargeFileInfoPopover::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+QPainterPath LargeFileInfoPopover::outline() const {
     // The outline runs through the middle of the edge pixels, so the 1-point line stays sharp.
     QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath arrow;
@@ -150,9 +160,25 @@ void LargeFileInfoPopover::paintEvent(QPaintEvent*) {
         arrow.lineTo(m_arrowX + kArrowHalfWidth, body.bottom() - 1);
     }
     arrow.closeSubpath();
-    const QPainterPath shape = Painting::roundedRect(body, kRadius).united(arrow);
-    painter.fillPath(shape, Theme::panel());
-    painter.strokePath(shape, QPen(Theme::separator(), 1));
+    return Painting::roundedRect(body, kRadius).united(arrow);
+}
+
+QRegion LargeFileInfoPopover::windowShape() const {
+    QPainterPathStroker stroke;
+    stroke.setWidth(1);
+    const QPainterPath shape = outline();
+    return QRegion(shape.united(stroke.createStroke(shape)).toFillPolygon().toPolygon(), Qt::WindingFill);
+}
+
+void LargeFileInfoPopover::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Every pixel of the shape is opaque and every other one untouched: a display that cannot show
+    // transparency leaves the latter out (the mask) and has no half-covered pixel to darken.
+    const QRegion shape = windowShape();
+    painter.setClipRegion(shape);
+    painter.fillRect(shape.boundingRect(), Theme::panel());
+    painter.strokePath(outline(), QPen(Theme::separator(), 1));
 }
 
 } // namespace qnt

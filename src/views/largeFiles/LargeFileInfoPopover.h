@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFrame>
+#include <QPainterPath>
+#include <QRegion>
 
 #include <optional>
 #include <string>
@@ -22,10 +24,17 @@ public:
     // arrow still points at the anchor's centre.
     void popUp(const QRect& anchor);
 
+    // The pixels the popover covers, body and arrow, its outline included: all of them opaque. On
+    // X11 it is the window's mask, as a display without a compositing manager has no transparency.
+    [[nodiscard]] QRegion windowShape() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The body and the arrow as one path, its edge through the middle of the outermost pixels.
+    [[nodiscard]] QPainterPath outline() const;
+
     bool m_arrowOnTop = true;
     // The arrow tip's distance from the popover's left edge.
     double m_arrowX = 0;

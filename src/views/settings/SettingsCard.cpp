@@ -29,7 +29,9 @@ SettingsCard::SettingsCard(const std::string& title, const std::string& icon, QW
     m_content = new QVBoxLayout();
     m_content->setContentsMargins(16, 0, 16, 14);
     m_content->setSpacing(10);
-    m_content->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // Leading-aligned only: a vertical alignment would hold the content to the height it asks for
+    // at its preferred width, less than wrapped texts need once a control beside them narrows them.
+    m_content->setAlignment(Qt::AlignLeft);
     column->addLayout(m_content);
 }
 

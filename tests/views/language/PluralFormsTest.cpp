@@ -237,11 +237,11 @@ protected:
         folder->dirCount = n;
         m_state->setSelectedNode(folder);
         InspectorView inspector(*m_state);
-        // A figure is painted, with its whole text as the tooltip; its caption is the label beside it.
+        // A figure is painted and read whole by assistive tools; its caption is the label beside it.
         const QString value = qs(formattedCount(n));
         QStringList captions;
         for (const QWidget* figure : inspector.findChildren<QWidget*>()) {
-            if (qobject_cast<const QLabel*>(figure) != nullptr || figure->toolTip() != value) {
+            if (qobject_cast<const QLabel*>(figure) != nullptr || figure->accessibleName() != value) {
                 continue;
             }
             const auto cell = figure->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);

@@ -1,5 +1,8 @@
 #include "views/largeFiles/LargeFileInfoPopover.h"
 
+#include "platform/UserDefaults.h"
+
+#include "FreshDefaults.h"
 #include "Ink.h"
 #include "RenderAid.h"
 
@@ -10,6 +13,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -66,6 +70,56 @@ TEST(LargeFileInfoPopoverTest, ArrowPointsAtTheButtonFromTheSideItOpensOn) {
 
         maybeSaveRender(*popover, (std::string("large-files-info-") + (c.below ? "below" : "above")).c_str());
         popover->close();
+    }
+}
+
+// Every pixel of the popover's window shape is drawn opaque and every other one is left clear, at
+// each text size and on either side of its button: on X11, where the shape is the window's mask, a
+// display without a compositing manager shows the body and the arrow whole, with no black in the
+// corners or beside the arrow.
+TEST(LargeFileInfoPopoverTest, ItsShapeHoldsExactlyThePixelsItDraws) {
+    test::FreshDefaults defaults;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    for (const std::int64_t percent : {100, 140}) {
+        UserDefaults::standard().set("fontScale", PlistValue(percent));
+        for (const bool below : {true, false}) {
+            SCOPED_TRACE(std::to_string(percent) + (below ? " below" : " above"));
+            const QPoint center = below ? QPoint(200, 60) : QPoint(400, area.height() - 40);
+            const QRect button(area.topLeft() + center - QPoint(6, 6), QSize(13, 13));
+            LargeFileInfoPopover popover("archive.zip", std::nullopt,
+                                         "A file the application unpacks its updates from.",
+                                         "The next update downloads it again.", &owner);
+            popover.popUp(button);
+            ASSERT_TRUE(popover.isVisible());
+            const QRegion shape = popover.windowShape();
+            const QImage image = ink::grabbed(popover);
+            int clearInside = 0;
+            int drawnOutside = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const int alpha = qAlpha(image.pixel(x, y));
+                    if (shape.contains(QPoint(x, y))) {
+                        clearInside += alpha < 255 ? 1 : 0;
+                    } else {
+                        drawnOutside += alpha > 0 ? 1 : 0;
+                    }
+                }
+            }
+            EXPECT_EQ(clearInside, 0) << "pixels of the shape not fully drawn";
+            EXPECT_EQ(drawnOutside, 0) << "pixels drawn outside the shape";
+            // The corners are round and the band beside the arrow is not part of the window.
+            const int arrowSide = below ? 0 : image.height() - 1;
+            const int bodyEdge = below ? 8 : image.height() - 9;
+            for (const QPoint outside : {QPoint(0, arrowSide), QPoint(image.width() - 1, arrowSide),
+                                         QPoint(0, bodyEdge), QPoint(image.width() - 1, bodyEdge)}) {
+                EXPECT_FALSE(shape.contains(outside)) << outside.x() << "," << outside.y();
+            }
+            EXPECT_TRUE(shape.contains(QPoint(image.width() / 2, image.height() / 2)));
+            maybeSaveRender(
+                popover, ("large-files-info-shape-" + std::to_string(percent) + (below ? "-below" : "-above")).c_str());
+            popover.close();
+        }
     }
 }
 

@@ -1,0 +1,137 @@
+#include "views/controls/PathButton.h"
+
+#include "l10n/L10n.h"
+#include "views/controls/Widgets.h"
+#include "views/style/AppFont.h"
+#include "views/style/Text.h"
+#include "views/style/Theme.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qnt {
+
+namespace {
+
+// The hover text's lines are about this many average characters wide: most paths read on one
+// line, a very long one as a column rather than one line across the screen.
+constexpr double kHoverLineCharacters = 80;
+
+// The end of the line that starts at start: right after the last "/" that fits, or as much as fits.
+qsizetype lineEnd(const QFontMetricsF& metrics, const QString& text, qsizetype start, double width) {
+    auto fits = [&](qsizetype end) { return metrics.horizontalAdvance(text.mid(start, end - start)) <= width; };
+    if (fits(text.size())) {
+        return text.size();
+    }
+    // The longest prefix that fits; widths grow with the prefix, so a binary search finds it.
+    qsizetype lo = start + 1;
+    qsizetype hi = text.size() - 1;
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (fits(mid)) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    // A line of one "/" alone would only push the name after it down.
+    for (qsizetype slash = lo - 1; slash > start; --slash) {
+        if (text.at(slash) == QLatin1Char('/')) {
+            return slash + 1;
+        }
+    }
+    if (lo < text.size() && text.at(lo).isLowSurrogate()) {
+        lo += lo - 1 > start ? -1 : 1;
+    }
+    return lo;
+}
+
+} // namespace
+
+PathButton::PathButton(const QString& path, int maxLines, const QColor& color, QWidget* parent)
+    : QAbstractButton(parent), m_maxLines(std::max(1, maxLines)), m_color(color) {
+    setText(path);
+    setFont(AppFont::make(9.5));
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(path);
+    QSizePolicy policy(QSizePolicy::Preferred, m_maxLines > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    policy.setHeightForWidth(m_maxLines > 1);
+    setSizePolicy(policy);
+}
+
+QStringList PathButton::lines(const QFontMetricsF& metrics, const QString& text, double width) {
+    QStringList result;
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype end = lineEnd(metrics, text, start, width);
+        result << text.mid(start, end - start);
+        start = end;
+    }
+    return result;
+}
+
+QStringList PathButton::shownLines(double width) const {
+    const QFontMetricsF metrics(font());
+    QStringList all = lines(metrics, text(), std::max(1.0, width));
+    if (all.size() <= m_maxLines) {
+        return all;
+    }
+    if (m_maxLines == 1) {
+        return {elided(metrics, text(), Qt::ElideMiddle, width)};
+    }
+    // The first lines keep the start; the last one gives the end, after the ellipsis that stands
+    // for the middle.
+    QStringList shown = all.mid(0, m_maxLines - 1);
+    const QString rest = text().mid(shown.join(QString()).size());
+    shown << elided(metrics, rest, Qt::ElideLeft, width);
+    return shown;
+}
+
+QString PathButton::hoverText() const {
+    const QFontMetricsF metrics(QToolTip::font());
+    QStringList shown = lines(metrics, text(), metrics.averageCharWidth() * kHoverLineCharacters);
+    shown << qs(L10n::t("点击复制路径"));
+    return shown.join(QLatin1Char('\n'));
+}
+
+int PathButton::heightFor(int lineCount) const {
+    const QFontMetricsF metrics(font());
+    return int(std::ceil(metrics.lineSpacing() * (std::max(1, lineCount) - 1) + metrics.height()));
+}
+
+QSize PathButton::sizeHint() const {
+    const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 2;
+    return {width, heightFor(1)};
+}
+
+QSize PathButton::minimumSizeHint() const {
+    return {20, heightFor(1)};
+}
+
+int PathButton::heightForWidth(int width) const {
+    return heightFor(int(shownLines(width).size()));
+}
+
+bool PathButton::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        return Widgets::showWholeText(this, event, hoverText());
+    }
+    return QAbstractButton::event(event);
+}
+
+void PathButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(isDown() ? Theme::label() : m_color);
+    const QFontMetricsF metrics(font());
+    double baseline = metrics.ascent();
+    for (const QString& line : shownLines(width())) {
+        painter.drawText(QPointF(0, baseline), line);
+        baseline += metrics.lineSpacing();
+    }
+}
+
+} // namespace qnt

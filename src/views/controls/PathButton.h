@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFontMetricsF>
+#include <QString>
+#include <QStringList>
+
+namespace qnt {
+
+// A path shown as a plain button that copies it when clicked (the owner connects clicked()). It
+// takes up to maxLines lines, broken after a "/" where a line can end there, and a path that needs
+// more loses its middle to an ellipsis, its start and its end kept. Hovering it shows the whole
+// path, broken the same way, over the hint that a click copies it.
+class PathButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    PathButton(const QString& path, int maxLines, const QColor& color, QWidget* parent = nullptr);
+
+    [[nodiscard]] QString path() const { return text(); }
+    // The lines drawn at width: the path broken as lines() does, or shortened when that takes more
+    // than maxLines.
+    [[nodiscard]] QStringList shownLines(double width) const;
+    // The hover text: the whole path in lines of a readable width, then the copy hint.
+    [[nodiscard]] QString hoverText() const;
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return m_maxLines > 1; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+
+    // text in lines at most width wide that join back to it: each ends right after a "/" where one
+    // lets it end, else it takes as much as fits (at least one character, a pair of surrogates
+    // kept together).
+    [[nodiscard]] static QStringList lines(const QFontMetricsF& metrics, const QString& text, double width);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    [[nodiscard]] int heightFor(int lineCount) const;
+
+    int m_maxLines;
+    QColor m_color;
+};
+
+} // namespace qnt

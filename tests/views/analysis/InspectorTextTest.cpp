@@ -1,0 +1,143 @@
+#include "views/analysis/InspectorView.h"
+
+#include "app/AppState.h"
+#include "l10n/L10n.h"
+#include "platform/UserDefaults.h"
+#include "views/controls/PathButton.h"
+#include "views/style/Text.h"
+
+#include "FreshDefaults.h"
+#include "PaintedText.h"
+#include "Parts.h"
+#include "RenderAid.h"
+#include "ToolTips.h"
+#include "VerticalCut.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QToolTip>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qnt {
+namespace {
+
+const QChar kEllipsis(0x2026);
+
+// The inspector at the side panel's narrowest, in English (the longest reasons), at each offered
+// text size.
+class InspectorTextTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        L10n::setOverrideCode("en");
+        UserDefaults::standard().set("fontScale", PlistValue(std::int64_t{GetParam()}));
+    }
+    void TearDown() override { L10n::setOverrideCode(std::nullopt); }
+
+    // The inspector describing selected in the tree of root, laid out as the analysis page does.
+    void inspect(InspectorView& inspector, const FileNode::Ptr& root, const FileNode::Ptr& selected) {
+        state.setRootNode(root);
+        state.setCurrentNode(root);
+        state.setSelectedNode(selected);
+        inspector.resize(340, 342);
+        inspector.show();
+        QApplication::processEvents();
+    }
+
+    test::FreshDefaults defaults;
+    AppState state;
+};
+
+// A reason too long for the action bar is shortened with an ellipsis inside the bar, never cut
+// mid-word at its edge, and shows whole on hover.
+TEST_P(InspectorTextTest, AProtectedReasonIsShortenedAndWholeOnHover) {
+    auto root = FileNode::makeDirectory("/");
+    auto usr = FileNode::makeDirectory("usr");
+    root->append(usr);
+    InspectorView inspector(state);
+    inspect(inspector, root, usr);
+
+    auto* reason = shownPart<QLabel>(inspector, "reasonLabel");
+    ASSERT_NE(reason, nullptr);
+    const QString whole = qs(L10n::t("路径层级过浅，已阻止删除"));
+    ASSERT_EQ(reason->text(), whole);
+    const QStringList drawn = paintedLines(*reason);
+    ASSERT_EQ(drawn.size(), 1);
+    EXPECT_TRUE(drawn.front().endsWith(kEllipsis)) << drawn.front().toStdString();
+    EXPECT_TRUE(whole.startsWith(drawn.front().chopped(1)));
+    EXPECT_LE(QFontMetricsF(reason->font()).horizontalAdvance(drawn.front()), reason->width());
+    EXPECT_LE(reason->mapTo(&inspector, QPoint(reason->width(), 0)).x(), inspector.width() - 12)
+        << "inside the bar's margin";
+    EXPECT_EQ(toolTipAt(reason, reason->rect().center()), whole);
+    EXPECT_EQ(verticallyCut(inspector), QStringList());
+    maybeSaveRender(inspector, ("inspector-protected-" + std::to_string(GetParam())).c_str());
+}
+
+// A path of 200 characters takes two lines under the name, the first ending at a folder and the
+// second with the path's end, clear of the figures below; hovering gives the whole path.
+TEST_P(InspectorTextTest, ALongPathShowsItsEndsOnTwoLinesAndWholeOnHover) {
+    auto root = FileNode::makeDirectory("/srv/archive");
+    FileNode::Ptr folder = root;
+    for (const char* name : {"annual reports of every department", "measurements and their corrections",
+                             "second half of the year", "figures checked twice", "copies kept for the auditors"}) {
+        auto next = FileNode::makeDirectory(name);
+        folder->append(next);
+        folder = next;
+    }
+    auto file = FileNode::makeFile("summary of everything that was measured.pdf", 4096, 4096, std::nullopt);
+    folder->append(file);
+    const QString path = qs(file->path());
+    ASSERT_GE(path.size(), 200);
+    InspectorView inspector(state);
+    inspect(inspector, root, file);
+
+    auto* button = shownPart<PathButton>(inspector, "pathButton");
+    ASSERT_NE(button, nullptr);
+    const QStringList drawn = paintedLines(*button);
+    ASSERT_EQ(drawn.size(), 2);
+    EXPECT_TRUE(path.startsWith(drawn[0]));
+    EXPECT_TRUE(drawn[0].endsWith(QLatin1Char('/')));
+    EXPECT_TRUE(drawn[1].startsWith(kEllipsis));
+    EXPECT_TRUE(path.endsWith(drawn[1].mid(1)));
+    EXPECT_TRUE(drawn[1].endsWith(QStringLiteral(".pdf")));
+    const QWidget* stats = shownPart(inspector, "stats");
+    ASSERT_NE(stats, nullptr);
+    EXPECT_LE(button->mapTo(&inspector, QPoint(0, button->height())).y(), stats->mapTo(&inspector, QPoint()).y())
+        << "the path runs into the figures";
+
+    QStringList tip = toolTipAt(button, QPoint(4, 4)).split(QLatin1Char('\n'));
+    ASSERT_GE(tip.size(), 2);
+    tip.removeLast();
+    EXPECT_EQ(tip.join(QString()), path);
+    EXPECT_EQ(verticallyCut(inspector), QStringList());
+    if (!qgetenv("QNT_SAVE_RENDERS").isEmpty()) {
+        // The inspector as the user sees it while the pointer rests on the path.
+        QHelpEvent hover(QEvent::ToolTip, QPoint(4, 4), button->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(button, &hover);
+        std::vector<QWidget*> tips;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->inherits("QTipLabel") && w->isVisible()) {
+                tips.push_back(w);
+            }
+        }
+        const std::string name = "inspector-long-path-" + std::to_string(GetParam());
+        maybeSaveRender(inspector, name.c_str());
+        maybeSaveRenderWith(inspector, tips, (name + "-hovered").c_str());
+        for (QWidget* tip : tips) {
+            maybeSaveRender(*tip, (name + "-tooltip").c_str());
+        }
+        QToolTip::hideText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TextSizes, InspectorTextTest, ::testing::Values(100, 115, 130, 140),
+                         [](const auto& info) { return "percent" + std::to_string(info.param); });
+
+} // namespace
+} // namespace qnt
