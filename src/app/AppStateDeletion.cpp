@@ -84,6 +84,8 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
                         state.setAlertMessage(outcome.message ? *outcome.message : L10n::t("删除失败"));
                         return;
                     }
+                    // Blocks another name of a file still links are not freed, whichever name carried them.
+                    const std::int64_t freed = size - node->bytesKeptByOtherNames();
                     state.detachNode(node);
                     // A rescan or the settings page's clear may have replaced the tree meanwhile: the
                     // view then stays where it is rather than pointing into a tree nobody shows.
@@ -94,9 +96,9 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
                     if (node->isPackage && PathUtils::toLower(node->name).ends_with(".app")) {
                         state.removeDeletedApp(url);
                     }
-                    state.showToast(
-                        permanent ? permanentNotice(size)
-                                  : L10n::format("已移到废纸篓：约 %@，清空废纸篓后释放", {formattedBytesShort(size)}));
+                    state.showToast(permanent ? permanentNotice(freed)
+                                              : L10n::format("已移到废纸篓：约 %@，清空废纸篓后释放",
+                                                             {formattedBytesShort(freed)}));
                 });
 }
 
@@ -136,6 +138,7 @@ void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool per
                         }
                     }
                     std::set<std::string> deleted;
+                    std::int64_t freed = total;
                     for (const auto& [node, path] : kept) {
                         if (!succeeded.count(pathKey(path))) {
                             continue;
@@ -145,14 +148,17 @@ void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool per
                             const FileNode::Ptr parent = node->parent.lock();
                             state.setSelectedNode(parent ? parent : state.m_currentNode);
                         }
+                        // One at a time: after one name of a file went, the next one carries its
+                        // blocks, so deleting both frees them.
+                        freed -= node->bytesKeptByOtherNames();
                         state.detachNode(node);
                     }
                     if (failureCount(outcomes) > 0) {
                         state.setAlertMessage(batchAlert(outcomes));
                     } else {
-                        state.showToast(permanent ? permanentNotice(total)
+                        state.showToast(permanent ? permanentNotice(freed)
                                                   : L10n::format("已移到废纸篓：约 %@，清空废纸篓后释放",
-                                                                 {formattedBytesShort(total)}));
+                                                                 {formattedBytesShort(freed)}));
                     }
                     if (completion) {
                         completion(deleted);

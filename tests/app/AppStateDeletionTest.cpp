@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "TestSupport.h"
 #include "app/AppState.h"
+#include "engine/DiskScanner.h"
 #include "l10n/Formatters.h"
 #include "platform/UserDefaults.h"
 
@@ -21,6 +22,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace qnt {
 namespace {
@@ -457,6 +460,164 @@ TEST_F(AppStateDeletion, DetachWaitsForAWalkOfTheTree) {
     walker.join();
     EXPECT_TRUE(sawWholeTree);
     EXPECT_TRUE(tree.a->parent.expired());
+}
+
+// A real tree with files of several hard links, scanned by the real scanner:
+//   scan/both/a and scan/both/b each hold a name of big.bin (3 MB, a third name lies outside the
+//   scanned folder), pair.bin (2 MB, exactly these two names) and small.bin (folded into its
+//   folder, a third name outside); scan/other holds an unrelated file.
+// The scan charges each file to the folder it walks first ("carrier"), the other one ("spare")
+// counts the names without bytes.
+struct LinkedTree {
+    test::TempDir dir{"qnt-links-"};
+    std::string scan = dir / "scan";
+    FileNode::Ptr root;
+    std::string carrier, spare; // "both/a" and "both/b", in the order the scan counts them
+
+    LinkedTree() {
+        test::makeDirs(scan + "/both/b");
+        test::makeDirs(dir / "outside");
+        const auto linked = [&](const std::string& name, std::size_t bytes, bool outside) {
+            test::writeFile(scan + "/both/a/" + name, std::string(bytes, 'x'));
+            EXPECT_EQ(::link((scan + "/both/a/" + name).c_str(), (scan + "/both/b/" + name).c_str()), 0);
+            if (outside) {
+                EXPECT_EQ(::link((scan + "/both/a/" + name).c_str(), (dir / "outside/" + name).c_str()), 0);
+            }
+        };
+        linked("big.bin", 3'000'000, true);
+        linked("pair.bin", 2'000'000, false);
+        linked("small.bin", 20'000, true);
+        test::writeFile(scan + "/other/filler.bin", std::string(1'500'000, 'f'));
+        ScanCancellation token;
+        root = DiskScanner::scan(scan, 1'000'000, token, [](const ScanProgress&) {});
+        carrier = node("both/a/big.bin") ? "both/a" : "both/b";
+        spare = carrier == "both/a" ? "both/b" : "both/a";
+    }
+    // The node at a path relative to the scanned folder; null when there is none.
+    [[nodiscard]] FileNode::Ptr node(const std::string& relative) const {
+        std::vector<FileNode::Ptr> stack{root};
+        while (!stack.empty()) {
+            FileNode::Ptr n = stack.back();
+            stack.pop_back();
+            if (n->path() == scan + "/" + relative) {
+                return n;
+            }
+            stack.insert(stack.end(), n->children.begin(), n->children.end());
+        }
+        return nullptr;
+    }
+    // "C" and "S" at the start of a relative path stand for the carrier and the spare folder.
+    [[nodiscard]] std::string resolve(const std::string& relative) const {
+        if (relative.starts_with("C")) {
+            return carrier + relative.substr(1);
+        }
+        if (relative.starts_with("S")) {
+            return spare + relative.substr(1);
+        }
+        return relative;
+    }
+    [[nodiscard]] std::int64_t namesOnDisk() const {
+        std::int64_t names = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(scan)) {
+            names += entry.is_regular_file() ? 1 : 0;
+        }
+        return names;
+    }
+};
+
+// Deleting names of hard-linked files, one name, both names, a folder holding names whose other
+// names lie elsewhere, to the Trash or for good: afterwards the scanned folder's total is du's
+// again, the folder holding both names keeps blocks a remaining name holds, and the notice counts
+// only blocks that no name holds any more (du of the folder holding everything but the Trash).
+TEST_F(AppStateDeletion, HardLinkedNamesKeepTotalsAtDuAndNoticesAtWhatIsFreed) {
+    struct Step {
+        bool wholeNode; // trashNode of one node, else deleteFileNodes of the listed files
+        std::vector<std::string> paths;
+        bool permanent;
+    };
+    const std::vector<std::vector<Step>> rows{
+        {{false, {"C/big.bin"}, false}},
+        {{false, {"C/big.bin", "C/pair.bin"}, true}},
+        {{true, {"C/big.bin"}, true}},
+        {{true, {"C"}, false}},
+        {{true, {"S"}, true}},
+        {{true, {"both"}, false}},
+        {{false, {"C/pair.bin"}, true}, {false, {"S/pair.bin"}, true}},
+        {{true, {"C"}, false}, {true, {"S"}, false}},
+        {{true, {"S"}, true}, {false, {"C/big.bin", "C/pair.bin"}, true}},
+    };
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        SCOPED_TRACE(testing::Message() << "row " << row);
+        LinkedTree tree;
+        ASSERT_NE(tree.root, nullptr);
+        ASSERT_EQ(tree.root->size, test::duBytes(tree.scan));
+        test::TempDir trash("qnt-trash-");
+        m_deleter.realTrash = trash.path();
+        AppState state(m_services);
+        state.setRootNode(tree.root);
+        state.setCurrentNode(tree.root);
+        for (const Step& step : rows[row]) {
+            const std::int64_t held = test::duBytes(tree.dir.path());
+            const auto toastBefore = state.toast();
+            if (step.wholeNode) {
+                const FileNode::Ptr node = tree.node(tree.resolve(step.paths.front()));
+                ASSERT_NE(node, nullptr) << step.paths.front();
+                state.trashNode(node, step.permanent);
+            } else {
+                std::vector<FileNode::Ptr> nodes;
+                for (const auto& path : step.paths) {
+                    nodes.push_back(tree.node(tree.resolve(path)));
+                    ASSERT_NE(nodes.back(), nullptr) << path;
+                }
+                state.deleteFileNodes(nodes, step.permanent);
+            }
+            ASSERT_TRUE(waitForDeletion(state));
+            ASSERT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
+            ASSERT_FALSE(fs::exists(tree.scan + "/" + tree.resolve(step.paths.front())));
+
+            EXPECT_EQ(tree.root->size, test::duBytes(tree.scan));
+            if (const FileNode::Ptr both = tree.node("both")) {
+                EXPECT_EQ(both->size, test::duBytes(tree.scan + "/both"));
+            }
+            EXPECT_EQ(tree.root->fileCount, tree.namesOnDisk());
+            const std::int64_t freed = held - test::duBytes(tree.dir.path());
+            ASSERT_TRUE(state.toast().has_value());
+            EXPECT_NE(state.toast(), toastBefore);
+            EXPECT_EQ(state.toast()->text,
+                      step.permanent ? "已永久删除：约 " + formattedBytesShort(freed)
+                                     : "已移到废纸篓：约 " + formattedBytesShort(freed) + "，清空废纸篓后释放");
+            // Totals made again from the folders' own counters agree with what the deletions left.
+            const std::int64_t total = tree.root->size;
+            tree.root->finalizeTree();
+            EXPECT_EQ(tree.root->size, total);
+        }
+    }
+}
+
+// The name that takes over the blocks of a file shown as a node is shown as a node in its place.
+TEST_F(AppStateDeletion, RemainingNameOfALargeFileBecomesItsNode) {
+    LinkedTree tree;
+    ASSERT_NE(tree.root, nullptr);
+    const FileNode::Ptr spare = tree.node(tree.spare);
+    ASSERT_NE(spare, nullptr);
+    const std::int64_t spareFiles = spare->fileCount;
+    ASSERT_EQ(tree.node(tree.spare + "/big.bin"), nullptr);
+    const FileNode::Ptr big = tree.node(tree.carrier + "/big.bin");
+    AppState state(m_services);
+    state.setRootNode(tree.root);
+    state.setCurrentNode(tree.root);
+    state.deleteFileNodes({big}, true);
+    ASSERT_TRUE(waitForDeletion(state));
+
+    const FileNode::Ptr heir = tree.node(tree.spare + "/big.bin");
+    ASSERT_NE(heir, nullptr);
+    EXPECT_EQ(heir->size, big->size);
+    EXPECT_EQ(heir->logicalSize, 3'000'000);
+    EXPECT_EQ(heir->modifiedAt, big->modifiedAt);
+    EXPECT_EQ(spare->fileCount, spareFiles);
+    EXPECT_EQ(spare->ownFileCount, spareFiles - 1);
+    // Its folder, now the larger of the two, moves in front of the other.
+    EXPECT_EQ(tree.node("both")->children.front(), spare);
 }
 
 TEST_F(AppStateDeletion, AdministratorFallbackFollowsTheSetting) {

@@ -1,6 +1,7 @@
 #include "engine/DiskScanner.h"
 
 #include "engine/FolderWalk.h"
+#include "model/FileNodeHardLinks.h"
 #include "platform/FileIdentity.h"
 #include "platform/PathUtils.h"
 #include "platform/WorkerThreads.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -52,6 +54,7 @@ struct LinkName {
     FileNode* node = nullptr; // the file node made for it, if it became one
     std::int64_t allocated = 0;
     std::int64_t logical = 0;
+    std::uint64_t links = 0;
 };
 
 // Adds to a counter that only one thread writes and another may read.
@@ -103,7 +106,7 @@ public:
             FileNode* node = addFile(parent, entry, name, worker);
             if (entry.nlink > 1) {
                 worker.links.push_back({parent, slot, entry.identity, node, FolderWalk::allocatedSize(entry),
-                                        FolderWalk::logicalSize(entry)});
+                                        FolderWalk::logicalSize(entry), entry.nlink});
             }
             break;
         }
@@ -121,7 +124,8 @@ public:
             bump(worker.files, 1);
             bump(worker.bytes, allocated);
             if (entry.nlink > 1) {
-                worker.links.push_back({parent, parent->children.size(), entry.identity, nullptr, allocated, 0});
+                worker.links.push_back(
+                    {parent, parent->children.size(), entry.identity, nullptr, allocated, 0, entry.nlink});
             }
             break;
         }
@@ -176,9 +180,10 @@ private:
 // Keeps, of each multiply-linked file, the name an fts walk meets first: folders in pre-order,
 // each folder's entries in listing order (children are still in that order before the tree is
 // finalised). Every later name keeps its place in the counts as a file, without bytes or node.
-void settleHardLinks(FileNode& root, std::vector<LinkName>& names) {
+// Returns where every name lies, for deletions to keep the totals right.
+std::unique_ptr<FileNodeHardLinks> settleHardLinks(FileNode& root, std::vector<LinkName>& names) {
     if (names.empty()) {
-        return;
+        return nullptr;
     }
     // One thread lists a folder whole, so the names of one folder lie together, in listing order.
     std::unordered_map<const FileNode*, std::pair<std::size_t, std::size_t>> byFolder;
@@ -190,8 +195,10 @@ void settleHardLinks(FileNode& root, std::vector<LinkName>& names) {
         byFolder.emplace(names[i].folder, std::make_pair(i, end));
         i = end;
     }
-    HardLinkSet seen;
-    std::vector<LinkName*> repeated;
+    // Each name in walk order with the number of its file (files numbered as first met).
+    std::unordered_map<FileIdentity, std::uint32_t, FileIdentityHash> fileOf;
+    std::vector<std::pair<std::uint32_t, LinkName*>> inWalkOrder;
+    inWalkOrder.reserve(names.size());
     struct Frame {
         FileNode* folder;
         std::size_t child;
@@ -209,9 +216,8 @@ void settleHardLinks(FileNode& root, std::vector<LinkName>& names) {
         Frame& frame = stack.back();
         while (frame.next < frame.end && names[frame.next].slot <= frame.child) {
             LinkName& name = names[frame.next++];
-            if (!seen.firstSighting(name.identity, 2)) {
-                repeated.push_back(&name);
-            }
+            const auto file = fileOf.try_emplace(name.identity, static_cast<std::uint32_t>(fileOf.size())).first;
+            inWalkOrder.emplace_back(file->second, &name);
         }
         if (frame.child >= frame.folder->children.size()) {
             stack.pop_back();
@@ -222,24 +228,48 @@ void settleHardLinks(FileNode& root, std::vector<LinkName>& names) {
             push(child);
         }
     }
+    // The names of each file together, still in walk order.
+    std::stable_sort(inWalkOrder.begin(), inWalkOrder.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    auto ledger = std::make_unique<FileNodeHardLinks>();
     std::unordered_set<const FileNode*> dropped;
     std::vector<FileNode*> thinned;
-    for (LinkName* name : repeated) {
-        FileNode* folder = name->folder;
-        if (name->node != nullptr) {
-            ++folder->smallFileCount;
-            ++folder->ownFileCount;
-            dropped.insert(name->node);
-            thinned.push_back(folder);
-        } else {
-            folder->smallFileBytes -= name->allocated;
-            folder->ownSize -= name->allocated;
-            folder->logicalSize -= name->logical;
+    std::vector<FileNodeHardLinks::Name> fileNames;
+    for (std::size_t i = 0; i < inWalkOrder.size();) {
+        const LinkName& counted = *inWalkOrder[i].second;
+        fileNames.clear();
+        fileNames.push_back({counted.folder, {}});
+        std::size_t end = i + 1;
+        for (; end < inWalkOrder.size() && inWalkOrder[end].first == inWalkOrder[i].first; ++end) {
+            const LinkName& name = *inWalkOrder[end].second;
+            FileNode* folder = name.folder;
+            if (name.node != nullptr) {
+                fileNames.push_back({folder, name.node->name});
+                ++folder->smallFileCount;
+                ++folder->ownFileCount;
+                dropped.insert(name.node);
+                thinned.push_back(folder);
+            } else {
+                fileNames.push_back({folder, {}});
+                folder->smallFileBytes -= name.allocated;
+                folder->ownSize -= name.allocated;
+                folder->logicalSize -= name.logical;
+            }
         }
+        // Also a file with one name here: its names elsewhere keep its blocks when that one goes.
+        ledger->addFile(counted.allocated, counted.logical, counted.links, counted.node, std::move(fileNames));
+        fileNames = {};
+        i = end;
     }
     for (FileNode* folder : thinned) {
         std::erase_if(folder->children, [&](const FileNode::Ptr& child) { return dropped.contains(child.get()); });
     }
+    ledger->seal();
+    if (ledger->empty()) {
+        return nullptr;
+    }
+    return ledger;
 }
 
 } // namespace
@@ -329,7 +359,7 @@ FileNode::Ptr scan(const std::string& root, std::int64_t minFileSize, const Scan
         links.insert(links.end(), worker.links.begin(), worker.links.end());
         worker.links = {};
     });
-    settleHardLinks(*rootNode, links);
+    rootNode->hardLinks = settleHardLinks(*rootNode, links);
     rootNode->finalizeTree();
     report.bytes = rootNode->size;
     report.files = rootNode->fileCount;

@@ -30,7 +30,8 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
 // Walks root into a finalised tree: one node per directory and per file whose allocated size
 // reaches minFileSize; smaller files, links and repeated hard links are folded into their folder
-// (a link's own blocks count in its folder's bytes, so totals equal du's). Folders are walked by
+// (a link's own blocks count in its folder's bytes, so totals equal du's). A file with several
+// hard links counts under the first name met; the root's hardLinks records where its names lie. Folders are walked by
 // one thread per core; the tree is the same whatever the number of threads. Reports on the
 // caller's thread at most every 0.18 s and once more with the final totals. Returns null when
 // root is no existing directory, is skipped, the walk cannot be opened, or the run was cancelled

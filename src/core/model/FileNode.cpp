@@ -1,6 +1,7 @@
 #include "model/FileNode.h"
 
 #include "l10n/L10n.h"
+#include "model/FileNodeHardLinks.h"
 #include "platform/Collation.h"
 #include "platform/PathUtils.h"
 
@@ -152,12 +153,54 @@ void FileNode::removeFromParentAdjustingAncestors() {
     const std::int64_t bytes = size;
     const std::int64_t files = fileCount;
     const std::int64_t dirs = isDirectory ? dirCount + 1 : 0;
+    FileNode* root = owner.get();
     for (Ptr ancestor = owner; ancestor; ancestor = ancestor->parent.lock()) {
         ancestor->size = std::max<std::int64_t>(ancestor->size - bytes, 0);
         ancestor->fileCount = std::max<std::int64_t>(ancestor->fileCount - files, 0);
         ancestor->dirCount = std::max<std::int64_t>(ancestor->dirCount - dirs, 0);
+        root = ancestor.get();
     }
     parent.reset();
+    if (root->hardLinks) {
+        root->hardLinks->detached(*this, *owner);
+    }
+}
+
+std::int64_t FileNode::bytesKeptByOtherNames() const {
+    const Ptr owner = parent.lock();
+    if (!owner) {
+        return 0;
+    }
+    const FileNode* root = owner->top();
+    return root->hardLinks ? root->hardLinks->keptBytes(*this, *owner) : 0;
+}
+
+const FileNode* FileNode::top() const {
+    const FileNode* node = this;
+    for (Ptr up = node->parent.lock(); up; up = up->parent.lock()) {
+        node = up.get();
+    }
+    return node;
+}
+
+void FileNode::insertInOrder(const Ptr& child) {
+    child->parent = weak_from_this();
+    auto at = std::find_if(children.begin(), children.end(), [&](const Ptr& c) { return sortsBefore(child, c); });
+    children.insert(at, child);
+}
+
+void FileNode::growWithAncestors(std::int64_t bytes) {
+    FileNode* node = this;
+    node->size += bytes;
+    for (Ptr up = node->parent.lock(); up; up = up->parent.lock()) {
+        auto& siblings = up->children;
+        auto it = std::find_if(siblings.begin(), siblings.end(), [node](const Ptr& c) { return c.get() == node; });
+        for (; it != siblings.end() && it != siblings.begin() && sortsBefore(*it, *(it - 1)); --it) {
+            std::iter_swap(it, it - 1);
+        }
+        node = up.get();
+        node->size += bytes;
+    }
 }
 
 std::string FileNode::path() const {

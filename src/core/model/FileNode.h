@@ -12,6 +12,8 @@
 
 namespace qnt {
 
+class FileNodeHardLinks;
+
 // One node of a scanned tree: a directory, or a file large enough to be shown on its own.
 // Identity is the object; the tree is owned top-down (strong children, weak parent). Nodes live
 // in shared pointers (the walks hand out shared pointers to the nodes they find).
@@ -37,6 +39,9 @@ public:
     // For the root: the full standardised path of the scanned folder; else the last component.
     const std::string name;
     const bool isDirectory;
+    // Next to isDirectory, so that the three flags share one word of a node.
+    bool isUnreadable = false;
+    bool isPackage = false;
     std::weak_ptr<FileNode> parent;
     std::vector<Ptr> children;
     std::int64_t size = 0;
@@ -47,9 +52,10 @@ public:
     std::int64_t ownFileCount = 0;
     std::int64_t smallFileBytes = 0;
     std::int64_t smallFileCount = 0;
-    bool isUnreadable = false;
     std::optional<TimePoint> modifiedAt;
-    bool isPackage = false;
+    // On a scanned root: the names in the tree of files with several hard links, which detaching
+    // consults; null on every other node.
+    std::unique_ptr<FileNodeHardLinks> hardLinks;
 
     // The 26 lowercased extensions of packages shown as one item ("app", "bundle", ...).
     static const std::unordered_set<std::string>& packageExtensions();
@@ -60,8 +66,16 @@ public:
     // Works without recursion, whatever the depth of the tree.
     void finalizeTree();
     // Detaches this node from its parent and takes its totals off every ancestor (never below 0).
-    // Does nothing when there is no parent or this node is not among its children.
+    // Does nothing when there is no parent or this node is not among its children. In a tree
+    // whose root holds hardLinks, the blocks of a file whose counted name goes with this node
+    // while another of its names stays in the tree move to that name and its folders (a file node
+    // is made for it when the file was shown as one); those folders move up among their siblings
+    // as far as their new size takes them.
     void removeFromParentAdjustingAncestors();
+    // Of this node's size, the bytes that deleting its file or folder leaves on disk: blocks of
+    // files that still have a name elsewhere, in the tree or outside it. 0 outside a tree whose
+    // root holds hardLinks.
+    [[nodiscard]] std::int64_t bytesKeptByOtherNames() const;
 
     // Full path rebuilt from the parent chain on every call; a detached node has only its name
     // (so callers that touch the file must check that the result is absolute).
@@ -93,6 +107,15 @@ public:
     // The largest file node of the subtree (the first examined wins ties); null when there is none.
     [[nodiscard]] Ptr largestFile() const;
     [[nodiscard]] const void* id() const { return this; }
+
+private:
+    friend class FileNodeHardLinks;
+    // Inserts a child after every child that sorts before or with it; no totals are touched.
+    void insertInOrder(const Ptr& child);
+    // Adds bytes to the size of this folder and of every ancestor, moving each forward among its
+    // siblings as far as its new size takes it.
+    void growWithAncestors(std::int64_t bytes);
+    [[nodiscard]] const FileNode* top() const;
 };
 
 } // namespace qnt

@@ -426,8 +426,9 @@ private:
     std::string m_base;
 };
 
-// Far below the path-length limit, every folder is still walked whole, and links' own blocks
-// count: the scanner and the measurer both give what du gives, on one thread and on several.
+// Far below the path-length limit, every folder is still walked whole, links' own blocks count,
+// and a file with two names counts once: the scanner and the measurer both give what du gives,
+// on one thread and on several.
 TEST(DiskScannerTest, ChainDeeperThanThePathLimitAndLinkBlocksGiveDuTotals) {
     TempDir tmp;
     const std::string root = tmp / "chain";
@@ -442,8 +443,16 @@ TEST(DiskScannerTest, ChainDeeperThanThePathLimitAndLinkBlocksGiveDuTotals) {
     }
     ASSERT_EQ(::linkat(AT_FDCWD, (links + "/l4").c_str(), AT_FDCWD, (links + "/sub/again").c_str(), 0), 0);
     ASSERT_GT(alloc(links + "/l4"), 0) << "a long link target takes a block of its own";
+    // A third: files with exactly two names, in two folders, one large enough to be a node.
+    const std::string pairs = tmp / "pairs";
+    writeFile(pairs + "/a/big.bin", bytes(1500 * 1024));
+    writeFile(pairs + "/a/small.bin", bytes(5000));
+    test::makeDirs(pairs + "/b");
+    for (const char* name : {"big.bin", "small.bin"}) {
+        ASSERT_EQ(::link((pairs + "/a/" + name).c_str(), (pairs + "/b/" + name).c_str()), 0);
+    }
 
-    for (const std::string& path : {root, links}) {
+    for (const std::string& path : {root, links, pairs}) {
         SCOPED_TRACE(path);
         const std::int64_t du = test::duBytes(path);
         for (unsigned threads : {1u, 8u}) {
@@ -456,6 +465,10 @@ TEST(DiskScannerTest, ChainDeeperThanThePathLimitAndLinkBlocksGiveDuTotals) {
             if (path == root) {
                 EXPECT_EQ(tree->dirCount, kDepth) << threads << " threads";
                 EXPECT_EQ(tree->fileCount, 2 * kDepth / 1000) << threads << " threads";
+            }
+            if (path == pairs) {
+                EXPECT_EQ(tree->fileCount, 4) << threads << " threads";
+                EXPECT_EQ(tree->collectFiles(0).size(), 1u) << threads << " threads";
             }
         }
         const FileSizeResult measured = FileSizeCalculator::measure(path);

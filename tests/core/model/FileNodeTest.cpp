@@ -1,11 +1,14 @@
 #include "model/FileNode.h"
+#include "model/FileNodeHardLinks.h"
 
 #include "FreshDefaults.h"
 #include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -157,6 +160,100 @@ TEST(FileNodeTest, DetachNeverGoesBelowZeroAndIgnoresStrangers) {
     }
     orphan->removeFromParentAdjustingAncestors();
     EXPECT_TRUE(orphan->parent.expired());
+}
+
+// /r (own 100)
+//   a (own 10): big 5000 (shown, its blocks counted here), small 300 folded (counted here)
+//   b (own 10): further names of big and of small, counted without bytes
+//   c (own 10) / d (own 10): a third name of big, counted without bytes
+// big has a fourth name outside the tree; small has no other name.
+struct Linked {
+    Ptr root = dir("/r", 100);
+    Ptr a = dir("a", 10 + 300, 1);
+    Ptr b = dir("b", 10, 2);
+    Ptr c = dir("c", 10);
+    Ptr d = dir("d", 10, 1);
+    Ptr big = FileNode::makeFile("big", 5000, 4900, FileNode::TimePoint(std::chrono::seconds(7)));
+    Linked() {
+        a->smallFileBytes = 300;
+        a->logicalSize = 250;
+        root->append(a);
+        root->append(b);
+        root->append(c);
+        c->append(d);
+        a->append(big);
+        root->finalizeTree();
+        root->hardLinks = std::make_unique<FileNodeHardLinks>();
+        root->hardLinks->addFile(5000, 4900, 4, big.get(), {{a.get(), {}}, {b.get(), "big b"}, {d.get(), "big d"}});
+        root->hardLinks->addFile(300, 250, 2, nullptr, {{a.get(), {}}, {b.get(), {}}});
+        root->hardLinks->seal();
+    }
+};
+
+// Each step deletes one node: what it would leave on disk, then the totals after detaching it.
+TEST(FileNodeTest, DetachHandsBlocksOfHardLinkedFilesToTheNextName) {
+    Linked s;
+    ASSERT_EQ(s.root->size, 100 + 310 + 5000 + 10 + 20);
+    // The file node of big: its names in b and d and outside keep it; b's name becomes its node.
+    EXPECT_EQ(s.big->bytesKeptByOtherNames(), 5000);
+    s.big->removeFromParentAdjustingAncestors();
+    EXPECT_EQ(s.root->size, 100 + 310 + 5010 + 20);
+    ASSERT_EQ(s.b->children.size(), 1u);
+    const Ptr inB = s.b->children[0];
+    EXPECT_EQ(inB->name, "big b");
+    EXPECT_EQ(inB->size, 5000);
+    EXPECT_EQ(inB->logicalSize, 4900);
+    EXPECT_EQ(inB->modifiedAt, s.big->modifiedAt);
+    EXPECT_EQ(inB->parent.lock(), s.b);
+    EXPECT_EQ(s.b->fileCount, 2);
+    EXPECT_EQ(s.b->ownFileCount, 1);
+    EXPECT_EQ(s.b->smallFileCount, 1);
+    EXPECT_EQ(s.a->fileCount, 1);
+    EXPECT_EQ(names(s.root->children), (std::vector<std::string>{"b", "a", "c"}));
+
+    // Folder a takes small's blocks along, but b's name keeps them: they move into b.
+    EXPECT_EQ(s.a->bytesKeptByOtherNames(), 300);
+    s.a->removeFromParentAdjustingAncestors();
+    EXPECT_EQ(s.b->size, 10 + 5000 + 300);
+    EXPECT_EQ(s.b->ownSize, 10 + 300);
+    EXPECT_EQ(s.b->smallFileBytes, 300);
+    EXPECT_EQ(s.b->logicalSize, 250);
+    EXPECT_EQ(s.root->size, 100 + 5310 + 20);
+
+    // Folder b takes the last names of small (freed) and big's node (kept by d and outside).
+    EXPECT_EQ(s.b->bytesKeptByOtherNames(), 5000);
+    s.b->removeFromParentAdjustingAncestors();
+    EXPECT_EQ(s.d->size, 10 + 5000);
+    EXPECT_EQ(s.c->size, 20 + 5000);
+    EXPECT_EQ(s.root->size, 100 + 5020);
+    EXPECT_EQ(s.root->fileCount, 1);
+    ASSERT_EQ(s.d->children.size(), 1u);
+    EXPECT_EQ(s.d->children[0]->name, "big d");
+
+    // The name outside keeps big when its last name in the tree goes; the totals stay as made.
+    EXPECT_EQ(s.c->bytesKeptByOtherNames(), 5000);
+    s.c->removeFromParentAdjustingAncestors();
+    EXPECT_EQ(s.root->size, 100);
+    s.root->finalizeTree();
+    EXPECT_EQ(s.root->size, 100);
+    EXPECT_EQ(s.root->fileCount, 0);
+}
+
+TEST(FileNodeTest, DetachingTheUncountedNamesFirstLeavesTheBlocksWhereTheyAre) {
+    Linked s;
+    // b's names carry no bytes; once they are gone, deleting small's counted name frees it.
+    EXPECT_EQ(s.b->bytesKeptByOtherNames(), 0);
+    s.b->removeFromParentAdjustingAncestors();
+    s.c->removeFromParentAdjustingAncestors();
+    EXPECT_EQ(s.a->size, 310 + 5000);
+    EXPECT_EQ(s.a->bytesKeptByOtherNames(), 5000); // big's name outside
+    EXPECT_EQ(s.big->bytesKeptByOtherNames(), 5000);
+    s.a->removeFromParentAdjustingAncestors();
+    EXPECT_EQ(s.root->size, 100);
+    EXPECT_EQ(s.root->children.size(), 0u);
+    // Outside a tree that records its hard links nothing is kept.
+    Sample plain;
+    EXPECT_EQ(plain.iso->bytesKeptByOtherNames(), 0);
 }
 
 TEST(FileNodeTest, PathsAndDisplayNames) {

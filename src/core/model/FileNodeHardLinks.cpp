@@ -1,0 +1,158 @@
+#include "model/FileNodeHardLinks.h"
+
+#include "model/FileNode.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+namespace qnt {
+
+void FileNodeHardLinks::addFile(std::int64_t allocated, std::int64_t logical, std::uint64_t linkCount, FileNode* node,
+                                std::vector<Name> names) {
+    if (allocated <= 0 || names.empty()) {
+        return; // nothing to move or to free
+    }
+    File file;
+    file.allocated = allocated;
+    file.logical = logical;
+    file.node = node;
+    file.firstName = static_cast<std::uint32_t>(m_nameFolders.size());
+    file.nameCount = static_cast<std::uint32_t>(names.size());
+    file.carrier = file.firstName;
+    // Names the walk met that the link count did not know of yet (made during the walk) count too.
+    file.remaining = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::max<std::uint64_t>(linkCount, names.size()), kNone - 1));
+    const auto index = static_cast<std::uint32_t>(m_files.size());
+    m_files.push_back(file);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto name = static_cast<std::uint32_t>(m_nameFolders.size());
+        m_nameFolders.push_back(names[i].folder);
+        m_byFolder.push_back({names[i].folder, index, name});
+        if (node != nullptr && i > 0) {
+            m_texts.emplace(name, std::move(names[i].text));
+        }
+    }
+}
+
+void FileNodeHardLinks::seal() {
+    std::sort(m_byFolder.begin(), m_byFolder.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        return std::less<const FileNode*>()(a.folder, b.folder);
+    });
+}
+
+template <class Fn> void FileNodeHardLinks::forEachNameIn(const FileNode& gone, const FileNode& folder, Fn fn) const {
+    const auto namesOf = [&](const FileNode* dir) {
+        auto [from, to] = std::equal_range(m_byFolder.begin(), m_byFolder.end(), FolderEntry{dir, 0, 0},
+                                           [](const FolderEntry& a, const FolderEntry& b) {
+                                               return std::less<const FileNode*>()(a.folder, b.folder);
+                                           });
+        return std::make_pair(from, to);
+    };
+    if (!gone.isDirectory) {
+        // Of a file's names only the one carrying its blocks can be a node.
+        auto [from, to] = namesOf(&folder);
+        for (auto it = from; it != to; ++it) {
+            const File& file = m_files[it->file];
+            if (m_nameFolders[it->name] != nullptr && file.node == &gone && file.carrier == it->name) {
+                fn(*it);
+            }
+        }
+        return;
+    }
+    std::vector<const FileNode*> stack{&gone};
+    while (!stack.empty()) {
+        const FileNode* dir = stack.back();
+        stack.pop_back();
+        auto [from, to] = namesOf(dir);
+        for (auto it = from; it != to; ++it) {
+            if (m_nameFolders[it->name] != nullptr) {
+                fn(*it);
+            }
+        }
+        for (const auto& child : dir->children) {
+            if (child->isDirectory) {
+                stack.push_back(child.get());
+            }
+        }
+    }
+}
+
+std::int64_t FileNodeHardLinks::keptBytes(const FileNode& gone, const FileNode& folder) const {
+    if (m_files.empty()) {
+        return 0;
+    }
+    std::unordered_map<std::uint32_t, std::uint32_t> taken;
+    std::vector<std::uint32_t> carried;
+    forEachNameIn(gone, folder, [&](const FolderEntry& entry) {
+        ++taken[entry.file];
+        if (m_files[entry.file].carrier == entry.name) {
+            carried.push_back(entry.file);
+        }
+    });
+    std::int64_t kept = 0;
+    for (const std::uint32_t index : carried) {
+        const File& file = m_files[index];
+        if (file.remaining > taken[index]) {
+            kept += file.allocated;
+        }
+    }
+    return kept;
+}
+
+void FileNodeHardLinks::detached(const FileNode& gone, const FileNode& folder) {
+    if (m_files.empty()) {
+        return;
+    }
+    std::vector<std::uint32_t> carried;
+    forEachNameIn(gone, folder, [&](const FolderEntry& entry) {
+        File& file = m_files[entry.file];
+        m_nameFolders[entry.name] = nullptr;
+        m_texts.erase(entry.name);
+        if (file.remaining > 0) {
+            --file.remaining;
+        }
+        if (file.carrier == entry.name) {
+            carried.push_back(entry.file);
+        }
+    });
+    for (const std::uint32_t file : carried) {
+        handOver(file);
+    }
+}
+
+void FileNodeHardLinks::handOver(std::uint32_t index) {
+    File& file = m_files[index];
+    const FileNode* shown = file.node;
+    file.node = nullptr;
+    file.carrier = kNone;
+    std::uint32_t heir = kNone;
+    for (std::uint32_t name = file.firstName; name < file.firstName + file.nameCount; ++name) {
+        if (m_nameFolders[name] != nullptr) {
+            heir = name;
+            break;
+        }
+    }
+    if (heir == kNone) {
+        return; // only names outside the tree are left, or none: the blocks leave the tree
+    }
+    FileNode* folder = m_nameFolders[heir];
+    file.carrier = heir;
+    auto text = m_texts.find(heir);
+    if (shown != nullptr && text != m_texts.end()) {
+        // A rescan would show the file under this name: it becomes the node, no longer a folded file.
+        auto node = FileNode::makeFile(std::move(text->second), file.allocated, file.logical, shown->modifiedAt);
+        m_texts.erase(text);
+        folder->ownFileCount = std::max<std::int64_t>(folder->ownFileCount - 1, 0);
+        folder->smallFileCount = std::max<std::int64_t>(folder->smallFileCount - 1, 0);
+        folder->insertInOrder(node);
+        file.node = node.get();
+    } else {
+        folder->ownSize += file.allocated;
+        folder->smallFileBytes += file.allocated;
+        folder->logicalSize += file.logical;
+    }
+    folder->growWithAncestors(file.allocated);
+}
+
+} // namespace qnt

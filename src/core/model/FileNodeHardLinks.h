@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace qnt {
+
+class FileNode;
+
+// The names a scanned tree holds of files with several hard links. A scan charges such a file's
+// blocks to the first of its names a walk meets and counts the others as files without bytes, as
+// du does; this record is what lets a deletion keep that true. When the name that carries the
+// blocks goes while another name in the tree stays, the blocks move to the first remaining name
+// (a file node in its place when the file was shown as one) and its folders; when only names
+// outside the tree stay, they leave the tree; they are freed only once no name is left.
+//
+// Held by a scan's root. Only files with blocks are kept, one entry per file and a small one per
+// name; a name's text only for a file shown as a node. Used on the thread that changes the tree.
+class FileNodeHardLinks {
+public:
+    struct Name {
+        FileNode* folder = nullptr; // the folder node the name lies in
+        std::string text;           // the name; kept only for a file shown as a node
+    };
+
+    // One file: its allocated and logical bytes, its link count when scanned, the file node that
+    // shows it (null when folded into its folder) and its names in the tree in walk order, the
+    // first being the one its blocks are charged to. A file without blocks or names is ignored.
+    void addFile(std::int64_t allocated, std::int64_t logical, std::uint64_t linkCount, FileNode* node,
+                 std::vector<Name> names);
+    // Called once after the last addFile, before the tree is used.
+    void seal();
+    [[nodiscard]] bool empty() const { return m_files.empty(); }
+
+    // Of the size of gone (a node of the tree lying in folder), the bytes that other names keep
+    // on disk once it is deleted: its files' blocks still linked from elsewhere.
+    [[nodiscard]] std::int64_t keptBytes(const FileNode& gone, const FileNode& folder) const;
+    // gone was detached from folder and its size taken off every ancestor: its names leave the
+    // record, and each file whose charged name went with it hands its blocks to its first
+    // remaining name in the tree.
+    void detached(const FileNode& gone, const FileNode& folder);
+
+private:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    struct File {
+        std::int64_t allocated = 0;
+        std::int64_t logical = 0;
+        FileNode* node = nullptr;    // the file node carrying the blocks, if shown as one
+        std::uint32_t firstName = 0; // its names are [firstName, firstName + nameCount)
+        std::uint32_t nameCount = 0;
+        std::uint32_t carrier = kNone; // the name its blocks are charged to; none once no name in the tree is left
+        std::uint32_t remaining = 0;   // names on disk, in the tree or not
+    };
+    struct FolderEntry {
+        const FileNode* folder;
+        std::uint32_t file;
+        std::uint32_t name;
+    };
+
+    // Calls fn(entry) for every name still in the record that lies in gone's subtree.
+    template <class Fn> void forEachNameIn(const FileNode& gone, const FileNode& folder, Fn fn) const;
+    void handOver(std::uint32_t file);
+
+    std::vector<File> m_files;
+    std::vector<FileNode*> m_nameFolders; // per name; null once the name is gone
+    std::vector<FolderEntry> m_byFolder;  // sorted by folder after seal()
+    std::unordered_map<std::uint32_t, std::string> m_texts;
+};
+
+} // namespace qnt
