@@ -165,8 +165,8 @@ void DuplicateGroupCard::paintHeader(QPainter& painter, const QRectF& card, cons
                    10);
     x += symbolWidth + kHeaderSpacing;
 
-    const QString freeText = qs(L10n::format(
-        "可释放 %@", {formattedBytesShort(group.group.size * static_cast<std::int64_t>(files > 0 ? files - 1 : 0))}));
+    // Copies of one length can take different blocks (a sparse copy): each counts what it holds.
+    const QString freeText = qs(L10n::format("可释放 %@", {formattedBytesShort(group.group.wastedBytes())}));
     const QFontMetricsF freeMetrics(m_metrics.free);
     const double freeWidth = freeMetrics.horizontalAdvance(freeText) + 1;
     painter.setFont(m_metrics.free);

@@ -83,7 +83,10 @@ TEST(DiskScannerTest, RealTreeTotalsOfRootAndEveryFolder) {
     ASSERT_EQ(o.reports.size(), 1u);
     const ScanProgress& last = o.reports[0];
 
-    const std::int64_t folded = alloc(tmp / "small.txt") + alloc(tmp / "sparse.img") + alloc(tmp / "below.bin");
+    // A link's own blocks count like a small file's: none while its target fits in the inode, one
+    // block once the target path is long (a long temporary folder makes it so).
+    const std::int64_t folded = alloc(tmp / "small.txt") + alloc(tmp / "sparse.img") + alloc(tmp / "below.bin") +
+                                alloc(tmp / "link-to-big") + alloc(tmp / "dangling");
     const std::int64_t hardSize = alloc(tmp / "hard") + alloc(tmp / "hard/orig.bin");
     const std::int64_t rootSize = alloc(t) + folded + alloc(tmp / "big.bin") + alloc(tmp / "exact.bin") +
                                   alloc(tmp / badName) + hardSize + alloc(tmp / "locked") + alloc(tmp / "Tool.APP");
@@ -93,7 +96,7 @@ TEST(DiskScannerTest, RealTreeTotalsOfRootAndEveryFolder) {
     EXPECT_EQ(root.size, rootSize);
     EXPECT_EQ(root.ownSize, alloc(t) + folded);
     EXPECT_EQ(root.smallFileBytes, folded);
-    // small.txt, sparse.img, below.bin and the two links are folded; links bring no bytes.
+    // small.txt, sparse.img, below.bin and the two links are folded.
     EXPECT_EQ(root.ownFileCount, 5);
     EXPECT_EQ(root.smallFileCount, 5);
     EXPECT_EQ(root.fileCount, 5 + 3 + 3);
