@@ -222,6 +222,7 @@ std::vector<std::string> entriesOf(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         names.push_back(entry.path().filename().string());
     }
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -65,7 +65,7 @@ private:
     std::string m_program = QNT_PROGRAM;
 };
 
-// The names in a folder (empty when it does not exist).
+// The names in a folder in byte order (empty when it does not exist).
 [[nodiscard]] std::vector<std::string> entriesOf(const std::string& folder);
 
 } // namespace qnt::test

@@ -14,8 +14,21 @@
 
 namespace qnt::test {
 
-TempDir::TempDir(const std::string& prefix) {
-    std::string base = std::filesystem::temp_directory_path().string();
+namespace {
+
+// Where a child of a test program finds its parent's run folder.
+constexpr const char* kRunFolderVariable = "QNT_TEST_RUN_FOLDER";
+
+std::string runFolderBase() {
+    const char* parent = std::getenv(kRunFolderVariable);
+    return parent != nullptr && *parent != '\0' ? std::string(parent) : std::filesystem::temp_directory_path().string();
+}
+
+} // namespace
+
+TempDir::TempDir(const std::string& prefix) : TempDir(prefix, std::filesystem::temp_directory_path().string()) {}
+
+TempDir::TempDir(const std::string& prefix, const std::string& base) {
     std::string templ = base + "/" + prefix + "XXXXXX";
     if (mkdtemp(templ.data()) == nullptr) {
         ADD_FAILURE() << "mkdtemp failed for " << templ;
@@ -40,6 +53,9 @@ TempDir::~TempDir() {
 std::string TempDir::operator/(const std::string& relative) const {
     return m_path + "/" + relative;
 }
+
+RunFolder::RunFolder(const std::string& prefix)
+    : m_dir(prefix, runFolderBase()), m_forChildren(kRunFolderVariable, m_dir.path()) {}
 
 void makeDirs(const std::string& path) {
     std::error_code ec;
