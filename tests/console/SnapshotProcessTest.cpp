@@ -49,6 +49,9 @@ TEST_P(SnapshotAtOccupiedPath, LeavesItAloneAndSaysSoOnce) {
     ProgramSandbox sandbox;
     sandbox.setEnv("QT_QPA_PLATFORM", "offscreen");
     sandbox.setEnv("TARNIVALE_SNAPSHOT_DELAY", "0");
+    // The offscreen platform's notes on what it cannot do (raise a window, ...) are not the
+    // program's lines.
+    sandbox.setEnv("QT_LOGGING_RULES", "default.warning=false");
     sandbox.captureErrors();
     // A user's text file sits beside the output in every case; the link points at it.
     const std::string words = sandbox.home() + "/notes.txt";

@@ -55,7 +55,15 @@ std::string TempDir::operator/(const std::string& relative) const {
 }
 
 RunFolder::RunFolder(const std::string& prefix)
-    : m_dir(prefix, runFolderBase()), m_forChildren(kRunFolderVariable, m_dir.path()) {}
+    : m_dir(prefix, runFolderBase()), m_forChildren(kRunFolderVariable, m_dir.path()) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') {
+        const std::string folder = m_dir / "runtime";
+        makeDirs(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        m_runtime.emplace("XDG_RUNTIME_DIR", folder);
+    }
+}
 
 void makeDirs(const std::string& path) {
     std::error_code ec;

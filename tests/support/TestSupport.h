@@ -45,6 +45,8 @@ private:
 // made in the temporary folder and removed with everything in it at the end. A child that the
 // program starts of itself (a death test runs the program again, and may end it at once, before
 // any clean-up) makes its folder inside its parent's, so whatever it leaves goes with that one.
+// Without a runtime folder of the session (XDG_RUNTIME_DIR), it holds the one Qt would otherwise
+// make in the temporary folder and leave there.
 class RunFolder {
 public:
     explicit RunFolder(const std::string& prefix);
@@ -55,6 +57,7 @@ public:
 private:
     TempDir m_dir;
     ScopedEnvironment m_forChildren;
+    std::optional<ScopedEnvironment> m_runtime;
 };
 
 // Writes bytes to a file, creating parent folders. Fails the test on error.
