@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 SOURCES = $(shell git ls-files -co --exclude-standard -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 2>/dev/null)
 
-.PHONY: deps configure build test run bench fuzz format format-check clean
+.PHONY: deps configure build test run bench fuzz renders format format-check clean
 
 deps:
 	@scripts/install-deps
@@ -30,6 +30,10 @@ bench: build
 
 fuzz: deps
 	@scripts/run-fuzz
+
+# Pictures of every page in $(BUILD_DIR)/renders, drawn by the program's own render and screenshot modes.
+renders: build
+	@scripts/save-renders $(BUILD_DIR)
 
 format:
 	@clang-format -i $(SOURCES)

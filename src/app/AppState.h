@@ -373,6 +373,11 @@ private:
     // Fetches the icon of every application, then publishes the list (main thread).
     void publishAppsWithIcons(std::vector<InstalledApp> apps);
 
+    // Gives the memory of a tree that was let go back to the system once nothing holds it any
+    // more: the pages drop what they built from it when they hear of the change, and a walk on
+    // another thread lets go of it when it ends. Looked at from the event loop until then.
+    void giveBackMemoryOnceGone(std::weak_ptr<FileNode> tree, int checksLeft);
+
     template <class T> void publish(T& field, T value, void (AppState::*signal)());
     // Announces a change of the whole state (observers redraw everything they show).
     void announceWholeStateChange();

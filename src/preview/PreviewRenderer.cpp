@@ -1,8 +1,7 @@
 #include "preview/PreviewRenderer.h"
 
 #include "app/DisplayPlatform.h"
-#include "platform/FileDescriptor.h"
-#include "platform/FileWriting.h"
+#include "app/PngFile.h"
 #include "platform/PathUtils.h"
 #include "platform/UserDefaults.h"
 #include "preview/PreviewShell.h"
@@ -10,9 +9,7 @@
 #include "views/style/Theme.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QEventLoop>
-#include <QImageWriter>
 #include <QLayout>
 #include <QPixmap>
 #include <QTimer>
@@ -21,9 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <iostream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qnt::PreviewRenderer {
@@ -39,10 +34,6 @@ constexpr int kSettleMilliseconds = 1200;
     std::cout.flush();
     std::fflush(nullptr);
     std::_Exit(status);
-}
-
-std::string failure(const std::string& path, const std::string& reason) {
-    return path + ": " + reason;
 }
 
 } // namespace
@@ -68,38 +59,6 @@ std::string absolutePath(const std::string& path) {
     return absolute;
 }
 
-std::optional<std::string> writeFile(const std::string& path, std::string_view bytes) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        // Writing through a link would change a file other than the one named; a pipe would
-        // wait for a reader for ever.
-        if (S_ISLNK(st.st_mode)) {
-            return failure(path, "is a symbolic link (not followed)");
-        }
-        if (S_ISDIR(st.st_mode)) {
-            return failure(path, std::strerror(EISDIR));
-        }
-        if (!S_ISREG(st.st_mode)) {
-            return failure(path, "is not a regular file");
-        }
-    }
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-    if (!fd.valid()) {
-        const int error = errno;
-        return failure(path, error == ELOOP ? "is a symbolic link (not followed)" : std::strerror(error));
-    }
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return failure(path, "is not a regular file");
-    }
-    if (const int error = FileWriting::writeAll(fd.get(), bytes); error != 0) {
-        return failure(path, std::strerror(error));
-    }
-    if (const int error = fd.close(); error != 0) {
-        return failure(path, std::strerror(error));
-    }
-    return std::nullopt;
-}
-
 int capture(QWidget& view, const std::string& path, std::ostream& out) {
     if (QLayout* layout = view.layout()) {
         layout->activate();
@@ -111,16 +70,12 @@ int capture(QWidget& view, const std::string& path, std::ostream& out) {
         return 1;
     }
     const QImage image = pixmap.toImage();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image) || png.isEmpty()) {
-        out << "png encode failed" << std::endl;
-        return 1;
-    }
-    if (const auto error = writeFile(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())))) {
-        out << "write failed: " << *error << std::endl;
+    if (const auto failure = PngFile::write(image, path)) {
+        if (failure->step == PngFile::Failure::Step::encode) {
+            out << "png encode failed" << std::endl;
+        } else {
+            out << "write failed: " << failure->reason << std::endl;
+        }
         return 1;
     }
     out << "wrote " << path << " " << image.width() << "x" << image.height() << std::endl;

@@ -3,10 +3,8 @@
 #include "app/AppState.h"
 #include "app/console/ConsoleDispatch.h"
 
-#include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
 
 class QWidget;
 
@@ -32,11 +30,6 @@ void render(AppState::Section section, bool scan, const std::string& to);
 // The capture of view written as PNG to path: "wrote <path> <w>x<h>" and 0, else "render failed",
 // "png encode failed" or "write failed: <reason>" and 1. The view is laid out first.
 [[nodiscard]] int capture(QWidget& view, const std::string& path, std::ostream& out);
-
-// Replaces the content of the regular file at path with bytes, or makes it: in place, not
-// atomically. A symbolic link, a folder or any other kind of file at path is left alone and
-// reported; the error's description (naming the path) when nothing or not all was written.
-[[nodiscard]] std::optional<std::string> writeFile(const std::string& path, std::string_view bytes);
 
 // path as an absolute path: a relative one is taken from the current folder, its "." and ".."
 // steps resolved by name; an absolute one is kept as it is.

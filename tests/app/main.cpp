@@ -16,7 +16,7 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    static qnt::test::TempDir sandbox("qnt-app-tests-");
+    static const qnt::test::RunFolder sandbox("qnt-app-tests-");
     const std::string home = sandbox / "home";
     std::filesystem::create_directories(home + "/.config");
     std::filesystem::create_directories(home + "/.local/share");

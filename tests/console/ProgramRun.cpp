@@ -40,9 +40,11 @@ std::size_t ProgramResult::countLinesStartingWith(const std::string& prefix) con
 }
 
 ProgramSandbox::ProgramSandbox() {
-    for (const std::string& folder : {home(), configHome(), dataHome(), temporary()}) {
+    for (const std::string& folder : {home(), configHome(), dataHome(), temporary(), runtime()}) {
         makeDirs(folder);
     }
+    std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
+    m_env["XDG_RUNTIME_DIR"] = runtime();
     m_env["HOME"] = home();
     m_env["XDG_CONFIG_HOME"] = configHome();
     m_env["XDG_DATA_HOME"] = dataHome();
@@ -222,6 +224,7 @@ std::vector<std::string> entriesOf(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         names.push_back(entry.path().filename().string());
     }
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -26,8 +26,9 @@ struct ProgramResult {
     [[nodiscard]] std::size_t countLinesStartingWith(const std::string& prefix) const;
 };
 
-// A sandbox for one run of the program: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME (so the Trash) and
-// TMPDIR all point into one temporary folder; the language variables are cleared.
+// A sandbox for one run of the program: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME (so the Trash),
+// XDG_RUNTIME_DIR and TMPDIR all point into one temporary folder; the language variables are
+// cleared.
 class ProgramSandbox {
 public:
     ProgramSandbox();
@@ -36,6 +37,7 @@ public:
     [[nodiscard]] std::string configHome() const { return m_root / "config"; }
     [[nodiscard]] std::string dataHome() const { return m_root / "data"; }
     [[nodiscard]] std::string temporary() const { return m_root / "tmp"; }
+    [[nodiscard]] std::string runtime() const { return m_root / "runtime"; }
     [[nodiscard]] std::string trash() const { return dataHome() + "/Trash"; }
     [[nodiscard]] std::string defaultsFile() const { return configHome() + "/QNTarnivale/defaults.plist"; }
 
@@ -65,7 +67,7 @@ private:
     std::string m_program = QNT_PROGRAM;
 };
 
-// The names in a folder (empty when it does not exist).
+// The names in a folder in byte order (empty when it does not exist).
 [[nodiscard]] std::vector<std::string> entriesOf(const std::string& folder);
 
 } // namespace qnt::test

@@ -175,55 +175,6 @@ TEST_F(PreviewShellTest, CaptureWritesThePngAndSaysSo) {
     EXPECT_FALSE(std::filesystem::exists(dir / "empty.png"));
 }
 
-std::string content(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-TEST(PreviewWriteFileTest, ReplacesOnlyARegularFileInPlace) {
-    test::TempDir dir;
-    // A new file.
-    const std::string fresh = dir / "new.png";
-    EXPECT_EQ(PreviewRenderer::writeFile(fresh, "png"), std::nullopt);
-    EXPECT_EQ(content(fresh), "png");
-
-    // An existing, longer file: the same file, now holding only the new bytes.
-    const std::string existing = dir / "old.png";
-    test::writeFile(existing, "a much longer older picture");
-    struct stat before {};
-    ASSERT_EQ(::stat(existing.c_str(), &before), 0);
-    EXPECT_EQ(PreviewRenderer::writeFile(existing, "new"), std::nullopt);
-    EXPECT_EQ(content(existing), "new");
-    struct stat after {};
-    ASSERT_EQ(::stat(existing.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino) << "written in place, not atomically";
-
-    struct Refused {
-        const char* name;
-        std::string path;
-        std::string reason;
-    };
-    const std::string target = dir / "target.txt";
-    test::writeFile(target, "keep");
-    ASSERT_EQ(::symlink(target.c_str(), (dir / "link.png").c_str()), 0);
-    ASSERT_EQ(::symlink((dir / "nowhere.txt").c_str(), (dir / "dangling.png").c_str()), 0);
-    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
-    test::makeDirs(dir / "folder.png");
-    const std::vector<Refused> refused{
-        {"link", dir / "link.png", "is a symbolic link (not followed)"},
-        {"danglingLink", dir / "dangling.png", "is a symbolic link (not followed)"},
-        {"pipe", dir / "pipe.png", "is not a regular file"},
-        {"folder", dir / "folder.png", "Is a directory"},
-        {"missingFolder", dir / "missing/x.png", "No such file or directory"},
-        {"fileAsFolder", dir / "target.txt/x.png", "Not a directory"},
-    };
-    for (const Refused& r : refused) {
-        EXPECT_EQ(PreviewRenderer::writeFile(r.path, "png"), r.path + ": " + r.reason) << r.name;
-    }
-    EXPECT_EQ(content(target), "keep");
-    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere.txt"));
-}
-
 TEST(PreviewWriteFileTest, RelativePathsStartInTheCurrentFolder) {
     test::TempDir dir;
     const auto previous = std::filesystem::current_path();

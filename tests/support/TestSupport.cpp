@@ -14,8 +14,21 @@
 
 namespace qnt::test {
 
-TempDir::TempDir(const std::string& prefix) {
-    std::string base = std::filesystem::temp_directory_path().string();
+namespace {
+
+// Where a child of a test program finds its parent's run folder.
+constexpr const char* kRunFolderVariable = "QNT_TEST_RUN_FOLDER";
+
+std::string runFolderBase() {
+    const char* parent = std::getenv(kRunFolderVariable);
+    return parent != nullptr && *parent != '\0' ? std::string(parent) : std::filesystem::temp_directory_path().string();
+}
+
+} // namespace
+
+TempDir::TempDir(const std::string& prefix) : TempDir(prefix, std::filesystem::temp_directory_path().string()) {}
+
+TempDir::TempDir(const std::string& prefix, const std::string& base) {
     std::string templ = base + "/" + prefix + "XXXXXX";
     if (mkdtemp(templ.data()) == nullptr) {
         ADD_FAILURE() << "mkdtemp failed for " << templ;
@@ -39,6 +52,17 @@ TempDir::~TempDir() {
 
 std::string TempDir::operator/(const std::string& relative) const {
     return m_path + "/" + relative;
+}
+
+RunFolder::RunFolder(const std::string& prefix)
+    : m_dir(prefix, runFolderBase()), m_forChildren(kRunFolderVariable, m_dir.path()) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') {
+        const std::string folder = m_dir / "runtime";
+        makeDirs(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        m_runtime.emplace("XDG_RUNTIME_DIR", folder);
+    }
 }
 
 void makeDirs(const std::string& path) {

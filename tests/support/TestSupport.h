@@ -13,6 +13,8 @@ namespace qnt::test {
 class TempDir {
 public:
     explicit TempDir(const std::string& prefix = "qnt-test-");
+    // The same inside the folder base.
+    TempDir(const std::string& prefix, const std::string& base);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -37,6 +39,25 @@ public:
 private:
     std::string m_name;
     std::optional<std::string> m_previous;
+};
+
+// The folder a test program keeps its own files in for the whole run (a home, a settings file):
+// made in the temporary folder and removed with everything in it at the end. A child that the
+// program starts of itself (a death test runs the program again, and may end it at once, before
+// any clean-up) makes its folder inside its parent's, so whatever it leaves goes with that one.
+// Without a runtime folder of the session (XDG_RUNTIME_DIR), it holds the one Qt would otherwise
+// make in the temporary folder and leave there.
+class RunFolder {
+public:
+    explicit RunFolder(const std::string& prefix);
+
+    [[nodiscard]] const std::string& path() const { return m_dir.path(); }
+    [[nodiscard]] std::string operator/(const std::string& relative) const { return m_dir / relative; }
+
+private:
+    TempDir m_dir;
+    ScopedEnvironment m_forChildren;
+    std::optional<ScopedEnvironment> m_runtime;
 };
 
 // Writes bytes to a file, creating parent folders. Fails the test on error.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -39,7 +40,47 @@ std::string temporaryName(const std::string& name) {
     return result;
 }
 
+std::string failure(const std::string& path, const std::string& reason) {
+    return path + ": " + reason;
+}
+
+constexpr const char* kLinkNotFollowed = "is a symbolic link (not followed)";
+
 } // namespace
+
+std::optional<std::string> replaceFileContent(const std::string& path, std::string_view bytes) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        // Writing through a link would change a file other than the one named; a pipe would
+        // wait for a reader for ever.
+        if (S_ISLNK(st.st_mode)) {
+            return failure(path, kLinkNotFollowed);
+        }
+        if (S_ISDIR(st.st_mode)) {
+            return failure(path, std::strerror(EISDIR));
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return failure(path, "is not a regular file");
+        }
+    }
+    // Something may take the name between the look and the open: the flags refuse a link and
+    // never block on a pipe, and the open file is looked at once more.
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (!fd.valid()) {
+        const int error = errno;
+        return failure(path, error == ELOOP ? kLinkNotFollowed : std::strerror(error));
+    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return failure(path, "is not a regular file");
+    }
+    if (const int error = writeAll(fd.get(), bytes); error != 0) {
+        return failure(path, std::strerror(error));
+    }
+    if (const int error = fd.close(); error != 0) {
+        return failure(path, std::strerror(error));
+    }
+    return std::nullopt;
+}
 
 int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {

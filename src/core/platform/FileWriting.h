@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -16,6 +17,13 @@ namespace qnt::FileWriting {
 // Writes all of bytes to the open file, going on after short writes and interruptions. 0, or the
 // errno of the write that failed (EIO when one wrote nothing).
 [[nodiscard]] int writeAll(int fd, std::string_view bytes);
+
+// Replaces the content of the regular file at path with bytes, or makes it (mode 0666 less the
+// umask): in place, not atomically, so the file keeps its identity and its owner. A symbolic link
+// (even one to nowhere), a folder or any other kind of file at path is left alone and reported;
+// nothing is ever written through a link, and a pipe is never waited on. Nothing on success, else
+// "<path>: <what went wrong>" (when nothing, or not all, was written).
+[[nodiscard]] std::optional<std::string> replaceFileContent(const std::string& path, std::string_view bytes);
 
 // Replaces the small file `name` inside the open folder folderFd so that a reader, or a crash,
 // only ever finds the old content or the new one whole: the bytes go to a fresh temporary file

@@ -1,19 +1,16 @@
 #include "views/shell/AppDelegate.h"
 
+#include "app/PngFile.h"
 #include "app/UpdaterService.h"
 #include "engine/DiskScanner.h"
 #include "platform/UserDefaults.h"
 #include "views/shell/MainWindow.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDialog>
-#include <QFile>
-#include <QImageWriter>
 #include <QLayout>
 #include <QPixmap>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 #include <QWindow>
 
@@ -203,16 +200,15 @@ void AppDelegate::capture(QWidget* window) {
         fail("snapshot: no bitmap");
         return;
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!pixmap.save(&buffer, "PNG") || png.isEmpty()) {
-        fail("snapshot: encode failed");
-        return;
-    }
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(*m_options.outputPath)));
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
-        fail("snapshot: write failed: " + file.errorString().toStdString(), 1);
+    if (const auto failure = PngFile::write(pixmap.toImage(), *m_options.outputPath)) {
+        if (failure->step == PngFile::Failure::Step::encode) {
+            fail("snapshot: encode failed");
+        } else {
+            // Nothing was captured for the user: an error of the run, where errors go.
+            std::fputs(("snapshot: write failed: " + failure->reason + "\n").c_str(), stderr);
+            std::fflush(stderr);
+            m_terminate(1);
+        }
         return;
     }
     printLine("snapshot(cache): wrote " + *m_options.outputPath + " " + std::to_string(pixmap.width()) + "x" +
@@ -220,9 +216,9 @@ void AppDelegate::capture(QWidget* window) {
     m_exit(0);
 }
 
-void AppDelegate::fail(const std::string& line, int status) {
+void AppDelegate::fail(const std::string& line) {
     printLine(line);
-    m_terminate(status);
+    m_terminate(0);
 }
 
 } // namespace qnt

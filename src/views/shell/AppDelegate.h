@@ -53,8 +53,8 @@ private:
     void waitForWindow(int attempts);
     void stageDemoContent();
     void capture(QWidget* window);
-    // Prints a line, then ends the application the normal way with the status.
-    void fail(const std::string& line, int status = 0);
+    // Prints a line, then ends the application the normal way (status 0).
+    void fail(const std::string& line);
 
     AppState& m_state;
     ScreenshotOptions m_options;

@@ -68,6 +68,9 @@ TEST(FormattersTest, OneLineTextMarksWhatWouldBreakOrHideTheLine) {
         {"bell\x07 unit\x1F", "bell␇ unit␟"},
         {"del\x7F", "del␡"},
         {"csi\xC2\x9B", "csi⍰"},
+        {"\xC2\x80"
+         "pad last\xC2\x9F",
+         "⍰pad last⍰"}, // both ends of the C1 range
         {"bad\xFF.bin", "bad\uFFFD.bin"},
         {"cut\xE6\x96", "cut\uFFFD"},                 // a sequence cut short is one mark
         {"overlong\xC0\xAF", "overlong\uFFFD\uFFFD"}, // never a lead byte, each byte marked

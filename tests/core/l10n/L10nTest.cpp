@@ -29,7 +29,7 @@ protected:
         writeTable("zh-Hant", R"("K1" = "hant1"; "sentinel" = "__TARNIVALE_MISSING__";)");
         writeTable("zh-Hans", R"("K3" = "hans3";)");
         writeTable("de", R"("K1" = "de1"; "%.1f 秒" = "%.1f s";)");
-        Bundle::setResourcesDirectory(m_resources.path());
+        Bundle::setResourcesDirectory(resources());
         L10n::resetCache();
         unsetenv("LANG");
     }
@@ -38,8 +38,11 @@ protected:
         Bundle::setResourcesDirectory(QNT_SHARE_DIR);
         L10n::resetCache();
     }
+    // One level down, so that a table written for a code that climbs ("../x") stays in the
+    // temporary folder too.
+    std::string resources() const { return m_resources / "Resources"; }
     void writeTable(const std::string& code, const std::string& text) {
-        test::writeFile(m_resources / (code + ".lproj/Localizable.strings"), text);
+        test::writeFile(resources() + "/" + code + ".lproj/Localizable.strings", text);
     }
     static void pin(const std::string& code) { UserDefaults::standard().set("appLanguage", code); }
 
@@ -129,7 +132,7 @@ TEST_F(L10nTest, TranslationChainPerLanguage) {
 }
 
 TEST_F(L10nTest, WithoutSimplifiedFolderEveryTextIsItsKey) {
-    std::filesystem::remove_all(m_resources / "zh-Hans.lproj");
+    std::filesystem::remove_all(resources() + "/zh-Hans.lproj");
     L10n::resetCache();
     pin("zh-Hans");
     EXPECT_EQ(L10n::t("K1"), "K1");

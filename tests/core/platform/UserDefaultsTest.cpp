@@ -198,30 +198,36 @@ TEST(UserDefaultsTest, NothingReadableIsLostByTheNextWrite) {
 }
 
 // A file that cannot be read or parsed at all is moved aside, byte for byte, before the first
-// write; an older file set aside keeps its name.
+// write; older files set aside keep their names. When every name beside it is taken, the file
+// stays as it is and the settings live in memory only.
 TEST(UserDefaultsTest, AFileThatCannotBeReadIsKeptAsideBeforeAnyWrite) {
     const std::string good = PropertyList::toXml(PlistValue(userSettings()));
     struct Row {
         std::string what;
         std::string bytes;
         bool unreadable = false; // mode 0200, for a user who is not root
-        bool olderAside = false; // a file set aside before is already there
+        int olderAside = 0;      // files set aside before: ".unreadable", ".unreadable.2", ...
     };
+    constexpr int kEveryName = 100;
     const std::vector<Row> rows{
         {"not a property list", "garbage that is no settings file"},
         {"a list, not a dictionary", PropertyList::toXml(PlistValue::Array{"a", 1})},
-        {"cut off in the middle", good.substr(0, good.size() / 2), false, true},
+        {"cut off in the middle", good.substr(0, good.size() / 2), false, 1},
         {"unreadable for the user", good, true},
+        {"every name to set it aside taken", "garbage kept where it is", false, kEveryName},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         test::TempDir dir;
         const std::string path = dir / "defaults.plist";
         test::writeFile(path, row.bytes);
-        const std::string aside = path + (row.olderAside ? ".unreadable.2" : ".unreadable");
-        if (row.olderAside) {
-            test::writeFile(path + ".unreadable", "older");
+        const auto asideName = [&path](int attempt) {
+            return path + ".unreadable" + (attempt > 1 ? "." + std::to_string(attempt) : "");
+        };
+        for (int older = 1; older <= row.olderAside; ++older) {
+            test::writeFile(asideName(older), "older " + std::to_string(older));
         }
+        const std::string aside = asideName(row.olderAside + 1);
         std::string seen;
         if (row.unreadable) {
             ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
@@ -240,12 +246,18 @@ TEST(UserDefaultsTest, AFileThatCannotBeReadIsKeptAsideBeforeAnyWrite) {
             seen = defaults.object("appLanguage") ? "read" : "empty";
             defaults.set("added", 1);
             defaults.set("added", 2); // only the first write moves anything
+            EXPECT_EQ(defaults.integer("added"), 2) << "kept in memory either way";
         }
         EXPECT_EQ(seen, "empty");
-        EXPECT_EQ(readAll(aside), row.bytes);
-        if (row.olderAside) {
-            EXPECT_EQ(readAll(path + ".unreadable"), "older");
+        for (int older = 1; older <= row.olderAside; ++older) {
+            EXPECT_EQ(readAll(asideName(older)), "older " + std::to_string(older));
         }
+        if (row.olderAside == kEveryName) {
+            EXPECT_EQ(readAll(path), row.bytes) << "nothing is written over what could not be moved";
+            EXPECT_FALSE(std::filesystem::exists(aside));
+            continue;
+        }
+        EXPECT_EQ(readAll(aside), row.bytes);
         const auto written = PropertyList::readFile(path);
         ASSERT_TRUE(written);
         ASSERT_NE(written->find("added"), nullptr);

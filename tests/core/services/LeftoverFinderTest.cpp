@@ -97,6 +97,7 @@ TEST_F(LeftoverFinderTest, FindsEveryLeftoverWithKindRiskReasonSizeAndOrder) {
     test::makeDirs(lib("Containers/x.y.foo/Data"));
     test::makeDirs(lib("Group Containers/TEAMID.x.y.foo"));
     test::makeDirs(lib("Group Containers/foo"));
+    test::makeDirs(lib("Group Containers/TEAMIDx.y.foo")); // no dot before the identifier: another's
     test::makeDirs(lib("WebKit/x.y.foo"));
     test::makeDirs(lib("HTTPStorages/x.y.foo"));
     test::makeDirs(lib("Application Scripts/x.y.foo"));

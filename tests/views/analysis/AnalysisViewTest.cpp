@@ -617,28 +617,5 @@ TEST_F(AnalysisTest, RevealAndTrashKeepTheNameBytes) {
     EXPECT_TRUE(std::filesystem::exists(scanned + "/other.bin"));
 }
 
-// A development aid: with QNT_SAVE_RENDERS naming a folder, scans QNT_RENDER_FOLDER (default
-// /usr) and saves the analysis page in Simplified Chinese and English.
-TEST(AnalysisRenders, SavesThePageAfterARealScan) {
-    if (!renderAfterRealScan([](AppState&, RootView& root, const std::string& code) {
-            maybeSaveRender(root, ("analysis-" + code).c_str());
-            // The children list's sort menu, ordered by name, the pointer over the other order.
-            auto* sort = part<QToolButton>(*part<AnalysisView>(root, "page"), "sortButton");
-            QMenu* menu = sort->menu();
-            menu->actions().back()->trigger();
-            menu->popup(sort->mapToGlobal(QPoint(0, sort->height())));
-            QTest::qWait(50);
-            // The test screen is smaller than the window: the menu goes where a full screen shows it, under
-            // the button, its right edge on the button's.
-            menu->move(sort->mapToGlobal(QPoint(sort->width() - menu->width(), sort->height())));
-            menu->setActiveAction(menu->actions().front());
-            QTest::qWait(50);
-            maybeSaveRenderWith(root, {menu}, ("analysis-sort-menu-" + code).c_str());
-            menu->close();
-        })) {
-        GTEST_SKIP() << "QNT_SAVE_RENDERS not set";
-    }
-}
-
 } // namespace
 } // namespace qnt

@@ -139,31 +139,9 @@ TEST(ScanOverlayViewTest, EveryTextStaysInsideTheCardAtEveryTextSize) {
                 }
             }
             EXPECT_EQ(verticallyCut(overlay), QStringList());
-            maybeSaveRender(overlay, ("scan-overlay-" + name).c_str());
         }
     }
     test::endHeldScan(state);
-    L10n::setOverrideCode(std::nullopt);
-}
-
-// A development aid: the window while a scan with large figures runs, in Simplified Chinese and
-// English.
-TEST(ScanOverlayRenders, SavesTheOverlayWithLargeFigures) {
-    if (qgetenv("QNT_SAVE_RENDERS").isEmpty()) {
-        GTEST_SKIP() << "QNT_SAVE_RENDERS not set";
-    }
-    for (const char* code : {"zh-Hans", "en"}) {
-        L10n::setOverrideCode(code);
-        const ScanProgress report = largeFigures();
-        AppState state{test::servicesWithHeldScan(report)};
-        RootView root(state);
-        root.resize(1340, 840);
-        root.show();
-        ASSERT_TRUE(test::startHeldScan(state, report));
-        QTest::qWait(50);
-        maybeSaveRender(root, (std::string("scan-overlay-large-") + code).c_str());
-        test::endHeldScan(state);
-    }
     L10n::setOverrideCode(std::nullopt);
 }
 

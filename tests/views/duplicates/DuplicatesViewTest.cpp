@@ -208,54 +208,5 @@ TEST_F(DuplicatesTest, LeavingThePageStopsItsSearch) {
     test::spin(std::chrono::milliseconds(20)); // the result, posted for a page that is gone, is dropped
 }
 
-// A development aid: with QNT_SAVE_RENDERS naming a folder, saves the window on the duplicates
-// page with the results of a folder of copies, in Simplified Chinese and English.
-TEST(DuplicatesRenders, SavesThePageWithResults) {
-    const QByteArray out = qgetenv("QNT_SAVE_RENDERS");
-    if (out.isEmpty()) {
-        GTEST_SKIP() << "QNT_SAVE_RENDERS not set";
-    }
-    test::TempDir dir("qnt-duplicates-render-");
-    const std::string root = dir / "Fotos";
-    const std::string photo(2'400'000, 'p');
-    const std::string video(48'000'000, 'v');
-    const std::string archive(12'500'000, 'z');
-    for (const char* path : {"/Camera/IMG_2041.jpg", "/Backup 2023/IMG_2041.jpg", "/导出/IMG_2041 副本.jpg"}) {
-        test::writeFile(root + path, photo);
-    }
-    for (const char* path : {"/Videos/holiday.mov", "/Downloads/holiday (1).mov"}) {
-        test::writeFile(root + path, video);
-    }
-    for (const char* path : {"/Downloads/project.zip", "/Archive/2022/project.zip", "/Desktop/project-final.zip"}) {
-        test::writeFile(root + path, archive);
-    }
-    std::int64_t second = 1'690'000'000;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) {
-            setModified(entry.path().string(), second += 86'400 * 40);
-        }
-    }
-    for (const char* code : {"zh-Hans", "en"}) {
-        L10n::setOverrideCode(code);
-        AppState state;
-        RootView window(state);
-        window.resize(1340, 840);
-        window.show();
-        state.performScan(root);
-        ASSERT_TRUE(test::waitUntil([&] { return !state.isScanning(); }));
-        state.setSection(AppState::Section::duplicates);
-        QTest::qWait(50); // the page of the section left goes away
-        auto* page = window.findChild<DuplicatesView*>();
-        ASSERT_NE(page, nullptr);
-        page->setMinSizeMB(1);
-        page->startScan();
-        auto* cancel = part<StyledButton>(*page, "cancelButton");
-        ASSERT_TRUE(test::waitUntil([&] { return !cancel->isVisibleTo(page); }));
-        QTest::qWait(3000); // the scan's notice goes away
-        maybeSaveRender(window, (std::string("duplicates-") + code).c_str());
-    }
-    L10n::setOverrideCode(std::nullopt);
-}
-
 } // namespace
 } // namespace qnt

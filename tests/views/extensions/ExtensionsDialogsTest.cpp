@@ -170,67 +170,6 @@ TEST_F(ExtensionsViewTest, GuideOpensForARowCopiesItsCommandAndClosesOnReturn) {
     QTRY_VERIFY(!guideSheet(page));
 }
 
-// Pictures of the page filled from the captured outputs, in the window and whole, with the records
-// of the captured dump and the guide of a pending extension, for people to look at.
-TEST(ExtensionsRenders, SavesTheFilledPageAndTheGuide) {
-    const QByteArray out = qgetenv("QNT_SAVE_RENDERS");
-    if (out.isEmpty()) {
-        GTEST_SKIP() << "QNT_SAVE_RENDERS not set";
-    }
-    test::ExtensionsMachine machine;
-    AppServices services = machine.services();
-    services.readBTMRecords = [] {
-        const std::string dump = test::readFixture("sfltool/dumpbtm-two-users.txt");
-        return BTMScanner::scanWithAdministrator("/bin/sh", [dump](const std::vector<std::string>&) { return dump; });
-    };
-    for (const std::string code : {"zh-Hans", "en"}) {
-        L10n::setOverrideCode(code);
-        AppState state(services);
-        state.setSection(AppState::Section::extensions);
-        RootView root(state);
-        root.resize(1340, 840);
-        root.show();
-        auto* page = findPart<ExtensionsView>(root, "page");
-        ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(page->isScanning()) << "showing the page starts its read";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isScanning() && state.appsLoaded(); }, 10000));
-        page->loadBTM();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->btmLoading(); }, 10000));
-        QTest::qWait(50);
-        maybeSaveRender(root, ("extensions-window-" + code).c_str());
-        page->scrollToBTM();
-        QTest::qWait(50);
-        maybeSaveRender(root, ("extensions-window-btm-" + code).c_str());
-
-        ExtensionsView whole(state);
-        whole.resize(1120, 2050);
-        whole.show();
-        ASSERT_TRUE(test::scanned(whole));
-        whole.setShowUnloadedKexts(true);
-        whole.loadBTM();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !whole.btmLoading(); }, 10000));
-        QTest::qWait(50);
-        maybeSaveRender(whole, ("extensions-page-" + code).c_str());
-
-        whole.setGuideItem(whole.result().systemExtensions.back()); // the pending one, with an owner
-        ASSERT_NE(test::guideSheet(whole), nullptr);
-        QTest::qWait(50);
-        maybeSaveRender(*test::guideSheet(whole), ("extensions-guide-" + code).c_str());
-        part<StyledButton>(*test::guideSheet(whole), "copyButton")->click();
-        maybeSaveRender(*test::guideSheet(whole), ("extensions-guide-copied-" + code).c_str());
-
-        SystemExtensionInfo hostile = whole.result().systemExtensions.front();
-        hostile.name = "<b>Evil</b> \u202e Dext";
-        hostile.teamID = "TEAM$(id)";
-        hostile.bundleID = "com.x; rm -rf ~ `reboot`";
-        whole.setGuideItem(hostile);
-        QTest::qWait(50);
-        maybeSaveRender(*test::guideSheet(whole), ("extensions-guide-hostile-" + code).c_str());
-        whole.setGuideItem(std::nullopt);
-    }
-    L10n::setOverrideCode(std::nullopt);
-}
-
 } // namespace
 } // namespace qnt
 

@@ -124,41 +124,5 @@ TEST(OverviewViewTest, CancelIsALinkAndApplicationsOnlyAQuietButton) {
     L10n::setOverrideCode(std::nullopt);
 }
 
-// A development aid: the overview after a real scan (see RenderAid.h).
-TEST(OverviewRenders, SavesThePageAfterARealScan) {
-    if (!renderAfterRealScan([](AppState& state, RootView& root, const std::string& code) {
-            state.setSection(AppState::Section::overview);
-            QTest::qWait(3000); // the scan's notice fades
-            maybeSaveRender(root, ("overview-" + code).c_str());
-        })) {
-        GTEST_SKIP() << "QNT_SAVE_RENDERS not set";
-    }
-}
-
-// A development aid: the overview in the window while a scan runs, with its "取消" link.
-TEST(OverviewRenders, SavesThePageWhileAScanRuns) {
-    if (qgetenv("QNT_SAVE_RENDERS").isEmpty()) {
-        GTEST_SKIP() << "QNT_SAVE_RENDERS not set";
-    }
-    for (const char* code : {"zh-Hans", "en"}) {
-        L10n::setOverrideCode(code);
-        ScanProgress report;
-        report.currentPath = "/usr/share/doc/libqt6core6/changelog.Debian.gz";
-        report.files = 48'210;
-        report.dirs = 5'377;
-        report.bytes = 2'340'000'000;
-        AppState state{test::servicesWithHeldScan(report)};
-        RootView root(state);
-        root.resize(1340, 840);
-        root.show();
-        ASSERT_TRUE(test::startHeldScan(state, report));
-        state.setSection(AppState::Section::overview);
-        QTest::qWait(50);
-        maybeSaveRender(root, (std::string("overview-scanning-") + code).c_str());
-        test::endHeldScan(state);
-    }
-    L10n::setOverrideCode(std::nullopt);
-}
-
 } // namespace
 } // namespace qnt

@@ -38,27 +38,5 @@ TEST(WelcomeViewTest, OtherFolderIsAPlainLinkThatOpensTheChooser) {
     EXPECT_FALSE(state.isScanning()) << "a cancelled chooser starts nothing";
 }
 
-// A development aid: the welcome page in the window, in Simplified Chinese and English, the pointer
-// over the link.
-TEST(WelcomeRenders, SavesThePage) {
-    if (qgetenv("QNT_SAVE_RENDERS").isEmpty()) {
-        GTEST_SKIP() << "QNT_SAVE_RENDERS not set";
-    }
-    for (const char* code : {"zh-Hans", "en"}) {
-        L10n::setOverrideCode(code);
-        AppState state{test::fakeServices()};
-        state.setSection(AppState::Section::analysis);
-        RootView root(state);
-        root.resize(1340, 840);
-        root.show();
-        QTest::qWait(50);
-        auto* link = part<QToolButton>(root, "chooseFolderLink");
-        QTest::mouseMove(link, link->rect().center());
-        QTest::qWait(50);
-        maybeSaveRender(root, (std::string("welcome-") + code).c_str());
-    }
-    L10n::setOverrideCode(std::nullopt);
-}
-
 } // namespace
 } // namespace qnt

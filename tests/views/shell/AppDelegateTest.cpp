@@ -154,10 +154,16 @@ TEST_F(AppDelegateTest, FailuresEndTheApplicationWithTheirLine) {
     auto failing = makeDelegate({"qnt", "--snapshot", dir / "missing/folder/out.png"});
     terminationStatus.reset();
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     failing->applicationDidFinishLaunching();
     (void)QTest::qWaitFor([this] { return terminationStatus.has_value(); }, 5000);
+    const std::string errors = testing::internal::GetCapturedStderr();
     out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("snapshot: write failed: "), std::string::npos) << out;
+    // The offscreen platform's own notes may come before it.
+    EXPECT_TRUE(errors.ends_with("\nsnapshot: write failed: " + (dir / "missing/folder/out.png") +
+                                 ": No such file or directory\n") ||
+                errors.starts_with("snapshot: write failed: "))
+        << errors;
     EXPECT_EQ(terminationStatus, 1) << "a file that was not written is no success";
     EXPECT_EQ(out.find("wrote"), std::string::npos) << out;
     EXPECT_FALSE(exitStatus);
@@ -190,8 +196,8 @@ TEST_P(SnapshotProcessTest, WritesThePngOfTheWindow) {
         const char* saved = std::getenv("QNT_SAVE_RENDERS");
         std::string folder = saved != nullptr ? saved : "";
         if (folder.empty()) {
-            char pattern[] = "/tmp/qnt-snapshot-process-XXXXXX";
-            ASSERT_NE(::mkdtemp(pattern), nullptr);
+            std::string pattern = (std::filesystem::temp_directory_path() / "qnt-snapshot-process-XXXXXX").string();
+            ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
             folder = pattern;
         }
         ::setenv(variable.c_str(), folder.c_str(), 1);
