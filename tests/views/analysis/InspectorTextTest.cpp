@@ -19,7 +19,6 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QLabel>
-#include <QToolTip>
 
 #include <cstdint>
 #include <string>
@@ -116,24 +115,6 @@ TEST_P(InspectorTextTest, ALongPathShowsItsEndsOnTwoLinesAndWholeOnHover) {
     tip.removeLast();
     EXPECT_EQ(tip.join(QString()), path);
     EXPECT_EQ(verticallyCut(inspector), QStringList());
-    if (!qgetenv("QNT_SAVE_RENDERS").isEmpty()) {
-        // The inspector as the user sees it while the pointer rests on the path.
-        QHelpEvent hover(QEvent::ToolTip, QPoint(4, 4), button->mapToGlobal(QPoint(4, 4)));
-        QApplication::sendEvent(button, &hover);
-        std::vector<QWidget*> tips;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->inherits("QTipLabel") && w->isVisible()) {
-                tips.push_back(w);
-            }
-        }
-        const std::string name = "inspector-long-path-" + std::to_string(GetParam());
-        maybeSaveRender(inspector, name.c_str());
-        maybeSaveRenderWith(inspector, tips, (name + "-hovered").c_str());
-        for (QWidget* tip : tips) {
-            maybeSaveRender(*tip, (name + "-tooltip").c_str());
-        }
-        QToolTip::hideText();
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TextSizes, InspectorTextTest, ::testing::Values(100, 115, 130, 140),
