@@ -19,20 +19,25 @@
 
 namespace {
 
-// The resident size from /proc/self/status, in kB; -1 when it cannot be read.
-long residentKilobytes() {
+// A resident size from /proc/self/status ("VmRSS", "RssAnon", "RssFile"), in kB; -1 when it
+// cannot be read.
+long residentKilobytes(const std::string& key) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.starts_with("VmRSS:")) {
-            return std::stol(line.substr(6));
+        if (line.starts_with(key + ":")) {
+            return std::stol(line.substr(key.size() + 1));
         }
     }
     return -1;
 }
 
+// All of it, then the part the heap holds and the part mapped from files (libraries and the
+// fonts the pages drew with, which no trim gives back).
 void report(const char* step) {
-    std::printf("%-42s %8.1f MB\n", step, static_cast<double>(residentKilobytes()) / 1024.0);
+    const auto mb = [](long kb) { return static_cast<double>(kb) / 1024.0; };
+    std::printf("%-42s %8.1f MB  (anonymous %6.1f MB, files %6.1f MB)\n", step, mb(residentKilobytes("VmRSS")),
+                mb(residentKilobytes("RssAnon")), mb(residentKilobytes("RssFile")));
     std::fflush(stdout);
 }
 
@@ -45,6 +50,8 @@ template <class Done> bool waitUntil(Done done, int milliseconds) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        // Without a running loop, pages handed to deleteLater() would live on and keep the tree.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
