@@ -33,6 +33,8 @@ public:
     // The tile under a point of the view (the last one drawn wins), or nullptr: the view's hit
     // test, as an item view's indexAt(). Valid until the tiles are laid out again.
     [[nodiscard]] const TreemapTile* tileAt(QPointF point) const;
+    // The tiles as laid out, in drawing order.
+    [[nodiscard]] const std::vector<TreemapTile>& tiles() const { return m_tiles; }
     // Whether the title bar over a directory says only the largest 56 are shown: more than 56
     // children of any size.
     [[nodiscard]] static bool showsLimitNote(const FileNode& directory) {
