@@ -12,10 +12,11 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextBoundaryFinder>
+#include <QToolTip>
 
 #include <algorithm>
 #include <optional>
@@ -70,7 +71,9 @@ void TreemapView::relayout() {
     m_laidOutViewSize = this->size();
     const double w = width();
     const double h = height();
-    const TreemapRect area{6, 50, std::max(w - 12, 0.0), std::max(h - 82, 0.0)};
+    const double top = titleBand();
+    const double bottom = hintBand();
+    const TreemapRect area{6, top, std::max(w - 12, 0.0), std::max(h - top - bottom, 0.0)};
     m_tiles = m_node ? TreemapLayout::layout(m_node->children, area, kTileLimit) : std::vector<TreemapTile>{};
     updateEmptyHint();
     update();
@@ -111,28 +114,6 @@ const FileNode* TreemapView::hoveredNode() const {
         }
     }
     return nullptr;
-}
-
-QString TreemapView::truncated(const QString& text, double width, double fontSize) {
-    if (width <= fontSize) {
-        return {};
-    }
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    double total = 0;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = finder.toNextBoundary();
-        if (end < 0) {
-            end = text.size();
-        }
-        const char32_t first = QStringView(text).mid(start, end - start).toUcs4().value(0);
-        total += first > 0x2E80 ? fontSize : 0.58 * fontSize;
-        if (total > width) {
-            return start == 0 ? QString() : text.left(start) + QChar(0x2026);
-        }
-        start = end;
-    }
-    return text;
 }
 
 void TreemapView::resizeEvent(QResizeEvent* event) {
@@ -241,20 +222,7 @@ void TreemapView::drawTile(QPainter& painter, const TreemapTile& tile, std::size
     painter.fillRect(sheen, gloss);
 
     if (r.width() > 52 && r.height() > 22) {
-        const double fontSize = r.width() > 120 ? 11.5 : r.width() > 80 ? 10.5 : 9.5;
-        const QString name = truncated(oneLine(node.displayName()), r.width() - 12, fontSize);
-        if (!name.isEmpty()) {
-            painter.setFont(AppFont::make(fontSize, AppFont::Weight::semibold));
-            painter.setPen(Qt::white);
-            painter.drawText(QRectF(r.x() + 7, r.y() + 6, r.width() + 1000, r.height()), Qt::AlignLeft | Qt::AlignTop,
-                             name);
-        }
-        if (r.height() > 38) {
-            painter.setFont(AppFont::make(9.5, AppFont::Weight::medium, AppFont::Design::rounded));
-            painter.setPen(QColor::fromRgbF(1, 1, 1, 0.82f));
-            painter.drawText(QRectF(r.x() + 7, r.y() + 21, r.width() + 1000, r.height()), Qt::AlignLeft | Qt::AlignTop,
-                             qs(formattedBytesShort(node.size)));
-        }
+        drawLabels(painter, r, node);
     }
     painter.restore();
 
@@ -267,43 +235,120 @@ void TreemapView::drawTile(QPainter& painter, const TreemapTile& tile, std::size
     }
 }
 
-void TreemapView::drawTitleBar(QPainter& painter) const {
-    const QRectF bar = QRectF(rect()).adjusted(14, 11, -14, 0);
-    const QFont titleFont = AppFont::make(12, AppFont::Weight::semibold);
-    const QFont subFont = AppFont::make(10);
-    const QFontMetricsF titleMetrics(titleFont);
-    painter.setFont(titleFont);
-    painter.setPen(Theme::label());
-    painter.drawText(QRectF(bar.left(), bar.top(), bar.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
-                     qs(L10n::t("空间分布")));
-
-    QString limitText;
-    double limitWidth = 0;
-    const QFont limitFont = AppFont::make(9.5);
-    if (showsLimitNote(*m_node)) {
-        limitText = qs(L10n::t("显示最大的 56 项"));
-        limitWidth = QFontMetricsF(limitFont).horizontalAdvance(limitText) + 8;
-        painter.setFont(limitFont);
-        painter.setPen(Theme::tertiary());
-        painter.drawText(QRectF(bar.left(), bar.top(), bar.width(), titleMetrics.height()),
-                         Qt::AlignRight | Qt::AlignTop, limitText);
+// The name, and under it the size, each on the line its font needs, in from the tile's corner by
+// offsets that grow with the text; a name too wide ends in an ellipsis (the hover tooltip holds it
+// whole), and a line the tile has no room for is left out.
+void TreemapView::drawLabels(QPainter& painter, const QRectF& r, const FileNode& node) {
+    const double fontSize = r.width() > 120 ? 11.5 : r.width() > 80 ? 10.5 : 9.5;
+    const QFont nameFont = AppFont::make(fontSize, AppFont::Weight::semibold);
+    const QFontMetricsF nameMetrics(nameFont);
+    const double left = r.x() + AppFont::scaledSize(7);
+    const double room = r.width() - AppFont::scaledSize(12);
+    const double nameTop = AppFont::scaledSize(6);
+    if (nameTop + nameMetrics.height() > r.height()) {
+        return;
     }
-    const QString sub =
+    const QString name = tileLabel(oneLine(node.displayName()), nameMetrics, room);
+    if (!name.isEmpty()) {
+        painter.setFont(nameFont);
+        painter.setPen(Qt::white);
+        painter.drawText(QPointF(left, r.y() + nameTop + nameMetrics.ascent()), name);
+    }
+    if (r.height() <= 38) {
+        return;
+    }
+    const QFont sizeFont = AppFont::make(9.5, AppFont::Weight::medium, AppFont::Design::rounded);
+    const QFontMetricsF sizeMetrics(sizeFont);
+    const QString size = qs(formattedBytesShort(node.size));
+    const double sizeTop = nameTop + std::max(AppFont::scaledSize(15), nameMetrics.height());
+    if (sizeTop + sizeMetrics.height() > r.height() || sizeMetrics.horizontalAdvance(size) > room) {
+        return;
+    }
+    painter.setFont(sizeFont);
+    painter.setPen(QColor::fromRgbF(1, 1, 1, 0.82f));
+    painter.drawText(QPointF(left, r.y() + sizeTop + sizeMetrics.ascent()), size);
+}
+
+QString TreemapView::tileLabel(const QString& name, const QFontMetricsF& metrics, double room) {
+    const QString label = room > 0 ? elided(metrics, name, Qt::ElideRight, room) : QString();
+    // An ellipsis alone says nothing about the tile.
+    return label == QString(QChar(0x2026)) ? QString() : label;
+}
+
+TreemapView::TitleBar TreemapView::titleBar() const {
+    TitleBar bar;
+    bar.titleFont = AppFont::make(12, AppFont::Weight::semibold);
+    bar.subFont = AppFont::make(10);
+    bar.limitFont = AppFont::make(9.5);
+    const QFontMetricsF titleMetrics(bar.titleFont);
+    const QFontMetricsF subMetrics(bar.subFont);
+    const QRectF area = QRectF(rect()).adjusted(14, 11, -14, 0);
+    bar.title = QRectF(area.left(), area.top(), area.width(), titleMetrics.height());
+    bar.subRect = QRectF(area.left(), bar.title.bottom() + 2, area.width(), subMetrics.height());
+    if (!m_node) {
+        return bar;
+    }
+    double limitWidth = 0;
+    if (showsLimitNote(*m_node)) {
+        bar.limitText = qs(L10n::t("显示最大的 56 项"));
+        limitWidth = QFontMetricsF(bar.limitFont).horizontalAdvance(bar.limitText) + 8;
+    }
+    bar.sub =
         qs(L10n::format("%@ · %@ · %@ 个子项", {oneLineText(m_node->displayName()), formattedBytesShort(m_node->size),
                                                 Count::plain(m_node->children.size())}));
-    painter.setFont(subFont);
+    const double subWidth = std::max(0.0, area.width() - limitWidth);
+    bar.subShown = elided(subMetrics, bar.sub, Qt::ElideMiddle, subWidth);
+    bar.subRect.setWidth(subWidth);
+    return bar;
+}
+
+double TreemapView::titleBand() const {
+    return std::max(50.0, titleBar().subRect.bottom() + 7);
+}
+
+double TreemapView::hintBand() {
+    return std::max(32.0, 9 + hintLineHeight() + 10);
+}
+
+double TreemapView::hintLineHeight() {
+    return std::max(QFontMetricsF(AppFont::make(9.5)).height(), AppFont::scaledSize(10) * 1.2);
+}
+
+bool TreemapView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && m_node && !AppEnvironment::isSnapshot()) {
+        // The subtitle shortened in a narrow view shows whole under the pointer.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const TitleBar bar = titleBar();
+        if (bar.subShown != bar.sub && bar.subRect.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), bar.sub, this, bar.subRect.toAlignedRect());
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TreemapView::drawTitleBar(QPainter& painter) const {
+    const TitleBar bar = titleBar();
+    painter.setFont(bar.titleFont);
+    painter.setPen(Theme::label());
+    painter.drawText(bar.title, Qt::AlignLeft | Qt::AlignTop, qs(L10n::t("空间分布")));
+    if (!bar.limitText.isEmpty()) {
+        painter.setFont(bar.limitFont);
+        painter.setPen(Theme::tertiary());
+        painter.drawText(bar.title, Qt::AlignRight | Qt::AlignTop, bar.limitText);
+    }
+    painter.setFont(bar.subFont);
     painter.setPen(Theme::secondary());
-    const QFontMetricsF subMetrics(subFont);
-    const double subWidth = std::max(0.0, bar.width() - limitWidth);
-    painter.drawText(QRectF(bar.left(), bar.top() + titleMetrics.height() + 2, subWidth, subMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignTop, subMetrics.elidedText(sub, Qt::ElideMiddle, subWidth));
+    painter.drawText(bar.subRect, Qt::AlignLeft | Qt::AlignTop, bar.subShown);
 }
 
 void TreemapView::drawHintLine(QPainter& painter) const {
     const QFont font = AppFont::make(9.5);
-    const QFontMetricsF metrics(font);
     const double symbolSize = 10;
-    const double lineHeight = std::max(metrics.height(), AppFont::scaledSize(symbolSize) * 1.2);
+    const double lineHeight = hintLineHeight();
     const QRectF line(14, height() - 9 - lineHeight, width() - 28, lineHeight);
     const double symbolWidth = AppFont::scaledSize(symbolSize) + 2;
     Symbols::paint(painter, QRectF(line.left(), line.top(), symbolWidth, line.height()), "cursorarrow.click",
@@ -336,7 +381,7 @@ void TreemapView::drawTooltip(QPainter& painter) const {
         qs(L10n::format("%@ · %@ 个文件", {formattedBytesShort(node->size), Count::grouped(node->fileCount)}));
     QString name = oneLine(node->displayName());
     const double maxWidth = std::max(60.0, width() - 40.0);
-    name = nameMetrics.elidedText(name, Qt::ElideRight, maxWidth);
+    name = elided(nameMetrics, name, Qt::ElideRight, maxWidth);
     const double contentWidth = std::max(nameMetrics.horizontalAdvance(name), detailMetrics.horizontalAdvance(detail));
     const QSizeF box(contentWidth + 18, nameMetrics.height() + 1 + detailMetrics.height() + 12);
     const double cx = std::min(width() - 90.0, std::max(tileRect.center().x(), 90.0));

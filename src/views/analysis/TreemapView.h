@@ -3,6 +3,10 @@
 #include "model/FileNode.h"
 #include "model/TreemapLayout.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QRectF>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -33,17 +37,20 @@ public:
     // The tile under a point of the view (the last one drawn wins), or nullptr: the view's hit
     // test, as an item view's indexAt(). Valid until the tiles are laid out again.
     [[nodiscard]] const TreemapTile* tileAt(QPointF point) const;
+    // The tiles as laid out, in drawing order.
+    [[nodiscard]] const std::vector<TreemapTile>& tiles() const { return m_tiles; }
     // Whether the title bar over a directory says only the largest 56 are shown: more than 56
     // children of any size.
     [[nodiscard]] static bool showsLimitNote(const FileNode& directory) {
         return directory.children.size() > kTileLimit;
     }
 
-    // A label shortened to an estimated width: characters at or above the CJK radicals count the
-    // full font size, others 0.58 of it; an ellipsis follows a shortened text.
-    [[nodiscard]] static QString truncated(const QString& text, double width, double fontSize);
+    // A tile's name as drawn in room pixels of a font: shortened with an ellipsis when too wide, and
+    // empty when not even one character fits before it.
+    [[nodiscard]] static QString tileLabel(const QString& name, const QFontMetricsF& metrics, double room);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -52,6 +59,24 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Where the title bar's texts go, and what they say; the subtitle shortened to its room.
+    struct TitleBar {
+        QFont titleFont;
+        QFont subFont;
+        QFont limitFont;
+        QRectF title;
+        QRectF subRect;
+        QString sub;
+        QString subShown;
+        QString limitText;
+    };
+    [[nodiscard]] TitleBar titleBar() const;
+    // The bands above and below the tiles, where the title bar and the hint line lie: as tall as
+    // their texts need with the gap the smallest text size leaves, and never less than there.
+    [[nodiscard]] double titleBand() const;
+    [[nodiscard]] static double hintBand();
+    [[nodiscard]] static double hintLineHeight();
+    static void drawLabels(QPainter& painter, const QRectF& r, const FileNode& node);
     void relayout();
     void updateEmptyHint();
     void drawTile(QPainter& painter, const TreemapTile& tile, std::size_t index) const;

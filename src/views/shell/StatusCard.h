@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QRectF>
 
 #include <functional>
 #include <string>
@@ -26,20 +27,25 @@ public:
     StatusCard(std::function<Content()> content, bool chevron, QWidget* parent = nullptr);
 
     [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
 
 protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the content goes inside a card of these bounds.
+    [[nodiscard]] static QRectF contentRect(const QRectF& bounds);
     [[nodiscard]] double contentHeight(double width) const;
     // The room the title has beside the dot and the state text.
     [[nodiscard]] double titleRoom(const Content& content) const;
 
     std::function<Content()> m_content;
     bool m_chevron;
+    mutable std::string m_measuredNote; // the note the last height was measured for
 };
 
 } // namespace qnt

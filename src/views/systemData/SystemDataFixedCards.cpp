@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -33,8 +34,10 @@ QWidget* explainerBullet(const std::string& shown, QWidget* parent) {
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(new Dot(Theme::withOpacity(Theme::accent(), 0.6), 4, 5, w), 0, Qt::AlignTop);
-    row->addWidget(wrapped(qs(shown), AppFont::make(10), Theme::secondary(), w), 1, Qt::AlignTop);
+    const QFont font = AppFont::make(10);
+    row->addWidget(new Dot(Theme::withOpacity(Theme::accent(), 0.6), 4, QFontMetricsF(font).height(), w), 0,
+                   Qt::AlignTop);
+    row->addWidget(wrapped(qs(shown), font, Theme::secondary(), w), 1, Qt::AlignTop);
     return w;
 }
 
@@ -45,13 +48,17 @@ QWidget* categoryRow(const QColor& color, const std::string& title, SafetyLevel 
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(10);
-    row->addWidget(new Dot(color, 7, 5, w), 0, Qt::AlignTop);
+    auto* titleText = text(title, AppFont::make(10.5, Weight::semibold), Theme::label(), w);
+    auto* badge = new RiskBadge(safety, true, w);
+    // Beside the middle of the title line, which is as tall as the taller of the title and its badge.
+    const double titleLineHeight = std::max(titleText->sizeHint().height(), badge->sizeHint().height());
+    row->addWidget(new Dot(color, 7, titleLineHeight, w), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
     column->setSpacing(2);
     auto* titleLine = new QHBoxLayout();
     titleLine->setSpacing(6);
-    titleLine->addWidget(text(title, AppFont::make(10.5, Weight::semibold), Theme::label(), w));
-    titleLine->addWidget(new RiskBadge(safety, true, w));
+    titleLine->addWidget(titleText);
+    titleLine->addWidget(badge);
     titleLine->addStretch(1);
     column->addLayout(titleLine);
     column->addWidget(wrapped(qs(body), AppFont::make(9.5), Theme::secondary(), w));
@@ -115,7 +122,7 @@ QWidget* explainerCard(QWidget* parent) {
     column->addLayout(bullets);
     auto* note = new QHBoxLayout();
     note->setSpacing(6);
-    note->addWidget(Widgets::symbol("info.circle", 9, Theme::tertiary(), card), 0, Qt::AlignTop);
+    note->addWidget(Widgets::symbol("info.circle", 9, Theme::tertiary(), card));
     // clang-format off
     const std::string footnote = L10n::t("本页按路径求和，和系统设置的数字不会完全一致：快照、克隆文件、可清除空间和 Spotlight 分类方式都会造成差异。");
     // clang-format on

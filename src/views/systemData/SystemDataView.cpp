@@ -22,6 +22,8 @@
 #include "views/systemData/SystemDataWidgets.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPushButton>
@@ -169,6 +171,11 @@ void SystemDataView::refresh() {
     if (parts & contributorsPart) {
         replaceIn(m_contributorsSlot, contributorsContent(m_contributorsSlot->parentWidget()));
     }
+    // The scrolling column takes its new height at once. Left to the layout requests, which go
+    // up one level per turn of the event loop, the cards above a part that grew would be laid out
+    // squeezed into the old height, and drawn so, for a turn or two.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &request);
 }
 
 // Automatic start, staging hooks.

@@ -17,9 +17,10 @@
 
 namespace qnt::SystemDataWidgets {
 
-Dot::Dot(QColor color, double diameter, double top, QWidget* parent)
-    : QWidget(parent), m_color(std::move(color)), m_diameter(diameter), m_top(top) {
-    setFixedSize(int(std::ceil(diameter)), int(std::ceil(diameter + top)));
+Dot::Dot(QColor color, double diameter, double lineHeight, QWidget* parent)
+    : QWidget(parent), m_color(std::move(color)), m_diameter(diameter),
+      m_top(std::max(0.0, (lineHeight - diameter) / 2)) {
+    setFixedSize(int(std::ceil(diameter)), int(std::ceil(diameter + m_top)));
 }
 
 void Dot::paintEvent(QPaintEvent*) {

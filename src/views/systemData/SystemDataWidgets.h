@@ -20,10 +20,11 @@ class PanelCard;
 // The small pieces the System Data page and its fixed cards are drawn with.
 namespace SystemDataWidgets {
 
-// A filled circle, moved down by a top padding so it sits beside the first line of a text.
+// A filled circle, centred on a first line of the given height, so it sits beside the first line
+// of a text whatever the text size. A line height of 0 makes it just the circle.
 class Dot : public QWidget {
 public:
-    Dot(QColor color, double diameter, double top, QWidget* parent);
+    Dot(QColor color, double diameter, double lineHeight, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

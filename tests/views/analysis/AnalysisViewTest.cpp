@@ -120,26 +120,6 @@ protected:
     AppState state;
 };
 
-TEST(TreemapTruncation, EstimatesWidthByCharacterClass) {
-    struct Case {
-        const char* text;
-        double width;
-        double fontSize;
-        const char* expected;
-    } const cases[] = {
-        {"Documents", 40, 10, "Docume…"},      // 6 × 5.8 = 34.8 fits, the seventh (40.6) does not
-        {"三字名", 25, 10, "三字…"},           // 20 fits, 30 does not
-        {"Documents", 10, 10, ""},             // width equal to the font size
-        {"abc", 100, 10, "abc"},               // everything fits: no ellipsis
-        {"W", 5, 10, ""},                      // width below the font size
-        {"ab", 5.5, 5, "a…"},                  // 2.9 fits, 5.8 does not
-        {"👍🏽ok", 12, 10, "👍🏽…"}, // one user-perceived character, counted once
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(TreemapView::truncated(qs(c.text), c.width, c.fontSize), qs(c.expected)) << c.text << " " << c.width;
-    }
-}
-
 TEST_F(AnalysisTest, TreemapLaysOutTheDirectoryAndAnswersClicks) {
     test::TempDir dir("qnt-treemap-");
     const auto root = sampleTree(dir.path());

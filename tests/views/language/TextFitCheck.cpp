@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineF>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -43,6 +44,7 @@ struct Run {
     double bottom = 0;
     double leading = 0; // the advance of the white space at either end, which may lie outside
     double trailing = 0;
+    QRectF ink;  // where its glyphs put ink: what a user sees cut, or drawn over
     QRectF area; // where drawing showed when the run was drawn: the widget, less any clip
 
     // Where the run's text without white space at either end lies.
@@ -64,8 +66,19 @@ std::vector<Run> runsOf(const painted_text_detail::RecordingEngine& recorded) {
         const QFontMetricsF metrics(item.font);
         const double lead = metrics.horizontalAdvance(leadingSpace.match(item.text).captured()) * item.scale;
         const double trail = metrics.horizontalAdvance(trailingSpace.match(item.text).captured()) * item.scale;
-        Run run{item.text, item.box.left(), item.box.right(), item.baseline.y(), item.box.top(), item.box.bottom(),
-                lead,      trail,           item.area};
+        const QRectF glyphs = metrics.tightBoundingRect(item.text);
+        const QRectF ink(item.baseline.x() + glyphs.left() * item.scale, item.baseline.y() + glyphs.top() * item.scale,
+                         glyphs.width() * item.scale, glyphs.height() * item.scale);
+        Run run{item.text,
+                item.box.left(),
+                item.box.right(),
+                item.baseline.y(),
+                item.box.top(),
+                item.box.bottom(),
+                lead,
+                trail,
+                ink,
+                item.area};
         // The next piece of the same line carries on where the last one ended.
         if (!runs.empty()) {
             Run& last = runs.back();
@@ -75,6 +88,7 @@ std::vector<Run> runsOf(const painted_text_detail::RecordingEngine& recorded) {
                 last.trailing = run.trailing;
                 last.top = std::min(last.top, run.top);
                 last.bottom = std::max(last.bottom, run.bottom);
+                last.ink = last.ink.isEmpty() ? run.ink : run.ink.isEmpty() ? last.ink : last.ink.united(run.ink);
                 last.area = last.area.united(run.area);
                 continue;
             }
@@ -99,25 +113,63 @@ QString whereOf(const QWidget* widget, const QWidget& root) {
     return chain.join(QLatin1Char('/'));
 }
 
-// The horizontal span of widget, in its own coordinates, that its ancestors up to root (or its
-// window) leave visible; a scrolled area that can scroll sideways does not cut what it scrolls.
-std::pair<double, double> visibleSpan(const QWidget* widget, const QWidget& root) {
-    double left = 0;
-    double right = widget->width();
+// The viewport of a scroll area that scrolls along orientation: what it cuts off at its edges is
+// scrolled out of sight, not cut.
+bool scrollsAlong(const QWidget* widget, Qt::Orientation orientation) {
+    const auto* area = widget ? qobject_cast<const QAbstractScrollArea*>(widget->parentWidget()) : nullptr;
+    if (area == nullptr || area->viewport() != widget) {
+        return false;
+    }
+    const QScrollBar* bar = orientation == Qt::Horizontal ? area->horizontalScrollBar() : area->verticalScrollBar();
+    return bar->maximum() > 0;
+}
+
+// The part of widget, in its own coordinates, that its ancestors up to root (or its window) leave
+// visible. Along the way a scroll area scrolls, what lies beyond its viewport is scrolled out of
+// sight, not cut: from the first such viewport (the widget itself, for an item view) upwards,
+// that direction is no longer narrowed.
+QRectF visibleRect(const QWidget* widget, const QWidget& root) {
+    constexpr double far = 1e6;
+    bool sideways = !scrollsAlong(widget, Qt::Horizontal);
+    bool upDown = !scrollsAlong(widget, Qt::Vertical);
+    double left = sideways ? 0 : -far;
+    double right = sideways ? widget->width() : far;
+    double top = upDown ? 0 : -far;
+    double bottom = upDown ? widget->height() : far;
     for (const QWidget* w = widget; w != &root && !w->isWindow(); w = w->parentWidget()) {
         const QWidget* parent = w->parentWidget();
         if (parent == nullptr) {
             break;
         }
-        const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
-        if (area != nullptr && area->viewport() == parent && area->horizontalScrollBar()->maximum() > 0) {
-            continue;
+        sideways = sideways && !scrollsAlong(parent, Qt::Horizontal);
+        upDown = upDown && !scrollsAlong(parent, Qt::Vertical);
+        const QPointF offset = widget->mapFrom(parent, QPoint(0, 0));
+        if (sideways) {
+            left = std::max(left, offset.x());
+            right = std::min(right, offset.x() + parent->width());
         }
-        const double offset = widget->mapFrom(parent, QPoint(0, 0)).x();
-        left = std::max(left, offset);
-        right = std::min(right, offset + parent->width());
+        if (upDown) {
+            top = std::max(top, offset.y());
+            bottom = std::min(bottom, offset.y() + parent->height());
+        }
     }
-    return {left, right};
+    return {QPointF(left, top), QPointF(right, bottom)};
+}
+
+// Where drawing showed for a run: the clip it was drawn under, within the widget; a viewport's own
+// edges, along the way it scrolls, hide rows scrolled away rather than cut them.
+QRectF drawnArea(const QWidget* widget, const Run& run) {
+    constexpr double far = 1e6;
+    QRectF area = run.area;
+    if (scrollsAlong(widget, Qt::Horizontal)) {
+        area.setLeft(area.left() <= 0 ? -far : area.left());
+        area.setRight(area.right() >= widget->width() ? far : area.right());
+    }
+    if (scrollsAlong(widget, Qt::Vertical)) {
+        area.setTop(area.top() <= 0 ? -far : area.top());
+        area.setBottom(area.bottom() >= widget->height() ? far : area.bottom());
+    }
+    return area;
 }
 
 // Whether tip holds the whole of a text drawn shortened: every piece around the ellipsis, in
@@ -141,6 +193,24 @@ bool holdsWhole(const QString& tip, const QString& drawn) {
     return true;
 }
 
+// What a widget paints anew while the pointer rests on point (a tooltip it draws itself), as lines:
+// the lines it paints then and not before.
+QString hoverTextAt(QWidget* widget, QPoint point) {
+    const QStringList before = paintedLines(*widget);
+    QMouseEvent move(QEvent::MouseMove, QPointF(point), QPointF(widget->mapToGlobal(point)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QStringList added;
+    for (const QString& line : paintedLines(*widget)) {
+        if (!before.contains(line)) {
+            added << line;
+        }
+    }
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(widget, &leave);
+    return added.join(QLatin1Char('\n'));
+}
+
 bool isWhole(const QString& text, const Options& options) {
     return std::any_of(options.wholeTexts.begin(), options.wholeTexts.end(),
                        [&](const QRegularExpression& pattern) { return pattern.match(text).hasMatch(); });
@@ -158,7 +228,7 @@ void checkWidget(QWidget* widget, QWidget& root, const Options& options, std::ve
     if (runs.empty()) {
         return;
     }
-    const auto [spanLeft, spanRight] = visibleSpan(widget, root);
+    const QRectF span = visibleRect(widget, root);
     const QString where = whereOf(widget, root);
 
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -168,13 +238,14 @@ void checkWidget(QWidget* widget, QWidget& root, const Options& options, std::ve
         if (text.isEmpty()) {
             continue;
         }
-        // Sideways, what the clips and the ancestors leave of it; a run out of sight above or below
-        // (a row scrolled away) is not looked at.
+        // A run out of sight above or below (a row scrolled away) is not looked at.
         if (std::min(box.bottom(), run.area.bottom()) <= std::max(box.top(), run.area.top())) {
             continue;
         }
-        const double left = std::max({box.left(), run.area.left(), spanLeft});
-        const double right = std::min({box.right(), run.area.right(), spanRight});
+        const QRectF area = drawnArea(widget, run);
+        // Sideways, what the clips and the ancestors leave of its advance.
+        const double left = std::max({box.left(), area.left(), span.left()});
+        const double right = std::min({box.right(), area.right(), span.right()});
         const double shown = std::max(0.0, right - left);
         const QRectF visible(left, box.top(), shown, box.height());
         if (shown < box.width() - options.tolerance) {
@@ -182,14 +253,22 @@ void checkWidget(QWidget* widget, QWidget& root, const Options& options, std::ve
                 {where, text, QStringLiteral("cut: needs %1 px, shows %2 px").arg(px(box.width()), px(shown))});
             continue;
         }
+        // Up and down, what they leave of its ink: the descenders of a line too low for its font.
+        const double shownTop = std::max(area.top(), span.top());
+        const double shownBottom = std::min(area.bottom(), span.bottom());
+        if (!run.ink.isEmpty() &&
+            (run.ink.top() < shownTop - options.tolerance || run.ink.bottom() > shownBottom + options.tolerance)) {
+            faults.push_back({where, text,
+                              QStringLiteral("cut: its ink spans %1 to %2 px, shows %3 to %4 px")
+                                  .arg(px(run.ink.top()), px(run.ink.bottom()), px(shownTop), px(shownBottom))});
+            continue;
+        }
         for (std::size_t j = i + 1; j < runs.size(); ++j) {
-            const QRectF other = runs[j].box();
-            const QRectF both = box.intersected(other);
-            if (!runs[j].trimmed().isEmpty() && both.width() > options.tolerance &&
-                both.height() > std::min(box.height(), other.height()) / 2) {
-                faults.push_back(
-                    {where, text,
-                     QStringLiteral("drawn over \"%1\" by %2 px").arg(runs[j].trimmed(), px(both.width()))});
+            const QRectF both = run.ink.intersected(runs[j].ink);
+            if (!runs[j].trimmed().isEmpty() && both.width() > options.tolerance && both.height() > 0.5) {
+                faults.push_back({where, text,
+                                  QStringLiteral("drawn over \"%1\" by %2 by %3 px")
+                                      .arg(runs[j].trimmed(), px(both.width()), px(both.height()))});
             }
         }
         for (const QLineF& line : recorded.hairlines) {
@@ -202,8 +281,9 @@ void checkWidget(QWidget* widget, QWidget& root, const Options& options, std::ve
             }
         }
         if (text.contains(kEllipsis) && !isWhole(text, options)) {
-            const QString tip = toolTipAt(widget, visible.center().toPoint());
-            if (!holdsWhole(tip, text)) {
+            const QPoint point = visible.center().toPoint();
+            const QString tip = toolTipAt(widget, point);
+            if (!holdsWhole(tip, text) && !holdsWhole(hoverTextAt(widget, point), text)) {
                 faults.push_back({where, text,
                                   tip.isEmpty()
                                       ? QStringLiteral("shortened, no tooltip")
@@ -283,6 +363,17 @@ std::vector<Fault> check(QWidget& root, const Options& options) {
         checkWidget(widget, root, options, faults);
     }
     return faults;
+}
+
+std::vector<PaintedRun> paintedRuns(QWidget& widget) {
+    painted_text_detail::RecordingDevice device(widget.size());
+    std::vector<PaintedRun> painted;
+    for (const Run& run : runsOf(painted_text_detail::record(widget, device, QWidget::RenderFlags()))) {
+        if (!run.trimmed().isEmpty()) {
+            painted.push_back({run.trimmed(), run.ink});
+        }
+    }
+    return painted;
 }
 
 QString describeWidest(QWidget& root, int count) {

@@ -15,12 +15,15 @@
 // since they all end in the same text-drawing call.
 //
 // A run of text is at fault when
-// - less of it shows than its advance needs: cut by the widget's edge, by a clip (the clipping
-//   that Qt's drawText does for a text wider than its rectangle), or by an ancestor's edge;
-// - it overlaps another run of the same widget, or touches a hairline the widget draws across it
-//   (the divider of a segmented control, for example);
-// - it has been shortened with an ellipsis, and hovering it shows no tooltip that holds the whole
-//   text (texts that end in an ellipsis in the translation tables themselves are whole).
+// - less of it shows than its advance needs, or less of its ink than it has above and below (the
+//   descenders of a line set too low): cut by the widget's edge, by a clip (the clipping that Qt's
+//   drawText does for a text wider than its rectangle, or a painted shape's), or by an ancestor's
+//   edge. What a scroll area hides along the way it scrolls is out of sight, not cut;
+// - its ink overlaps another run's of the same widget, or it touches a hairline the widget draws
+//   across it (the divider of a segmented control, for example);
+// - it has been shortened with an ellipsis, and hovering it shows neither a tooltip nor a painted
+//   text that holds the whole text (texts that end in an ellipsis in the translation tables
+//   themselves are whole).
 namespace qnt::textfit {
 
 struct Fault {
@@ -46,6 +49,13 @@ struct Options {
 // Checks every widget below root (root included) that shows once root does. root must be shown
 // and laid out.
 [[nodiscard]] std::vector<Fault> check(QWidget& root, const Options& options);
+
+// A run of text a widget paints itself, and where its glyphs put ink, in the widget's coordinates.
+struct PaintedRun {
+    QString text;
+    QRectF ink;
+};
+[[nodiscard]] std::vector<PaintedRun> paintedRuns(QWidget& widget);
 
 // The widgets below root that ask for the most width without children that could give it up
 // (labels, buttons), widest first: where to look when a page is wider than its window.

@@ -1,8 +1,10 @@
-// Every page in every shipped language, at the smallest and the largest text size the settings
-// offer: no text is drawn in less room than it needs, over another text or against a divider,
+// Every page in every shipped language, at every text size the settings offer: no text is drawn in
+// less room than it needs (sideways or up and down), over another text or against a divider,
 // unless it is shortened with an ellipsis and hovering it shows the whole text. The pages are
-// filled as a user sees them after a scan: applications with leftovers, duplicate groups, large
-// files, System Data locations and the extensions inventory.
+// filled as a user sees them after a scan of a folder deep in the temporary folder, whose names
+// hold line breaks and wide or CJK characters: applications with leftovers, duplicate groups,
+// large files, System Data locations and the extensions inventory. The analysis page is also seen
+// over a whole disk with a protected folder selected, and under a running scan.
 #include "app/AppState.h"
 #include "engine/DiskScanner.h"
 #include "l10n/L10n.h"
@@ -11,6 +13,7 @@
 #include "views/shell/RootView.h"
 
 #include "../../app/AppTestSupport.h"
+#include "../analysis/TreemapTextCheck.h"
 #include "../apps/AppFixture.h"
 #include "../duplicates/DuplicatesFixture.h"
 #include "../extensions/ExtensionsFixture.h"
@@ -24,9 +27,11 @@
 
 #include <QTest>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace qnt {
 namespace {
@@ -44,16 +49,72 @@ void PrintTo(const Case& c, std::ostream* os) {
     *os << c.language << " at " << c.scale << " %";
 }
 
+// The folder a scan that runs until it is cancelled is asked for, and what it reports meanwhile.
+constexpr const char* kHeldScan = "/held";
+
+// A folder deep enough that its paths outgrow every place that shows one, whatever the
+// temporary folder is.
+std::string deepFolder(const std::string& base) {
+    const std::string folder = base + "/Client projects archive 2019-2024/Quarterly reports and deliverables (final)";
+    test::makeDirs(folder);
+    return folder;
+}
+
+// Names a user's disk holds: line breaks and other controls (drawn as marks), CJK, wide letters,
+// accents, and names too long for any tile. Sizes differ, so no two look like copies.
+void addOddNames(const FileNode::Ptr& tree) {
+    std::int64_t size = 2'400'000'000;
+    for (const char* name : {"dup\rCR one.mov", "copy\xc2\x85NEL C1.png", "写真とビデオのバックアップ 2023.zip",
+                             "Ünïcödé naïve café façade.tar.gz", "WWWWWWWWWWWWWWWWWWWW.iso",
+                             "Screenshot 2024-05-01 at 10.15.22 (edited by the design team).png", "gjpqy.dat"}) {
+        tree->append(FileNode::makeFile(name, size, size, modified(1'650'000'000)));
+        size = size * 2 / 3 + 1;
+    }
+    auto lineBreak = FileNode::makeDirectory("dir\nwith a line break");
+    tree->append(lineBreak);
+    lineBreak->append(FileNode::makeFile("inner\nfile.bin", 1'300'000'000, 1'300'000'000, std::nullopt));
+}
+
+// A whole disk as a scan of "/" leaves it: the system's folders beside the user's.
+FileNode::Ptr wholeDisk() {
+    auto disk = FileNode::makeDirectory("/");
+    std::int64_t size = 9'000'000'000;
+    for (const char* name : {"usr", "Users", "System", "Library", "Applications", "private", "opt", "var", "bin",
+                             "sbin", "etc", "Volumes", "cores", "tmp", "dev", "home"}) {
+        auto folder = FileNode::makeDirectory(name);
+        disk->append(folder);
+        folder->append(FileNode::makeFile(std::string(name) + ".data", size, size, std::nullopt));
+        size = size * 3 / 4 + 1;
+    }
+    disk->finalizeTree();
+    return disk;
+}
+
 // A machine with something on every page: a scanned folder with two sets of copies and, in the
-// tree only, a few large files; applications with leftovers; System Data locations; extensions
-// and background items.
+// tree only, a few large files and odd names; applications with leftovers; System Data locations;
+// extensions and background items. A scan of kHeldScan reports a path deep in the scanned folder
+// and runs until it is cancelled.
 class Machine {
 public:
     Machine() {
         m_services = m_apps.services();
-        const std::string scanned = m_folder.path();
-        m_services.scanTree = [scanned](const std::string&, std::int64_t minFileSize, const ScanCancellation& cancel,
-                                        const DiskScanner::ProgressCallback& progress) {
+        const std::string scanned = m_scanned;
+        m_services.scanTree = [scanned](const std::string& root, std::int64_t minFileSize,
+                                        const ScanCancellation& cancel,
+                                        const DiskScanner::ProgressCallback& progress) -> FileNode::Ptr {
+            if (root == kHeldScan) {
+                ScanProgress report;
+                report.currentPath = scanned + "/photos/2023 Summer holiday in the mountains/IMG_20230715_183402.jpg";
+                report.files = 1'234'567;
+                report.dirs = 98'765;
+                report.bytes = 123'456'789'012;
+                report.startedAt = std::chrono::system_clock::now() - std::chrono::seconds(3725);
+                progress(report);
+                while (!cancel.isCancelled()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                return nullptr;
+            }
             FileNode::Ptr tree = DiskScanner::scan(scanned, minFileSize, cancel, progress);
             if (tree) {
                 // Sizes no test should write to disk: the large-files list only reads the tree.
@@ -66,6 +127,7 @@ public:
                 tree->append(downloads);
                 downloads->append(FileNode::makeFile("ubuntu-24.04-desktop-amd64.iso", 6'100'000'000, 6'100'000'000,
                                                      modified(1'700'000'000)));
+                addOddNames(tree);
                 tree->finalizeTree();
             }
             return tree;
@@ -80,16 +142,24 @@ public:
     }
 
     [[nodiscard]] const AppServices& services() const { return m_services; }
-    [[nodiscard]] std::string folder() const { return m_folder.path(); }
+    [[nodiscard]] std::string folder() const { return m_scanned; }
 
 private:
     test::TempDir m_folder{"qnt-textfits-"};
-    test::CopiesFolder m_copies{m_folder.path()};
+    std::string m_scanned = deepFolder(m_folder.path());
+    test::CopiesFolder m_copies{m_scanned};
     test::AppFixture m_apps;
     test::SystemDataMachine m_systemData;
     test::ExtensionsMachine m_extensions;
     AppServices m_services;
 };
+
+// The treemap's texts against its tiles, when the page shows it.
+std::vector<textfit::Fault> treemapFaults(RootView& root) {
+    auto* treemap = findPart<TreemapView>(root, "treemap");
+    return treemap != nullptr && treemap->isVisible() ? test::treemapTextFaults(*treemap)
+                                                      : std::vector<textfit::Fault>{};
+}
 
 class TextFits : public ::testing::TestWithParam<Case> {
 protected:
@@ -159,6 +229,40 @@ TEST_P(TextFits, EveryPageFitsItsTexts) {
         EXPECT_EQ(root.width(), MainWindow::minimumWidth) << textfit::describeWidest(root).toStdString();
         const auto faults = textfit::check(root, options);
         EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
+        const auto onTiles = treemapFaults(root);
+        EXPECT_TRUE(onTiles.empty()) << textfit::describe(onTiles).toStdString();
+    }
+
+    // The whole disk, a protected system folder selected: its reason in the inspector.
+    {
+        SCOPED_TRACE("whole disk");
+        state.setSection(AppState::Section::analysis);
+        const FileNode::Ptr disk = wholeDisk();
+        state.setRootNode(disk);
+        state.setCurrentNode(disk);
+        state.setSelectedNode(disk->children[0]);
+        root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        test::settle();
+        maybeSaveRender(root,
+                        (std::string(GetParam().language) + "-" + std::to_string(GetParam().scale) + "-disk").c_str());
+        const auto faults = textfit::check(root, options);
+        EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
+        const auto onTiles = treemapFaults(root);
+        EXPECT_TRUE(onTiles.empty()) << textfit::describe(onTiles).toStdString();
+    }
+
+    // A scan under way: the overlay over the page, with the path it is reading.
+    {
+        SCOPED_TRACE("scan overlay");
+        state.performScan(kHeldScan);
+        ASSERT_TRUE(test::waitUntil([&] { return state.isScanning() && state.progress().files > 0; }));
+        test::settle();
+        maybeSaveRender(
+            root, (std::string(GetParam().language) + "-" + std::to_string(GetParam().scale) + "-scanning").c_str());
+        const auto faults = textfit::check(root, options);
+        EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
+        state.scanCancellation()->cancel();
+        ASSERT_TRUE(test::waitUntil([&] { return !state.isScanning(); }));
     }
 }
 

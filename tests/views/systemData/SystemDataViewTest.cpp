@@ -7,12 +7,14 @@
 #include "TestSupport.h"
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
+#include "platform/UserDefaults.h"
 #include "views/controls/StyledButton.h"
 #include "views/systemData/SystemDataCleanupSheet.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -367,6 +369,49 @@ TEST_F(SystemDataViewTest, EnglishPageTranslatesTitlesAndUpperCasesGroups) {
     EXPECT_TRUE(title);
     EXPECT_TRUE(group);
     maybeSaveRender(page, "systemdata-fixture-en");
+}
+
+// Parts that are as tall as their lines at their width and got less than that, on screen now.
+std::vector<std::string> squeezedParts(QWidget& page) {
+    std::vector<std::string> squeezed;
+    for (QWidget* w : page.findChildren<QWidget*>()) {
+        if (w->isVisible() && w->hasHeightForWidth() && w->height() < w->heightForWidth(w->width())) {
+            squeezed.push_back(std::string(w->metaObject()->className()) + "#" + w->objectName().toStdString() + " " +
+                               std::to_string(w->height()) + " < " + std::to_string(w->heightForWidth(w->width())));
+        }
+    }
+    return squeezed;
+}
+
+// The parts are rebuilt while a measurement reports, and the column grows or shrinks with them:
+// after no turn of the event loop is a card laid out in less height than its lines need, in a
+// language whose texts wrap onto more lines at a larger text size as much as at the usual one.
+TEST_F(SystemDataViewTest, NoCardIsSqueezedWhileTheScanRebuildsThePage) {
+    for (const auto& [code, scale] : {std::pair{"ja", 130}, std::pair{"de", 140}, std::pair{"en", 100}}) {
+        SCOPED_TRACE(std::string(code) + " at " + std::to_string(scale) + " %");
+        LanguageGuard language(code);
+        UserDefaults::standard().set("fontScale", PlistValue(std::int64_t{scale}));
+        AppState state(m_machine.services());
+        state.previewAuthorizationOverride = true;
+        SystemDataView page(state);
+        page.resize(900, 720);
+        page.show();
+        const auto watchTurns = [&] {
+            for (int quiet = 0, turns = 0; quiet < 10 && turns < 100'000; ++turns) {
+                quiet = state.systemDataScanning() ? 0 : quiet + 1;
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                const auto squeezed = squeezedParts(page);
+                ASSERT_TRUE(squeezed.empty()) << "after turn " << turns << ": " << squeezed.front();
+            }
+        };
+        watchTurns();
+        ASSERT_FALSE(state.systemDataContributors().empty());
+        // A rescan brings the scanning card back above the others.
+        part<StyledButton>(*header(page), "rescanButton")->click();
+        watchTurns();
+        UserDefaults::standard().remove("fontScale");
+    }
 }
 
 } // namespace
