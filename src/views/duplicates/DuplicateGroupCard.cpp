@@ -229,7 +229,8 @@ DuplicateGroupCard::FileTexts DuplicateGroupCard::fileTexts(const QRectF& row, c
                        Theme::tertiary(), folder, Qt::ElideMiddle});
     if (kept) {
         f.badge = badge;
-        f.badgeBox = QRectF(QPointF(x + textWidth + kRowSpacing, inner.center().y() - badgeSize.height() / 2), badgeSize);
+        f.badgeBox =
+            QRectF(QPointF(x + textWidth + kRowSpacing, inner.center().y() - badgeSize.height() / 2), badgeSize);
     }
     return f;
 }
@@ -247,8 +248,8 @@ void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const F
     painter.drawText(tickBox(row, tick), Qt::AlignCenter,
                      Symbols::ligature(ticked ? "checkmark.square.fill" : "square"));
     painter.restore();
-    FileIconView::paint(painter, QRectF(inner.left() + tick + kRowSpacing, inner.center().y() - kIcon / 2, kIcon, kIcon),
-                        node);
+    FileIconView::paint(painter,
+                        QRectF(inner.left() + tick + kRowSpacing, inner.center().y() - kIcon / 2, kIcon, kIcon), node);
 
     const FileTexts f = fileTexts(row, node, path, kept);
     for (const BoxedText& text : f.texts) {
