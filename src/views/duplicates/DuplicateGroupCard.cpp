@@ -57,8 +57,8 @@ double symbolWidth() {
 QRectF tickBox(const QRectF& row, double size) {
     return {row.left() + kRowPadX, row.center().y() - size / 2, size, size};
 }
-QRectF dateBox(const QRectF& row) {
-    return {row.right() - kRowPadX - kDateBox, row.top() + kRowPadY, kDateBox, row.height() - 2 * kRowPadY};
+QRectF dateBox(const QRectF& row, double width) {
+    return {row.right() - kRowPadX - width, row.top() + kRowPadY, width, row.height() - 2 * kRowPadY};
 }
 
 double topPadding(int row) {
@@ -87,7 +87,7 @@ DuplicateGroupCard::Metrics::Metrics()
       name(AppFont::make(10.5, AppFont::Weight::medium)),
       folder(AppFont::make(9, AppFont::Weight::regular, AppFont::Design::monospaced)),
       badge(AppFont::make(8.5, AppFont::Weight::semibold)), date(AppFont::make(9)), tick(Symbols::font(kTick)),
-      tickSize(AppFont::scaledSize(kTick)) {
+      tickSize(AppFont::scaledSize(kTick)), dateWidth(AppFont::scaledSize(kDateBox)) {
     tick.setWeight(QFont::Medium);
     header = 2 * kHeaderPadY + std::max(QFontMetricsF(count).height(), QFontMetricsF(Symbols::font(10)).height());
     const double text = QFontMetricsF(name).height() + 1 + QFontMetricsF(folder).height();
@@ -206,9 +206,9 @@ DuplicateGroupCard::FileTexts DuplicateGroupCard::fileTexts(const QRectF& row, c
     FileTexts f;
     double right = inner.right();
     if (node.modifiedAt) {
-        f.texts.push_back({dateBox(row), m_metrics.date, Theme::tertiary(), qs(formattedDate(*node.modifiedAt)),
-                           Qt::ElideRight, Qt::AlignRight});
-        right -= kDateBox + kRowSpacing;
+        f.texts.push_back({dateBox(row, m_metrics.dateWidth), m_metrics.date, Theme::tertiary(),
+                           qs(formattedDate(*node.modifiedAt)), Qt::ElideRight, Qt::AlignRight});
+        right -= m_metrics.dateWidth + kRowSpacing;
     }
 
     const QString badge = kept ? qs(L10n::t("保留")) : QString();

@@ -52,6 +52,8 @@ private:
         Metrics();
         QFont count, each, free, name, folder, badge, date, tick;
         double tickSize = 0;
+        // The width of the date's box, which grows with the text size.
+        double dateWidth = 0;
         double header = 0;
         double row = 0;
         [[nodiscard]] double card(std::size_t files) const { return header + 1 + static_cast<double>(files) * row; }

@@ -141,10 +141,12 @@ LargeFileRow::Geometry LargeFileRow::layout(const QRectF& row, const FileNode& n
     g.menu = centered(right - kMenuWidth, kMenuWidth, kMenuWidth);
     right = g.menu.left() - kSpacing;
     const double sizeHeight = QFontMetricsF(sizeFont()).height();
-    g.size = centered(right - kTrailingFrame, kTrailingFrame, sizeHeight);
+    // The date's and the size's frames grow with the text they hold.
+    const double trailingFrame = AppFont::scaledSize(kTrailingFrame);
+    g.size = centered(right - trailingFrame, trailingFrame, sizeHeight);
     right = g.size.left() - kSpacing;
     if (node.modifiedAt) {
-        g.date = centered(right - kTrailingFrame, kTrailingFrame, QFontMetricsF(dateFont()).height());
+        g.date = centered(right - trailingFrame, trailingFrame, QFontMetricsF(dateFont()).height());
         right = g.date.left() - kSpacing;
     }
 
