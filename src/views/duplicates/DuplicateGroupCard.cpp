@@ -191,9 +191,9 @@ std::vector<BoxedText> DuplicateGroupCard::headerTexts(const QRectF& card, const
 }
 
 void DuplicateGroupCard::paintHeader(QPainter& painter, const QRectF& card, const ListedDuplicateGroup& group) const {
-    const QRectF inner(card.left() + kHeaderPadX, card.top() + kHeaderPadY, symbolWidth(),
-                       m_metrics.header - 2 * kHeaderPadY);
-    Symbols::paint(painter, inner, "square.on.square", Theme::warning(), 10);
+    const QRectF symbol(card.left() + kHeaderPadX, card.top() + kHeaderPadY, symbolWidth(),
+                        m_metrics.header - 2 * kHeaderPadY);
+    Symbols::paint(painter, symbol, "square.on.square", Theme::warning(), 10);
     for (const BoxedText& text : headerTexts(card, group)) {
         text.paint(painter);
     }
