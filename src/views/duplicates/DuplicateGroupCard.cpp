@@ -2,6 +2,7 @@
 
 #include "l10n/Formatters.h"
 #include "platform/PathUtils.h"
+#include "views/controls/BoxedText.h"
 #include "views/controls/CapsuleLabel.h"
 #include "views/controls/FileIconView.h"
 #include "views/controls/Widgets.h"
@@ -43,12 +44,22 @@ constexpr double kDateBox = 80;
 
 constexpr double kRadius = 10;
 
+// The "保留" badge's capsule.
+CapsuleLabel::Look keptLook() {
+    return {Theme::positive(), Theme::withOpacity(Theme::positive(), 0.12), {5, 1.5}};
+}
+
+// The width of the header's symbol.
+double symbolWidth() {
+    return AppFont::scaledSize(10) + 2;
+}
+
 // Where a file row's tick box and date lie within the row.
 QRectF tickBox(const QRectF& row, double size) {
     return {row.left() + kRowPadX, row.center().y() - size / 2, size, size};
 }
-QRectF dateBox(const QRectF& row) {
-    return {row.right() - kRowPadX - kDateBox, row.top() + kRowPadY, kDateBox, row.height() - 2 * kRowPadY};
+QRectF dateBox(const QRectF& row, double width) {
+    return {row.right() - kRowPadX - width, row.top() + kRowPadY, width, row.height() - 2 * kRowPadY};
 }
 
 double topPadding(int row) {
@@ -77,7 +88,7 @@ DuplicateGroupCard::Metrics::Metrics()
       name(AppFont::make(10.5, AppFont::Weight::medium)),
       folder(AppFont::make(9, AppFont::Weight::regular, AppFont::Design::monospaced)),
       badge(AppFont::make(8.5, AppFont::Weight::semibold)), date(AppFont::make(9)), tick(Symbols::font(kTick)),
-      tickSize(AppFont::scaledSize(kTick)) {
+      tickSize(AppFont::scaledSize(kTick)), dateWidth(AppFont::scaledSize(kDateBox)) {
     tick.setWeight(QFont::Medium);
     header = 2 * kHeaderPadY + std::max(QFontMetricsF(count).height(), QFontMetricsF(Symbols::font(10)).height());
     const double text = QFontMetricsF(name).height() + 1 + QFontMetricsF(folder).height();
@@ -118,11 +129,13 @@ QString DuplicateGroupCard::folderLine(const FileNode& node, const std::string& 
     return folder.empty() ? QStringLiteral("—") : oneLine(folder);
 }
 
-QSize DuplicateGroupCard::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QSize DuplicateGroupCard::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const ListedDuplicateGroup* group = groupOf(index);
     const int rows = index.model() ? index.model()->rowCount() : 0;
     const double card = m_metrics.card(group ? group->group.files.size() : 0);
-    return {option.rect.width(), int(std::ceil(topPadding(index.row()) + card + bottomPadding(index.row(), rows)))};
+    // No width: the list makes each card's item as wide as its viewport, whereas the option's is the
+    // list's own, scroll bar included, and an item that wide takes hovers beside where it is drawn.
+    return {0, int(std::ceil(topPadding(index.row()) + card + bottomPadding(index.row(), rows)))};
 }
 
 void DuplicateGroupCard::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -155,71 +168,52 @@ void DuplicateGroupCard::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->restore();
 }
 
-void DuplicateGroupCard::paintHeader(QPainter& painter, const QRectF& card, const ListedDuplicateGroup& group) const {
+std::vector<BoxedText> DuplicateGroupCard::headerTexts(const QRectF& card, const ListedDuplicateGroup& group) const {
     const QRectF inner(card.left() + kHeaderPadX, card.top() + kHeaderPadY, card.width() - 2 * kHeaderPadX,
                        m_metrics.header - 2 * kHeaderPadY);
     const std::size_t files = group.group.files.size();
-    double x = inner.left();
-    const double symbolWidth = AppFont::scaledSize(10) + 2;
-    Symbols::paint(painter, QRectF(x, inner.top(), symbolWidth, inner.height()), "square.on.square", Theme::warning(),
-                   10);
-    x += symbolWidth + kHeaderSpacing;
+    const double x = inner.left() + symbolWidth() + kHeaderSpacing;
 
     // Copies of one length can take different blocks (a sparse copy): each counts what it holds.
     const QString freeText = qs(L10n::format("可释放 %@", {formattedBytesShort(group.group.wastedBytes())}));
-    const QFontMetricsF freeMetrics(m_metrics.free);
-    const double freeWidth = freeMetrics.horizontalAdvance(freeText) + 1;
-    painter.setFont(m_metrics.free);
-    painter.setPen(Theme::warning());
-    painter.drawText(QRectF(inner.right() - freeWidth, inner.top(), freeWidth, inner.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, freeText);
-
+    const double freeWidth = QFontMetricsF(m_metrics.free).horizontalAdvance(freeText) + 1;
     const double limit = inner.right() - freeWidth - kHeaderSpacing;
     const QString countText = qs(L10n::format("%@ 个相同文件", {Count::plain(files)}));
-    const QFontMetricsF countMetrics(m_metrics.count);
-    const double countWidth = std::min(countMetrics.horizontalAdvance(countText) + 1, std::max(0.0, limit - x));
-    painter.setFont(m_metrics.count);
-    painter.setPen(Theme::label());
-    painter.drawText(QRectF(x, inner.top(), countWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     elided(countMetrics, countText, Qt::ElideRight, countWidth));
-    x += countWidth + kHeaderSpacing;
-
-    const QString eachText = qs(L10n::format("· 每个 %@", {formattedBytesShort(group.group.size)}));
-    const QFontMetricsF eachMetrics(m_metrics.each);
-    const double eachWidth = std::max(0.0, limit - x);
-    painter.setFont(m_metrics.each);
-    painter.setPen(Theme::secondary());
-    painter.drawText(QRectF(x, inner.top(), eachWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     elided(eachMetrics, eachText, Qt::ElideRight, eachWidth));
+    const double countWidth =
+        std::min(QFontMetricsF(m_metrics.count).horizontalAdvance(countText) + 1, std::max(0.0, limit - x));
+    const double eachLeft = x + countWidth + kHeaderSpacing;
+    return {
+        {QRectF(inner.right() - freeWidth, inner.top(), freeWidth, inner.height()), m_metrics.free, Theme::warning(),
+         freeText, Qt::ElideRight, Qt::AlignRight},
+        {QRectF(x, inner.top(), countWidth, inner.height()), m_metrics.count, Theme::label(), countText},
+        {QRectF(eachLeft, inner.top(), std::max(0.0, limit - eachLeft), inner.height()), m_metrics.each,
+         Theme::secondary(), qs(L10n::format("· 每个 %@", {formattedBytesShort(group.group.size)}))},
+    };
 }
 
-void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const FileNode& node, const std::string& path,
-                                   bool ticked, bool kept) const {
-    if (ticked) {
-        painter.fillRect(row, Theme::withOpacity(Theme::accent(), 0.05));
+void DuplicateGroupCard::paintHeader(QPainter& painter, const QRectF& card, const ListedDuplicateGroup& group) const {
+    const QRectF symbol(card.left() + kHeaderPadX, card.top() + kHeaderPadY, symbolWidth(),
+                        m_metrics.header - 2 * kHeaderPadY);
+    Symbols::paint(painter, symbol, "square.on.square", Theme::warning(), 10);
+    for (const BoxedText& text : headerTexts(card, group)) {
+        text.paint(painter);
     }
+}
+
+DuplicateGroupCard::FileTexts DuplicateGroupCard::fileTexts(const QRectF& row, const FileNode& node,
+                                                            const std::string& path, bool kept) const {
     const QRectF inner = row.adjusted(kRowPadX, kRowPadY, -kRowPadX, -kRowPadY);
-    double x = inner.left();
-    const double tick = m_metrics.tickSize;
-    ControlStyle::paintTickBox(painter, tickBox(row, tick), ticked);
-    x += tick + kRowSpacing;
-
-    FileIconView::paint(painter, QRectF(x, inner.center().y() - kIcon / 2, kIcon, kIcon), node);
-    x += kIcon + kRowSpacing;
-
+    const double x = inner.left() + m_metrics.tickSize + kRowSpacing + kIcon + kRowSpacing;
+    FileTexts f;
     double right = inner.right();
     if (node.modifiedAt) {
-        painter.setFont(m_metrics.date);
-        painter.setPen(Theme::tertiary());
-        const QFontMetricsF dateMetrics(m_metrics.date);
-        painter.drawText(dateBox(row), Qt::AlignRight | Qt::AlignVCenter,
-                         elided(dateMetrics, qs(formattedDate(*node.modifiedAt)), Qt::ElideRight, kDateBox));
-        right -= kDateBox + kRowSpacing;
+        f.texts.push_back({dateBox(row, m_metrics.dateWidth), m_metrics.date, Theme::tertiary(),
+                           qs(formattedDate(*node.modifiedAt)), Qt::ElideRight, Qt::AlignRight});
+        right -= m_metrics.dateWidth + kRowSpacing;
     }
 
     const QString badge = kept ? qs(L10n::t("保留")) : QString();
-    const CapsuleLabel::Look badgeLook{Theme::positive(), Theme::withOpacity(Theme::positive(), 0.12), {5, 1.5}};
-    const QSizeF badgeSize = kept ? CapsuleLabel::sizeFor(badge, m_metrics.badge, badgeLook) : QSizeF();
+    const QSizeF badgeSize = kept ? CapsuleLabel::sizeFor(badge, m_metrics.badge, keptLook()) : QSizeF();
     const double badgeRoom = kept ? badgeSize.width() + kRowSpacing : 0;
 
     const QString name = oneLine(node.name);
@@ -230,21 +224,35 @@ void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const F
     const double textWidth = std::max(0.0, std::min(natural, right - badgeRoom - x));
     const double textHeight = nameMetrics.height() + 1 + folderMetrics.height();
     const double top = inner.center().y() - textHeight / 2;
-    painter.setFont(m_metrics.name);
-    painter.setPen(Theme::label());
-    painter.drawText(QRectF(x, top, textWidth, nameMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     elided(nameMetrics, name, Qt::ElideMiddle, textWidth));
-    painter.setFont(m_metrics.folder);
-    painter.setPen(Theme::tertiary());
-    painter.drawText(QRectF(x, top + nameMetrics.height() + 1, textWidth, folderMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     elided(folderMetrics, folder, Qt::ElideMiddle, textWidth));
-    x += textWidth + kRowSpacing;
-
+    f.texts.push_back(
+        {QRectF(x, top, textWidth, nameMetrics.height()), m_metrics.name, Theme::label(), name, Qt::ElideMiddle});
+    f.texts.push_back({QRectF(x, top + nameMetrics.height() + 1, textWidth, folderMetrics.height()), m_metrics.folder,
+                       Theme::tertiary(), folder, Qt::ElideMiddle});
     if (kept) {
-        CapsuleLabel::paint(painter, QRectF(QPointF(x, inner.center().y() - badgeSize.height() / 2), badgeSize), badge,
-                            m_metrics.badge, badgeLook);
+        f.badge = badge;
+        f.badgeBox =
+            QRectF(QPointF(x + textWidth + kRowSpacing, inner.center().y() - badgeSize.height() / 2), badgeSize);
+    }
+    return f;
+}
+
+void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const FileNode& node, const std::string& path,
+                                   bool ticked, bool kept) const {
+    if (ticked) {
+        painter.fillRect(row, Theme::withOpacity(Theme::accent(), 0.05));
+    }
+    const QRectF inner = row.adjusted(kRowPadX, kRowPadY, -kRowPadX, -kRowPadY);
+    const double tick = m_metrics.tickSize;
+    ControlStyle::paintTickBox(painter, tickBox(row, tick), ticked);
+    FileIconView::paint(painter,
+                        QRectF(inner.left() + tick + kRowSpacing, inner.center().y() - kIcon / 2, kIcon, kIcon), node);
+
+    const FileTexts f = fileTexts(row, node, path, kept);
+    for (const BoxedText& text : f.texts) {
+        text.paint(painter);
+    }
+    if (kept) {
+        CapsuleLabel::paint(painter, f.badgeBox, f.badge, m_metrics.badge, keptLook());
     }
 }
 
@@ -276,17 +284,22 @@ bool DuplicateGroupCard::editorEvent(QEvent* event, QAbstractItemModel* model, c
 bool DuplicateGroupCard::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) {
     const ListedDuplicateGroup* group = groupOf(index);
-    if (group != nullptr && index.model() != nullptr) {
+    if (group != nullptr && event->type() == QEvent::ToolTip) {
         const QRectF card = cardRect(option.rect, index.row(), index.model()->rowCount());
-        for (std::size_t i = 0; i < group->group.files.size(); ++i) {
-            const FileNode::Ptr& node = group->group.files[i];
-            const QRectF box = dateBox(rowRect(card, i));
-            if (!node || !node->modifiedAt || !box.contains(event->pos())) {
+        if (showWholeTextAt(view->viewport(), event, headerTexts(card, *group))) {
+            return true;
+        }
+        const PathSet& selected = groupsOf(index)->tickedPaths();
+        const std::optional<std::string> kept = DuplicateKeepRules::keepPath(*group, selected);
+        for (std::size_t i = 0; i < group->group.files.size() && i < group->paths.size(); ++i) {
+            const QRectF row = rowRect(card, i);
+            if (!group->group.files[i] || !row.contains(event->pos())) {
                 continue;
             }
-            const QString date = qs(formattedDate(*node->modifiedAt));
-            if (QFontMetricsF(m_metrics.date).horizontalAdvance(date) > kDateBox) {
-                return Widgets::showWholeText(view->viewport(), event, date, box.toAlignedRect());
+            const std::string& path = group->paths[i];
+            if (showWholeTextAt(view->viewport(), event,
+                                fileTexts(row, *group->group.files[i], path, kept && *kept == path).texts)) {
+                return true;
             }
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DuplicateResults.h"
+#include "views/controls/BoxedText.h"
 
 #include <QStyledItemDelegate>
 
@@ -8,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qnt {
 
@@ -39,7 +41,7 @@ public:
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
-    // A date too long for its box shows whole over it.
+    // A text shortened in its box (a name, a folder, a date) shows whole over it.
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
@@ -50,6 +52,8 @@ private:
         Metrics();
         QFont count, each, free, name, folder, badge, date, tick;
         double tickSize = 0;
+        // The width of the date's box, which grows with the text size.
+        double dateWidth = 0;
         double header = 0;
         double row = 0;
         [[nodiscard]] double card(std::size_t files) const { return header + 1 + static_cast<double>(files) * row; }
@@ -57,6 +61,17 @@ private:
 
     // Where a file's row lies in the card.
     [[nodiscard]] QRectF rowRect(const QRectF& card, std::size_t file) const;
+
+    // The header's texts: the number of copies, the size of each and what deleting all but one frees.
+    [[nodiscard]] std::vector<BoxedText> headerTexts(const QRectF& card, const ListedDuplicateGroup& group) const;
+    // A file row's texts (its date, name and folder) and, on the kept file, where its badge goes.
+    struct FileTexts {
+        std::vector<BoxedText> texts;
+        QString badge;
+        QRectF badgeBox;
+    };
+    [[nodiscard]] FileTexts fileTexts(const QRectF& row, const FileNode& node, const std::string& path,
+                                      bool kept) const;
 
     void paintHeader(QPainter& painter, const QRectF& card, const ListedDuplicateGroup& group) const;
     void paintFile(QPainter& painter, const QRectF& row, const FileNode& node, const std::string& path, bool ticked,

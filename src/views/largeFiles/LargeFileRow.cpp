@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
 #include "platform/PathUtils.h"
+#include "views/controls/BoxedText.h"
 #include "views/controls/CapsuleLabel.h"
 #include "views/controls/FileIconView.h"
 #include "views/controls/RiskBadge.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace qnt {
 
@@ -75,6 +77,23 @@ const LargeFilesModel* modelOf(const QModelIndex& index) {
     return qobject_cast<const LargeFilesModel*>(index.model());
 }
 
+// The row's texts that can be shortened, as the row draws them.
+std::vector<BoxedText> boxedTexts(const LargeFileList::Entry& entry, const LargeFileRow::Explanation& explanation,
+                                  const LargeFileRow::Geometry& g) {
+    const FileNode& node = *entry.node;
+    std::vector<BoxedText> texts{
+        {g.name, nameFont(), Theme::label(), oneLine(node.name), Qt::ElideMiddle, Qt::AlignLeft},
+        {g.folder, folderFont(), Theme::tertiary(), LargeFileRow::folderLine(entry), Qt::ElideMiddle, Qt::AlignLeft},
+        {g.tag, tagFont(), explanation.ownerName ? Theme::accent() : Theme::tertiary(), qs(explanation.tag),
+         Qt::ElideRight, Qt::AlignLeft},
+    };
+    if (node.modifiedAt) {
+        texts.push_back({g.date, dateFont(), Theme::tertiary(), qs(formattedDate(*node.modifiedAt)), Qt::ElideRight,
+                         Qt::AlignRight});
+    }
+    return texts;
+}
+
 } // namespace
 
 LargeFileRow::LargeFileRow(AppState& state, QObject* parent) : QStyledItemDelegate(parent), m_state(state) {}
@@ -123,10 +142,12 @@ LargeFileRow::Geometry LargeFileRow::layout(const QRectF& row, const FileNode& n
     g.menu = centered(right - kMenuWidth, kMenuWidth, kMenuWidth);
     right = g.menu.left() - kSpacing;
     const double sizeHeight = QFontMetricsF(sizeFont()).height();
-    g.size = centered(right - kTrailingFrame, kTrailingFrame, sizeHeight);
+    // The date's and the size's frames grow with the text they hold.
+    const double trailingFrame = AppFont::scaledSize(kTrailingFrame);
+    g.size = centered(right - trailingFrame, trailingFrame, sizeHeight);
     right = g.size.left() - kSpacing;
     if (node.modifiedAt) {
-        g.date = centered(right - kTrailingFrame, kTrailingFrame, QFontMetricsF(dateFont()).height());
+        g.date = centered(right - trailingFrame, trailingFrame, QFontMetricsF(dateFont()).height());
         right = g.date.left() - kSpacing;
     }
 
@@ -151,11 +172,13 @@ LargeFileRow::Geometry LargeFileRow::layout(const QRectF& row, const FileNode& n
     return g;
 }
 
-QSize LargeFileRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+QSize LargeFileRow::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     const double text =
         QFontMetricsF(nameFont()).height() + 2 + QFontMetricsF(folderFont()).height() + 2 + tagRowHeight();
-    // The column of rows leaves one point between rows; it is part of each row.
-    return QSize(option.rect.width(), int(std::ceil(2 * kPadY + std::max(kIcon, text) + 1)));
+    // The column of rows leaves one point between rows; it is part of each row. No width: the list
+    // makes each row as wide as its viewport, whereas the option's is the list's own, scroll bar
+    // included, and a row that wide would take clicks and hovers beside where it is drawn.
+    return QSize(0, int(std::ceil(2 * kPadY + std::max(kIcon, text) + 1)));
 }
 
 void LargeFileRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -184,31 +207,12 @@ void LargeFileRow::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     ControlStyle::paintTickBox(p, g.tick, ticked);
     FileIconView::paint(p, g.icon, node);
 
-    const QFontMetricsF nameMetrics(nameFont());
-    p.setFont(nameFont());
-    p.setPen(Theme::label());
-    p.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
-               elided(nameMetrics, oneLine(node.name), Qt::ElideMiddle, g.name.width()));
-    const QFontMetricsF folderMetrics(folderFont());
-    p.setFont(folderFont());
-    p.setPen(Theme::tertiary());
-    p.drawText(g.folder, Qt::AlignLeft | Qt::AlignVCenter,
-               elided(folderMetrics, folderLine(entry), Qt::ElideMiddle, g.folder.width()));
-
-    p.setFont(tagFont());
-    p.setPen(explanation.ownerName ? Theme::accent() : Theme::tertiary());
-    p.drawText(g.tag, Qt::AlignLeft | Qt::AlignVCenter,
-               elided(QFontMetricsF(tagFont()), qs(explanation.tag), Qt::ElideRight, g.tag.width()));
+    for (const BoxedText& text : boxedTexts(entry, explanation, g)) {
+        text.paint(p);
+    }
     RiskBadge::paint(p, g.badge, explanation.safety, true);
     Symbols::paint(p, g.info, "info.circle", Theme::tertiary(), 9);
 
-    if (node.modifiedAt) {
-        p.setFont(dateFont());
-        p.setPen(Theme::tertiary());
-        p.drawText(
-            g.date, Qt::AlignRight | Qt::AlignVCenter,
-            elided(QFontMetricsF(dateFont()), qs(formattedDate(*node.modifiedAt)), Qt::ElideRight, g.date.width()));
-    }
     p.setFont(sizeFont());
     p.setPen(Theme::label());
     p.drawText(g.size, Qt::AlignRight | Qt::AlignVCenter, qs(formattedBytesShort(node.size)));
@@ -264,13 +268,12 @@ bool LargeFileRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
         return Widgets::showWholeText(view->viewport(), event, ticked ? qs(L10n::t("取消选择")) : qs(L10n::t("选择")),
                                       g->tick.adjusted(-3, -3, 3, 3).toAlignedRect());
     }
-    // The date's frame has a fixed width: a longer date is shortened there and shows whole here.
     const LargeFilesModel* model = modelOf(index);
-    if (g && model && g->date.contains(event->pos())) {
-        const FileNode& node = *model->entryAt(index.row()).node;
-        const QString date = node.modifiedAt ? qs(formattedDate(*node.modifiedAt)) : QString();
-        if (QFontMetricsF(dateFont()).horizontalAdvance(date) > g->date.width()) {
-            return Widgets::showWholeText(view, event, date, g->date.toAlignedRect());
+    if (g && model) {
+        const LargeFileList::Entry& entry = model->entryAt(index.row());
+        const Explanation explanation = explain(m_state, *entry.node, LargeFileList::currentPath(entry));
+        if (showWholeTextAt(view->viewport(), event, boxedTexts(entry, explanation, *g))) {
+            return true;
         }
     }
     QToolTip::hideText();

@@ -12,10 +12,12 @@
 #include "views/largeFiles/LargeFileInfoPopover.h"
 #include "views/largeFiles/LargeFilesModel.h"
 #include "views/shell/RootView.h"
+#include "views/style/Symbols.h"
 #include "views/style/Text.h"
 
 #include "FakeServices.h"
 #include "LockedFolders.h"
+#include "PaintedText.h"
 #include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
@@ -24,12 +26,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -532,6 +538,37 @@ TEST_F(LargeFilesTest, LocatingOpensTheFolderWithTheFileSelected) {
     EXPECT_EQ(state->section(), AppState::Section::analysis);
     EXPECT_EQ(state->currentNode(), state->rootNode());
     EXPECT_EQ(state->selectedNode(), state->rootNode());
+}
+
+// With more rows than the list shows, its scroll bar takes part of its width: the rows' buttons
+// still answer where they are drawn, the actions button at the trailing edge included.
+TEST_F(LargeFilesTest, ButtonsAnswerWhereTheyAreDrawnBesideAScrollBar) {
+    scan();
+    auto view = page();
+    view->resize(1100, 420);
+    auto* list = part<QListView>(*view, "listView");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->verticalScrollBar()->isVisible(); }, 5000));
+    QTest::qWait(50);
+    auto* rows = qobject_cast<LargeFileRow*>(list->itemDelegate());
+    ASSERT_NE(rows, nullptr);
+    QSignalSpy menuClicks(rows, &LargeFileRow::menuClicked);
+    std::vector<QRectF> buttons;
+    painted_text_detail::RecordingDevice device(list->viewport()->size());
+    for (const auto& run : painted_text_detail::record(*list->viewport(), device).runs) {
+        if (run.text == Symbols::ligature("ellipsis.circle")) {
+            buttons.push_back(run.box);
+        }
+    }
+    ASSERT_FALSE(buttons.empty());
+    // The menu the click opens waits for a choice; it is closed unchosen.
+    QTimer::singleShot(0, [] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            menu->close();
+        }
+    });
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, buttons.front().center().toPoint());
+    ASSERT_EQ(menuClicks.count(), 1);
+    EXPECT_EQ(menuClicks.front().at(0).value<QModelIndex>().row(), 0);
 }
 
 TEST_F(LargeFilesTest, WithoutATreeOffersToScan) {

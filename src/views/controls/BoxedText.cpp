@@ -1,0 +1,31 @@
+#include "views/controls/BoxedText.h"
+
+#include "views/controls/Widgets.h"
+#include "views/style/Text.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QPainter>
+
+namespace qnt {
+
+QString BoxedText::shown() const {
+    return elided(QFontMetricsF(font), whole, mode, box.width());
+}
+
+void BoxedText::paint(QPainter& painter) const {
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(box, alignment | Qt::AlignVCenter | Qt::TextSingleLine, shown());
+}
+
+bool showWholeTextAt(QWidget* widget, const QHelpEvent* event, const std::vector<BoxedText>& texts) {
+    for (const BoxedText& text : texts) {
+        if (text.box.contains(event->pos()) && text.shown() != text.whole) {
+            return Widgets::showWholeText(widget, event, text.whole, text.box.toAlignedRect());
+        }
+    }
+    return false;
+}
+
+} // namespace qnt
