@@ -174,10 +174,7 @@ QRectF drawnArea(const QWidget* widget, const Run& run) {
 
 // Whether tip holds the whole of a text drawn shortened: every piece around the ellipsis, in
 // order, and more than them.
-bool holdsWhole(const QString& tip, const QString& drawn) {
-    if (tip.isEmpty() || tip == drawn) {
-        return false;
-    }
+bool holdsWholeOnOneLine(const QString& tip, const QString& drawn) {
     qsizetype from = 0;
     for (const QString& piece : drawn.split(kEllipsis)) {
         const QString trimmed = piece.trimmed();
@@ -191,6 +188,15 @@ bool holdsWhole(const QString& tip, const QString& drawn) {
         from = at + trimmed.size();
     }
     return true;
+}
+
+// A tooltip may break a long path over lines after its "/": read with those breaks taken out, it
+// still holds the whole text.
+bool holdsWhole(const QString& tip, const QString& drawn) {
+    if (tip.isEmpty() || tip == drawn) {
+        return false;
+    }
+    return holdsWholeOnOneLine(tip, drawn) || holdsWholeOnOneLine(QString(tip).remove(QLatin1Char('\n')), drawn);
 }
 
 // What a widget paints anew while the pointer rests on point (a tooltip it draws itself), as lines:
