@@ -1,5 +1,9 @@
 #include "platform/FreedMemory.h"
 
+// Any C library header defines __GLIBC__ where glibc is the library; without one, the test below
+// would quietly compile the trim away.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

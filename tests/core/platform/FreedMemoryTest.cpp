@@ -1,0 +1,52 @@
+#include "platform/FreedMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qnt {
+namespace {
+
+// The heap's share of the resident size, in kB, from /proc/self/status; -1 when it cannot be read.
+long anonymousKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("RssAnon:")) {
+            return std::stol(line.substr(8));
+        }
+    }
+    return -1;
+}
+
+// Many small blocks freed below one that stays, as a dropped tree leaves them: the allocator cannot
+// shrink its heap from the top, so only the give-back hands those pages back.
+TEST(FreedMemoryTest, PagesOfFreedSmallBlocksGoBackToTheSystem) {
+    if (anonymousKilobytes() < 0) {
+        GTEST_SKIP() << "no RssAnon in /proc/self/status";
+    }
+    constexpr std::size_t kBlocks = 256 * 1024;
+    constexpr std::size_t kBlockBytes = 200; // 50 MB in all, like a tree of a quarter million folders
+    std::vector<std::unique_ptr<char[]>> blocks;
+    blocks.reserve(kBlocks);
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+        blocks.emplace_back(new char[kBlockBytes]);
+        blocks.back()[0] = static_cast<char>(i); // touched, so resident
+    }
+    const auto pin = std::make_unique<char[]>(kBlockBytes);
+    pin[0] = 1;
+    const long held = anonymousKilobytes();
+    std::vector<std::unique_ptr<char[]>>().swap(blocks);
+    const long freed = anonymousKilobytes();
+    FreedMemory::giveBack();
+    const long givenBack = anonymousKilobytes();
+    const long blockKilobytes = static_cast<long>(kBlocks * kBlockBytes / 1024);
+    EXPECT_GT(freed - givenBack, blockKilobytes / 2)
+        << "held " << held << " kB, after the free " << freed << " kB, after the give-back " << givenBack << " kB";
+}
+
+} // namespace
+} // namespace qnt
