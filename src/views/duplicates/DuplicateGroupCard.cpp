@@ -87,9 +87,8 @@ DuplicateGroupCard::Metrics::Metrics()
       free(AppFont::make(10, AppFont::Weight::semibold, AppFont::Design::rounded)),
       name(AppFont::make(10.5, AppFont::Weight::medium)),
       folder(AppFont::make(9, AppFont::Weight::regular, AppFont::Design::monospaced)),
-      badge(AppFont::make(8.5, AppFont::Weight::semibold)), date(AppFont::make(9)), tick(Symbols::font(kTick)),
+      badge(AppFont::make(8.5, AppFont::Weight::semibold)), date(AppFont::make(9)),
       tickSize(AppFont::scaledSize(kTick)), dateWidth(AppFont::scaledSize(kDateBox)) {
-    tick.setWeight(QFont::Medium);
     header = 2 * kHeaderPadY + std::max(QFontMetricsF(count).height(), QFontMetricsF(Symbols::font(10)).height());
     const double text = QFontMetricsF(name).height() + 1 + QFontMetricsF(folder).height();
     row = 2 * kRowPadY + std::max({tickSize, kIcon, text});

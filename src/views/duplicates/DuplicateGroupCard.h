@@ -50,7 +50,7 @@ private:
     // height, and the font setting cannot change while the page exists (the window is rebuilt).
     struct Metrics {
         Metrics();
-        QFont count, each, free, name, folder, badge, date, tick;
+        QFont count, each, free, name, folder, badge, date;
         double tickSize = 0;
         // The width of the date's box, which grows with the text size.
         double dateWidth = 0;
