@@ -19,6 +19,8 @@ namespace {
 // How often, and for how long at most, a dropped tree is looked at until nothing holds it.
 constexpr int kReleaseCheckMilliseconds = 250;
 constexpr int kReleaseChecks = 4 * 60 * 2;
+// How often a scan waiting for a deletion looks whether it was cancelled.
+constexpr int kWaitingScanCheckMilliseconds = 100;
 
 } // namespace
 
@@ -55,6 +57,9 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
             setToast(std::nullopt);
         }
     });
+
+    m_waitingScanTimer.setInterval(kWaitingScanCheckMilliseconds);
+    connect(&m_waitingScanTimer, &QTimer::timeout, this, &AppState::resumeWaitingScan);
 
     // Registered before the font scale is read, so an absent key is never taken for a factor.
     auto& defaults = UserDefaults::standard();

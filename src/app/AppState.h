@@ -87,6 +87,9 @@ public:
     [[nodiscard]] const std::optional<std::string>& scanRootURL() const { return m_scanRootURL; }
     void setScanRootURL(std::optional<std::string> value);
     [[nodiscard]] bool isScanning() const { return m_isScanning; }
+    // Whether the running scan still waits for a deletion to end before it walks its folder
+    // (isScanning is true meanwhile, and progress stays at its fresh values).
+    [[nodiscard]] bool scanWaitsForDeletion() const { return m_waitingScan.has_value(); }
     [[nodiscard]] const ScanProgress& progress() const { return m_progress; }
     // Seconds of the last successful tree scan.
     [[nodiscard]] double lastScanDuration() const { return m_lastScanDuration; }
@@ -143,7 +146,9 @@ public:
     // Tree scans, navigation and notices.
     // Asks for a folder (starting at the real home), remembers it as authorised and scans it.
     void chooseFolderAndScan();
-    // Starts a scan of the folder unless one is running (then nothing changes at all).
+    // Starts a scan of the folder unless one is running (then nothing changes at all). While a
+    // deletion runs the scan is published as running but walks only once the deletion has ended
+    // and its outcome is applied, so its tree is the disk's; a cancel meanwhile ends it at once.
     void performScan(const std::string& path);
     // Shows a notice for the notice duration; a newer notice replaces it at once.
     void showToast(const std::string& text);
@@ -317,6 +322,7 @@ signals:
     void selectedNodeChanged();
     void scanRootURLChanged();
     void isScanningChanged();
+    void scanWaitsForDeletionChanged();
     void progressChanged();
     void lastScanDurationChanged();
     void lastScanErrorsChanged();
@@ -406,6 +412,17 @@ private:
     void runDeletion(std::vector<std::string> urls, bool permanent, std::optional<std::string> terminateBundleID,
                      bool measureFirst, std::function<void(AppState&, const DeletionRun&)> apply);
 
+    // A scan asked for while a deletion ran, waiting for it to end.
+    struct WaitingScan {
+        std::string path;
+        std::int64_t generation = 0;
+        ScanCancellation::Ptr token;
+    };
+    // Walks the folder in the background for the scan run of this generation.
+    void walkFolder(const std::string& path, std::int64_t generation, const ScanCancellation::Ptr& token);
+    // Starts the waiting scan once no deletion runs, or ends it as cancelled when its token was
+    // cancelled; nothing while neither holds.
+    void resumeWaitingScan();
     void finishScan(std::int64_t generation, const ScanCancellation::Ptr& token, FileNode::Ptr tree, double seconds);
 
     AppServices m_services;
@@ -443,6 +460,9 @@ private:
     ScanCancellation::Ptr m_scanCancellation;
     ScanCancellation::Ptr m_systemDataCancellation;
     std::int64_t m_scanGeneration = 0;
+    std::optional<WaitingScan> m_waitingScan;
+    // Looks at the waiting scan's token: a cancel must not wait for the deletion.
+    QTimer m_waitingScanTimer;
     std::int64_t m_leftoverGeneration = 0;
     QTimer m_toastTimer;
     QUuid m_toastExpiryID;

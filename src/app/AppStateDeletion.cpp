@@ -67,6 +67,8 @@ void AppState::runDeletion(std::vector<std::string> urls, bool permanent, std::o
                 run.outcomes.push_back(DeletionOutcome{urls[i], false, std::nullopt, std::nullopt});
             }
             apply(state, run);
+            // A scan asked for meanwhile walks now, over what the deletion left.
+            state.resumeWaitingScan();
         });
 }
 

@@ -28,6 +28,17 @@ void AppState::chooseFolderAndScan() {
     performScan(*folder);
 }
 
+namespace {
+
+// The counters of a walk that has not begun: nothing counted, started now.
+ScanProgress freshProgress() {
+    ScanProgress fresh;
+    fresh.startedAt = std::chrono::system_clock::now();
+    return fresh;
+}
+
+} // namespace
+
 void AppState::performScan(const std::string& path) {
     if (m_isScanning) {
         return;
@@ -40,11 +51,41 @@ void AppState::performScan(const std::string& path) {
     setIsScanning(true);
     setScanError(std::nullopt);
     setLastScanErrors(0);
-    ScanProgress fresh;
-    fresh.startedAt = std::chrono::system_clock::now();
-    setProgress(std::move(fresh));
+    setProgress(freshProgress());
     setScanRootURL(path);
 
+    if (m_isDeleting) {
+        // A walk beside a deletion counts what is about to go and finds its folders unreadable
+        // while they are taken apart; and the deletion's outcome would reach only the old tree.
+        publish(m_waitingScan, std::optional<WaitingScan>(WaitingScan{path, generation, token}),
+                &AppState::scanWaitsForDeletionChanged);
+        m_waitingScanTimer.start();
+        return;
+    }
+    walkFolder(path, generation, token);
+}
+
+void AppState::resumeWaitingScan() {
+    if (!m_waitingScan) {
+        return;
+    }
+    const bool cancelled = m_waitingScan->token->isCancelled();
+    if (m_isDeleting && !cancelled) {
+        return;
+    }
+    m_waitingScanTimer.stop();
+    const WaitingScan scan = *m_waitingScan;
+    publish(m_waitingScan, std::optional<WaitingScan>(), &AppState::scanWaitsForDeletionChanged);
+    if (cancelled) {
+        finishScan(scan.generation, scan.token, nullptr, 0);
+        return;
+    }
+    // The time shown and kept is the walk's, not the wait's.
+    setProgress(freshProgress());
+    walkFolder(scan.path, scan.generation, scan.token);
+}
+
+void AppState::walkFolder(const std::string& path, std::int64_t generation, const ScanCancellation::Ptr& token) {
     const std::int64_t threshold = minFileSizeThreshold(UserDefaults::standard().doubleValue("minFileSizeMB"));
     // A steady clock: a jump of the wall clock must not give a negative duration.
     const auto started = std::chrono::steady_clock::now();

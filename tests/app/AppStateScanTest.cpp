@@ -368,5 +368,51 @@ TEST_F(AppStateScan, ClearingForgetsTheResultsButNotARunningScan) {
     EXPECT_EQ(state.currentNode(), scanner.result);
 }
 
+// A scan asked for while a deletion runs is published as running at once but walks only after the
+// deletion has ended, however the deletion ends; a second request meanwhile changes nothing.
+TEST_F(AppStateScan, ScanAskedForDuringADeletionWalksAfterIt) {
+    enum class Outcome { succeeds, fails, throws };
+    for (const Outcome outcome : {Outcome::succeeds, Outcome::fails, Outcome::throws}) {
+        SCOPED_TRACE(static_cast<int>(outcome));
+        FakeScanner scanner;
+        scanner.result = makeTree("/r");
+        scanner.gate.open();
+        test::Gate deleting;
+        AppServices services = scanner.services();
+        services.deleteItems = [&](const std::vector<std::string>& urls, DeletionMode,
+                                   const std::optional<std::string>&, bool) {
+            deleting.wait();
+            if (outcome == Outcome::throws) {
+                throw std::runtime_error("service failed");
+            }
+            return std::vector<DeletionOutcome>{{urls.front(), outcome == Outcome::succeeds, std::nullopt, "busy"}};
+        };
+        AppState state(services);
+        const auto shown = makeTree("/r");
+        state.setRootNode(shown);
+        state.setCurrentNode(shown);
+        state.trashNode(child(shown, "note.txt"), true);
+        ASSERT_TRUE(state.isDeleting());
+
+        state.performScan("/r");
+        EXPECT_TRUE(state.isScanning());
+        EXPECT_TRUE(state.scanWaitsForDeletion());
+        EXPECT_EQ(state.scanRootURL(), std::optional<std::string>("/r"));
+        state.performScan("/other");
+        EXPECT_EQ(state.scanRootURL(), std::optional<std::string>("/r"));
+        EXPECT_EQ(state.scanGeneration(), 1);
+        test::spin(std::chrono::milliseconds(250));
+        EXPECT_EQ(scanner.calls, 0);
+
+        deleting.open();
+        ASSERT_TRUE(test::waitUntil([&] { return !state.isScanning(); }));
+        EXPECT_EQ(scanner.calls, 1);
+        EXPECT_EQ(scanner.lastRoot, "/r");
+        EXPECT_FALSE(state.scanWaitsForDeletion());
+        EXPECT_EQ(state.rootNode(), scanner.result);
+        EXPECT_EQ(state.alertMessage().has_value(), outcome != Outcome::succeeds);
+    }
+}
+
 } // namespace
 } // namespace qnt

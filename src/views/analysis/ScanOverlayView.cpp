@@ -88,10 +88,11 @@ ScanOverlayView::ScanOverlayView(AppState& state, QWidget* parent) : QWidget(par
 
     auto* heading = new QVBoxLayout();
     heading->setSpacing(4);
-    auto* title =
+    m_title =
         Widgets::label(qs(L10n::t("正在扫描")), AppFont::make(16, AppFont::Weight::semibold), Theme::label(), card);
-    title->setAlignment(Qt::AlignCenter);
-    heading->addWidget(title);
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setAlignment(Qt::AlignCenter);
+    heading->addWidget(m_title);
     m_root =
         new ElidedLabel({}, Qt::ElideMiddle, AppFont::make(10, AppFont::Weight::regular, AppFont::Design::monospaced),
                         Theme::secondary(), card);
@@ -106,7 +107,15 @@ ScanOverlayView::ScanOverlayView(AppState& state, QWidget* parent) : QWidget(par
     m_current->setMaximumWidth(int(std::lround(AppFont::scaledSize(420))));
     column->addWidget(m_current, 0, Qt::AlignHCenter);
 
+    m_waitNote = Widgets::label(qs(L10n::t("删除结束后开始扫描，结果与磁盘上的一致。")), AppFont::make(10),
+                                Theme::secondary(), card);
+    m_waitNote->setObjectName(QStringLiteral("waitNote"));
+    m_waitNote->setAlignment(Qt::AlignCenter);
+    m_waitNote->setWordWrap(true);
+    column->addWidget(m_waitNote);
+
     auto* figures = new FiguresBox(card);
+    m_figures = figures;
     auto* row = new QHBoxLayout(figures);
     row->setContentsMargins(8, 10, 8, 10);
     row->setSpacing(0);
@@ -164,6 +173,12 @@ ScanOverlayView::ScanOverlayView(AppState& state, QWidget* parent) : QWidget(par
 }
 
 void ScanOverlayView::refresh() {
+    // Before the walk no figure means anything yet: the card says what it waits for instead.
+    const bool waiting = m_state.scanWaitsForDeletion();
+    m_title->setText(qs(waiting ? L10n::t("等待删除完成") : L10n::t("正在扫描")));
+    m_waitNote->setVisible(waiting);
+    m_current->setVisible(!waiting);
+    m_figures->setVisible(!waiting);
     const ScanProgress& p = m_state.progress();
     m_root->setText(m_state.scanRootURL() ? oneLine(*m_state.scanRootURL()) : QString());
     m_current->setText(oneLine(p.currentPath));

@@ -299,7 +299,8 @@ QWidget* OverviewView::scanCard(QWidget* parent) {
 
     if (m_state.isScanning()) {
         const ScanProgress& p = m_state.progress();
-        column->addWidget(new ElidedLabel(oneLine(p.currentPath), Qt::ElideMiddle,
+        const QString reading = m_state.scanWaitsForDeletion() ? qs(L10n::t("等待删除完成")) : oneLine(p.currentPath);
+        column->addWidget(new ElidedLabel(reading, Qt::ElideMiddle,
                                           AppFont::make(9.5, Weight::regular, AppFont::Design::monospaced),
                                           Theme::secondary(), card));
         auto* stats = new QHBoxLayout();
