@@ -3,11 +3,13 @@
 #include "app/UpdaterService.h"
 #include "l10n/L10n.h"
 #include "platform/UserDefaults.h"
+#include "views/shell/QuitRequest.h"
 #include "views/shell/RootView.h"
 #include "views/style/Text.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -168,7 +170,7 @@ void MainWindow::buildCommands() {
     connect(command("checkForUpdates"), &QAction::triggered, this, [] { UpdaterService::shared().checkForUpdates(); });
     command("quit")->setMenuRole(QAction::QuitRole);
     // The whole application ends, also where the tray menu would keep it running without windows.
-    connect(command("quit"), &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    connect(command("quit"), &QAction::triggered, this, [state] { QuitRequest::ask(*state); });
 }
 
 void MainWindow::retranslateCommands() {
@@ -179,6 +181,27 @@ void MainWindow::retranslateCommands() {
     command("showApps")->setText(qs(L10n::t("应用清理")));
     command("checkForUpdates")->setText(qs(L10n::t("检查更新…")));
     command("quit")->setText(qs(L10n::t("退出")));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_state.isDeleting() && closingEndsTheApplication()) {
+        event->ignore();
+        QuitRequest::ask(m_state);
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool MainWindow::closingEndsTheApplication() const {
+    if (!QApplication::quitOnLastWindowClosed()) {
+        return false;
+    }
+    for (const MainWindow* other : registry()) {
+        if (other != this && other->isVisible()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QAction* MainWindow::command(const QString& name) const {

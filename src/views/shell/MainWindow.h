@@ -23,6 +23,8 @@ class RootView;
 // A main window: the root view as content (named "rootView"), the program's commands in the menu
 // bar, and the content identity (interface language + "-" + font scale). When the identity changes
 // the whole content is built anew, so every text and font follows; the shared state survives.
+// Quitting, and closing the window where that ends the program, wait for a running deletion
+// (QuitRequest).
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -54,7 +56,13 @@ public slots:
     // its own feet.
     void refreshIdentity();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // Whether the program ends with this window: no tray keeps it running and no other main
+    // window is shown.
+    [[nodiscard]] bool closingEndsTheApplication() const;
     // The command actions, found by object name: "openFolder", "rescan", "showAnalysis",
     // "showApps", "checkForUpdates".
     [[nodiscard]] QAction* command(const QString& name) const;

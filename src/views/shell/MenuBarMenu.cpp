@@ -2,6 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "views/shell/MainWindow.h"
+#include "views/shell/QuitRequest.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 
@@ -66,7 +67,14 @@ MenuBarMenu::MenuBarMenu(AppState& state, WindowOpener openWindow, QObject* pare
         {nullptr, nullptr, {}},
         {"sponsor", "heart", showSection(AppState::Section::sponsor)},
         {nullptr, nullptr, {}},
-        {"quit", "power", [] { QCoreApplication::quit(); }},
+        {"quit", "power",
+         [this, s] {
+             // The notice that the program waits for a deletion shows over the window.
+             if (s->isDeleting()) {
+                 bringMainWindowForward();
+             }
+             QuitRequest::ask(*s);
+         }},
     };
     for (const Item& entry : items) {
         if (entry.name == nullptr) {

@@ -155,7 +155,9 @@ TEST_F(SceneTest, ControlQEndsTheApplication) {
     // The key is pressed from inside the application's own loop, which the quit must end; a
     // stand-in exit code tells a loop that was never ended from one that was.
     QTimer::singleShot(0, window, [window] { QTest::keyClick(rootOf(*window), Qt::Key_Q, Qt::ControlModifier); });
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+    // Bound to the test, so that it never ends a later test's loop.
+    QObject context;
+    QTimer::singleShot(5000, &context, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QApplication::exec(), 0);
 }
 

@@ -1,5 +1,6 @@
-// What waits for a running deletion: a rescan asked for meanwhile. Real files, the real walker and
-// the real deletion service, held at a gate before it deletes anything.
+// What waits for a running deletion: a rescan asked for meanwhile, and quitting (by command, by the
+// tray menu or by closing the window). Real files, the real walker and the real deletion service,
+// held at a gate before it deletes anything.
 #include "app/AppState.h"
 #include "engine/DiskScanner.h"
 #include "platform/Process.h"
@@ -7,6 +8,8 @@
 #include "views/analysis/PermissionWarningBanner.h"
 #include "views/analysis/ScanOverlayView.h"
 #include "views/shell/MainWindow.h"
+#include "views/shell/MenuBarMenu.h"
+#include "views/shell/QuitRequest.h"
 #include "views/shell/RootView.h"
 
 #include "../../app/AppTestSupport.h"
@@ -190,6 +193,105 @@ TEST_F(HeldDeletion, CancellingTheWaitingScanEndsItAtOnce) {
     EXPECT_EQ(state.rootNode(), before);
     EXPECT_EQ(before->size, sizeBefore - doomedSize);
 }
+
+// How the user asks to quit while the deletion is held, and how the deletion then ends.
+enum class Ask { controlQ, trayQuit, closeWindow };
+enum class Then { succeeds, fails, userStays };
+struct QuitRow {
+    Ask ask;
+    Then then;
+};
+
+class QuitDuringDeletion : public HeldDeletion, public ::testing::WithParamInterface<QuitRow> {};
+
+// Quitting while the deletion is held says so over the window and ends the program only once the
+// deletion has ended: never with the folder half deleted, and after a failed deletion only once
+// its alert has been read. Choosing to stay keeps the program running after the deletion.
+TEST_P(QuitDuringDeletion, WaitsForTheDeletionThenEnds) {
+    const QuitRow row = GetParam();
+    refusal = row.then == Then::fails ? std::optional<std::string>("the item is in use") : std::nullopt;
+    openScanned();
+    MenuBarMenu menu(state, [] { return nullptr; });
+    startDeletion();
+
+    bool noticeShownWhileDeleting = false;
+    bool endedWhileDeleting = false;
+    std::optional<std::string> alertRead;
+    QObject context;
+    // After the deletion: its alert is read and dismissed, or, having stayed, the program is seen
+    // to run on.
+    QObject::connect(&state, &AppState::isDeletingChanged, &context, [&] {
+        if (state.isDeleting()) {
+            return;
+        }
+        QTimer::singleShot(300, &context, [&] {
+            if (row.then == Then::fails && window) {
+                auto* alert = findPart<QMessageBox>(*window, "alert");
+                if (alert != nullptr && alert->isVisible()) {
+                    alertRead = alert->informativeText().toStdString();
+                    alert->buttons().front()->click();
+                }
+            } else if (row.then == Then::userStays) {
+                QCoreApplication::exit(7);
+            }
+        });
+    });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &context,
+                     [&] { endedWhileDeleting = endedWhileDeleting || state.isDeleting(); });
+    QTimer::singleShot(0, &context, [&] {
+        switch (row.ask) {
+        case Ask::controlQ:
+            QTest::keyClick(root(), Qt::Key_Q, Qt::ControlModifier);
+            break;
+        case Ask::trayQuit:
+            menu.item("quit")->trigger();
+            break;
+        case Ask::closeWindow:
+            window->close();
+            break;
+        }
+    });
+    QTimer::singleShot(400, &context, [&] {
+        auto* notice = window ? findPart<QMessageBox>(*window, "quitNotice") : nullptr;
+        noticeShownWhileDeleting = notice != nullptr && notice->isVisible() && state.isDeleting();
+        if (row.then == Then::userStays && notice != nullptr) {
+            part<QPushButton>(*notice, "stay")->click();
+        }
+        gate.open();
+    });
+    // Reached only when the program is never ended.
+    QTimer::singleShot(15000, &context, [] { QCoreApplication::exit(9); });
+    const int status = QApplication::exec();
+    gate.open();
+    ASSERT_TRUE(test::waitUntil([&] { return !state.isDeleting(); }, std::chrono::seconds(30)));
+
+    EXPECT_TRUE(noticeShownWhileDeleting);
+    EXPECT_FALSE(endedWhileDeleting);
+    EXPECT_EQ(status, row.then == Then::userStays ? 7 : 0);
+    EXPECT_EQ(fs::exists(dir / "doomed"), row.then == Then::fails) << "never half deleted";
+    if (row.then == Then::fails) {
+        EXPECT_EQ(alertRead, std::optional<std::string>("the item is in use"));
+    }
+    if (row.then == Then::userStays) {
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->isVisible());
+    }
+    EXPECT_EQ(QuitRequest::pending(state), nullptr);
+}
+
+std::string rowName(const ::testing::TestParamInfo<QuitRow>& info) {
+    const char* asks[] = {"ControlQ", "TrayQuit", "CloseWindow"};
+    const char* thens[] = {"Succeeds", "Fails", "UserStays"};
+    return std::string(asks[static_cast<int>(info.param.ask)]) + thens[static_cast<int>(info.param.then)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, QuitDuringDeletion,
+                         ::testing::Values(QuitRow{Ask::controlQ, Then::succeeds},
+                                           QuitRow{Ask::trayQuit, Then::succeeds},
+                                           QuitRow{Ask::closeWindow, Then::succeeds},
+                                           QuitRow{Ask::controlQ, Then::fails}, QuitRow{Ask::controlQ, Then::userStays},
+                                           QuitRow{Ask::closeWindow, Then::userStays}),
+                         rowName);
 
 } // namespace
 } // namespace qnt
