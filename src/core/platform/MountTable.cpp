@@ -1,8 +1,10 @@
 #include "platform/MountTable.h"
 
+#include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
 #include "platform/PathUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,25 +68,28 @@ std::optional<Mount> parseLine(std::string_view line) {
         return std::nullopt;
     }
     std::optional<std::string> mountPoint = decoded(fields[4]);
-    if (!mountPoint || mountPoint->empty() || mountPoint->front() != '/') {
+    std::optional<std::string> root = decoded(fields[3]);
+    if (!mountPoint || mountPoint->empty() || mountPoint->front() != '/' || !root) {
         return std::nullopt;
     }
     Mount mount;
     mount.id = std::stoll(std::string(fields[0]));
+    mount.device = fields[2];
+    mount.root = std::move(*root);
     mount.mountPoint = std::move(*mountPoint);
     return mount;
 }
 
-std::optional<long long> kernelMountId(int fd) {
-#ifdef STATX_MNT_ID
-    struct statx status {};
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) == 0 && (status.stx_mask & STATX_MNT_ID) != 0) {
-        return static_cast<long long>(status.stx_mnt_id);
+// The part of path below folder ("" for folder itself), or nothing when path is not there.
+std::optional<std::string_view> below(std::string_view path, std::string_view folder) {
+    if (!PathUtils::isSameOrBelow(path, folder)) {
+        return std::nullopt;
     }
-#else
-    (void)fd;
-#endif
-    return std::nullopt;
+    if (folder == "/") {
+        return path == "/" ? std::string_view() : path;
+    }
+    path.remove_prefix(std::min(path.size(), folder.size()));
+    return path;
 }
 
 } // namespace
@@ -146,9 +151,9 @@ const Mount* holding(const std::vector<Mount>& mounts, std::string_view realPath
 }
 
 const Mount* of(const std::vector<Mount>& mounts, int fd, std::string_view fallbackPath) {
-    if (const std::optional<long long> id = kernelMountId(fd)) {
+    if (const auto attributes = FileAttributes::of(fd, ""); attributes && attributes->mountId != 0) {
         for (auto it = mounts.rbegin(); it != mounts.rend(); ++it) {
-            if (it->id == *id) {
+            if (it->id == attributes->mountId) {
                 return &*it;
             }
         }
@@ -164,6 +169,56 @@ bool isMountPoint(const std::vector<Mount>& mounts, std::string_view folder) {
         }
     }
     return false;
+}
+
+const Mount* mountedAtOrBelow(const std::vector<Mount>& mounts, std::string_view realPath) {
+    const Mount* outermost = nullptr;
+    for (const Mount& mount : mounts) {
+        if (PathUtils::isSameOrBelow(mount.mountPoint, realPath) &&
+            (outermost == nullptr || mount.mountPoint.size() < outermost->mountPoint.size())) {
+            outermost = &mount;
+        }
+    }
+    return outermost;
+}
+
+std::vector<std::string> samePlaceElsewhere(const std::vector<Mount>& mounts, const Mount& mount,
+                                            std::string_view realPath) {
+    std::vector<std::string> places;
+    const std::optional<std::string_view> inside = below(realPath, mount.mountPoint);
+    if (!inside || mount.root.empty() || mount.root.front() != '/') {
+        return places;
+    }
+    for (const Mount& other : mounts) {
+        if (other.id == mount.id || other.device != mount.device || other.root.empty() || other.root.front() != '/') {
+            continue;
+        }
+        // mount shows other.root + rest: the same folder lies at other.mountPoint + rest.
+        if (const std::optional<std::string_view> rest = below(mount.root, other.root)) {
+            std::string place = other.mountPoint == "/" ? std::string() : other.mountPoint;
+            place.append(*rest);
+            place.append(*inside);
+            places.push_back(place.empty() ? std::string("/") : std::move(place));
+        }
+    }
+    return places;
+}
+
+std::string encoded(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (const char c : path) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
+            const auto value = static_cast<unsigned char>(c);
+            out += '\\';
+            out += static_cast<char>('0' + (value >> 6));
+            out += static_cast<char>('0' + ((value >> 3) & 7));
+            out += static_cast<char>('0' + (value & 7));
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 } // namespace qnt::MountTable

@@ -12,6 +12,8 @@ namespace qnt {
 // and rename() never crosses from one mount to another.
 struct Mount {
     long long id = 0;       // the kernel's mount id (statx's stx_mnt_id names the same)
+    std::string device;     // the file system's device, "major:minor" as listed
+    std::string root;       // the folder of that file system it shows ("/etc" for a bind of /etc), decoded
     std::string mountPoint; // where it is mounted, as this process sees it: absolute, escapes decoded
 };
 
@@ -19,7 +21,8 @@ namespace MountTable {
 
 // The mounts that mountinfo text lists, in its order: of two mounts at one place the later lies
 // on top. A line without an id, a device field and an absolute mount point is skipped; the
-// mount point's octal escapes ("\040" for a space) are decoded, other backslashes kept.
+// mount point's and the root's octal escapes ("\040" for a space) are decoded, other backslashes
+// kept (a root that is not a path, as a namespace file's, is kept as listed).
 [[nodiscard]] std::vector<Mount> parse(std::string_view text);
 
 // The mounts of this process; nothing when /proc/self/mountinfo cannot be read.
@@ -36,6 +39,20 @@ namespace MountTable {
 
 // Whether folder (absolute, without links) is the place some mount is mounted at.
 [[nodiscard]] bool isMountPoint(const std::vector<Mount>& mounts, std::string_view folder);
+
+// The outermost mount whose mount point is realPath itself or lies inside it (by whole
+// components); null when none does.
+[[nodiscard]] const Mount* mountedAtOrBelow(const std::vector<Mount>& mounts, std::string_view realPath);
+
+// The other places where realPath, which lies on mount, can also be found: for every other mount
+// of the same device whose root holds mount's root, realPath as it lies there. "/etc/hostname"
+// for "/home/u/view/hostname" when "/etc" is bound at "/home/u/view" and the file system is
+// mounted at "/". Empty when realPath is not below mount's mount point.
+[[nodiscard]] std::vector<std::string> samePlaceElsewhere(const std::vector<Mount>& mounts, const Mount& mount,
+                                                          std::string_view realPath);
+
+// path as the mount table writes it: a space, tab, line feed and backslash as "\ooo".
+[[nodiscard]] std::string encoded(std::string_view path);
 
 } // namespace MountTable
 } // namespace qnt

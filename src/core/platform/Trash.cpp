@@ -28,6 +28,13 @@ TrashResult failure(int error, std::string unusableTrashOn = {}) {
     return result;
 }
 
+// The Trash folder could not be made or used: the item was not the cause.
+TrashResult trashFailure(int error, std::string trashFolder) {
+    TrashResult result = failure(error);
+    result.trashFolder = std::move(trashFolder);
+    return result;
+}
+
 // The nearest folder of path that exists (path itself, or an ancestor), opened only to be looked
 // at: that needs no right to read it.
 FileDescriptor openNearest(std::string path, std::string& opened) {
@@ -59,8 +66,8 @@ std::string topDirectory(const std::string& realFolder, dev_t device, std::strin
     return current;
 }
 
-// The folder name inside dirFd, made when missing, opened when it is our own real folder; a link
-// planted there could otherwise send the item elsewhere.
+// The folder name inside dirFd, made when missing, opened when it is our own real folder that we
+// may write to; a link planted there could otherwise send the item elsewhere.
 FileDescriptor ownFolder(int dirFd, const char* name, int& error) {
     if (::mkdirat(dirFd, name, 0700) != 0 && errno != EEXIST) {
         error = errno;
@@ -69,11 +76,20 @@ FileDescriptor ownFolder(int dirFd, const char* name, int& error) {
     FileDescriptor fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!fd.valid()) {
-        error = errno == ELOOP || errno == ENOTDIR ? EPERM : errno;
+        // O_NOFOLLOW and O_DIRECTORY together report a link as ENOTDIR: told apart for the message.
+        struct stat entry {};
+        error = errno == ENOTDIR && ::fstatat(dirFd, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)
+                    ? ELOOP
+                    : errno;
         return fd;
     }
     if (::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
-        error = EPERM;
+        error = EPERM; // another user's
+        return FileDescriptor();
+    }
+    // Known before anything is written, rather than blamed on the item when its move is refused.
+    if (::faccessat(dirFd, name, W_OK | X_OK, AT_EACCESS) != 0) {
+        error = errno;
         return FileDescriptor();
     }
     return fd;
@@ -81,7 +97,8 @@ FileDescriptor ownFolder(int dirFd, const char* name, int& error) {
 
 struct TrashFolder {
     FileDescriptor fd;
-    std::string path;
+    std::string path; // on failure: the Trash folder that could not be made or used; empty when the
+                      // top of the mount itself could not be
     int error = 0;
 };
 
@@ -199,18 +216,18 @@ std::string candidateName(const std::string& name, int attempt) {
 }
 
 // Moves the item into the open Trash folder trashFd (trashPath), recording recordedPath as its
-// original place. A failure to set up the Trash's own folders is reported as the Trash being
-// unusable on unusableOn.
+// original place. A move that would have to leave the mount is reported as the Trash being unusable
+// on unusableOn.
 TrashResult moveInto(int trashFd, const std::string& trashPath, int parentFd, const std::string& name,
                      const std::string& recordedPath, bool isFolder, const std::string& unusableOn) {
     int error = 0;
     const FileDescriptor filesFd = ownFolder(trashFd, "files", error);
     if (!filesFd.valid()) {
-        return failure(error, unusableOn);
+        return trashFailure(error, trashPath + "/files");
     }
     const FileDescriptor infoFd = ownFolder(trashFd, "info", error);
     if (!infoFd.valid()) {
-        return failure(error, unusableOn);
+        return trashFailure(error, trashPath + "/info");
     }
     std::string content =
         "[Trash Info]\nPath=" + percentEncoded(recordedPath) + "\nDeletionDate=" + deletionDate() + "\n";
@@ -224,15 +241,16 @@ TrashResult moveInto(int trashFd, const std::string& trashPath, int parentFd, co
             if (errno == EEXIST) {
                 continue;
             }
-            return failure(errno, unusableOn);
+            return trashFailure(errno, trashPath + "/info");
         }
         int writeError = FileWriting::writeAll(infoFile.get(), content);
         if (const int closeError = infoFile.close(); writeError == 0) {
             writeError = closeError;
         }
         if (writeError != 0) {
+            // A record cut short (a full disk) would name nothing: none is left.
             ::unlinkat(infoFd.get(), infoName.c_str(), 0);
-            return failure(writeError);
+            return trashFailure(writeError, trashPath + "/info");
         }
         error = FileWriting::moveWithoutReplacing(parentFd, name, filesFd.get(), candidate, isFolder);
         if (error == 0) {
@@ -258,9 +276,8 @@ struct Placement {
 };
 
 Placement placementOf(int parentFd, const std::string& realParent, const struct stat& item,
-                      const std::string& homeTrash) {
+                      const std::string& homeTrash, const std::optional<std::vector<Mount>>& mounts) {
     Placement placement;
-    const std::optional<std::vector<Mount>> mounts = MountTable::current();
     const Mount* itemMount = mounts ? MountTable::of(*mounts, parentFd, realParent) : nullptr;
 
     std::string nearest;
@@ -304,11 +321,11 @@ TrashResult moveToTrash(const std::string& path, const std::string& homeTrash) {
     if (!parent.valid()) {
         return failure(parent.error());
     }
-    return moveToTrash(parent.fd(), parent.realPath(), parent.name(), homeTrash);
+    return moveToTrash(parent.fd(), parent.realPath(), parent.name(), homeTrash, MountTable::current());
 }
 
 TrashResult moveToTrash(int parentFd, const std::string& realParent, const std::string& name,
-                        const std::string& homeTrash) {
+                        const std::string& homeTrash, const std::optional<std::vector<Mount>>& mounts) {
     if (homeTrash.empty() || homeTrash[0] != '/' || realParent.empty() || realParent[0] != '/' ||
         !PathUtils::isSingleComponent(name)) {
         return failure(EINVAL);
@@ -327,20 +344,21 @@ TrashResult moveToTrash(int parentFd, const std::string& realParent, const std::
     const std::string originalPath = PathUtils::appending(realParent, name);
     const bool isFolder = S_ISDIR(item.st_mode);
 
-    const Placement placement = placementOf(parentFd, realParent, item, homeTrash);
+    const Placement placement = placementOf(parentFd, realParent, item, homeTrash, mounts);
     if (placement.homeTrash) {
         if (int error = FileWriting::makeFolders(homeTrash); error != 0) {
-            return failure(error, placement.topDirectory);
+            return trashFailure(error, homeTrash);
         }
         const FileDescriptor trashFd(::open(homeTrash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!trashFd.valid()) {
-            return failure(errno, placement.topDirectory);
+            return trashFailure(errno, homeTrash);
         }
         return moveInto(trashFd.get(), homeTrash, parentFd, name, originalPath, isFolder, placement.topDirectory);
     }
     const TrashFolder trash = topTrash(placement.topDirectory, item.st_dev);
     if (!trash.fd.valid()) {
-        return failure(trash.error, placement.topDirectory);
+        return trash.path.empty() ? failure(trash.error, placement.topDirectory)
+                                  : trashFailure(trash.error, trash.path);
     }
     return moveInto(trash.fd.get(), trash.path, parentFd, name, relativeTo(placement.topDirectory, originalPath),
                     isFolder, placement.topDirectory);

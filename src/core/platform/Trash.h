@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/MountTable.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qnt {
 
@@ -9,9 +13,13 @@ struct TrashResult {
     bool success = false;
     std::string trashedPath; // where the item now lies: <trash>/files/<name>; empty on failure
     int error = 0;           // errno of the step that failed; 0 on success
-    // On failure, when no Trash on the item's mount could take it (its Trash folders cannot be
-    // made or used there, or the move would have to leave the mount): the top folder of that
-    // mount. Empty otherwise.
+    // On failure, when the Trash's side failed rather than the item's: the Trash folder that could
+    // not be made, opened or written to (the home trash, "$topdir/.Trash-$uid", or the "files" or
+    // "info" folder inside one; error tells why). Empty otherwise.
+    std::string trashFolder;
+    // On failure, when no Trash on the item's mount can take it (the top of the mount cannot be
+    // used, or the move would have to leave the mount): the top folder of that mount. Empty
+    // otherwise.
     std::string unusableTrashOn;
 };
 
@@ -29,7 +37,8 @@ namespace Trash {
 [[nodiscard]] TrashResult moveToTrash(const std::string& path, const std::string& homeTrash);
 
 // Moves the item name inside the open folder parentFd, whose real path is realParent, into the
-// Trash. The item's mount (from the mount table) decides which: the home trash (created when
+// Trash. The item's mount (from mounts, the mount table as the caller read it; nothing where it
+// cannot be read) decides which: the home trash (created when
 // missing) when it lies on the item's mount and device; else the Trash at the top of the item's
 // mount, "$topdir/.Trash/$uid" when "$topdir/.Trash" is a real folder with the sticky bit, else
 // "$topdir/.Trash-$uid" (made with mode 0700); a subvolume's own device starts a top of its own.
@@ -38,7 +47,7 @@ namespace Trash {
 // ("name.2.ext", ...). Never copies and never overwrites. The record names realParent/name as
 // the original place, relative to $topdir in a top-level Trash.
 [[nodiscard]] TrashResult moveToTrash(int parentFd, const std::string& realParent, const std::string& name,
-                                      const std::string& homeTrash);
+                                      const std::string& homeTrash, const std::optional<std::vector<Mount>>& mounts);
 
 // Whether realPath (a path without links) is one of the Trash's own folders or lies inside one:
 // the home trash with its files and info folders, and the ".Trash-<uid>" and ".Trash" folders at

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MountTable.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,6 +34,8 @@ struct DeletionEnvironment {
     std::function<std::optional<std::string>(const std::vector<std::string>&)> runAsAdmin;
     // The Finder fallback; empty: DeletionService::trashViaFinder.
     std::function<bool(const std::string&)> trashViaFinder;
+    // Reads the mount table; empty: MountTable::current.
+    std::function<std::optional<std::vector<Mount>>()> mountTable;
 };
 
 // The only code that removes files or folders.
@@ -51,11 +55,15 @@ namespace DeletionService {
 // path with nothing at it (a dangling symbolic link still counts as something) counts as deleted.
 // Each item's folder is opened and the protection rule applied again to where the item really
 // lies (its folder's real path and its own name), with the home folder taken by its real path
-// too; the Trash's own folders, and what is in them, are refused as well. The work is then done
-// inside that opened folder, and the item itself is never followed: a link is moved or removed as
-// the link. Trash mode moves items to the Trash; permanent mode removes them, a folder with
-// everything in it, never following a symbolic link, at any depth; when only part of a folder
-// could be removed, the rest still goes and the message says so. allowAdmin permits the Finder
+// too; the Trash's own folders, and what is in them, are refused as well. Where the item's mount
+// shows a folder of a file system that is mounted elsewhere too (a bind of "/etc" in the home),
+// the rule applies to the item's path there as well. An item that is a mount point, or a folder
+// with a mount anywhere inside it (a bind mount included), is neither moved nor removed, and the
+// message names the mount; the mount table is read once per batch, and again for each folder.
+// The work is then done inside that opened folder, and the item itself is never followed: a link
+// is moved or removed as the link; a removal never enters another mount either. Trash mode moves items to the Trash;
+// permanent mode removes them, a folder with everything in it, never following a symbolic link, at any depth; when only
+// part of a folder could be removed, the rest still goes and the message says so. allowAdmin permits the Finder
 // fallback in Trash mode and the administrator removal in permanent mode (inside the same checked
 // folder). terminateBundleID names an application to ask to quit first; no Linux process carries
 // a bundle identifier, so there nothing is asked. Blocks its thread (administrator prompt); never
@@ -71,7 +79,8 @@ namespace DeletionService {
 // no Finder on Linux: always false there.
 [[nodiscard]] bool trashViaFinder(const std::string& path);
 
-// The localised text for a failed file operation (an errno value) on path.
+// The localised text for a failed file operation (an errno value) on path. A permission failure
+// advises administrator rights only to a process that does not have them.
 [[nodiscard]] std::string readableError(int error, const std::string& path);
 
 } // namespace DeletionService

@@ -19,12 +19,33 @@ bool isOutOfDescriptors(int error) {
 
 } // namespace
 
+ObstacleAt obstacleOf(int dirFd, const std::string& name) {
+    if (const auto entry = FileAttributes::of(dirFd, name)) {
+        if (entry->mountRoot) {
+            return {Obstacle::mount, false};
+        }
+        if (entry->immutable || entry->appendOnly) {
+            return {entry->immutable ? Obstacle::immutable : Obstacle::appendOnly, false};
+        }
+    }
+    if (const auto folder = FileAttributes::of(dirFd, ""); folder && (folder->immutable || folder->appendOnly)) {
+        return {folder->immutable ? Obstacle::immutable : Obstacle::appendOnly, true};
+    }
+    return {};
+}
+
 Removal TreeRemover::empty(const std::string& name) {
     FileDescriptor top = FolderWalk::openFolderAt(m_parentFd, name);
     if (!top.valid()) {
         m_result.fail(errno);
         return m_result;
     }
+    const auto topAttributes = FileAttributes::of(top.get(), "");
+    if (!topAttributes) {
+        m_result.fail(errno);
+        return m_result;
+    }
+    m_top = *topAttributes;
     m_levels.push_back(makeLevel(name, std::move(top)));
     clear(m_levels.back());
     while (step()) {
@@ -64,8 +85,7 @@ bool TreeRemover::step() {
     } else if (::unlinkat(parent.fd.get(), done.name.c_str(), AT_REMOVEDIR) == 0) {
         m_result.removedAny = true;
     } else if (errno != ENOENT) {
-        m_result.fail(errno);
-        parent.incomplete = true;
+        failOn(parent, done.name, errno);
     }
     return true;
 }
@@ -76,6 +96,17 @@ void TreeRemover::enter(Level& level, const std::string& child) {
         fd = FolderWalk::openFolderAt(level.fd.get(), child);
     }
     if (fd.valid()) {
+        const auto attributes = FileAttributes::of(fd.get(), "");
+        if (!attributes || m_top.isOtherMount(*attributes)) {
+            // What is mounted there belongs elsewhere: neither it nor the folder it hides is touched.
+            if (attributes) {
+                m_result.stoppedBy(Obstacle::mount, pathOf(child), EBUSY);
+            } else {
+                m_result.fail(errno);
+            }
+            level.incomplete = true;
+            return;
+        }
         m_levels.push_back(makeLevel(child, std::move(fd)));
         keepWindow();
         clear(m_levels.back());
@@ -89,8 +120,7 @@ void TreeRemover::enter(Level& level, const std::string& child) {
         m_result.removedAny = true;
         return;
     }
-    m_result.fail(errno);
-    level.incomplete = true;
+    failOn(level, child, errno);
 }
 
 // Lists the level, removes every entry that is not a folder and notes the folders.
@@ -136,14 +166,30 @@ void TreeRemover::clear(Level& level) {
             if (::fstatat(level.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
                 level.folders.push_back(name);
             } else {
-                m_result.fail(EPERM);
-                level.incomplete = true;
+                failOn(level, name, EPERM);
             }
         } else if (errno != ENOENT) {
-            m_result.fail(errno);
-            level.incomplete = true;
+            failOn(level, name, errno);
         }
     }
+}
+
+// Notes that name inside the open level could not be removed, and what stood in the way.
+void TreeRemover::failOn(Level& level, const std::string& name, int error) {
+    level.incomplete = true;
+    const ObstacleAt obstacle = obstacleOf(level.fd.get(), name);
+    const std::string where = pathOf(name);
+    m_result.stoppedBy(obstacle.kind, obstacle.onFolder ? where.substr(0, where.rfind('/')) : where, error);
+}
+
+// name inside the deepest level, relative to the folder that holds the folder being emptied.
+std::string TreeRemover::pathOf(const std::string& name) const {
+    std::string path;
+    for (const Level& level : m_levels) {
+        path += level.name;
+        path += '/';
+    }
+    return path + name;
 }
 
 // Gives up the descriptor of the level that has just left the window.

@@ -1,31 +1,61 @@
 #pragma once
 
+#include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileIdentity.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qnt {
 
+// What stood in the way of removing or moving something, where the file system can tell.
+enum class Obstacle {
+    none,
+    mount,      // another mount is attached there
+    immutable,  // marked immutable (chattr +i)
+    appendOnly, // marked append-only (chattr +a)
+};
+
+struct ObstacleAt {
+    Obstacle kind = Obstacle::none;
+    bool onFolder = false; // the folder that holds the entry carries it, not the entry
+};
+
+// Why the entry name inside the open folder dirFd could not be removed or moved: a mount attached
+// at it, or the immutable or append-only flag on it or else on the folder (either refuses the
+// removal of the entry). Obstacle::none when it is none of these, or cannot be told.
+[[nodiscard]] ObstacleAt obstacleOf(int dirFd, const std::string& name);
+
 // What a removal did: the errno of the first thing that could not be removed (0 when everything
-// went), and whether anything was removed at all.
+// went), whether anything was removed at all, and the first obstacle met, if any.
 struct Removal {
     int error = 0;
     bool removedAny = false;
+    Obstacle obstacle = Obstacle::none;
+    std::string obstacleAt; // where, relative to the folder that holds the item removed ("item/sub/x")
 
     void fail(int e) {
         if (error == 0) {
             error = e != 0 ? e : EIO;
         }
     }
+    void stoppedBy(Obstacle kind, std::string where, int e) {
+        fail(e);
+        if (obstacle == Obstacle::none && kind != Obstacle::none) {
+            obstacle = kind;
+            obstacleAt = std::move(where);
+        }
+    }
 };
 
-// Removes everything inside a folder, depth first, without following a symbolic link and without
-// recursion. Only the deepest levels keep their folder open, so a tree of any depth needs a few
-// dozen descriptors at most; a level whose descriptor was given up is opened again through ".."
+// Removes everything inside a folder, depth first, without following a symbolic link, without
+// entering another mount (a folder on another device, or where a mount is attached, is left whole
+// and reported as Obstacle::mount) and without recursion. Only the deepest levels keep their folder open, so a tree of
+// any depth needs a few dozen descriptors at most; a level whose descriptor was given up is opened again through ".."
 // of the level below (checked to be the very folder that was left) or, when that is refused, from
 // the top down by name (each step checked the same way). What cannot be removed is passed over
 // and the rest still goes; the first failure is reported.
@@ -58,8 +88,11 @@ private:
     bool giveUpDescriptors();
     bool isLevel(int fd, const Level& level);
     bool reopen(std::size_t index, int childFd);
+    void failOn(Level& level, const std::string& name, int error);
+    [[nodiscard]] std::string pathOf(const std::string& name) const;
 
     const int m_parentFd;
+    FileAttributes m_top; // the folder being emptied: the walk stays on its mount
     std::vector<Level> m_levels;
     Removal m_result;
 };

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -14,10 +15,11 @@
 namespace qnt {
 namespace {
 
-std::vector<std::pair<long long, std::string>> entries(const std::vector<Mount>& mounts) {
-    std::vector<std::pair<long long, std::string>> out;
+// Each mount as "id device root -> mount point".
+std::vector<std::string> entries(const std::vector<Mount>& mounts) {
+    std::vector<std::string> out;
     for (const Mount& mount : mounts) {
-        out.emplace_back(mount.id, mount.mountPoint);
+        out.push_back(std::to_string(mount.id) + " " + mount.device + " " + mount.root + " -> " + mount.mountPoint);
     }
     return out;
 }
@@ -26,6 +28,8 @@ TEST(MountTableTest, ReadsMountPointsAndSkipsWhatIsNotAMountLine) {
     const std::string text = "27 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
                              "45 27 254:0 /srv/data /mnt/with\\040space rw,relatime - ext4 /dev/vda rw\n"
                              "46 27 254:0 /x /mnt/tab\\011and\\012line\\134slash rw - ext4 /dev/vda rw\n"
+                             "54 27 254:0 /srv/a\\040b /mnt/trailing\\040 rw - ext4 /dev/vda rw\n"
+                             "55 27 0:4 net:[4026531840] /run/netns/x rw - nsfs nsfs rw\n"
                              "47 27 0:50 / /mnt/odd\\9escape\\777\\04 rw - tmpfs tmpfs rw\n"
                              "48 27 0:51 / /mnt/nul\\000byte rw - tmpfs tmpfs rw\n" // no system call takes it
                              "\n"
@@ -37,12 +41,14 @@ TEST(MountTableTest, ReadsMountPointsAndSkipsWhatIsNotAMountLine) {
                              "52 27 0:53 / relative/mount rw - tmpfs t rw\n"
                              "99999999999999999999 27 0:54 / /mnt/id-too-long rw - tmpfs t rw\n"
                              "53 27 0:55 / /mnt/last-line-without-break rw - tmpfs t rw";
-    EXPECT_EQ(entries(MountTable::parse(text)), (std::vector<std::pair<long long, std::string>>{
-                                                    {27, "/"},
-                                                    {45, "/mnt/with space"},
-                                                    {46, "/mnt/tab\tand\nline\\slash"},
-                                                    {47, "/mnt/odd\\9escape\\777\\04"},
-                                                    {53, "/mnt/last-line-without-break"},
+    EXPECT_EQ(entries(MountTable::parse(text)), (std::vector<std::string>{
+                                                    "27 254:0 / -> /",
+                                                    "45 254:0 /srv/data -> /mnt/with space",
+                                                    "46 254:0 /x -> /mnt/tab\tand\nline\\slash",
+                                                    "54 254:0 /srv/a b -> /mnt/trailing ",
+                                                    "55 0:4 net:[4026531840] -> /run/netns/x",
+                                                    "47 0:50 / -> /mnt/odd\\9escape\\777\\04",
+                                                    "53 0:55 / -> /mnt/last-line-without-break",
                                                 }));
 }
 
@@ -60,6 +66,7 @@ TEST(MountTableTest, RandomBytesNeverBreakTheParser) {
             ASSERT_FALSE(mount.mountPoint.empty());
             ASSERT_EQ(mount.mountPoint.front(), '/');
             ASSERT_EQ(mount.mountPoint.find('\0'), std::string::npos);
+            ASSERT_EQ(mount.root.find('\0'), std::string::npos);
         }
     }
 }
@@ -101,23 +108,96 @@ TEST(MountTableTest, HoldingPicksTheLongestMountPointByComponents) {
     EXPECT_FALSE(MountTable::isMountPoint(mounts, "/mnt/a"));
 }
 
-// The running system's own table: the folder the tests work in lies on one of its mounts, and
-// asking by the open folder agrees with asking by its path.
-TEST(MountTableTest, CurrentTableHoldsTheWorkingFolder) {
+// The running system's own table: asking by the open folder agrees with asking by its path. In a
+// chroot whose "/" is not a mount point no listed mount holds the working folder, and both say so.
+TEST(MountTableTest, CurrentTableAgreesOnTheWorkingFolder) {
     const auto mounts = MountTable::current();
     if (!mounts) {
         GTEST_SKIP() << "/proc/self/mountinfo cannot be read here";
     }
     test::TempDir dir{"qnt-mounts-"};
     const Mount* byPath = MountTable::holding(*mounts, dir.path());
-    ASSERT_NE(byPath, nullptr);
     const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     const Mount* byFolder = MountTable::of(*mounts, fd, dir.path());
     ::close(fd);
-    ASSERT_NE(byFolder, nullptr);
-    EXPECT_EQ(byFolder->id, byPath->id);
-    EXPECT_TRUE(MountTable::isMountPoint(*mounts, "/"));
+    EXPECT_EQ(byFolder != nullptr ? byFolder->id : 0, byPath != nullptr ? byPath->id : 0);
+    EXPECT_EQ(MountTable::isMountPoint(*mounts, "/"), MountTable::holding(*mounts, "/") != nullptr);
+}
+
+// Where else a path can be found: the same folder of a file system mounted at another place
+// (a bind of a folder, of the whole file system, a subvolume's top mounted twice), never another
+// device's mount, and never the mount itself.
+TEST(MountTableTest, SamePlaceElsewhereFollowsTheRootField) {
+    const std::vector<Mount> mounts = MountTable::parse("1 0 8:1 / / rw - ext4 a rw\n"
+                                                        "2 1 8:1 /etc /home/u/etc\\040view ro - ext4 a ro\n"
+                                                        "3 1 8:1 / /home/u/root rw - ext4 a rw\n"
+                                                        "4 1 0:30 / /dev/shm rw - tmpfs t rw\n"
+                                                        "5 1 0:30 /scratch /home/u/shm rw - tmpfs t rw\n"
+                                                        "6 1 0:40 /@home /home rw - btrfs b rw\n"
+                                                        "7 1 0:40 / /mnt/top rw - btrfs b rw\n"
+                                                        "8 1 0:41 / /media/x rw - vfat c rw\n"
+                                                        "9 1 0:4 net:[1] /run/netns/n rw - nsfs n rw\n");
+    const auto mountAt = [&mounts](long long id) -> const Mount& {
+        for (const Mount& mount : mounts) {
+            if (mount.id == id) {
+                return mount;
+            }
+        }
+        throw std::out_of_range("no such mount");
+    };
+    const struct {
+        long long mount;
+        const char* path;
+        std::vector<std::string> places;
+    } cases[] = {
+        {2, "/home/u/etc view/hostname", {"/etc/hostname", "/home/u/root/etc/hostname"}},
+        {2, "/home/u/etc view", {"/etc", "/home/u/root/etc"}},
+        {3, "/home/u/root/etc/passwd", {"/etc/passwd"}},
+        {1, "/etc/passwd", {"/home/u/root/etc/passwd"}},
+        {5, "/home/u/shm/f", {"/dev/shm/scratch/f"}},
+        {4, "/dev/shm/scratch/f", {}},
+        {6, "/home/u/f", {"/mnt/top/@home/u/f"}},
+        {7, "/mnt/top/@home/u/f", {}},
+        {8, "/media/x/f", {}},
+        {9, "/run/netns/n", {}},
+        {2, "/elsewhere/f", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MountTable::samePlaceElsewhere(mounts, mountAt(c.mount), c.path), c.places) << c.path;
+    }
+}
+
+TEST(MountTableTest, MountedAtOrBelowFindsTheOutermost) {
+    const std::vector<Mount> mounts = MountTable::parse("1 0 8:1 / / rw - ext4 a rw\n"
+                                                        "2 1 8:1 /x /home/u/a/b/c rw - ext4 a rw\n"
+                                                        "3 1 0:30 / /home/u/a/b rw - tmpfs t rw\n"
+                                                        "4 1 0:31 / /home/u/ab rw - tmpfs t rw\n");
+    const struct {
+        const char* path;
+        long long id; // 0: none
+    } cases[] = {
+        {"/home/u/a", 3},   {"/home/u/a/b", 3}, {"/home/u/a/b/c", 2}, {"/home/u/a/b/c/d", 0},
+        {"/home/u/a/x", 0}, {"/home/u/ab", 4},  {"/home/u", 4},
+    };
+    for (const auto& c : cases) {
+        const Mount* mount = MountTable::mountedAtOrBelow(mounts, c.path);
+        EXPECT_EQ(mount != nullptr ? mount->id : 0, c.id) << c.path;
+    }
+}
+
+// What the kernel escapes in the table is what encoded() escapes: a line written with it parses
+// back to the very path.
+TEST(MountTableTest, EncodedPathsParseBackWhole) {
+    for (const std::string path :
+         {"/plain", "/a b", "/tab\there", "/line\nbreak", "/back\\slash\\040", "/\xff\xfe bytes", "/trailing "}) {
+        const auto mounts = MountTable::parse("1 0 8:1 " + MountTable::encoded(path) + " " + MountTable::encoded(path) +
+                                              " rw - ext4 a rw\n");
+        ASSERT_EQ(mounts.size(), 1u) << path;
+        EXPECT_EQ(mounts[0].mountPoint, path);
+        EXPECT_EQ(mounts[0].root, path);
+        EXPECT_EQ(MountTable::encoded(path).find_first_of(" \t\n"), std::string::npos) << path;
+    }
 }
 
 } // namespace

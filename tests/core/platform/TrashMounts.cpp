@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace qnt::test {
 namespace {
@@ -27,10 +29,27 @@ std::string privateMountNamespace() {
 
 } // namespace
 
-BindMount::BindMount(const std::string& source, const std::string& target, bool readOnly) : m_target(target) {
-    m_reason = privateMountNamespace();
-    if (!m_reason.empty()) {
-        m_reason = "bind mounts are not permitted here: " + m_reason;
+ScopedMount::~ScopedMount() {
+    if (!ok()) {
+        return;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(m_root);
+    if (m_root < 0 || ::umount2(self.c_str(), MNT_DETACH) != 0) {
+        ::umount2(m_target.c_str(), MNT_DETACH);
+    }
+    if (m_root >= 0) {
+        ::close(m_root);
+    }
+}
+
+void ScopedMount::mounted() {
+    m_reason.clear();
+    m_root = ::open(m_target.c_str(), O_PATH | O_CLOEXEC);
+}
+
+BindMount::BindMount(const std::string& source, const std::string& target, bool readOnly) : ScopedMount(target) {
+    if (const std::string reason = privateMountNamespace(); !reason.empty()) {
+        m_reason = "bind mounts are not permitted here: " + reason;
         return;
     }
     if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
@@ -40,13 +59,21 @@ BindMount::BindMount(const std::string& source, const std::string& target, bool 
     if (readOnly && ::mount(nullptr, target.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
         m_reason = std::string("a bind mount cannot be made read-only here: ") + std::strerror(errno);
         ::umount2(target.c_str(), MNT_DETACH);
+        return;
     }
+    mounted();
 }
 
-BindMount::~BindMount() {
-    if (ok()) {
-        ::umount2(m_target.c_str(), MNT_DETACH);
+MemoryMount::MemoryMount(const std::string& target, const std::string& options) : ScopedMount(target) {
+    if (const std::string reason = privateMountNamespace(); !reason.empty()) {
+        m_reason = "memory file systems cannot be mounted here: " + reason;
+        return;
     }
+    if (::mount("tmpfs", target.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        m_reason = std::string("memory file systems cannot be mounted here: ") + std::strerror(errno);
+        return;
+    }
+    mounted();
 }
 
 std::optional<std::string> trashListing(const std::string& home) {

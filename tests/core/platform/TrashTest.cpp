@@ -349,7 +349,7 @@ TEST_F(TrashBindMountTest, SharedTrashFolderOnlyWhenItPassesTheChecks) {
 }
 
 // Where the mount's Trash cannot be used the item stays where it was, and the result names the
-// mount: the home trash on another mount is no way out.
+// Trash folder and why: the home trash on another mount is no way out.
 TEST_F(TrashBindMountTest, UnusableTrashLeavesTheItem) {
     const std::string readOnly = dir / "read-only";
     const std::string elsewhere = dir / "elsewhere";
@@ -362,25 +362,25 @@ TEST_F(TrashBindMountTest, UnusableTrashLeavesTheItem) {
         const char* name;
         std::function<void()> prepare;
         std::string item;
-        std::string top;
+        std::string trashFolder;
         int error;
         bool unprivileged;
     } cases[] = {
-        {"read-only mount", [] {}, readOnly + "/item.txt", readOnly, EROFS, false},
+        {"read-only mount", [] {}, readOnly + "/item.txt", readOnly + "/.Trash-" + uid, EROFS, false},
         {"link in place of the Trash",
          [&] {
              test::makeDirs(elsewhere);
              ASSERT_EQ(::symlink(elsewhere.c_str(), ownTrash.c_str()), 0);
          },
-         bound + "/item.txt", bound, EPERM, false},
+         bound + "/item.txt", ownTrash, ELOOP, false},
         {"Trash of another user",
          [&] {
              test::makeDirs(ownTrash);
              ASSERT_EQ(::chown(ownTrash.c_str(), 65534, 65534), 0);
          },
-         bound + "/item.txt", bound, EPERM, false},
-        {"file in place of the Trash", [&] { writeFile(ownTrash, "not a folder"); }, bound + "/item.txt", bound, EPERM,
-         false},
+         bound + "/item.txt", ownTrash, EPERM, false},
+        {"file in place of the Trash", [&] { writeFile(ownTrash, "not a folder"); }, bound + "/item.txt", ownTrash,
+         ENOTDIR, false},
         // A user's folder on a mount whose top only root may write to.
         {"top folder not writable",
          [&] {
@@ -390,7 +390,7 @@ TEST_F(TrashBindMountTest, UnusableTrashLeavesTheItem) {
              ASSERT_EQ(::chown((volume + "/user/item.txt").c_str(), 65534, 65534), 0);
              ASSERT_EQ(::chmod(volume.c_str(), 0755), 0);
          },
-         bound + "/user/item.txt", bound, EACCES, true},
+         bound + "/user/item.txt", bound + "/.Trash-65534", EACCES, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,10 +404,11 @@ TEST_F(TrashBindMountTest, UnusableTrashLeavesTheItem) {
         const std::string homeTrashOfUser = c.unprivileged ? dir / "nobody/Trash" : homeTrash;
         const auto attempt = [&] {
             const TrashResult result = Trash::moveToTrash(c.item, homeTrashOfUser);
-            return std::to_string(result.success) + " " + std::to_string(result.error) + " " + result.unusableTrashOn;
+            return std::to_string(result.success) + " " + std::to_string(result.error) + " " + result.trashFolder +
+                   "|" + result.unusableTrashOn;
         };
         const std::string outcome = c.unprivileged ? test::runUnprivileged(attempt) : attempt();
-        EXPECT_EQ(outcome, "0 " + std::to_string(c.error) + " " + c.top);
+        EXPECT_EQ(outcome, "0 " + std::to_string(c.error) + " " + c.trashFolder + "|");
         EXPECT_EQ(readFile(c.item), "item");
         EXPECT_FALSE(exists(homeTrashOfUser));
         EXPECT_EQ(entryCount(elsewhere), 0u);

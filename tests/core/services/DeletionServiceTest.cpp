@@ -1,4 +1,4 @@
-#include "services/DeletionService.h"
+#include "DeletionTestSupport.h"
 #include "l10n/L10n.h"
 #include "platform/FileDescriptor.h"
 #include "platform/PathUtils.h"
@@ -30,140 +30,10 @@
 #include <vector>
 
 namespace qnt {
-
-void PrintTo(DeletionMode mode, std::ostream* out) {
-    *out << (mode == DeletionMode::trash ? "trash" : "permanent");
-}
-
 namespace {
 
 using test::TempDir;
 using test::writeFile;
-
-// Every entry below root (links not followed): relative path -> kind and content.
-using Tree = std::map<std::string, std::string>;
-
-void collect(const std::string& root, const std::string& relative, Tree& tree) {
-    std::string folder = relative.empty() ? root : root + "/" + relative;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        return;
-    }
-    std::vector<std::string> names;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    ::closedir(dir);
-    for (const auto& name : names) {
-        std::string rel = relative.empty() ? name : relative + "/" + name;
-        std::string full = root + "/" + rel;
-        struct stat st {};
-        if (::lstat(full.c_str(), &st) != 0) {
-            continue;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            char target[PATH_MAX];
-            ssize_t n = ::readlink(full.c_str(), target, sizeof target);
-            tree[rel] = "link:" + std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0);
-        } else if (S_ISDIR(st.st_mode)) {
-            tree[rel] = "dir";
-            collect(root, rel, tree);
-        } else {
-            FILE* f = std::fopen(full.c_str(), "rb");
-            std::string content;
-            char buf[256];
-            std::size_t n;
-            while (f != nullptr && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-                content.append(buf, n);
-            }
-            if (f != nullptr) {
-                std::fclose(f);
-            }
-            tree[rel] = "file:" + content;
-        }
-    }
-}
-
-Tree snapshot(const std::string& root) {
-    Tree tree;
-    collect(root, "", tree);
-    return tree;
-}
-
-// The entries of tree at name and below it, re-rooted at newName.
-Tree subtree(const Tree& tree, const std::string& name, const std::string& newName) {
-    Tree out;
-    for (const auto& [path, value] : tree) {
-        if (path == name) {
-            out[newName] = value;
-        } else if (path.rfind(name + "/", 0) == 0) {
-            out[newName + path.substr(name.size())] = value;
-        }
-    }
-    return out;
-}
-
-Tree without(Tree tree, const std::string& name) {
-    for (auto it = tree.begin(); it != tree.end();) {
-        if (it->first == name || it->first.rfind(name + "/", 0) == 0) {
-            it = tree.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    return tree;
-}
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-const std::string kOddName = std::string("line\nbreak \"double\" 'single' \xff\xfe bytes.txt");
-
-// A home folder with a file, a folder, an oddly named file and links, and a Trash beside it.
-class DeletionFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        writeFile(home + "/file.txt", "file");
-        writeFile(home + "/folder/a.txt", "a");
-        writeFile(home + "/folder/sub/b.txt", "b");
-        ASSERT_EQ(::symlink("../../keep.txt", (home + "/folder/sub/link").c_str()), 0);
-        ASSERT_EQ(::symlink("../../keepdir", (home + "/folder/sub/dirlink").c_str()), 0);
-        writeFile(home + "/" + kOddName, "odd");
-        ASSERT_EQ(::symlink("/nonexistent/qnt-target", (home + "/dangling").c_str()), 0);
-        writeFile(home + "/keep.txt", "keep");
-        writeFile(home + "/keepdir/inside.txt", "inside");
-        ASSERT_EQ(::symlink("keep.txt", (home + "/link-to-file").c_str()), 0);
-        ASSERT_EQ(::symlink("keepdir", (home + "/link-to-dir").c_str()), 0);
-        environment.home = home;
-        environment.trashRoot = trash;
-        environment.runAsAdmin = [this](const std::vector<std::string>& argv) -> std::optional<std::string> {
-            adminCalls.push_back(argv);
-            return adminAnswer;
-        };
-        environment.trashViaFinder = [this](const std::string& path) {
-            finderCalls.push_back(path);
-            return false;
-        };
-    }
-
-    std::vector<DeletionOutcome> run(const std::vector<std::string>& paths, DeletionMode mode,
-                                     bool allowAdmin = false) {
-        return DeletionService::deleteItems(paths, mode, std::nullopt, allowAdmin, environment);
-    }
-
-    TempDir dir{"qnt-deletion-"};
-    std::string home = dir / "home";
-    std::string trash = dir / "Trash";
-    DeletionEnvironment environment;
-    std::vector<std::vector<std::string>> adminCalls;
-    std::optional<std::string> adminAnswer;
-    std::vector<std::string> finderCalls;
-};
 
 class DeletionModeTest : public DeletionFixture, public ::testing::WithParamInterface<DeletionMode> {};
 
@@ -377,24 +247,7 @@ TEST_F(PermissionFailureTest, AdministratorRemovesOnlyInTheCheckedFolder) {
     if (::getuid() != 0) {
         GTEST_SKIP() << "running the administrator's command needs root";
     }
-    const auto commandFromChild = [this] {
-        const std::string argv = test::runUnprivileged([this] {
-            adminAnswer = std::nullopt;
-            (void)run({home + "/locked/item.txt"}, DeletionMode::permanent, true);
-            std::string joined;
-            for (const auto& argument : adminCalls.empty() ? std::vector<std::string>{} : adminCalls.front()) {
-                joined += argument + '\0';
-            }
-            return joined;
-        });
-        std::vector<std::string> arguments;
-        for (std::size_t start = 0, end; (end = argv.find('\0', start)) != std::string::npos; start = end + 1) {
-            arguments.push_back(argv.substr(start, end - start));
-        }
-        return arguments;
-    };
-
-    const std::vector<std::string> command = commandFromChild();
+    const std::vector<std::string> command = administratorCommandFor(home + "/locked/item.txt");
     ASSERT_FALSE(command.empty());
     EXPECT_EQ(command.front(), "/bin/sh");
     writeFile(dir / "elsewhere/item.txt", "elsewhere");
@@ -406,7 +259,7 @@ TEST_F(PermissionFailureTest, AdministratorRemovesOnlyInTheCheckedFolder) {
 
     ASSERT_EQ(::unlink((home + "/locked").c_str()), 0);
     ASSERT_EQ(::rename((home + "/moved").c_str(), (home + "/locked").c_str()), 0);
-    EXPECT_EQ(commandFromChild(), command);
+    EXPECT_EQ(administratorCommandFor(home + "/locked/item.txt"), command);
     EXPECT_EQ(Process::run(command).exitStatus, 0);
     EXPECT_FALSE(exists(home + "/locked/item.txt"));
     EXPECT_TRUE(exists(home + "/locked"));
@@ -420,34 +273,6 @@ TEST_F(PermissionFailureTest, TrashModeFallsBackToFinder) {
     EXPECT_EQ(runAsOtherUser(DeletionMode::trash, true, std::nullopt, true), "ok|-|-\nfinder|" + item + "\n");
     EXPECT_TRUE(exists(item));
     EXPECT_TRUE(snapshot(trash).empty() || snapshot(trash + "/files").empty());
-}
-
-// A scratch folder inside a protected system place: "/dev/shm" is a memory file system below
-// "/dev". Whatever a faulty deletion reached there would only be the test's own files.
-class ProtectedScratch {
-public:
-    ProtectedScratch() {
-        std::string templ = "/dev/shm/qnt-protected-XXXXXX";
-        if (::mkdtemp(templ.data()) != nullptr) {
-            m_path = templ;
-        }
-    }
-    ~ProtectedScratch() {
-        if (!m_path.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(m_path, ignored);
-        }
-    }
-    ProtectedScratch(const ProtectedScratch&) = delete;
-    ProtectedScratch& operator=(const ProtectedScratch&) = delete;
-    [[nodiscard]] const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-const char* modeName(DeletionMode mode) {
-    return mode == DeletionMode::trash ? "trash" : "permanent";
 }
 
 // Protection is decided where the item really lies: a link anywhere on the way into a protected
@@ -634,8 +459,8 @@ TEST_F(DeletionFixture, VolumeTrashFoldersAreRefused) {
 }
 
 // A folder bound at a second place is a mount of its own, on the home trash's device: its items
-// go to that mount's Trash. Where none can be used there, the message says so rather than
-// blaming permissions, and the item stays.
+// go to that mount's Trash. Where that Trash cannot be used, the message names it and says why
+// rather than blaming permissions, and the item stays.
 TEST_F(DeletionFixture, ItemOnABindMountUsesThatMountsTrash) {
     const std::string volume = dir / "volume";
     const std::string bound = dir / "bound volume";
@@ -667,7 +492,8 @@ TEST_F(DeletionFixture, ItemOnABindMountUsesThatMountsTrash) {
     ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), ownTrash.c_str()), 0);
     const DeletionOutcome refused = run({bound + "/kept.txt"}, DeletionMode::trash, true).front();
     EXPECT_FALSE(refused.success);
-    EXPECT_EQ(refused.message, L10n::format("该项目位于挂载点「%@」，那里的废纸篓无法使用，项目未被移动", {bound}));
+    EXPECT_EQ(refused.message,
+              L10n::format("废纸篓文件夹「%@」是一个链接或属于其他用户，无法使用，项目未被移动", {ownTrash}));
     EXPECT_EQ(snapshot(volume),
               (Tree{{"kept.txt", "file:kept"}, {PathUtils::lastComponent(ownTrash), "link:" + dir / "elsewhere"}}));
     EXPECT_TRUE(snapshot(dir / "elsewhere").empty());
@@ -773,16 +599,35 @@ TEST_F(DeletionFixture, APartlyRemovedFolderIsReportedAsSuch) {
     }
 }
 
+// Conditions are mapped by name; a permission failure advises administrator rights only to a user
+// who does not have them already.
 TEST(DeletionReadableErrorTest, MapsConditionsByName) {
     const std::string path = "/tmp/qnt-not-there/x";
-    EXPECT_EQ(DeletionService::readableError(EACCES, path),
-              L10n::t("没有权限访问该项目。请在“完全磁盘访问”中授权，或使用管理员权限重试。"));
-    EXPECT_EQ(DeletionService::readableError(EPERM, path), DeletionService::readableError(EACCES, path));
-    EXPECT_EQ(DeletionService::readableError(ENOENT, path), L10n::t("项目已不存在"));
-    EXPECT_EQ(DeletionService::readableError(EBUSY, path), L10n::t("项目正在被使用，请先退出相关应用"));
-    EXPECT_EQ(DeletionService::readableError(ENOTEMPTY, path), L10n::t("目录非空，无法删除"));
-    EXPECT_EQ(DeletionService::readableError(EROFS, path), L10n::t("所在磁盘是只读的，无法删除"));
-    EXPECT_EQ(DeletionService::readableError(EIO, path), L10n::t("删除失败，请检查权限或项目是否被占用"));
+    const std::string permission = L10n::t("没有权限访问该项目。请在“完全磁盘访问”中授权，或使用管理员权限重试。");
+    const std::string permissionAsRoot = L10n::t("没有权限访问该项目：即使以管理员（root）身份运行，系统也拒绝了操作");
+    const struct {
+        int error;
+        std::string text;
+    } rows[] = {
+        {EACCES, ::geteuid() == 0 ? permissionAsRoot : permission},
+        {EPERM, ::geteuid() == 0 ? permissionAsRoot : permission},
+        {ENOENT, L10n::t("项目已不存在")},
+        {EBUSY, L10n::t("项目正在被使用，请先退出相关应用")},
+        {ENOTEMPTY, L10n::t("目录非空，无法删除")},
+        {EROFS, L10n::t("所在磁盘是只读的，无法删除")},
+        {ENOSPC, L10n::t("磁盘已满（或磁盘配额已用完），无法删除")},
+        {EDQUOT, L10n::t("磁盘已满（或磁盘配额已用完），无法删除")},
+        {ENAMETOOLONG, L10n::t("路径超出系统允许的长度，无法删除")},
+        {EIO, L10n::t("删除失败，请检查权限或项目是否被占用")},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(DeletionService::readableError(row.error, path), row.text) << row.error;
+    }
+    EXPECT_EQ(test::runUnprivileged([&] { return DeletionService::readableError(EACCES, path); }), permission);
+    // Neither tells the user to grant an access this system does not have.
+    for (const auto& text : {permission, permissionAsRoot}) {
+        EXPECT_EQ(text.find(L10n::t("完全磁盘访问")), std::string::npos) << text;
+    }
 }
 
 } // namespace

@@ -1,0 +1,255 @@
+// A failed deletion names its real cause: which Trash folder and why, a full disk, a file marked
+// immutable or append-only, a path too long; the item is left as it was.
+#include "DeletionTestSupport.h"
+#include "l10n/L10n.h"
+#include "platform/FileDescriptor.h"
+#include "platform/Process.h"
+
+#include "../platform/TrashMounts.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <linux/fs.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace qnt {
+namespace {
+
+using test::writeFile;
+
+// Sets an inode flag (FS_IMMUTABLE_FL, FS_APPEND_FL) on path for the object's lifetime.
+class FileFlag {
+public:
+    FileFlag(std::string path, int flag) : m_path(std::move(path)), m_flag(flag) {
+        if (!change(true)) {
+            m_reason = "cannot mark " + m_path + ": " + std::strerror(errno);
+        }
+    }
+    ~FileFlag() {
+        if (m_reason.empty()) {
+            (void)change(false);
+        }
+    }
+    FileFlag(const FileFlag&) = delete;
+    FileFlag& operator=(const FileFlag&) = delete;
+
+    [[nodiscard]] const std::string& reason() const { return m_reason; }
+
+private:
+    bool change(bool set) {
+        const FileDescriptor fd(::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        int flags = 0;
+        if (!fd.valid() || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) {
+            return false;
+        }
+        flags = set ? (flags | m_flag) : (flags & ~m_flag);
+        return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
+    }
+
+    std::string m_path;
+    int m_flag;
+    std::string m_reason;
+};
+
+std::string trashText(const char* key, const std::string& folder) {
+    return L10n::format(key, {folder});
+}
+
+// Whether any Trash record lies below root.
+bool holdsARecord(const std::string& root) {
+    for (const auto& [path, kind] : snapshot(root)) {
+        if (path.ends_with(".trashinfo")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The Trash's side fails: the item stays where it is, no record is left, and the message names
+// the Trash folder and why, never the item's permissions or a mount.
+TEST_F(DeletionFixture, EachTrashFailureNamesTheTrashAndWhy) {
+    const std::string elsewhere = dir / "elsewhere";
+    const char* const notAFolder = "无法创建废纸篓文件夹「%@」：它的路径上有不是文件夹的项目，项目未被移动";
+    const char* const notWritable = "没有权限创建或写入废纸篓文件夹「%@」，项目未被移动";
+    const char* const notOurs = "废纸篓文件夹「%@」是一个链接或属于其他用户，无法使用，项目未被移动";
+    struct Row {
+        std::string what;
+        std::function<void()> prepare;
+        std::string expected;
+        std::optional<std::string> dataHome; // XDG_DATA_HOME, with the home trash taken from it
+        bool asNobody = false;
+    };
+    const std::vector<Row> rows{
+        {"the data folder is a file", [&] { writeFile(dir / "data-file", "x"); },
+         trashText(notAFolder, dir / "data-file/Trash"), dir / "data-file", false},
+        {"the Trash is a file", [&] { writeFile(trash, "x"); }, trashText(notAFolder, trash), std::nullopt, false},
+        {"files is a file", [&] { writeFile(trash + "/files", "x"); }, trashText(notAFolder, trash + "/files"),
+         std::nullopt, false},
+        {"files is a link",
+         [&] {
+             test::makeDirs(trash);
+             test::makeDirs(elsewhere);
+             ASSERT_EQ(::symlink(elsewhere.c_str(), (trash + "/files").c_str()), 0);
+         },
+         trashText(notOurs, trash + "/files"), std::nullopt, false},
+        {"info belongs to another user",
+         [&] {
+             test::makeDirs(trash + "/info");
+             ASSERT_EQ(::chown((trash + "/info").c_str(), 65534, 65534), 0);
+         },
+         trashText(notOurs, trash + "/info"), std::nullopt, false},
+        {"files cannot be written to",
+         [&] {
+             test::makeDirs(trash + "/files");
+             ASSERT_EQ(Process::run({"/bin/chown", "-R", "65534:65534", trash}).exitStatus, 0);
+             ASSERT_EQ(::chmod((trash + "/files").c_str(), 0500), 0);
+         },
+         trashText(notWritable, trash + "/files"), std::nullopt, true},
+    };
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(trash, ignored);
+        std::filesystem::remove_all(elsewhere, ignored);
+        row.prepare();
+        const test::ScopedEnvironment dataHome("XDG_DATA_HOME", row.dataHome);
+        environment.trashRoot = row.dataHome ? std::string() : trash;
+        const auto attempt = [&] {
+            const DeletionOutcome outcome = run({home + "/file.txt"}, DeletionMode::trash).front();
+            return std::string(outcome.success ? "ok" : "failed") + "|" + outcome.message.value_or("-");
+        };
+        EXPECT_EQ(row.asNobody ? test::runUnprivileged(attempt) : attempt(), "failed|" + row.expected);
+        EXPECT_EQ(snapshot(home).at("file.txt"), "file:file");
+        EXPECT_FALSE(holdsARecord(dir.path()));
+        EXPECT_TRUE(snapshot(elsewhere).empty());
+    }
+}
+
+// On a full disk the move fails before anything moves, without a record cut short, and says so.
+TEST_F(DeletionFixture, AFullDiskMovesNothingAndLeavesNoRecord) {
+    const std::string small = dir / "small";
+    test::makeDirs(small);
+    const test::MemoryMount disk(small, "size=64k");
+    if (!disk.ok()) {
+        GTEST_SKIP() << disk.reason();
+    }
+    writeFile(small + "/item.txt", "item");
+    {
+        const FileDescriptor filler(::open((small + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_TRUE(filler.valid());
+        const std::string block(4096, 'f');
+        while (::write(filler.get(), block.data(), block.size()) > 0) {
+        }
+        ASSERT_EQ(errno, ENOSPC);
+    }
+    const DeletionOutcome outcome = run({small + "/item.txt"}, DeletionMode::trash).front();
+    EXPECT_FALSE(outcome.success);
+    EXPECT_EQ(outcome.message, L10n::t("磁盘已满（或磁盘配额已用完），无法删除"));
+    EXPECT_EQ(snapshot(small).at("item.txt"), "file:item");
+    EXPECT_FALSE(holdsARecord(small));
+    EXPECT_FALSE(holdsARecord(trash));
+}
+
+// A file marked immutable or append-only, or a folder so marked that holds it, is named with its
+// mark in both modes, and the administrator (who cannot remove it either) is not asked.
+TEST_F(DeletionFixture, MarkedItemsAreNamedWithTheirMark) {
+    // clang-format off
+    const auto immutable = [](const std::string& path) {
+        return L10n::format("「%@」被标记为不可更改（chattr +i）：无法删除、移动或更改它及其中的内容，管理员也不例外；请先去掉该标记（chattr -i）", {path});
+    };
+    const auto appendOnly = [](const std::string& path) {
+        return L10n::format("「%@」被标记为只可追加（chattr +a）：无法删除或移动它及其中的内容，管理员也不例外；请先去掉该标记（chattr -a）", {path});
+    };
+    // clang-format on
+    writeFile(home + "/fixed.txt", "fixed");
+    writeFile(home + "/log.txt", "log");
+    writeFile(home + "/append/x.txt", "x");
+    writeFile(home + "/tree/a.txt", "a");
+    writeFile(home + "/tree/sub/x.txt", "x");
+    test::makeDirs(trash + "/files");
+    struct Row {
+        std::string item;
+        std::vector<std::pair<std::string, int>> flags;
+        std::vector<DeletionMode> modes;
+        std::string expected;
+    };
+    const std::vector<Row> rows{
+        {home + "/fixed.txt",
+         {{home + "/fixed.txt", FS_IMMUTABLE_FL}},
+         {DeletionMode::trash, DeletionMode::permanent},
+         immutable(home + "/fixed.txt")},
+        {home + "/log.txt",
+         {{home + "/log.txt", FS_APPEND_FL}},
+         {DeletionMode::trash, DeletionMode::permanent},
+         appendOnly(home + "/log.txt")},
+        {home + "/append/x.txt",
+         {{home + "/append", FS_APPEND_FL}},
+         {DeletionMode::trash, DeletionMode::permanent},
+         appendOnly(home + "/append")},
+        {home + "/tree",
+         {{home + "/tree/sub/x.txt", FS_IMMUTABLE_FL}},
+         {DeletionMode::permanent},
+         L10n::format("文件夹只删除了一部分：%@", {immutable(home + "/tree/sub/x.txt")})},
+        {home + "/file.txt", {{trash + "/files", FS_IMMUTABLE_FL}}, {DeletionMode::trash}, immutable(trash + "/files")},
+    };
+    adminAnswer = "";
+    for (const Row& row : rows) {
+        std::vector<std::unique_ptr<FileFlag>> marks;
+        for (const auto& [path, flag] : row.flags) {
+            marks.push_back(std::make_unique<FileFlag>(path, flag));
+            if (!marks.back()->reason().empty()) {
+                GTEST_SKIP() << marks.back()->reason();
+            }
+        }
+        for (const DeletionMode mode : row.modes) {
+            SCOPED_TRACE(row.item + " / " + modeName(mode));
+            const DeletionOutcome outcome = run({row.item}, mode, true).front();
+            EXPECT_FALSE(outcome.success);
+            EXPECT_EQ(outcome.message, row.expected);
+            EXPECT_TRUE(exists(row.item));
+        }
+    }
+    EXPECT_TRUE(adminCalls.empty());
+    EXPECT_EQ(snapshot(home + "/tree"), (Tree{{"sub", "dir"}, {"sub/x.txt", "file:x"}}));
+}
+
+// A path longer than the system takes at once is said to be that, in both modes.
+TEST_F(DeletionFixture, APathTooLongIsSaid) {
+    std::string relative = "long";
+    test::makeDirs(home + "/long");
+    FileDescriptor level(::open((home + "/long").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string name(200, 'n');
+    while (relative.size() < PATH_MAX) {
+        ASSERT_EQ(::mkdirat(level.get(), name.c_str(), 0700), 0);
+        level.reset(::openat(level.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(level.valid());
+        relative += "/" + name;
+    }
+    const FileDescriptor file(::openat(level.get(), "x.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(file.valid());
+    for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+        SCOPED_TRACE(modeName(mode));
+        const DeletionOutcome outcome = run({home + "/" + relative + "/x.txt"}, mode).front();
+        EXPECT_FALSE(outcome.success);
+        EXPECT_EQ(outcome.message, L10n::t("路径超出系统允许的长度，无法删除"));
+    }
+    struct stat st {};
+    EXPECT_EQ(::fstatat(level.get(), "x.txt", &st, AT_SYMLINK_NOFOLLOW), 0);
+    // The chain goes whole, descriptor by descriptor (what cleans the test folder up goes by path).
+    EXPECT_TRUE(run({home + "/long"}, DeletionMode::permanent).front().success);
+}
+
+} // namespace
+} // namespace qnt

@@ -1,0 +1,263 @@
+// Deletion where other mounts are in the way: mounted inside or at the item, a folder of a system
+// place mounted a second time inside the home, and no mount known at all. The mounts are real
+// (the suite runs as root in CI) and live in the test process's own mount namespace.
+#include "DeletionTestSupport.h"
+#include "l10n/L10n.h"
+#include "platform/MountTable.h"
+#include "platform/Process.h"
+
+#include "../platform/TrashMounts.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace qnt {
+namespace {
+
+using test::writeFile;
+
+std::string mountedText(const std::string& mountPoint) {
+    return L10n::format("「%@」处挂载着另一个文件系统或文件夹，其中的内容未被改动；请先卸载它", {mountPoint});
+}
+
+// A folder holding a bind mount of a folder elsewhere, one holding a memory file system three
+// levels down, and a file with another file bound over it.
+class MountedInsideTest : public DeletionFixture {
+protected:
+    void SetUp() override {
+        DeletionFixture::SetUp();
+        writeFile(elsewhere + "/a.txt", "a");
+        writeFile(elsewhere + "/sub/b.txt", "b");
+        writeFile(home + "/holder/own.txt", "own");
+        test::makeDirs(bound);
+        writeFile(home + "/other/own.txt", "own");
+        test::makeDirs(memory);
+        writeFile(fileMount, "covered");
+    }
+
+    // Mounts all three; false (with the reason in skipReason) where mounting is not permitted.
+    bool mountAll() {
+        bind.emplace(elsewhere, bound);
+        if (!bind->ok()) {
+            skipReason = bind->reason();
+            return false;
+        }
+        memoryMount.emplace(memory);
+        fileBind.emplace(elsewhere + "/a.txt", fileMount);
+        EXPECT_TRUE(memoryMount->ok()) << memoryMount->reason();
+        EXPECT_TRUE(fileBind->ok()) << fileBind->reason();
+        writeFile(memory + "/m.txt", "in memory");
+        return memoryMount->ok() && fileBind->ok();
+    }
+
+    std::string elsewhere = dir / "elsewhere";
+    std::string bound = home + "/holder/bound volume";
+    std::string memory = home + "/other/deep/er/memory";
+    std::string fileMount = home + "/file-mount";
+    std::string skipReason;
+    // Declared after dir: detached before the folder is cleaned away.
+    std::optional<test::BindMount> bind;
+    std::optional<test::MemoryMount> memoryMount;
+    std::optional<test::BindMount> fileBind;
+};
+
+// A mount point, a folder that holds one at any depth, and a file mounted over: nothing is moved or
+// removed in either mode, the message names the mount, and the administrator is never asked.
+TEST_F(MountedInsideTest, MountsAtOrInsideTheItemAreLeftWhole) {
+    if (!mountAll()) {
+        GTEST_SKIP() << skipReason;
+    }
+    const struct {
+        std::string item;
+        std::string mountPoint;
+    } rows[] = {
+        {home + "/holder", bound}, {home + "/other", memory}, {bound, bound}, {memory, memory}, {fileMount, fileMount},
+    };
+    adminAnswer = "";
+    const Tree before = snapshot(dir.path()); // through the mounts: their files are in it
+    ASSERT_EQ(before.at("home/holder/bound volume/sub/b.txt"), "file:b");
+    ASSERT_EQ(before.at("home/other/deep/er/memory/m.txt"), "file:in memory");
+    for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.item + " / " + modeName(mode));
+            const DeletionOutcome outcome = run({row.item}, mode, true).front();
+            EXPECT_FALSE(outcome.success);
+            EXPECT_EQ(outcome.message, mountedText(row.mountPoint));
+            EXPECT_EQ(snapshot(dir.path()), before);
+        }
+    }
+    EXPECT_TRUE(adminCalls.empty());
+    EXPECT_TRUE(finderCalls.empty());
+}
+
+// Where the mount table says nothing (it cannot be read, or a mount came after it was read), the
+// removal still never enters a mount: the rest of the folder goes, the mounted files all stay,
+// and the message names the mount. A mount point itself is told by the kernel.
+TEST_F(MountedInsideTest, TheRemovalNeverEntersAMountTheTableDidNotShow) {
+    if (!mountAll()) {
+        GTEST_SKIP() << skipReason;
+    }
+    environment.mountTable = [] { return std::optional<std::vector<Mount>>(); };
+    const Tree elsewhereBefore = snapshot(elsewhere);
+    const auto partly = [](const std::string& mountPoint) {
+        return L10n::format("文件夹只删除了一部分：%@", {mountedText(mountPoint)});
+    };
+    EXPECT_EQ(run({bound}, DeletionMode::trash).front().message, mountedText(bound));
+    EXPECT_EQ(run({memory}, DeletionMode::permanent).front().message, mountedText(memory));
+
+    const DeletionOutcome holder = run({home + "/holder"}, DeletionMode::permanent).front();
+    EXPECT_FALSE(holder.success);
+    EXPECT_EQ(holder.message, partly(bound));
+    EXPECT_EQ(snapshot(home + "/holder"), (Tree{{"bound volume", "dir"},
+                                                {"bound volume/a.txt", "file:a"},
+                                                {"bound volume/sub", "dir"},
+                                                {"bound volume/sub/b.txt", "file:b"}}));
+
+    const DeletionOutcome other = run({home + "/other"}, DeletionMode::permanent).front();
+    EXPECT_FALSE(other.success);
+    EXPECT_EQ(other.message, partly(memory));
+    EXPECT_EQ(snapshot(home + "/other"), (Tree{{"deep", "dir"},
+                                               {"deep/er", "dir"},
+                                               {"deep/er/memory", "dir"},
+                                               {"deep/er/memory/m.txt", "file:in memory"}}));
+    EXPECT_EQ(snapshot(elsewhere), elsewhereBefore);
+}
+
+// Runs the administrator's command (as root, for real) that a permanent deletion of "old tree"
+// asks for, with a mount made afterwards inside it or at it: the command stops before removing
+// anything. With nothing mounted it removes the tree.
+TEST_F(DeletionFixture, TheAdministratorsCommandLeavesMountsWhole) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "running the administrator's command needs root";
+    }
+    const std::string tree = home + "/locked/old tree";
+    const std::string elsewhere = dir / "elsewhere";
+    writeFile(tree + "/own.txt", "own");
+    test::makeDirs(tree + "/bound volume");
+    test::makeDirs(tree + "/memory");
+    writeFile(elsewhere + "/a.txt", "a");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((home + "/locked").c_str(), 0555), 0);
+
+    // What an unprivileged user's deletion hands to the administrator, before anything is mounted.
+    const std::vector<std::string> command = administratorCommandFor(tree);
+    ASSERT_FALSE(command.empty());
+
+    {
+        const test::BindMount bind(elsewhere, tree + "/bound volume");
+        if (!bind.ok()) {
+            GTEST_SKIP() << bind.reason();
+        }
+        const test::MemoryMount memory(tree + "/memory");
+        ASSERT_TRUE(memory.ok()) << memory.reason();
+        writeFile(tree + "/memory/m.txt", "in memory");
+        const Tree before = snapshot(dir.path());
+        EXPECT_NE(Process::run(command).exitStatus, 0);
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+    {
+        const test::BindMount itself(elsewhere, tree);
+        ASSERT_TRUE(itself.ok()) << itself.reason();
+        const Tree before = snapshot(dir.path());
+        EXPECT_NE(Process::run(command).exitStatus, 0);
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+    EXPECT_EQ(Process::run(command).exitStatus, 0);
+    EXPECT_FALSE(exists(tree));
+    EXPECT_EQ(snapshot(elsewhere), (Tree{{"a.txt", "file:a"}}));
+}
+
+// Protection judges where an item really is: a folder of a system place mounted a second time
+// inside the home shows that place, and its items are refused as protected before anything is
+// tried (a read-only bind would otherwise answer "read-only"). A folder of the user's own bound
+// the same way stays the user's, and so does a home folder that is itself bound from a system
+// place.
+TEST_F(DeletionFixture, AnItemIsJudgedWhereItsFolderIsMountedToo) {
+    const ProtectedScratch scratch;
+    const ProtectedScratch varTmp("/var/tmp");
+    if (scratch.path().empty() || varTmp.path().empty()) {
+        GTEST_SKIP() << "no /dev/shm or /var/tmp to stand for protected places";
+    }
+    writeFile(scratch.path() + "/f", "victim");
+    writeFile(scratch.path() + "/sub/f", "deeper victim");
+    writeFile(dir / "plain/f", "mine");
+    writeFile(varTmp.path() + "/home/file.txt", "mine too");
+    for (const char* view : {"etc view", "root view", "shm view", "plain view"}) {
+        test::makeDirs(home + "/" + view);
+    }
+    test::makeDirs(dir / "bound home");
+    const test::BindMount etc("/etc", home + "/etc view", true);
+    if (!etc.ok()) {
+        GTEST_SKIP() << etc.reason();
+    }
+    const test::BindMount root("/", home + "/root view", true);
+    const test::BindMount shm(scratch.path(), home + "/shm view");
+    const test::BindMount plain(dir / "plain", home + "/plain view");
+    const test::BindMount boundHome(varTmp.path() + "/home", dir / "bound home");
+    ASSERT_TRUE(root.ok() && shm.ok() && plain.ok() && boundHome.ok());
+
+    const std::string protectedText = L10n::t("系统保护路径，无法删除");
+    const struct {
+        std::string home;
+        std::string item;
+        std::optional<std::string> reason; // none: the item goes
+    } rows[] = {
+        {home, home + "/etc view/passwd", protectedText},
+        {home, home + "/root view/etc/passwd", protectedText},
+        {home, home + "/shm view/f", protectedText},
+        {home, home + "/shm view/sub", protectedText},
+        {home, home + "/plain view/f", std::nullopt},
+        {dir / "bound home", dir / "bound home/file.txt", std::nullopt},
+    };
+    const Tree scratchBefore = snapshot(scratch.path());
+    for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+        writeFile(dir / "plain/f", "mine");
+        writeFile(varTmp.path() + "/home/file.txt", "mine too");
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.item + " / " + modeName(mode));
+            environment.home = row.home;
+            const DeletionOutcome outcome = run({row.item}, mode, true).front();
+            EXPECT_EQ(outcome.success, !row.reason);
+            EXPECT_EQ(outcome.message, row.reason);
+            EXPECT_EQ(exists(row.item), row.reason.has_value());
+        }
+    }
+    EXPECT_EQ(snapshot(scratch.path()), scratchBefore);
+    EXPECT_TRUE(exists("/etc/passwd"));
+    EXPECT_TRUE(adminCalls.empty());
+}
+
+class NoMountTest : public DeletionFixture, public ::testing::WithParamInterface<DeletionMode> {};
+
+// Where no mount in the table holds the item (a chroot whose "/" is not a mount point), or the
+// table cannot be read at all, both modes still work: the home trash takes the item.
+TEST_P(NoMountTest, WorksWhereNoMountHoldsTheItem) {
+    const std::vector<std::optional<std::vector<Mount>>> tables{
+        std::nullopt,
+        MountTable::parse("21 27 0:20 / /proc rw,relatime - proc proc rw\n"),
+    };
+    for (const auto& table : tables) {
+        SCOPED_TRACE(table ? "a table without the item's mount" : "no table");
+        environment.mountTable = [&table] { return table; };
+        writeFile(home + "/file.txt", "file");
+        const DeletionOutcome outcome = run({home + "/file.txt"}, GetParam()).front();
+        EXPECT_TRUE(outcome.success) << outcome.message.value_or("");
+        EXPECT_FALSE(exists(home + "/file.txt"));
+        if (GetParam() == DeletionMode::trash) {
+            ASSERT_TRUE(outcome.trashedURL.has_value());
+            EXPECT_EQ(outcome.trashedURL->rfind(trash + "/files/file", 0), 0u) << *outcome.trashedURL;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NoMountTest, ::testing::Values(DeletionMode::trash, DeletionMode::permanent),
+                         [](const auto& info) { return std::string(modeName(info.param)); });
+
+} // namespace
+} // namespace qnt
