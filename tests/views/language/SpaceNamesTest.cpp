@@ -195,7 +195,12 @@ protected:
             showPage(m_page, std::make_unique<AppsView>(m_apps->state), {1122, 780});
             EXPECT_TRUE(test::waitForSelectedApp(m_apps->state));
         }
-        m_apps->state.setSelectedAppID(m_apps->fixture.bundle(name));
+        for (const InstalledApp& app : m_apps->state.apps()) {
+            if (app.url == m_apps->fixture.bundle(name)) {
+                m_apps->state.selectApp(app); // its leftovers are looked for
+            }
+        }
+        EXPECT_EQ(m_apps->state.selectedAppID(), m_apps->fixture.bundle(name));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !m_apps->state.leftoversLoading(); }, 10'000));
         QCoreApplication::processEvents();
         return part(*m_page, "detailView");
