@@ -8,6 +8,7 @@
 #include <memory>
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
@@ -84,9 +85,14 @@ std::string formattedDuration(double seconds) {
     return L10n::format("%@ 分 %@ 秒", {std::to_string(whole / 60), std::to_string(whole % 60)});
 }
 
-std::string oneLineText(std::string_view bytes) {
+std::string oneLineText(std::string_view bytes, EdgeSpaces edges) {
     std::string shown;
     shown.reserve(bytes.size());
+    constexpr UChar32 kSpaceMark = 0x2423; // ␣
+    bool leading = edges == EdgeSpaces::marked;
+    // The spaces seen since the last other character: where they start in shown, and how many.
+    std::size_t runStart = 0;
+    std::size_t runLength = 0;
     const auto appendPoint = [&shown](UChar32 c) {
         // Every point appended here is a valid scalar value, and the buffer holds the longest.
         char buffer[U8_MAX_LENGTH];
@@ -101,6 +107,18 @@ std::string oneLineText(std::string_view bytes) {
         const int32_t start = i;
         UChar32 c = 0;
         U8_NEXT(data, i, size, c);
+        const bool space = c >= 0 && u_charType(c) == U_SPACE_SEPARATOR;
+        if (space && leading) {
+            appendPoint(kSpaceMark);
+            continue;
+        }
+        leading = false;
+        if (space) {
+            runStart = runLength == 0 ? shown.size() : runStart;
+            ++runLength;
+        } else {
+            runLength = 0;
+        }
         if (c < 0) {
             appendPoint(0xFFFD); // one per maximal ill-formed part, Unicode's recommended practice
         } else if (c == '\n' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029) {
@@ -115,6 +133,12 @@ std::string oneLineText(std::string_view bytes) {
             appendPoint(0x2370); // ⍰: the C1 controls have no pictures of their own
         } else {
             shown.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        }
+    }
+    if (edges == EdgeSpaces::marked && runLength > 0) {
+        shown.resize(runStart);
+        for (; runLength > 0; --runLength) {
+            appendPoint(kSpaceMark);
         }
     }
     return shown;

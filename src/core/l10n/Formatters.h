@@ -21,8 +21,12 @@ namespace qnt {
 // and shows every character the name holds: a line break (line feed, carriage return, next line,
 // line or paragraph separator) as "⏎", a tab as "⇥", another C0 control as its control picture
 // ("␛" for escape), DEL as "␡", another C1 control as "⍰", and each ill-formed byte sequence as
-// U+FFFD. Everything else, other scripts and emoji too, is kept as it is. Only for showing: search,
-// sorting and every file operation use the bytes themselves.
-[[nodiscard]] std::string oneLineText(std::string_view bytes);
+// U+FFFD. Spaces at the start or the end (any space separator, the no-break and ideographic ones
+// too) show as "␣" each, so that a name of spaces, or one that begins or ends with them, shows
+// where it begins and ends; spaces between other characters stay as they are. Everything else,
+// other scripts and emoji too, is kept as it is. Only for showing: search, sorting and every file
+// operation use the bytes themselves.
+enum class EdgeSpaces { marked, kept };
+[[nodiscard]] std::string oneLineText(std::string_view bytes, EdgeSpaces edges = EdgeSpaces::marked);
 
 } // namespace qnt

@@ -25,9 +25,19 @@ public:
     // else its display name.
     [[nodiscard]] static QString label(const FileNode& node);
 
+    // The widths of the crumbs, root first, from each one's whole and least width, separator
+    // pixels apart, in room pixels. All whole when they fit. Otherwise the current folder (the
+    // last) takes its whole width, or at least half the room; the parents nearest it show in what
+    // is left, as many as fit at their least, the narrower ones whole and the wider ones cut to one
+    // width; the rest stay at their least, to be scrolled out of sight.
+    [[nodiscard]] static std::vector<int> crumbWidths(const std::vector<int>& whole, const std::vector<int>& least,
+                                                      int separator, int room);
+
 private:
     void refresh();
     void rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs);
+    // Gives the crumbs the widths that fit them into the area, and shows the end of the path.
+    void fitCrumbs();
     AppState& m_state;
     IconButton* m_back = nullptr;
     QScrollArea* m_crumbArea = nullptr;

@@ -357,7 +357,7 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const DirectoryInfo
         QToolButton* more =
             Widgets::textButton(Symbols::ligature("ellipsis.circle"), Symbols::font(13), Theme::tertiary(), bar);
         more->setObjectName(QStringLiteral("permanentButton"));
-        more->setToolTip(qs(L10n::t("永久删除…")));
+        Widgets::setPlainToolTip(more, qs(L10n::t("永久删除…")));
         more->setEnabled(!deleting);
         connect(more, &QToolButton::clicked, this, [this, node] { confirmPermanent(node); });
         row->addWidget(more);

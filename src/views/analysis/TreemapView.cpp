@@ -4,6 +4,7 @@
 #include "l10n/Formatters.h"
 #include "model/DirectoryKnowledge.h"
 #include "views/controls/EmptyHint.h"
+#include "views/controls/Widgets.h"
 #include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
@@ -320,11 +321,10 @@ bool TreemapView::event(QEvent* event) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const TitleBar bar = titleBar();
         if (bar.subShown != bar.sub && bar.subRect.contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), bar.sub, this, bar.subRect.toAlignedRect());
-        } else {
-            QToolTip::hideText();
-            event->ignore();
+            return Widgets::showWholeText(this, event, bar.sub, bar.subRect.toAlignedRect());
         }
+        QToolTip::hideText();
+        event->ignore();
         return true;
     }
     return QWidget::event(event);

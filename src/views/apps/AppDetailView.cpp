@@ -55,12 +55,12 @@ public:
         setTextFormat(Qt::PlainText);
         setTextInteractionFlags(Qt::TextSelectableByMouse);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        setToolTip(m_full);
+        Widgets::setPlainToolTip(this, m_full);
         elide();
     }
     void setFullText(const QString& text) {
         m_full = text;
-        setToolTip(text);
+        Widgets::setPlainToolTip(this, text);
         elide();
     }
     QSize minimumSizeHint() const override { return QSize(20, QLabel::minimumSizeHint().height()); }
@@ -334,7 +334,7 @@ QWidget* AppDetailView::buildFooter() {
     permanent->setObjectName(QStringLiteral("permanentButton"));
     permanent->setText(Symbols::ligature("ellipsis.circle"));
     permanent->setFont(Symbols::font(13));
-    permanent->setToolTip(qs(L10n::t("永久删除…")));
+    Widgets::setPlainToolTip(permanent, qs(L10n::t("永久删除…")));
     permanent->setCursor(Qt::PointingHandCursor);
     permanent->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; }"
                                             " QToolButton:disabled { color: %2; }")

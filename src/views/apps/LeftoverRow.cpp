@@ -132,7 +132,7 @@ bool LeftoverRow::isHeldByTickedFolder() const {
 void LeftoverRow::refreshTick() {
     const bool held = isHeldByTickedFolder();
     m_checkBox->setEnabled(!m_item.isSystemApp && !held);
-    m_checkBox->setToolTip(held ? qs(L10n::t("随所在文件夹一起删除")) : QString());
+    Widgets::setPlainToolTip(m_checkBox, held ? qs(L10n::t("随所在文件夹一起删除")) : QString());
     m_checkBox->update();
     update();
 }

@@ -76,9 +76,11 @@ QFont ElidedLabel::fittedFont() const {
 
 bool ElidedLabel::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && QFontMetricsF(fittedFont()).horizontalAdvance(m_text) > width()) {
-        // The text may be a name or a path: never read as markup.
-        return Widgets::showWholeText(this, event,
-                                      toolTip().isEmpty() ? m_text : m_text + QLatin1Char('\n') + toolTip());
+        // The text may be a name or a path: never read as markup. An owner's tooltip that is the
+        // text itself shows once.
+        const QString owners = Widgets::plainToolTip(this);
+        return Widgets::showWholeText(
+            this, event, owners.isEmpty() || owners == m_text ? m_text : m_text + QLatin1Char('\n') + owners);
     }
     return QWidget::event(event);
 }

@@ -55,8 +55,27 @@ ShrinkingToolButton::ShrinkingToolButton(QWidget* parent) : QToolButton(parent) 
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void ShrinkingToolButton::setElideMode(Qt::TextElideMode mode) {
+    m_elideMode = mode;
+    updateGeometry();
+    update();
+}
+
+QString ShrinkingToolButton::shownText() const {
+    // "&&" shows as "&", and a lone "&" marks the next character as the mnemonic.
+    QString shown;
+    const QString all = text();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i] == QLatin1Char('&') && i + 1 < all.size()) {
+            ++i;
+        }
+        shown += all[i];
+    }
+    return shown;
+}
+
 double ShrinkingToolButton::textRoom() const {
-    const double full = QFontMetricsF(font()).horizontalAdvance(text());
+    const double full = QFontMetricsF(font()).horizontalAdvance(shownText());
     // The style lays the button out for its size hint: what the width lacks of it, the text lacks.
     return full - std::max(0, sizeHint().width() - width());
 }
@@ -66,15 +85,21 @@ bool ShrinkingToolButton::shortened() const {
 }
 
 QSize ShrinkingToolButton::minimumSizeHint() const {
-    const double full = QFontMetricsF(font()).horizontalAdvance(text());
-    const double least = QFontMetricsF(font()).horizontalAdvance(text().left(1) + kEllipsis);
+    const QString shown = shownText();
+    const QFontMetricsF metrics(font());
+    const double full = metrics.horizontalAdvance(shown);
+    // Shortened in the middle, it keeps its first and last character; a pixel more, for the
+    // shortening's rounding, which would otherwise leave the ellipsis alone.
+    const double least = metrics.horizontalAdvance(shown.left(1) + kEllipsis +
+                                                   (m_elideMode == Qt::ElideMiddle ? shown.right(1) : QString())) +
+                         1;
     const QSize hint = sizeHint();
     return {int(std::ceil(hint.width() - std::max(0.0, full - least))), hint.height()};
 }
 
 bool ShrinkingToolButton::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && shortened()) {
-        return Widgets::showWholeText(this, event, text());
+        return Widgets::showWholeText(this, event, shownText());
     }
     return QToolButton::event(event);
 }
@@ -87,7 +112,8 @@ void ShrinkingToolButton::paintEvent(QPaintEvent* event) {
     QStylePainter painter(this);
     QStyleOptionToolButton option;
     initStyleOption(&option);
-    option.text = elided(QFontMetricsF(font()), text(), Qt::ElideRight, std::max(0.0, textRoom()));
+    option.text = elided(QFontMetricsF(font()), shownText(), m_elideMode, std::max(0.0, textRoom()))
+                      .replace(QLatin1Char('&'), QStringLiteral("&&"));
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }
 

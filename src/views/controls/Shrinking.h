@@ -26,13 +26,15 @@ private:
 };
 
 // The same for a borderless tool button showing a text (a link, a menu's face): its text gives way
-// with an ellipsis, and the whole text shows on hover.
+// with an ellipsis (at its end, or where the elide mode says), and the whole text shows on hover,
+// as the button shows it (an "&&" of its text as one "&").
 class ShrinkingToolButton : public QToolButton {
     Q_OBJECT
 public:
     explicit ShrinkingToolButton(QWidget* parent = nullptr);
 
     [[nodiscard]] QSize minimumSizeHint() const override;
+    void setElideMode(Qt::TextElideMode mode);
 
 protected:
     bool event(QEvent* event) override;
@@ -42,6 +44,9 @@ private:
     // The width the text has, the icon and the style's margins taken off.
     [[nodiscard]] double textRoom() const;
     [[nodiscard]] bool shortened() const;
+    // The text as the button shows it, its mnemonic marks taken out.
+    [[nodiscard]] QString shownText() const;
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
 };
 
 } // namespace qnt

@@ -96,8 +96,21 @@ bool showWholeText(QWidget* widget, const QEvent* event, const QString& text, co
     return true;
 }
 
+namespace {
+
+constexpr const char* kPlainToolTip = "qntPlainToolTip";
+
+} // namespace
+
 void setPlainToolTip(QWidget* widget, const QString& text) {
+    widget->setProperty(kPlainToolTip, text);
     widget->setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text));
+}
+
+QString plainToolTip(const QWidget* widget) {
+    const QString plain = widget->property(kPlainToolTip).toString();
+    // A tooltip set since by other means is taken as it stands.
+    return !plain.isEmpty() && widget->toolTip() == Qt::convertFromPlainText(plain) ? plain : widget->toolTip();
 }
 
 bool showItemToolTip(const QHelpEvent* event, const QAbstractItemView* view, const QStyleOptionViewItem& option,

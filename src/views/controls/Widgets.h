@@ -40,6 +40,9 @@ namespace qnt::Widgets {
 bool showWholeText(QWidget* widget, const QEvent* event, const QString& text, const QRect& area = QRect());
 // Sets the widget's tooltip, shown as written: a name or path in it is never taken for markup.
 void setPlainToolTip(QWidget* widget, const QString& text);
+// The text setPlainToolTip gave the widget, as written, for a widget that shows it together with
+// another text (converted once more, the tooltip itself would show its markup).
+[[nodiscard]] QString plainToolTip(const QWidget* widget);
 // For a delegate's helpEvent: shows the index's tooltip text (its ToolTipRole) as written over the
 // item; returns whether the event was a tooltip request.
 bool showItemToolTip(const QHelpEvent* event, const QAbstractItemView* view, const QStyleOptionViewItem& option,

@@ -72,8 +72,9 @@ void copyToClipboard(const std::string& text) {
 }
 
 bool copyPath(const std::string& path) {
-    // The one-line form changes exactly what plain text cannot carry as it is.
-    const bool asText = oneLineText(path) == path;
+    // The one-line form changes exactly what plain text cannot carry as it is (spaces at the ends
+    // it only marks for the eye: plain text carries them).
+    const bool asText = oneLineText(path, EdgeSpaces::kept) == path;
     if (auto* clipboard = QGuiApplication::clipboard()) {
         const QString uri = fileUri(path);
         auto* data = new QMimeData;

@@ -78,10 +78,22 @@ TEST(FormattersTest, OneLineTextMarksWhatWouldBreakOrHideTheLine) {
         {"报告 2024.pdf", "报告 2024.pdf"},
         {"Café\xC2\xA0ñ", "Café\xC2\xA0ñ"}, // a no-break space is no control
         {"📁 🧑‍💻 ✅", "📁 🧑‍💻 ✅"},
+        // Spaces that would show as nothing at the ends are marked; those between stay.
+        {"   ", "␣␣␣"},
+        {" a", "␣a"},
+        {"a ", "a␣"},
+        {"a  b", "a  b"},
+        {"  two  sides  ", "␣␣two  sides␣␣"},
+        {"/data/names/ ", "/data/names/␣"},
+        {"\xC2\xA0nbsp\xE3\x80\x80", "␣nbsp␣"}, // the no-break and the ideographic space too
+        {" \tx\n ", "␣⇥x⏎␣"},                   // a control ends the run of spaces
+        {"\xFF \xFF", "\uFFFD \uFFFD"},
     };
     for (const auto& [bytes, shown] : cases) {
         EXPECT_EQ(oneLineText(bytes), shown) << testing::PrintToString(std::string(bytes));
     }
+    // Where the text is carried rather than shown, its ends are left alone.
+    EXPECT_EQ(oneLineText(" a\tb ", EdgeSpaces::kept), " a⇥b ");
 }
 
 TEST(FormattersTest, DurationsFollowTheInterfaceLanguage) {

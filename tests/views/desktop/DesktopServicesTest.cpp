@@ -64,6 +64,7 @@ TEST(PlatformTest, CopyPathCarriesTheExactBytes) {
         {"/home/u/report.pdf", true},
         {"/home/u/My Files/50% off #1?.txt", true},
         {"/home/u/磁盘/空间 🙂.bin", true},
+        {"/home/u/names/   ", true},                       // spaces at the ends are only marked on screen
         {"/tmp/bad\xff.bin", false},                       // not UTF-8
         {"/tmp/caf\xE9/\xFF\xFE.bin", false},              // not UTF-8, in a folder name too
         {"/tmp/line\nfeed.txt", false},                    // a line feed would run a command in a terminal

@@ -81,7 +81,8 @@ TEST(AppFontLanguages, CurlyQuotesAreFullWidthOnlyInChinese) {
     L10n::setOverrideCode(std::nullopt);
 }
 
-// Every mark the one-line conversion puts in place of a control character or a broken byte.
+// Every mark the one-line conversion puts in place of a control character, a broken byte or a
+// space at an end.
 std::set<char32_t> oneLineMarks() {
     std::string hostile;
     for (int c = 0; c < 0x20; ++c) {
@@ -91,7 +92,7 @@ std::set<char32_t> oneLineMarks() {
     for (char32_t c = 0x80; c <= 0x9F; ++c) {
         hostile += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
     }
-    hostile += "\xE2\x80\xA8\xE2\x80\xA9\xFF"; // the line and paragraph separators, a broken byte
+    hostile += "\xE2\x80\xA8\xE2\x80\xA9\xFF "; // the line and paragraph separators, a broken byte, a space
     std::set<char32_t> marks;
     for (const char32_t c : QString::fromStdString(oneLineText(hostile)).toUcs4()) {
         marks.insert(c);

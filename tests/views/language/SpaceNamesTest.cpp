@@ -1,0 +1,244 @@
+// Names of spaces, or with spaces at an end, show where they begin and end: each such space as
+// "␣" in every list, the inspector and every confirmation, so that a file named "   " is not shown
+// as nothing and its path not as its folder's. Spaces between other characters stay as they are,
+// none of them lost. Deleting still acts on the name's bytes (the one-line names' tests).
+#include "app/AppState.h"
+#include "engine/DiskScanner.h"
+#include "l10n/L10n.h"
+#include "platform/UserDefaults.h"
+#include "views/analysis/AnalysisView.h"
+#include "views/analysis/TreemapView.h"
+#include "views/apps/AppDetailView.h"
+#include "views/apps/AppsView.h"
+#include "views/apps/DeleteConfirmationSheet.h"
+#include "views/controls/PermanentDeleteSheet.h"
+#include "views/controls/SegmentedControl.h"
+#include "views/controls/StyledButton.h"
+#include "views/duplicates/DuplicatesView.h"
+#include "views/largeFiles/LargeFilesModel.h"
+#include "views/largeFiles/LargeFilesView.h"
+
+#include "CaseNames.h"
+#include "FakeServices.h"
+#include "PaintedText.h"
+#include "Parts.h"
+#include "ShownPage.h"
+#include "TestSupport.h"
+#include "apps/AppFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QListView>
+#include <QMessageBox>
+#include <QTest>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qnt {
+namespace {
+
+// Each name, how it shows, and how a path that ends in it ends (a path's own ends are marked;
+// after its slash, a name's first space shows as the gap it is).
+struct Name {
+    std::string bytes;
+    QString shown;
+    QString pathEnd;
+};
+const Name kNames[] = {
+    {"   ", QString::fromUtf8("␣␣␣"), QString::fromUtf8("/␣␣␣")},
+    {" a", QString::fromUtf8("␣a"), QStringLiteral("/ a")},
+    {"a ", QString::fromUtf8("a␣"), QString::fromUtf8("/a␣")},
+    {"a  b", QStringLiteral("a  b"), QStringLiteral("/a  b")},
+};
+
+// The lines of the painted text that hold the text.
+int linesHolding(const QStringList& lines, const QString& shown) {
+    int count = 0;
+    for (const QString& line : lines) {
+        count += line.contains(shown) ? 1 : 0;
+    }
+    return count;
+}
+
+// A scanned folder "names" holding a file of each name, all four with the same bytes (so one group
+// of copies), and applications named alike.
+class SpaceNames : public ::testing::TestWithParam<const char*> {
+protected:
+    SpaceNames() {
+        const std::string bytes(1'200'000, 's');
+        for (const Name& name : kNames) {
+            test::writeFile(folder() + "/" + name.bytes, bytes);
+        }
+        L10n::setOverrideCode("zh-Hans");
+        UserDefaults::standard().set("enablePermanentDelete", true);
+    }
+    ~SpaceNames() override {
+        m_page.reset();
+        UserDefaults::standard().remove("enablePermanentDelete");
+        L10n::setOverrideCode(std::nullopt);
+    }
+
+    [[nodiscard]] std::string folder() const { return m_dir / "names"; }
+
+    // The state over a scan of the folder; its files count scale times their size.
+    AppState& scanned(std::int64_t scale = 1) {
+        AppServices services = test::fakeServices();
+        services.scanTree = [scale](const std::string& path, std::int64_t minFileSize, const ScanCancellation& cancel,
+                                    const DiskScanner::ProgressCallback& progress) {
+            FileNode::Ptr tree = DiskScanner::scan(path, minFileSize, cancel, progress);
+            test::forEachFile(*tree, [scale](FileNode& file) { file.size *= scale; });
+            tree->finalizeTree();
+            return tree;
+        };
+        m_state = std::make_unique<AppState>(services);
+        m_state->performScan(folder());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_state->isScanning(); }, 10'000));
+        EXPECT_TRUE(m_state->rootNode());
+        return *m_state;
+    }
+    [[nodiscard]] FileNode::Ptr node(const std::string& name) const { return m_state->findNode(folder() + "/" + name); }
+
+    // One display of the names: what shows each name, on how many of its lines at least as a name,
+    // and on how many at the end of a path.
+    struct Display {
+        std::function<QWidget*(const std::string& name)> show;
+        int names = 1;
+        int paths = 0;
+    };
+
+    // The confirmation the inspector's button opens for the name (the window's one of that name).
+    template <class Dialog>
+    std::function<QWidget*(const std::string&)> opened(std::function<QWidget&(const std::string&)> inspecting,
+                                                       const char* button, const char* dialog) {
+        return [this, inspecting, button, dialog](const std::string& name) -> QWidget* {
+            QWidget& inspector = inspecting(name);
+            delete findPart<Dialog>(*m_page, dialog); // the one opened for the name before
+            part<QAbstractButton>(inspector, button)->click();
+            return part<Dialog>(*m_page, dialog);
+        };
+    }
+
+    Display display(const std::string& which) {
+        const auto analysis = [this]() -> AnalysisView& {
+            if (m_page == nullptr) {
+                scanned();
+                showPage(m_page, std::make_unique<AnalysisView>(*m_state), {1340, 840});
+            }
+            return *static_cast<AnalysisView*>(m_page.get());
+        };
+        const auto inspecting = [this, analysis](const std::string& name) -> QWidget& {
+            AnalysisView& page = analysis();
+            m_state->setSelectedNode(node(name));
+            QCoreApplication::processEvents();
+            return *shownPart(page, "inspector");
+        };
+        const std::map<std::string, Display> displays{
+            {"children list",
+             {[analysis](const std::string&) { return part<QListView>(*part(analysis(), "childrenList"), "listView"); },
+              1}},
+            {"treemap", {[analysis](const std::string&) { return part<TreemapView>(analysis(), "treemap"); }, 1}},
+            {"inspector", {[inspecting](const std::string& name) { return &inspecting(name); }, 1, 1}}, // name, path
+            {"trash alert", {opened<QMessageBox>(inspecting, "trashButton", "deleteConfirm"), 0, 1}},   // the path
+            // The heading (the path), the row's name and path.
+            {"permanent-delete sheet",
+             {opened<PermanentDeleteSheet>(inspecting, "permanentButton", "permanentSheet"), 1, 2}},
+            {"large-file rows",
+             {[this](const std::string&) -> QWidget* {
+                  if (m_page == nullptr) {
+                      scanned(100); // large enough for the page's least size
+                      auto& page = showPage(m_page, std::make_unique<LargeFilesView>(*m_state), {1100, 760});
+                      EXPECT_TRUE(QTest::qWaitFor([&] { return part<LargeFilesModel>(page, "model")->rowCount() == 4; },
+                                                  10'000));
+                      QCoreApplication::processEvents();
+                  }
+                  return part<QListView>(*m_page, "listView");
+              },
+              1}},
+            {"duplicate cards",
+             {[this](const std::string&) -> QWidget* {
+                  if (m_page == nullptr) {
+                      scanned();
+                      auto& page = showPage(m_page, std::make_unique<DuplicatesView>(*m_state), {1120, 780});
+                      auto* picker = part<SegmentedControl>(page, "sizePicker");
+                      QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(0).center().toPoint());
+                      QTest::mouseClick(part<StyledButton>(page, "introStartButton"), Qt::LeftButton);
+                      EXPECT_TRUE(QTest::qWaitFor([&] { return shownPart(page, "groupsContent") != nullptr; }, 10'000));
+                  }
+                  return part<QListView>(*m_page, "listView");
+              },
+              1}},
+            {"leftover rows",
+             {[this](const std::string& name) { return part(*appDetail(name), "leftoverSection"); }, 1}},
+            {"uninstall sheet",
+             {[this](const std::string& name) -> QWidget* {
+                  QWidget* detail = appDetail(name);
+                  m_apps->state.selectAllLeftovers();
+                  part<StyledButton>(*detail, "trashButton")->click();
+                  return part<DeleteConfirmationSheet>(*detail, "confirmSheet");
+              },
+              2}}, // the title and the application's row
+        };
+        return displays.at(which);
+    }
+
+    // The detail page of the application with that name, among the fixture's applications.
+    QWidget* appDetail(const std::string& name) {
+        if (m_apps == nullptr) {
+            m_apps = std::make_unique<Apps>();
+            showPage(m_page, std::make_unique<AppsView>(m_apps->state), {1122, 780});
+            EXPECT_TRUE(test::waitForSelectedApp(m_apps->state));
+        }
+        for (const InstalledApp& app : m_apps->state.apps()) {
+            if (app.url == m_apps->fixture.bundle(name)) {
+                m_apps->state.selectApp(app); // its leftovers are looked for
+            }
+        }
+        EXPECT_EQ(m_apps->state.selectedAppID(), m_apps->fixture.bundle(name));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_apps->state.leftoversLoading(); }, 10'000));
+        QCoreApplication::processEvents();
+        return part(*m_page, "detailView");
+    }
+
+    struct Apps {
+        Apps() {
+            for (const Name& name : kNames) {
+                test::writeFile(fixture.bundle(name.bytes) + "/Contents/MacOS/x", std::string(10'000, 'o'));
+            }
+        }
+        test::AppFixture fixture;
+        AppState state{fixture.services()};
+    };
+
+    test::TempDir m_dir{"qnt-spaces-"};
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Apps> m_apps;
+    std::unique_ptr<QWidget> m_page;
+};
+
+TEST_P(SpaceNames, EachNameShowsWhereItBeginsAndEnds) {
+    const Display shown = display(GetParam());
+    for (const Name& name : kNames) {
+        SCOPED_TRACE("\"" + name.bytes + "\"");
+        QWidget* widget = shown.show(name.bytes);
+        ASSERT_NE(widget, nullptr);
+        const QStringList lines = paintedLines(*widget);
+        EXPECT_GE(linesHolding(lines, name.shown), shown.names) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GE(linesHolding(lines, name.pathEnd), shown.paths) << lines.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, SpaceNames,
+                         ::testing::Values("children list", "treemap", "inspector", "trash alert",
+                                           "permanent-delete sheet", "large-file rows", "duplicate cards",
+                                           "leftover rows", "uninstall sheet"),
+                         [](const auto& info) { return test::wordsOf(info.param); });
+
+} // namespace
+} // namespace qnt
