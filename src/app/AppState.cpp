@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <variant>
 
 namespace qnt {
 
@@ -65,6 +66,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     auto& defaults = UserDefaults::standard();
     defaults.registerDefaults({{"minFileSizeMB", 1.0}, {"enablePermanentDelete", false}, {"fontScale", 115}});
     defaults.registerDefaults({{"autoQuitApps", true}, {"allowAdminDelete", true}});
+    registerSettingAcceptance();
     migrateFontScale();
     m_services.startAccessingAuthorizedFolders();
     m_authorizedDirectoryCount = m_services.authorizedFolderCount();
@@ -74,7 +76,10 @@ AppState::~AppState() = default;
 
 void AppState::migrateFontScale() {
     auto& defaults = UserDefaults::standard();
-    const double scale = defaults.doubleValue("fontScale");
+    // The old form is no value the page could set now: read past the acceptance, numbers only.
+    const auto stored = defaults.storedObject("fontScale");
+    const double scale =
+        stored && !std::holds_alternative<bool>(stored->storage()) ? stored->asDouble().value_or(0) : 0;
     if (scale > 0 && scale < 10) {
         defaults.set("fontScale", PlistValue(static_cast<std::int64_t>(std::llround(scale * 100))));
     }

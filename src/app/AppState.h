@@ -267,6 +267,15 @@ public:
     // Stores a setting at once and announces a change of the whole state, so every screen that
     // reads it redraws and the window follows a new "fontScale".
     void setSetting(const std::string& key, PlistValue value);
+    // The values the settings page offers for "fontScale" (percent) and "minFileSizeMB".
+    [[nodiscard]] static const std::vector<double>& fontScaleChoices();
+    [[nodiscard]] static const std::vector<double>& minFileSizeChoices();
+    // Makes the settings read a stored value only when the settings page could have set it: a
+    // Boolean for a switch, a number from the lowest to the highest choice for a segmented control
+    // (a value between two choices stays in force, with no segment selected). Anything else (not a
+    // number, out of that span, another type) reads as absent, so the registered value is in
+    // force; the file keeps what it holds.
+    static void registerSettingAcceptance();
     // The authorised folders in the order they were added.
     [[nodiscard]] std::vector<BookmarkStore::AuthorizedDirectory> authorizedDirectories() const;
     // Forgets the scan results (tree, folder shown, selection, scan root) and shows the analysis

@@ -1,10 +1,12 @@
 #include "app/AppState.h"
 
+#include "app/UpdaterService.h"
 #include "platform/UserDefaults.h"
 
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace qnt {
@@ -20,6 +22,39 @@ double AppState::numberSetting(const std::string& key) const {
 void AppState::setSetting(const std::string& key, PlistValue value) {
     UserDefaults::standard().set(key, std::move(value));
     announceWholeStateChange();
+}
+
+const std::vector<double>& AppState::fontScaleChoices() {
+    static const std::vector<double> values = {100, 115, 130, 140};
+    return values;
+}
+
+const std::vector<double>& AppState::minFileSizeChoices() {
+    static const std::vector<double> values = {0.25, 1.0, 4.0, 16.0};
+    return values;
+}
+
+void AppState::registerSettingAcceptance() {
+    // A hand-edited value such as a text size of "inf" would otherwise leave a window with no
+    // text in it and no way back from inside the program.
+    const auto within = [](const std::vector<double>& choices) {
+        return [low = choices.front(), high = choices.back()](const PlistValue& value) {
+            const auto& storage = value.storage();
+            if (!std::holds_alternative<std::int64_t>(storage) && !std::holds_alternative<double>(storage)) {
+                return false;
+            }
+            const double number = value.asDouble().value_or(0);
+            return number >= low && number <= high; // not a number fails both
+        };
+    };
+    const auto isBoolean = [](const PlistValue& value) { return std::holds_alternative<bool>(value.storage()); };
+    auto& defaults = UserDefaults::standard();
+    defaults.registerAcceptance("fontScale", within(fontScaleChoices()));
+    defaults.registerAcceptance("minFileSizeMB", within(minFileSizeChoices()));
+    for (const char* key :
+         {"enablePermanentDelete", "autoQuitApps", "allowAdminDelete", UpdaterService::automaticChecksKey}) {
+        defaults.registerAcceptance(key, isBoolean);
+    }
 }
 
 std::vector<BookmarkStore::AuthorizedDirectory> AppState::authorizedDirectories() const {

@@ -54,7 +54,7 @@ TEST_F(AppStateModel, FontScaleFactorBecomesNearestWholePercent) {
     for (const auto& c : cases) {
         UserDefaults::standard().set("fontScale", c.stored);
         AppState state(test::fakeServices());
-        const auto stored = UserDefaults::standard().object("fontScale");
+        const auto stored = UserDefaults::standard().storedObject("fontScale");
         ASSERT_TRUE(stored.has_value());
         EXPECT_EQ(stored->asInteger(), c.expected) << PropertyList::toXml(c.stored);
         if (c.rewritten) {

@@ -186,7 +186,13 @@ TEST_F(AppStateScan, StoredMinimumFileSizeSetsTheThreshold) {
     const struct {
         PlistValue stored;
         std::int64_t threshold;
-    } cases[] = {{0.25, 250'000}, {0, 100'000}, {-3, 100'000}, {4, 4'000'000}, {std::nan(""), 1'000'000}};
+    } cases[] = {{0.25, 250'000},
+                 {2.5, 2'500'000},
+                 {16, 16'000'000},
+                 // No value the settings page offers: the default.
+                 {0, 1'000'000},
+                 {-3, 1'000'000},
+                 {std::nan(""), 1'000'000}};
     for (const auto& c : cases) {
         UserDefaults::standard().set("minFileSizeMB", c.stored);
         FakeScanner scanner;

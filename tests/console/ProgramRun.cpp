@@ -193,6 +193,13 @@ ProgramResult ProgramSandbox::run(const std::vector<std::string>& arguments, dou
     return result;
 }
 
+void ProgramSandbox::prepareOffscreenSnapshot() {
+    setEnv("QT_QPA_PLATFORM", "offscreen");
+    setEnv("TARNIVALE_SNAPSHOT_DELAY", "0");
+    setEnv("QT_LOGGING_RULES", "default.warning=false");
+    captureErrors();
+}
+
 void ProgramSandbox::runUnprivileged() {
     if (geteuid() != 0) {
         return;

@@ -50,6 +50,10 @@ public:
     void runUnprivileged();
     // Captures the program's standard error in the result; otherwise it goes to the test's own.
     void captureErrors() { m_captureErrors = true; }
+    // For "--snapshot" runs: the offscreen platform, no wait before the capture, and standard
+    // error captured without the platform's notes on what it cannot do (raise a window, ...),
+    // which are not the program's lines.
+    void prepareOffscreenSnapshot();
     // Lets the program dump core (up to the hard limit), so that a crash leaves a core file where
     // the system's core pattern puts one.
     void allowCoreDumps() { m_allowCoreDumps = true; }

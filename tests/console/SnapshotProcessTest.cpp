@@ -47,12 +47,7 @@ class SnapshotAtOccupiedPath : public ::testing::TestWithParam<OccupiedCase> {};
 TEST_P(SnapshotAtOccupiedPath, LeavesItAloneAndSaysSoOnce) {
     const OccupiedCase& c = GetParam();
     ProgramSandbox sandbox;
-    sandbox.setEnv("QT_QPA_PLATFORM", "offscreen");
-    sandbox.setEnv("TARNIVALE_SNAPSHOT_DELAY", "0");
-    // The offscreen platform's notes on what it cannot do (raise a window, ...) are not the
-    // program's lines.
-    sandbox.setEnv("QT_LOGGING_RULES", "default.warning=false");
-    sandbox.captureErrors();
+    sandbox.prepareOffscreenSnapshot();
     // A user's text file sits beside the output in every case; the link points at it.
     const std::string words = sandbox.home() + "/notes.txt";
     test::writeFile(words, "the user's words");

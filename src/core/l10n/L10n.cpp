@@ -252,7 +252,9 @@ void writeAppleLanguages(const std::string& code) {
 
 std::optional<std::string> overrideCode() {
     auto stored = UserDefaults::standard().string("appLanguage");
-    if (!stored || *stored == "system") {
+    // Only a language the picker offers, in any spelling of its tag, pins the interface; any other
+    // text was not chosen there and would silently pin English.
+    if (!stored || *stored == "system" || !recognizedCode(*stored)) {
         return std::nullopt;
     }
     return stored;
@@ -277,7 +279,7 @@ void setLanguage(AppLanguage language) {
     }
 }
 
-std::string normalize(std::string_view tag) {
+std::optional<std::string> recognizedCode(std::string_view tag) {
     std::string t(tag);
     for (char& c : t) {
         if (c == '_') {
@@ -298,7 +300,11 @@ std::string normalize(std::string_view tag) {
             return std::string(prefix);
         }
     }
-    return "en";
+    return std::nullopt;
+}
+
+std::string normalize(std::string_view tag) {
+    return recognizedCode(tag).value_or("en");
 }
 
 std::string effectiveCode() {

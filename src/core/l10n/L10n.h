@@ -32,12 +32,16 @@ namespace L10n {
 
 inline constexpr std::string_view missingSentinel = "__TARNIVALE_MISSING__";
 
-// The pinned language ("appLanguage"); nothing when absent or "system".
+// The pinned language ("appLanguage"); nothing when absent, "system" or no tag of one of the
+// eight languages (recognizedCode).
 [[nodiscard]] std::optional<std::string> overrideCode();
 // Nothing, "" or "system" removes the pin.
 void setOverrideCode(const std::optional<std::string>& code);
 void setLanguage(AppLanguage language);
-// Any language tag to one of "en", "zh-Hans", "zh-Hant", "es", "de", "fr", "ja", "ko".
+// The one of "en", "zh-Hans", "zh-Hant", "es", "de", "fr", "ja", "ko" that a language tag names
+// ("zh_TW", "de-AT", ...); nothing for any other tag.
+[[nodiscard]] std::optional<std::string> recognizedCode(std::string_view tag);
+// Any language tag to one of the eight: recognizedCode, else "en".
 [[nodiscard]] std::string normalize(std::string_view tag);
 // The interface language in force, computed afresh on every call.
 [[nodiscard]] std::string effectiveCode();

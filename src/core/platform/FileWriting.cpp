@@ -126,7 +126,7 @@ int makeFolders(const std::string& path, mode_t mode) {
     return 0;
 }
 
-int writeAtomically(int folderFd, const std::string& name, std::string_view bytes, mode_t mode) {
+int writeAtomically(int folderFd, const std::string& name, std::string_view bytes, mode_t mode, Replacing replacing) {
     if (folderFd < 0) {
         return EBADF;
     }
@@ -151,6 +151,16 @@ int writeAtomically(int folderFd, const std::string& name, std::string_view byte
     }
     if (const int closeError = file.close(); error == 0) {
         error = closeError;
+    }
+    if (error == 0 && replacing == Replacing::onlyARegularFile) {
+        // Looked at as late as can be: a rename puts the file in place of a device node or a
+        // pipe as readily as in place of the file that was there.
+        struct stat st {};
+        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            error = S_ISREG(st.st_mode) ? 0 : EEXIST;
+        } else if (errno != ENOENT) {
+            error = errno;
+        }
     }
     if (error == 0 && ::renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) != 0) {
         error = errno;

@@ -25,13 +25,21 @@ namespace qnt::FileWriting {
 // "<path>: <what went wrong>" (when nothing, or not all, was written).
 [[nodiscard]] std::optional<std::string> replaceFileContent(const std::string& path, std::string_view bytes);
 
+// What writeAtomically may put its new file in place of.
+enum class Replacing {
+    anything,        // whatever has the name; a link there is replaced itself, never followed
+    onlyARegularFile // a regular file or nothing: anything else there (a link, a folder, a
+                     // device, a pipe) stays as it is and the write fails with EEXIST
+};
+
 // Replaces the small file `name` inside the open folder folderFd so that a reader, or a crash,
 // only ever finds the old content or the new one whole: the bytes go to a fresh temporary file
 // beside it (made exclusively, with mode less the umask, never through a link), reach the disk
-// (fsync), and the temporary file is renamed over name. A link at name is replaced itself, never
-// followed. name must be one path component. 0, or the errno of the step that failed; on failure
-// name is as it was and no temporary file is left behind.
-[[nodiscard]] int writeAtomically(int folderFd, const std::string& name, std::string_view bytes, mode_t mode = 0600);
+// (fsync), and the temporary file is renamed over name. name must be one path component. 0, or
+// the errno of the step that failed; on failure name is as it was and no temporary file is left
+// behind.
+[[nodiscard]] int writeAtomically(int folderFd, const std::string& name, std::string_view bytes, mode_t mode = 0600,
+                                  Replacing replacing = Replacing::anything);
 
 // The same for a path: its folder is opened (it must exist, see makeFolders) and the file
 // written inside it.

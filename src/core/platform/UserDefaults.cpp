@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,10 +23,10 @@ constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
 constexpr int kMaxLinkHops = 40;
 constexpr int kMaxAsideNames = 100;
 
-// Where a write to path lands: a link there (and at its target, and so on) is followed, so that
-// settings kept elsewhere through a link stay there. The kernel resolves a relative target from
-// the link's real folder, so the text is joined, not standardised. Empty when the links loop.
-std::string writeTarget(std::string path) {
+// Where a link at path (and one at its target, and so on) leads, so that settings kept elsewhere
+// through a link stay there. The kernel resolves a relative target from the link's real folder,
+// so the text is joined, not standardised. Empty when the links loop.
+std::string linkEnd(std::string path) {
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
@@ -41,6 +43,65 @@ std::string writeTarget(std::string path) {
     return {};
 }
 
+std::string kindOf(mode_t mode) {
+    switch (mode & S_IFMT) {
+    case S_IFDIR:
+        return "a folder";
+    case S_IFIFO:
+        return "a named pipe";
+    case S_IFSOCK:
+        return "a socket";
+    case S_IFCHR:
+        return "a character device";
+    case S_IFBLK:
+        return "a block device";
+    default:
+        return "no regular file";
+    }
+}
+
+// What the settings path holds, found without opening anything: a device may act on being
+// opened, and a rename or a replacement would take the name from whatever is there.
+struct Place {
+    enum class Kind { nothing, file, leftAlone };
+    Kind kind = Kind::nothing;
+    std::string file;   // file: the regular file to read and replace, the path or where its links lead
+    std::string reason; // leftAlone: what is there
+};
+
+Place leftAlone(std::string reason) {
+    return {Place::Kind::leftAlone, {}, std::move(reason)};
+}
+
+Place inspect(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        // Missing, or below something that is no folder: a write makes it or fails.
+        return errno == ENOENT || errno == ENOTDIR
+                   ? Place{}
+                   : leftAlone(std::string("cannot be looked at (") + std::strerror(errno) + ")");
+    }
+    if (S_ISREG(st.st_mode)) {
+        return {Place::Kind::file, path, {}};
+    }
+    if (!S_ISLNK(st.st_mode)) {
+        return leftAlone("is " + kindOf(st.st_mode));
+    }
+    const std::string target = linkEnd(path);
+    if (target.empty()) {
+        return leftAlone("is a symbolic link that cannot be followed to its end");
+    }
+    if (::lstat(target.c_str(), &st) != 0) {
+        return leftAlone("is a symbolic link to " + target + ", which " +
+                         (errno == ENOENT ? std::string("does not exist")
+                                          : std::string("cannot be looked at (") + std::strerror(errno) + ")"));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return leftAlone("is a symbolic link to " + kindOf(st.st_mode) + ", " + target);
+    }
+    return {Place::Kind::file, target, {}};
+}
+
 // Moves the file name inside the open folder to the first free "<name>.unreadable[.N]" beside it.
 int moveAside(int folderFd, const std::string& name) {
     struct stat st {};
@@ -55,6 +116,61 @@ int moveAside(int folderFd, const std::string& name) {
         }
     }
     return EEXIST;
+}
+
+std::optional<PlistValue::Dict> readSettings(const std::string& file) {
+    auto root = PropertyList::readFile(file, kMaxFileBytes);
+    if (!root || root->asDict() == nullptr) {
+        return std::nullopt;
+    }
+    return *root->asDict();
+}
+
+// Puts the changes over what the settings file holds now and writes it; whether it was written
+// (or needed nothing). known is what the store holds: the content of a file that cannot be read,
+// which is moved aside first.
+bool writeChanges(const std::string& path, const std::map<std::string, std::optional<PlistValue>>& changes,
+                  const PlistValue::Dict& known) {
+    const Place place = inspect(path);
+    if (place.kind == Place::Kind::leftAlone) {
+        return false;
+    }
+    std::optional<PlistValue::Dict> before;
+    if (place.kind == Place::Kind::file) {
+        before = readSettings(place.file);
+    }
+    PlistValue::Dict content;
+    if (before) {
+        content = *before;
+    } else if (place.kind == Place::Kind::file) {
+        content = known; // the file goes aside, and what this store holds stands in for it
+    }
+    for (const auto& [key, value] : changes) {
+        if (value) {
+            content.insert_or_assign(key, *value);
+        } else {
+            content.erase(key);
+        }
+    }
+    if (before && content == *before) {
+        return true;
+    }
+    // Through a link only to the regular file it leads to; anything else is made at the path.
+    const std::string target = before ? place.file : path;
+    const std::string folder = PathUtils::deletingLastComponent(target);
+    if (target == path && FileWriting::makeFolders(folder) != 0) {
+        return false;
+    }
+    const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.valid()) {
+        return false;
+    }
+    const std::string name = PathUtils::lastComponent(target);
+    if (place.kind == Place::Kind::file && !before && moveAside(folderFd.get(), name) != 0) {
+        return false;
+    }
+    return FileWriting::writeAtomically(folderFd.get(), name, PropertyList::toXml(PlistValue(content)), 0600,
+                                        FileWriting::Replacing::onlyARegularFile) == 0;
 }
 
 } // namespace
@@ -94,9 +210,19 @@ void UserDefaults::registerDefaults(const PlistValue::Dict& defaults) {
     }
 }
 
+void UserDefaults::registerAcceptance(const std::string& key, Acceptance accepts) {
+    std::lock_guard lock(m_mutex);
+    m_acceptance.insert_or_assign(key, std::move(accepts));
+}
+
+bool UserDefaults::accepts(const std::string& key, const PlistValue& value) const {
+    const auto it = m_acceptance.find(key);
+    return it == m_acceptance.end() || !it->second || it->second(value);
+}
+
 std::optional<PlistValue> UserDefaults::object(const std::string& key) const {
     std::lock_guard lock(m_mutex);
-    if (auto it = m_stored.find(key); it != m_stored.end()) {
+    if (auto it = m_stored.find(key); it != m_stored.end() && accepts(key, it->second)) {
         return it->second;
     }
     if (auto it = m_registered.find(key); it != m_registered.end()) {
@@ -155,57 +281,58 @@ bool UserDefaults::hasStoredValue(const std::string& key) const {
     return m_stored.contains(key);
 }
 
+std::optional<PlistValue> UserDefaults::storedObject(const std::string& key) const {
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_stored.find(key); it != m_stored.end()) {
+        return it->second;
+    }
+    return std::nullopt;
+}
+
 void UserDefaults::set(const std::string& key, PlistValue value) {
     if (value.isNull()) {
         remove(key);
         return;
     }
-    std::unique_lock lock(m_mutex);
-    m_stored.insert_or_assign(key, std::move(value));
-    const std::uint64_t generation = ++m_generation;
-    const std::string path = m_path;
-    const PlistValue::Dict snapshot = m_stored;
-    lock.unlock();
-    save(generation, path, snapshot);
+    change(key, std::move(value));
 }
 
 void UserDefaults::remove(const std::string& key) {
+    // Written even when this store holds no value: another program may have stored one since.
+    change(key, std::nullopt);
+}
+
+void UserDefaults::change(const std::string& key, std::optional<PlistValue> value) {
     std::unique_lock lock(m_mutex);
-    if (m_stored.erase(key) == 0) {
-        return;
+    if (value) {
+        m_stored.insert_or_assign(key, *value);
+    } else {
+        m_stored.erase(key);
     }
+    m_pending.insert_or_assign(key, std::move(value));
     const std::uint64_t generation = ++m_generation;
-    const std::string path = m_path;
-    const PlistValue::Dict snapshot = m_stored;
     lock.unlock();
-    save(generation, path, snapshot);
+    save(generation);
 }
 
 void UserDefaults::load() {
     m_stored.clear();
-    m_keepAside = false;
+    m_pending.clear();
     if (m_path.empty()) {
         return;
     }
-    if (auto root = PropertyList::readFile(m_path, kMaxFileBytes); root && root->asDict() != nullptr) {
-        m_stored = *root->asDict();
+    const Place place = inspect(m_path);
+    if (place.kind == Place::Kind::leftAlone) {
+        std::fputs(("settings: " + m_path + " " + place.reason +
+                    ": left as it is; the default settings are in force and changes last until the program ends\n")
+                       .c_str(),
+                   stderr);
+        std::fflush(stderr);
         return;
     }
-    struct stat st {};
-    // Nothing there yet (a link to nothing included) is an empty store; anything else that could
-    // not be read is what the user stored, and the first write must not go over it.
-    m_keepAside = ::stat(m_path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
-}
-
-bool UserDefaults::keepsAside(const std::string& path) const {
-    std::lock_guard lock(m_mutex);
-    return m_keepAside && path == m_path;
-}
-
-void UserDefaults::keptAside(const std::string& path) {
-    std::lock_guard lock(m_mutex);
-    if (path == m_path) {
-        m_keepAside = false;
+    if (place.kind == Place::Kind::file) {
+        // A file that cannot be read is what the user stored: it is moved aside before a write.
+        m_stored = readSettings(place.file).value_or(PlistValue::Dict{});
     }
 }
 
@@ -214,30 +341,27 @@ void UserDefaults::keepChangesInMemory() {
     m_inMemoryOnly = true;
 }
 
-void UserDefaults::save(std::uint64_t generation, const std::string& path, const PlistValue::Dict& stored) {
-    std::lock_guard lock(m_saveMutex);
-    if (generation <= m_savedGeneration || path.empty() || m_inMemoryOnly) {
-        return; // a later change has already been written, with this one in it
+void UserDefaults::save(std::uint64_t generation) {
+    std::lock_guard saving(m_saveMutex);
+    if (generation <= m_savedGeneration || m_inMemoryOnly) {
+        return; // a later save has already taken this change along
     }
-    m_savedGeneration = generation;
-    // A file that cannot be written leaves the values in memory for this run.
-    const std::string target = writeTarget(path);
-    const std::string folder = PathUtils::deletingLastComponent(target);
-    if (target.empty() || FileWriting::makeFolders(folder) != 0) {
+    std::unique_lock lock(m_mutex);
+    const std::string path = m_path;
+    Changes changes = std::exchange(m_pending, {});
+    const PlistValue::Dict known = m_stored;
+    m_savedGeneration = m_generation;
+    lock.unlock();
+    if (path.empty() || changes.empty() || writeChanges(path, changes, known)) {
         return;
     }
-    const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const std::string name = PathUtils::lastComponent(target);
-    if (!folderFd.valid()) {
-        return;
-    }
-    if (keepsAside(path)) {
-        if (moveAside(folderFd.get(), name) != 0) {
-            return;
+    // Not written: the changes wait for the next write, behind any made meanwhile.
+    lock.lock();
+    if (path == m_path) {
+        for (auto& [key, value] : changes) {
+            m_pending.try_emplace(key, std::move(value));
         }
-        keptAside(path);
     }
-    (void)FileWriting::writeAtomically(folderFd.get(), name, PropertyList::toXml(PlistValue(stored)));
 }
 
 } // namespace qnt

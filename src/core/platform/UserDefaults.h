@@ -3,6 +3,8 @@
 #include "platform/PropertyList.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,10 +14,18 @@ namespace qnt {
 
 // The user's settings: a property-list file, written atomically (temporary file + rename) on
 // every change, with registered defaults kept in memory only. Reads never touch the disk and
-// are safe from any thread. Nothing stored is lost: a value that cannot be read is left out and
-// every other one kept; a file that cannot be read or parsed at all is moved aside (beside it,
-// as "<name>.unreadable", then ".unreadable.2", ...) before the first write, and a write that
-// cannot do that writes nothing. A settings file that is a symbolic link is written through it.
+// are safe from any thread. Nothing stored is lost:
+// - a value that cannot be read is left out and every other one kept; a stored value that a key's
+//   acceptance refuses reads as absent and stays in the file as it is;
+// - each write reads the file again and puts only the keys this store changed over what it holds
+//   then, so another program's change to another key stays;
+// - a regular file that cannot be read or parsed at all is moved aside (beside the settings path,
+//   as "<name>.unreadable", then ".unreadable.2", ...; a link there is moved itself) before a
+//   write, and a write that cannot do that writes nothing;
+// - a link to a regular file is written through (the link stays, its target gets the content);
+// - anything else at the settings path (a folder, pipe, socket or device, a link to one or to
+//   nothing) is never opened, renamed or replaced: one line on standard error says so when the
+//   file is loaded, the registered defaults are in force and changes stay in memory.
 class UserDefaults {
 public:
     // The program's store: $XDG_CONFIG_HOME (default ~/.config) + "/QNTarnivale/defaults.plist".
@@ -33,6 +43,11 @@ public:
 
     // Values returned when the key has no stored value. Replaces earlier registrations per key.
     void registerDefaults(const PlistValue::Dict& defaults);
+    // Which stored values count for the key: one it refuses is read as if absent (the registered
+    // value shows instead). Replaces an earlier acceptance for the key. Called under the store's
+    // lock: it must not use the store.
+    using Acceptance = std::function<bool(const PlistValue&)>;
+    void registerAcceptance(const std::string& key, Acceptance accepts);
 
     // Stored value, else registered value, else nothing.
     [[nodiscard]] std::optional<PlistValue> object(const std::string& key) const;
@@ -47,9 +62,13 @@ public:
     [[nodiscard]] std::optional<PlistValue::Array> array(const std::string& key) const;
     // Whether the file (not the registration) holds a value for the key.
     [[nodiscard]] bool hasStoredValue(const std::string& key) const;
+    // The stored value whether its key's acceptance takes it or not (a migration reads the old
+    // form of a setting through it); nothing when none is stored.
+    [[nodiscard]] std::optional<PlistValue> storedObject(const std::string& key) const;
 
-    // Stores the value and writes the file; a null value removes the key. A file that cannot be
-    // written leaves the value in memory for this run.
+    // Stores the value and writes the file; a null value removes the key (from the file too, when
+    // another program stored it there). A file that cannot be written leaves the change in memory
+    // for this run, and the next write tries it again.
     void set(const std::string& key, PlistValue value);
     void remove(const std::string& key);
 
@@ -58,18 +77,20 @@ public:
     void keepChangesInMemory();
 
 private:
-    void load();
-    void save(std::uint64_t generation, const std::string& path, const PlistValue::Dict& stored);
+    // A key set to a value, or removed (nothing).
+    using Changes = std::map<std::string, std::optional<PlistValue>>;
 
-    // Whether the file at path still waits to be moved aside; clears the mark when it is done.
-    [[nodiscard]] bool keepsAside(const std::string& path) const;
-    void keptAside(const std::string& path);
+    void load();
+    void change(const std::string& key, std::optional<PlistValue> value);
+    void save(std::uint64_t generation);
+    [[nodiscard]] bool accepts(const std::string& key, const PlistValue& value) const;
 
     mutable std::mutex m_mutex;
     std::string m_path;
     PlistValue::Dict m_stored;
-    bool m_keepAside = false; // the file at m_path could not be read whole
+    Changes m_pending; // changes not yet in the file
     PlistValue::Dict m_registered;
+    std::map<std::string, Acceptance> m_acceptance;
     std::uint64_t m_generation = 0;
 
     // Writes happen outside m_mutex so that readers never wait for the disk; this one orders them.

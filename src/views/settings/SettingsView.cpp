@@ -63,13 +63,11 @@ QWidget* colorLegend(const QColor& color, const char* title, QWidget* parent) {
 } // namespace
 
 const std::vector<double>& SettingsView::fontScaleValues() {
-    static const std::vector<double> values = {100, 115, 130, 140};
-    return values;
+    return AppState::fontScaleChoices();
 }
 
 const std::vector<double>& SettingsView::minFileSizeValues() {
-    static const std::vector<double> values = {0.25, 1.0, 4.0, 16.0};
-    return values;
+    return AppState::minFileSizeChoices();
 }
 
 SettingsView::SettingsView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {

@@ -218,7 +218,8 @@ void AppDelegate::capture(QWidget* window) {
 
 void AppDelegate::fail(const std::string& line) {
     printLine(line);
-    m_terminate(0);
+    // No picture was written: a run that asked for one has failed.
+    m_terminate(1);
 }
 
 } // namespace qnt

@@ -53,7 +53,7 @@ private:
     void waitForWindow(int attempts);
     void stageDemoContent();
     void capture(QWidget* window);
-    // Prints a line, then ends the application the normal way (status 0).
+    // Prints a line, then ends the application the normal way with status 1.
     void fail(const std::string& line);
 
     AppState& m_state;

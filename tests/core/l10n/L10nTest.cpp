@@ -95,11 +95,14 @@ TEST_F(L10nTest, EffectiveCodeFollowsPinThenSystemThenEnglish) {
     pin("system");
     EXPECT_FALSE(L10n::overrideCode());
     EXPECT_EQ(L10n::effectiveCode(), "ja");
-    pin("");
-    EXPECT_EQ(L10n::overrideCode(), ""); // an empty pin is a pin, and means English
-    EXPECT_EQ(L10n::effectiveCode(), "en");
-    pin("zh_TW");
+    pin("zh_TW"); // any spelling of a language's tag pins it
     EXPECT_EQ(L10n::effectiveCode(), "zh-Hant");
+    // A pin that names none of the languages was not made by the language picker: it is no pin.
+    for (const char* odd : {"", "klingon", "x-unknown"}) {
+        pin(odd);
+        EXPECT_FALSE(L10n::overrideCode()) << odd;
+        EXPECT_EQ(L10n::effectiveCode(), "ja") << odd;
+    }
 }
 
 TEST_F(L10nTest, TranslationChainPerLanguage) {

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -123,6 +124,47 @@ TEST(FileWritingTest, WriteAtomicallyReplacesALinkAndNeverWritesThroughIt) {
     EXPECT_EQ(readAll(dir / "elsewhere/target"), "keep me");
     EXPECT_FALSE(std::filesystem::is_symlink(dir / "home/settings"));
     EXPECT_EQ(readAll(dir / "home/settings"), "new");
+}
+
+// Asked to replace only a regular file, the write leaves anything else with the name as it is:
+// a rename would take the name from a device node or a pipe as readily as from a file.
+TEST(FileWritingTest, WriteAtomicallyOverOnlyARegularFileLeavesAnythingElseAlone) {
+    struct Row {
+        const char* what;
+        std::function<void(const std::string& path)> place;
+        int expected;
+    };
+    const Row rows[] = {
+        {"nothing", [](const std::string&) {}, 0},
+        {"a regular file", [](const std::string& path) { test::writeFile(path, "old"); }, 0},
+        {"a link to a regular file",
+         [](const std::string& path) { ASSERT_EQ(::symlink("neighbour", path.c_str()), 0); }, EEXIST},
+        {"a folder", [](const std::string& path) { test::writeFile(path + "/inside", "kept"); }, EEXIST},
+        {"a pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, EEXIST},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        test::writeFile(dir / "neighbour", "beside");
+        row.place(dir / "settings");
+        struct stat before {};
+        const bool existed = ::lstat((dir / "settings").c_str(), &before) == 0;
+        const FileDescriptor folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        EXPECT_EQ(FileWriting::writeAtomically(folder.get(), "settings", "new", 0600,
+                                               FileWriting::Replacing::onlyARegularFile),
+                  row.expected);
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"neighbour", "settings"}));
+        EXPECT_EQ(readAll(dir / "neighbour"), "beside");
+        if (row.expected == 0) {
+            EXPECT_EQ(readAll(dir / "settings"), "new");
+            continue;
+        }
+        struct stat after {};
+        ASSERT_EQ(::lstat((dir / "settings").c_str(), &after), 0);
+        EXPECT_TRUE(existed);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
 }
 
 TEST(FileWritingTest, WriteAtomicallyActsInsideTheOpenFolderWhereverItMoved) {

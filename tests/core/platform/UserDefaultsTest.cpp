@@ -266,8 +266,8 @@ TEST(UserDefaultsTest, AFileThatCannotBeReadIsKeptAsideBeforeAnyWrite) {
     }
 }
 
-// A settings file kept elsewhere through a link stays there: the write goes through the link,
-// whose target is found the way the kernel finds it (from the link's real folder).
+// A settings file kept elsewhere through a link stays there: the write goes through the link to
+// the regular file it leads to, found the way the kernel finds it (from the link's real folder).
 TEST(UserDefaultsTest, ASettingsFileThatIsALinkIsWrittenThroughIt) {
     test::TempDir dir;
     const std::string settings = PropertyList::toXml(PlistValue(userSettings()));
@@ -286,11 +286,9 @@ TEST(UserDefaultsTest, ASettingsFileThatIsALinkIsWrittenThroughIt) {
         {"an absolute link", "a/defaults.plist", dir / "dotfiles/defaults.plist", "dotfiles/defaults.plist"},
         {"a relative link in a linked folder", "config/defaults.plist", "../shared/defaults.plist",
          "deep/shared/defaults.plist"},
-        {"a link to nothing yet", "b/defaults.plist", "../made/defaults.plist", "made/defaults.plist"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        test::makeDirs(dir / "made");
         test::makeDirs(PathUtils::deletingLastComponent(dir / row.link));
         ASSERT_EQ(::symlink(row.target.c_str(), (dir / row.link).c_str()), 0);
         UserDefaults defaults(dir / row.link);
@@ -302,17 +300,51 @@ TEST(UserDefaultsTest, ASettingsFileThatIsALinkIsWrittenThroughIt) {
         ASSERT_TRUE(written);
         ASSERT_NE(written->find("added"), nullptr);
         EXPECT_EQ(written->find("added")->asInteger(), 1);
-        if (row.what != "a link to nothing yet") {
-            EXPECT_EQ(*written->find("appLanguage"), PlistValue("de"));
-        }
+        EXPECT_EQ(*written->find("appLanguage"), PlistValue("de"));
     }
-    // Links that lead round in a circle: nothing is written, and the value lives on in memory.
+    // Links that lead round in a circle, or to nothing: nothing is written, nothing is made where
+    // they point, and the value lives on in memory.
     ASSERT_EQ(::symlink("loop-b", (dir / "loop-a").c_str()), 0);
     ASSERT_EQ(::symlink("loop-a", (dir / "loop-b").c_str()), 0);
-    UserDefaults looping(dir / "loop-a");
-    looping.set("added", 1);
-    EXPECT_EQ(looping.integer("added"), 1);
-    EXPECT_EQ(std::filesystem::symlink_status(dir / "loop-a").type(), std::filesystem::file_type::symlink);
+    ASSERT_EQ(::symlink("missing/defaults.plist", (dir / "nowhere").c_str()), 0);
+    test::makeDirs(dir / "missing");
+    for (const char* name : {"loop-a", "nowhere"}) {
+        UserDefaults leftAlone(dir / name);
+        leftAlone.set("added", 1);
+        EXPECT_EQ(leftAlone.integer("added"), 1) << name;
+        EXPECT_EQ(std::filesystem::symlink_status(dir / name).type(), std::filesystem::file_type::symlink) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "missing"));
+}
+
+// Two programs on one settings file: each write puts the keys its store changed over what the
+// file holds at that moment, so neither undoes the other's change to another key; for the same
+// key the later write wins.
+TEST(UserDefaultsTest, EachStoreWritesOnlyTheKeysItChanged) {
+    test::TempDir dir;
+    const std::string path = dir / "defaults.plist";
+    test::writeFile(path, PropertyList::toXml(PlistValue(userSettings())));
+    UserDefaults first(path);
+    UserDefaults second(path);
+    first.set("fontScale", 140);
+    second.set("minFileSizeMB", 4.0);
+    const auto stored = [&path](const std::string& key) { return UserDefaults(path).storedObject(key); };
+    EXPECT_EQ(stored("fontScale"), PlistValue(140)) << "the second store's stale value is not written back";
+    EXPECT_EQ(stored("minFileSizeMB"), PlistValue(4.0));
+    EXPECT_EQ(stored("appLanguage"), PlistValue("de"));
+
+    second.set("fontScale", 100);
+    EXPECT_EQ(stored("fontScale"), PlistValue(100));
+    first.remove("appLanguage");
+    EXPECT_FALSE(stored("appLanguage"));
+    EXPECT_EQ(stored("fontScale"), PlistValue(100));
+    // A key the first store never held, stored by the second since: its removal still reaches
+    // the file.
+    second.set("other", "x");
+    first.remove("other");
+    EXPECT_FALSE(stored("other"));
+    EXPECT_EQ(stored("minFileSizeMB"), PlistValue(4.0));
+    EXPECT_EQ(*stored("authorizedDirectoryBookmarks"), userSettings().at("authorizedDirectoryBookmarks"));
 }
 
 TEST(UserDefaultsTest, WritesLeaveNoTemporaryFilesAndArePrivate) {

@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,40 +134,87 @@ TEST_F(AppDelegateTest, ContentSizeAndTheSheetDecideWhatIsCaptured) {
         << "without an open sheet the window is captured";
 }
 
-TEST_F(AppDelegateTest, FailuresEndTheApplicationWithTheirLine) {
-    // No window large enough: the search gives up after its tries.
-    auto small = std::make_unique<QWidget>();
-    small->resize(400, 300);
-    small->show();
-    auto delegate = makeDelegate({"qnt", "--snapshot", dir / "none.png"});
-    testing::internal::CaptureStdout();
-    delegate->applicationDidFinishLaunching();
-    (void)QTest::qWaitFor([this] { return terminationStatus.has_value(); }, 5000);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("snapshot: no window after waiting (windows="), std::string::npos) << out;
-    EXPECT_EQ(terminationStatus, 0);
-    EXPECT_FALSE(exitStatus);
-    EXPECT_FALSE(std::filesystem::exists(dir / "none.png"));
+// A top-level widget of that size that is no main window, shown.
+QWidget* shownPlainWindow(QSize size) {
+    auto* window = new QWidget;
+    window->resize(size);
+    window->show();
+    return window;
+}
 
-    // An output folder that does not exist: no "wrote" line, no success.
+QMainWindow* shownMainWindow(AppState& state) {
     auto* window = new MainWindow(state);
     window->show();
-    auto failing = makeDelegate({"qnt", "--snapshot", dir / "missing/folder/out.png"});
-    terminationStatus.reset();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    failing->applicationDidFinishLaunching();
-    (void)QTest::qWaitFor([this] { return terminationStatus.has_value(); }, 5000);
-    const std::string errors = testing::internal::GetCapturedStderr();
-    out = testing::internal::GetCapturedStdout();
-    // The offscreen platform's own notes may come before it.
-    EXPECT_TRUE(errors.ends_with("\nsnapshot: write failed: " + (dir / "missing/folder/out.png") +
-                                 ": No such file or directory\n") ||
-                errors.starts_with("snapshot: write failed: "))
-        << errors;
-    EXPECT_EQ(terminationStatus, 1) << "a file that was not written is no success";
-    EXPECT_EQ(out.find("wrote"), std::string::npos) << out;
-    EXPECT_FALSE(exitStatus);
+    return window;
+}
+
+// Every way the sequence can end without a picture ends the application with status 1 and its
+// line, and writes no file.
+TEST_F(AppDelegateTest, EveryFailureEndsTheApplicationWithStatusOne) {
+    struct Row {
+        const char* what;
+        // Shows what the delegate is to find; returns what to delete afterwards.
+        std::function<QWidget*(AppState&)> show;
+        std::vector<std::string> extra;
+        const char* size;
+        std::string line;
+        bool onStandardError;
+    };
+    const std::string missing = dir / "missing/folder/out.png";
+    const Row rows[] = {
+        {"no window large enough",
+         [](AppState&) { return shownPlainWindow(QSize(400, 300)); },
+         {},
+         nullptr,
+         "snapshot: no window after waiting (windows=",
+         false},
+        {"the window loses its content before the capture",
+         [](AppState& state) {
+             QMainWindow* window = shownMainWindow(state);
+             // Staging the overview loads the applications: the content goes meanwhile.
+             QObject::connect(&state, &AppState::appsLoadingChanged, window,
+                              [window] { delete window->takeCentralWidget(); });
+             return window;
+         },
+         {"--section", "overview"},
+         nullptr,
+         "snapshot: no content view",
+         false},
+        {"content without a single pixel",
+         [](AppState&) { return shownPlainWindow(QSize(1000, 600)); },
+         {},
+         "0.4x0.4",
+         "snapshot: no bitmap",
+         false},
+        {"an output folder that does not exist",
+         [](AppState& state) { return shownMainWindow(state); },
+         {},
+         nullptr,
+         "snapshot: write failed: " + missing + ": No such file or directory",
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QWidget* shown = row.show(state);
+        std::vector<std::string> arguments{"qnt", "--snapshot", missing};
+        arguments.insert(arguments.end(), row.extra.begin(), row.extra.end());
+        auto delegate = makeDelegate(arguments, row.size);
+        terminationStatus.reset();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        delegate->applicationDidFinishLaunching();
+        (void)QTest::qWaitFor([this] { return terminationStatus.has_value(); }, 5000);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(terminationStatus, 1) << "no picture is no success\n" << out << errors;
+        EXPECT_FALSE(exitStatus);
+        // The offscreen platform's own notes may come before the line on standard error.
+        const std::string& said = row.onStandardError ? errors : out;
+        EXPECT_TRUE(said.starts_with(row.line) || said.find("\n" + row.line) != std::string::npos) << said;
+        EXPECT_EQ(out.find("wrote"), std::string::npos) << out;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+        delete shown;
+    }
 }
 
 TEST_F(AppDelegateTest, WithoutAnOutputPathNothingIsStaged) {
