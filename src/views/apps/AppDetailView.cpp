@@ -136,6 +136,7 @@ AppDetailView::AppDetailView(AppState& state, InstalledApp app, QWidget* parent)
     column->setSpacing(0);
 
     QScrollArea* scroll = Widgets::verticalScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scroll"));
     QPalette scrollPalette = scroll->palette();
     scrollPalette.setColor(QPalette::Window, Theme::background());
     scroll->setPalette(scrollPalette);
@@ -186,9 +187,18 @@ void AppDetailView::setApp(InstalledApp app) {
     static_cast<SelectableElidedLabel*>(m_bundleID)
         ->setFullText(m_app.bundleID.empty() ? qs(L10n::t("无 Bundle ID")) : oneLine(m_app.bundleID));
     m_version->setText(m_app.version.empty() ? QStringLiteral("—") : QStringLiteral("v") + oneLine(m_app.version));
+    keepShortVersionWhole();
     m_section->setApp(m_app);
     refreshHeader();
     refreshStats();
+}
+
+void AppDetailView::keepShortVersionWhole() {
+    // The identifier beside it is shortened in its middle first: a version as short as "v2.1" would
+    // otherwise be left an ellipsis alone. A long one still gives way, down to about a dozen characters.
+    const QFontMetricsF metrics(m_version->font());
+    const double dozen = metrics.horizontalAdvance(QStringLiteral("v0000.00.00") + QChar(0x2026));
+    m_version->setMinimumWidth(int(std::ceil(std::min(dozen, metrics.horizontalAdvance(m_version->text())))) + 1);
 }
 
 bool AppDetailView::isRunning() const {
@@ -210,8 +220,10 @@ QWidget* AppDetailView::buildHeader() {
     column->setSpacing(4);
     auto* nameRow = new QHBoxLayout();
     nameRow->setSpacing(7);
-    m_name = Widgets::label(oneLine(m_app.name), AppFont::make(21, Weight::bold, AppFont::Design::rounded),
-                            Theme::label(), header);
+    // Name and version give way, shortened and whole on hover, before the buttons beside them do.
+    m_name = Widgets::shrinkingLabel(oneLine(m_app.name), AppFont::make(21, Weight::bold, AppFont::Design::rounded),
+                                     Theme::label(), header);
+    m_name->setObjectName(QStringLiteral("appName"));
     nameRow->addWidget(m_name);
     m_runningBadge =
         new CapsuleLabel(qs(L10n::t("运行中")), AppFont::make(9, Weight::semibold),
@@ -227,9 +239,11 @@ QWidget* AppDetailView::buildHeader() {
         m_app.bundleID.empty() ? qs(L10n::t("无 Bundle ID")) : oneLine(m_app.bundleID),
         AppFont::make(9.5, Weight::regular, AppFont::Design::monospaced), Theme::secondary(), header);
     idRow->addWidget(m_bundleID);
-    m_version =
-        Widgets::label(m_app.version.empty() ? QStringLiteral("—") : QStringLiteral("v") + oneLine(m_app.version),
-                       AppFont::make(9.5), Theme::tertiary(), header);
+    m_version = Widgets::shrinkingLabel(m_app.version.empty() ? QStringLiteral("—")
+                                                              : QStringLiteral("v") + oneLine(m_app.version),
+                                        AppFont::make(9.5), Theme::tertiary(), header);
+    m_version->setObjectName(QStringLiteral("appVersion"));
+    keepShortVersionWhole();
     idRow->addWidget(m_version);
     idRow->addStretch(1);
     column->addLayout(idRow);
@@ -299,6 +313,7 @@ QWidget* AppDetailView::buildStats() {
 
 QWidget* AppDetailView::buildFooter() {
     auto* footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("footer"));
     Widgets::fillBackground(footer, Theme::panel());
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(16, 10, 16, 10);

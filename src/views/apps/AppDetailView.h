@@ -59,6 +59,7 @@ private:
     QWidget* buildStats();
     QWidget* buildFooter();
     void refreshHeader();
+    void keepShortVersionWhole();
     void refreshStats();
     void refreshFooter();
     void loadingChanged();

@@ -42,7 +42,7 @@ void ElidedLabel::setMinimumScaleFactor(double factor) {
 
 QSize ElidedLabel::sizeHint() const {
     const QFontMetricsF m(font());
-    return {int(std::ceil(m.horizontalAdvance(m_text))) + 2, int(std::ceil(m.height()))};
+    return {int(std::ceil(m.horizontalAdvance(m_text))) + 2, int(std::ceil(textLineHeight(font(), m_text)))};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

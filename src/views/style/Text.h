@@ -3,8 +3,12 @@
 #include "l10n/Formatters.h"
 #include "l10n/L10n.h"
 
+#include <QFont>
 #include <QFontMetricsF>
 #include <QString>
+#include <QTextLayout>
+
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -38,6 +42,17 @@ namespace qnt {
         result = metrics.elidedText(text, mode, room);
     }
     return result;
+}
+
+// The height text takes set on one line in font: a glyph the font lacks comes from a fallback font,
+// whose ascent and descent may be larger (a CJK name in a monospaced path), and the line is as tall
+// as the tallest of them.
+[[nodiscard]] inline double textLineHeight(const QFont& font, const QString& text) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return std::max(QFontMetricsF(font).height(), line.isValid() ? line.height() : 0.0);
 }
 
 } // namespace qnt

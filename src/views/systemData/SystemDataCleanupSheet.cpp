@@ -1,6 +1,7 @@
 #include "views/systemData/SystemDataCleanupSheet.h"
 
 #include "app/MainThreadHandover.h"
+#include "l10n/FontScale.h"
 #include "l10n/Formatters.h"
 #include "views/controls/ElidedLabel.h"
 #include "views/controls/EmptyHint.h"
@@ -20,14 +21,20 @@
 #include "views/style/Theme.h"
 #include "views/systemData/SystemDataSupport.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace qnt {
@@ -36,6 +43,9 @@ namespace {
 
 using AppFont::Weight;
 namespace SD = SystemDataSupport;
+
+// The sheet's size at the default text size.
+constexpr QSize kBaseSize(700, 580);
 
 // The tick box of a row, drawn as the style draws a check box's mark.
 class CheckBoxButton : public QAbstractButton {
@@ -66,10 +76,29 @@ SystemDataCleanupSheet::SystemDataCleanupSheet(AppState& state, SystemDataContri
         };
     }
     setLocale(QLocale(qs(L10n::effectiveCode())));
-    m_column = Widgets::sheetColumn(this, QSize(700, 580), qs(L10n::format("清理 %@", {localizedTitle()})));
+    m_column = Widgets::sheetColumn(this, kBaseSize, qs(L10n::format("清理 %@", {localizedTitle()})));
     m_column->addWidget(header());
     m_column->addWidget(Widgets::divider(Qt::Horizontal, this));
     rebuildBody();
+}
+
+void SystemDataCleanupSheet::fitToText() {
+    // Text larger than the default gets a sheet as much larger, and never narrower than the least
+    // its parts take (the rows beside the scroll bar included), nor larger than the screen: the
+    // hints wrap and the names shorten within that.
+    const double grow = std::max(1.0, FontScale::factor() / FontScale::factorFor(0));
+    QSize size(int(std::lround(kBaseSize.width() * grow)), int(std::lround(kBaseSize.height() * grow)));
+    if (m_list.scroll != nullptr) {
+        m_list.scroll->setMinimumWidth(m_list.scroll->widget()->minimumSizeHint().width() +
+                                       m_list.scroll->verticalScrollBar()->sizeHint().width());
+    }
+    m_column->activate();
+    size = size.expandedTo(m_column->totalMinimumSize());
+    const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        size = size.boundedTo(screen->availableGeometry().size());
+    }
+    setFixedSize(size);
 }
 
 std::string SystemDataCleanupSheet::localizedTitle() const {
@@ -308,6 +337,7 @@ void SystemDataCleanupSheet::rebuildBody() {
     m_body->setObjectName(QStringLiteral("body"));
     m_column->addWidget(m_body, 1);
     m_body->show();
+    fitToText();
 }
 
 QWidget* SystemDataCleanupSheet::listBody() {
@@ -317,6 +347,8 @@ QWidget* SystemDataCleanupSheet::listBody() {
     column->setSpacing(0);
 
     QScrollArea* scroll = Widgets::verticalScrollArea(w);
+    scroll->setObjectName(QStringLiteral("listScroll"));
+    m_list.scroll = scroll;
     auto* list = new QWidget(scroll);
     Widgets::fillBackground(list, Theme::background());
     auto* rows = new QVBoxLayout(list);
@@ -325,9 +357,10 @@ QWidget* SystemDataCleanupSheet::listBody() {
 
     auto* bar = new QHBoxLayout();
     bar->setContentsMargins(18, 0, 18, 6);
-    bar->addWidget(Widgets::label(qs(L10n::t("子项按体积排序；勾选后清理，未勾选的保留。")), AppFont::make(9.5),
-                                  Theme::tertiary(), list));
-    bar->addStretch(1);
+    QLabel* hint = Widgets::label(qs(L10n::t("子项按体积排序；勾选后清理，未勾选的保留。")), AppFont::make(9.5),
+                                  Theme::tertiary(), list);
+    hint->setWordWrap(true);
+    bar->addWidget(hint, 1);
     auto* all = Widgets::textButton(qs(L10n::t("全选")), AppFont::make(9.5), Theme::accent(), list);
     all->setObjectName(QStringLiteral("selectAll"));
     connect(all, &QAbstractButton::clicked, this, &SystemDataCleanupSheet::selectAll);
@@ -419,6 +452,7 @@ void SystemDataCleanupSheet::rebuildFooter() {
     }
     Widgets::discardAll(m_list.footerSlot);
     auto* w = new QWidget(m_list.footerSlot->parentWidget());
+    w->setObjectName(QStringLiteral("footer"));
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(18, 12, 18, 12);
     row->setSpacing(8);
@@ -426,14 +460,15 @@ void SystemDataCleanupSheet::rebuildFooter() {
     const auto chosen = selectedChildren();
     auto* summary = new QVBoxLayout();
     summary->setSpacing(2);
-    summary->addWidget(Widgets::label(SelectionSummary::items(chosen.size(), SD::totalSize(chosen)),
-                                      AppFont::make(11, Weight::semibold), Theme::label(), w));
-    summary->addWidget(Widgets::label(m_contributor.requiresAdmin
-                                          ? qs(L10n::t("这些项目需要管理员权限，整批只授权一次"))
-                                          : qs(L10n::t("项目会移到废纸篓，可从废纸篓恢复")),
-                                      AppFont::make(9), Theme::tertiary(), w));
-    row->addLayout(summary);
-    row->addStretch(1);
+    summary->addWidget(Widgets::shrinkingLabel(SelectionSummary::items(chosen.size(), SD::totalSize(chosen)),
+                                               AppFont::make(11, Weight::semibold), Theme::label(), w));
+    QLabel* note = Widgets::label(m_contributor.requiresAdmin ? qs(L10n::t("这些项目需要管理员权限，整批只授权一次"))
+                                                              : qs(L10n::t("项目会移到废纸篓，可从废纸篓恢复")),
+                                  AppFont::make(9), Theme::tertiary(), w);
+    note->setObjectName(QStringLiteral("footerNote"));
+    note->setWordWrap(true);
+    summary->addWidget(note);
+    row->addLayout(summary, 1);
 
     auto* cancel = new StyledButton(qs(L10n::t("取消")), SecondaryButtonStyle{true}, w);
     cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -461,6 +496,7 @@ void SystemDataCleanupSheet::rebuildFooter() {
         }
     }
     Widgets::place(m_list.footerSlot, w);
+    fitToText();
 }
 
 } // namespace qnt

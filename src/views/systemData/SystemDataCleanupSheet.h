@@ -14,6 +14,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace qnt {
@@ -68,6 +69,8 @@ private:
     QWidget* row(const SystemDataChild& child, QWidget* parent);
     void refreshChecks();
     void rebuildFooter();
+    // Sizes the sheet to its texts at the current text size, within the screen.
+    void fitToText();
 
     AppState& m_state;
     SystemDataContributor m_contributor;
@@ -84,8 +87,9 @@ private:
     ElidedLabel* m_totals = nullptr;
     QWidget* m_body = nullptr;
     // What the list body holds; built with the body and forgotten with it. The loading and empty
-    // bodies have neither.
+    // bodies have none of it.
     struct ListParts {
+        QScrollArea* scroll = nullptr;
         QVBoxLayout* footerSlot = nullptr; // holds the footer, rebuilt as a whole
         std::map<std::string, QAbstractButton*> checkboxes;
     };

@@ -13,6 +13,7 @@
 #include "views/apps/AppDetailView.h"
 #include "views/apps/AppsView.h"
 #include "views/apps/DeleteConfirmationSheet.h"
+#include "views/apps/LeftoverRow.h"
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/SegmentedControl.h"
 #include "views/controls/StyledButton.h"
@@ -43,12 +44,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 
 #include <cctype>
 #include <cstdint>
@@ -108,6 +112,23 @@ std::string caseName(const std::string& display) {
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     }
     return name;
+}
+
+// Opens widget's context menu at its centre and chooses the entry of that text, as a user would.
+void chooseFromContextMenu(QWidget& widget, const QString& entry) {
+    QTimer::singleShot(0, [entry] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->text() == entry) {
+                menu->setActiveAction(action);
+            }
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    const QPoint centre = widget.rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, centre, widget.mapToGlobal(centre));
+    QApplication::sendEvent(&widget, &event);
 }
 
 // The button of the message box that has that role.
@@ -252,10 +273,32 @@ protected:
         return -1;
     }
 
+    // The applications page with an application of the hostile name (the largest, so selected)
+    // and a leftover of that name.
+    AppsView& appsPage() {
+        m_apps = std::make_unique<Apps>();
+        auto& page = shown(m_appsView, std::make_unique<AppsView>(m_apps->state), {1122, 780});
+        EXPECT_TRUE(test::waitForSelectedApp(m_apps->state));
+        EXPECT_EQ(m_apps->state.selectedAppID(), m_apps->fixture.bundle(kStem));
+        QCoreApplication::processEvents();
+        return page;
+    }
+
+    struct Apps {
+        Apps() {
+            test::writeFile(fixture.bundle(kStem) + "/Contents/MacOS/x", std::string(700'000, 'o'));
+            test::writeFile(fixture.lib("Logs/" + kStem + "/run.log"), "log");
+        }
+        test::AppFixture fixture;
+        AppState state{fixture.services()};
+    };
+
     ScannedFolder folder;
     std::unique_ptr<AppState> state;
     std::unique_ptr<AnalysisView> m_analysis;
     std::unique_ptr<LargeFilesView> m_largeFiles;
+    std::unique_ptr<Apps> m_apps;
+    std::unique_ptr<AppsView> m_appsView;
 };
 
 // One display of a name: what the user does to see it, the widget that then shows it, and on how
@@ -397,17 +440,6 @@ protected:
         return part<QListView>(page, "listView");
     }
 
-    // The applications page with an application of the hostile name (the largest, so selected)
-    // and a leftover of that name.
-    AppsView& appsPage() {
-        m_apps = std::make_unique<Apps>();
-        auto& page = shown(m_appsView, std::make_unique<AppsView>(m_apps->state), {1122, 780});
-        EXPECT_TRUE(test::waitForSelectedApp(m_apps->state));
-        EXPECT_EQ(m_apps->state.selectedAppID(), m_apps->fixture.bundle(kStem));
-        QCoreApplication::processEvents();
-        return page;
-    }
-
     // The cleanup sheet of the user caches, where a cache folder has the hostile name.
     QWidget* cleanupSheet() {
         m_machine = std::make_unique<SystemData>();
@@ -425,14 +457,6 @@ protected:
         return shown(m_root, std::make_unique<RootView>(*state));
     }
 
-    struct Apps {
-        Apps() {
-            test::writeFile(fixture.bundle(kStem) + "/Contents/MacOS/x", std::string(700'000, 'o'));
-            test::writeFile(fixture.lib("Logs/" + kStem + "/run.log"), "log");
-        }
-        test::AppFixture fixture;
-        AppState state{fixture.services()};
-    };
     struct SystemData {
         SystemData() {
             test::writeFile(machine.home + "/Library/Caches/" + kStem + "/blob.bin", std::string(500'000, 'x'));
@@ -442,8 +466,6 @@ protected:
     };
 
     std::unique_ptr<DuplicatesView> m_duplicates;
-    std::unique_ptr<Apps> m_apps;
-    std::unique_ptr<AppsView> m_appsView;
     std::unique_ptr<SystemData> m_machine;
     std::unique_ptr<SystemDataCleanupSheet> m_sheet;
     std::unique_ptr<RootView> m_root;
@@ -523,6 +545,25 @@ TEST_F(OneLineNamesKeepTheBytes, CopyAndRevealHandOverThePathItself) {
     QGuiApplication::clipboard()->clear();
     part<QAbstractButton>(*shownPart(analysis, "inspector"), "pathButton")->click();
     EXPECT_TRUE(copiedExactly());
+
+    // A leftover row's Copy Path shows no notice for a plain path, so for this one it must say
+    // that the path went as a file link.
+    AppsView& apps = appsPage();
+    const std::string leftover = m_apps->fixture.lib("Logs/" + kStem);
+    LeftoverRow* row = nullptr;
+    for (LeftoverRow* shown : shownParts<LeftoverRow>(*part(apps, "detailView"))) {
+        row = shown->item().url == leftover ? shown : row;
+    }
+    ASSERT_NE(row, nullptr);
+    QGuiApplication::clipboard()->clear();
+    chooseFromContextMenu(*row, qs(L10n::t("复制路径")));
+    const QString leftoverUri = DesktopServices::fileUri(leftover);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text(), leftoverUri);
+    EXPECT_EQ(data->data(QStringLiteral("text/uri-list")), leftoverUri.toLatin1() + "\r\n");
+    ASSERT_TRUE(m_apps->state.toast().has_value());
+    EXPECT_EQ(m_apps->state.toast()->text, "路径含有无法作为纯文本粘贴的字符，已复制为文件链接");
 }
 
 TEST_F(OneLineNamesKeepTheBytes, TheFileItselfGoesToTheTrash) {

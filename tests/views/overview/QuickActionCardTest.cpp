@@ -1,7 +1,9 @@
 #include "views/overview/QuickActionCard.h"
 #include "views/style/Theme.h"
 
+#include "PaintedText.h"
 #include "Parts.h"
+#include "ToolTips.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,9 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QVariantAnimation>
+
+#include <algorithm>
+#include <iterator>
 
 namespace qnt {
 namespace {
@@ -79,6 +84,30 @@ TEST_F(QuickActionCardTest, LeavingHalfWayTurnsBackFromWhereItStands) {
     leave();
     step(0);
     EXPECT_EQ(look(), halfway);
+}
+
+// A narrow card, as tall as it asks for at its width, shows its description whole over as many
+// lines as it takes; a title too long for one line ends in "…" and shows whole on hover.
+TEST(QuickActionCardText, TheDescriptionWrapsWholeAndALongTitleShowsOnHover) {
+    const QString title = QStringLiteral("A title far too long for the narrow card it heads");
+    const QString description =
+        QStringLiteral("A description of the scan that takes several lines in a card as narrow as this one");
+    QuickActionCard card("house.fill", title.toStdString(), description.toStdString(), "~", Theme::accent());
+    EXPECT_GT(card.heightForWidth(180), card.heightForWidth(360));
+    card.resize(180, card.heightForWidth(180));
+    card.show();
+
+    // The symbols' lines (icon-font names) come first; the title, the description, then the path.
+    const QStringList lines = paintedLines(card);
+    const auto titleLine = std::find_if(lines.begin(), lines.end(),
+                                        [](const QString& line) { return line.startsWith(QStringLiteral("A title")); });
+    ASSERT_NE(titleLine, lines.end()) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(titleLine->endsWith(QChar(0x2026))) << titleLine->toStdString();
+    ASSERT_EQ(lines.back(), QStringLiteral("~"));
+    const QStringList wrapped(std::next(titleLine), std::prev(lines.end()));
+    EXPECT_GE(wrapped.size(), 3);
+    EXPECT_EQ(wrapped.join(QLatin1Char(' ')).simplified(), description);
+    EXPECT_EQ(toolTipAt(&card, card.rect().center()), title);
 }
 
 } // namespace

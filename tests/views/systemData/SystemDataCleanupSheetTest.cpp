@@ -1,10 +1,15 @@
 #include "views/systemData/SystemDataCleanupSheet.h"
 
+#include "../language/TextFitCheck.h"
+#include "LanguageAtSize.h"
 #include "LockedFolders.h"
+#include "PaintedText.h"
 #include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 #include "SystemDataFixture.h"
+#include "VerticalCut.h"
+#include "WithinSides.h"
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
 #include "platform/UserDefaults.h"
@@ -12,6 +17,7 @@
 #include "views/controls/EmptyHint.h"
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/StyledButton.h"
+#include "views/style/Text.h"
 #include "views/systemData/SystemDataView.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +25,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -360,6 +368,62 @@ TEST_F(CleanupSheetTest, AListingThatArrivesAfterTheSheetClosedIsDropped) {
     ASSERT_TRUE(eventually([&] { return listed.load(); }));
     settle(std::chrono::milliseconds(50)); // the queued result finds no sheet and does nothing
 }
+
+class CleanupSheetFits : public ::testing::TestWithParam<test::LanguageAtSize> {
+protected:
+    CleanupSheetFits() { UserDefaults::standard().set("enablePermanentDelete", PlistValue(true)); }
+
+    test::SystemDataMachine machine;
+    // After the machine's fresh settings.
+    test::InterfaceAt interface { GetParam() };
+};
+
+// The sheet of the user caches, one child with a long name among them, in the languages with the
+// longest and the widest texts: the sheet is at least as large as it is at the smallest text size
+// and no larger than the screen; every text shows whole or ends in "…" and shows whole on hover;
+// every row's figure and reveal button lie clear of the scroll bar, and the footer's note wraps
+// instead of being cut.
+TEST_P(CleanupSheetFits, TheSheetTakesTheRoomItsTextsNeed) {
+    test::writeFile(machine.home + "/Library/Caches/Projektplanung und Zeiterfassung für kleine und mittlere "
+                                   "Teams (Zwischenspeicher der Vorschaubilder)/blob.bin",
+                    std::string(200'000, 'z'));
+    AppState state{machine.services()};
+    QWidget host;
+    SystemDataCleanupSheet sheet(state, machine.location("user-caches"), &host);
+    sheet.open();
+    ASSERT_TRUE(eventually([&] { return !isLoading(sheet); }));
+    settle();
+    maybeSaveRender(sheet, ("cleanup-sheet-" + test::caseName(GetParam())).c_str());
+
+    const QRect screen = sheet.screen()->availableGeometry();
+    EXPECT_GE(sheet.width(), std::min(700, screen.width()));
+    EXPECT_GE(sheet.height(), std::min(580, screen.height()));
+    EXPECT_LE(sheet.width(), screen.width());
+    EXPECT_LE(sheet.height(), screen.height());
+
+    textfit::Options options;
+    options.wholeTexts = textfit::wholeTextsWithEllipsis();
+    const auto faults = textfit::check(sheet, options);
+    EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
+    EXPECT_EQ(verticallyCut(sheet), QStringList());
+
+    auto* scroll = part<QScrollArea>(sheet, "listScroll");
+    EXPECT_EQ(beyondSides(*scroll->widget(), *scroll->viewport()), QStringList());
+    EXPECT_EQ(beyondSides(*part(sheet, "footer"), sheet), QStringList());
+    for (const char* name : {"selectAll", "selectNone"}) {
+        auto* button = part<QAbstractButton>(sheet, name);
+        EXPECT_EQ(paintedLines(*button), QStringList{button->text()}) << name;
+    }
+    const QRegularExpression space(QStringLiteral("\\s"));
+    const QString note = qs(L10n::t("项目会移到废纸篓，可从废纸篓恢复"));
+    EXPECT_EQ(paintedLines(*part(sheet, "footerNote")).join(QString()).remove(space), QString(note).remove(space));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CleanupSheetFits,
+                         ::testing::Values(test::LanguageAtSize{"en", 100}, test::LanguageAtSize{"en", 140},
+                                           test::LanguageAtSize{"de", 100}, test::LanguageAtSize{"de", 140},
+                                           test::LanguageAtSize{"ja", 100}, test::LanguageAtSize{"ja", 140}),
+                         [](const auto& info) { return test::caseName(info.param); });
 
 } // namespace
 } // namespace qnt
