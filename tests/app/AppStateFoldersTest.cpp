@@ -117,7 +117,7 @@ TEST_F(AppStateFolders, SpecificFolderIsAddedOnlyWhenTheStoreTakesIt) {
     EXPECT_EQ(state.toast()->text, "已授权：Downloads");
 }
 
-TEST_F(AppStateFolders, LanguageSwitchPinsRepublishesAndAsksForARestart) {
+TEST_F(AppStateFolders, LanguageSwitchPinsRepublishesAndSaysSo) {
     AppState state(test::fakeServices());
     int codeChanges = 0;
     QObject::connect(&state, &AppState::languageCodeChanged, [&] { ++codeChanges; });

@@ -137,6 +137,8 @@ DeleteConfirmationSheet::DeleteConfirmationSheet(AppState& state, InstalledApp a
     setLocale(QLocale(QString::fromStdString(L10n::effectiveCode())));
     m_title = Widgets::label(QString(), AppFont::make(15, AppFont::Weight::semibold), Theme::label(), this);
     m_title->setObjectName(QStringLiteral("titleLabel"));
+    // A long application name takes more lines rather than going unread.
+    m_title->setWordWrap(true);
     m_counts = Widgets::label(QString(), AppFont::make(10.5), Theme::secondary(), this);
     m_counts->setObjectName(QStringLiteral("countsLabel"));
     column->addWidget(
@@ -162,10 +164,12 @@ DeleteConfirmationSheet::DeleteConfirmationSheet(AppState& state, InstalledApp a
     auto* note = new QHBoxLayout();
     note->setSpacing(5);
     note->addWidget(Widgets::symbol("trash", 9.5, Theme::tertiary(), footer));
-    note->addWidget(
-        Widgets::label(qs(L10n::t("移到废纸篓，可从废纸篓恢复")), AppFont::make(9.5), Theme::tertiary(), footer));
-    footerRow->addLayout(note);
-    footerRow->addStretch(1);
+    // The note gives way to the buttons, onto more lines where a language's words are long.
+    auto* noteText =
+        Widgets::label(qs(L10n::t("移到废纸篓，可从废纸篓恢复")), AppFont::make(9.5), Theme::tertiary(), footer);
+    noteText->setWordWrap(true);
+    note->addWidget(noteText, 1);
+    footerRow->addLayout(note, 1);
     auto* cancel = new StyledButton(qs(L10n::t("取消")), SecondaryButtonStyle{true}, footer);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     m_confirm = new StyledButton(QString(), PrimaryButtonStyle{Theme::danger(), true}, footer);

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace qnt {
@@ -119,43 +120,54 @@ PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentD
                                            std::function<void()> onConfirm, QWidget* parent)
     : QDialog(parent), m_onConfirm(std::move(onConfirm)) {
     QVBoxLayout* column = Widgets::sheetColumn(this, QSize(560, 500), qs(L10n::t("永久删除")));
+    // Where a language's warning is longer than the sheet is wide, it takes a second line.
+    QLabel* warning =
+        Widgets::label(qs(L10n::t("不会经过废纸篓，删除后无法恢复。")), AppFont::make(10.5), Theme::secondary(), this);
+    warning->setWordWrap(true);
     column->addWidget(Widgets::sheetHeader(
         Widgets::label(Symbols::ligature("exclamationmark.octagon.fill"), Symbols::font(28), Theme::danger(), this),
         Widgets::label(qs(L10n::t("永久删除")), AppFont::make(16, AppFont::Weight::bold), Theme::label(), this),
-        Widgets::label(qs(L10n::t("不会经过废纸篓，删除后无法恢复。")), AppFont::make(10.5), Theme::secondary(), this),
-        this));
+        warning, this));
     column->addWidget(Widgets::divider(Qt::Horizontal, this));
 
-    // Items: the heading and one row per item, scrolling beyond 300 points.
-    auto* listArea = new QWidget(this);
+    // Items: the heading and one row per item, scrolling together beyond 300 points, so that a
+    // heading of many lines (a long path at a large text size) never crowds the rows out.
+    QScrollArea* scroll = Widgets::verticalScrollArea(this);
+    scroll->setObjectName(QStringLiteral("itemsArea"));
+    scroll->setMaximumHeight(300);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* listArea = new QWidget(scroll);
+    listArea->setAutoFillBackground(false);
     auto* listColumn = new QVBoxLayout(listArea);
     listColumn->setContentsMargins(16, 16, 16, 8);
     listColumn->setSpacing(8);
     auto* heading = Widgets::label(title, AppFont::make(11, AppFont::Weight::semibold), Theme::secondary(), listArea);
+    heading->setObjectName(QStringLiteral("heading"));
     heading->setWordWrap(true);
     listColumn->addWidget(heading);
     // The list's model takes the items: what else the sheet shows of them is worked out first.
     const QString total = totalLine(items);
-    const int rowsHeight = int(items.size()) * kRowHeight;
     auto* list = new QListView(listArea);
+    list->setFrameShape(QFrame::NoFrame);
+    // As tall as its rows, so the area around it does the scrolling; only a list too long for
+    // one widget scrolls by itself.
+    constexpr std::int64_t tallest = QWIDGETSIZE_MAX - 4;
+    const std::int64_t rowsHeight = std::int64_t(items.size()) * kRowHeight;
+    list->setFixedHeight(int(std::min(rowsHeight, tallest)) + 2 * list->frameWidth() + 2);
+    list->setVerticalScrollBarPolicy(rowsHeight > tallest ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setModel(new ItemModel(std::move(items), list));
     list->setItemDelegate(new ItemDelegate(list));
-    list->setFrameShape(QFrame::NoFrame);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setFocusPolicy(Qt::NoFocus);
     list->setUniformItemSizes(true);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->viewport()->setAutoFillBackground(false);
     list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    const int available = 300 - heading->sizeHint().height();
-    list->setFixedHeight(std::max(0, std::min(available, rowsHeight + 2 * list->frameWidth() + 2)));
-    // Rows that all fit need no scroll bar; beyond the 300-point cap the list scrolls.
-    if (rowsHeight <= available) {
-        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
     listColumn->addWidget(list);
     listColumn->addStretch(1);
-    column->addWidget(listArea, 1);
+    scroll->setWidget(listArea);
+    column->addWidget(scroll, 1);
     column->addWidget(Widgets::divider(Qt::Horizontal, this));
 
     // Confirmation area

@@ -342,6 +342,13 @@ void setPlainInformativeText(QMessageBox* box, const QString& text) {
     }
 }
 
+void setAlertFonts(QMessageBox* box) {
+    box->setFont(AppFont::make(12));
+    if (auto* heading = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        heading->setFont(AppFont::make(13, AppFont::Weight::semibold));
+    }
+}
+
 QMessageBox* openTrashAlert(const QString& title, const QString& message, QWidget* parent, QObject* context,
                             std::function<void()> onTrash) {
     auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);

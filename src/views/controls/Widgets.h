@@ -106,6 +106,10 @@ void place(QBoxLayout* layout, QWidget* widget);
 // which a label left to guess its format would take for markup. QMessageBox passes its text format
 // on to neither label, so every label of the box is made plain text here.
 void setPlainInformativeText(QMessageBox* box, const QString& text);
+// Sets the message box's texts in the interface font at the text size in force, as every other
+// text of the window is: the heading bold and larger, the message and the buttons as body text.
+// The platform's own font does not follow the text-size setting.
+void setAlertFonts(QMessageBox* box);
 // Opens the window-modal move-to-Trash confirmation: a warning with the title, the message, "取消"
 // (the default button, also on Escape) and the destructive "移到废纸篓", which runs onTrash while
 // context lives. The alert deletes itself when it closes.

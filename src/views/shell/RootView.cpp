@@ -156,6 +156,7 @@ void RootView::syncAlert() {
         box->setWindowModality(Qt::WindowModal);
         box->setWindowTitle(qs(L10n::t("提示")));
         box->setText(qs(L10n::t("提示")));
+        Widgets::setAlertFonts(box);
         box->addButton(qs(L10n::t("好")), QMessageBox::RejectRole);
         connect(box, &QMessageBox::finished, this, [this, box] {
             if (m_alert == box) {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -195,6 +196,16 @@ TEST(TranslationTablesTest, EveryTableEntryIsWellFormed) {
             }
             EXPECT_EQ(StringsTable::parseEntries(text).size(), entryLines) << file.path();
         }
+    }
+}
+
+TEST(TranslationTablesTest, EnglishSpellsAuthoriseOneWay) {
+    // The English table writes British "-ise" ("analyse", "colour", "licence"); one button spelt
+    // "Authorize" beside "Authorised folders" reads as a slip.
+    for (const auto& [key, value] : builtTable("en")) {
+        std::string lower = value;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_EQ(lower.find("authoriz"), std::string::npos) << "\"" << key << "\" = \"" << value << "\"";
     }
 }
 

@@ -113,15 +113,16 @@ QString whereOf(const QWidget* widget, const QWidget& root) {
     return chain.join(QLatin1Char('/'));
 }
 
-// The viewport of a scroll area that scrolls along orientation: what it cuts off at its edges is
-// scrolled out of sight, not cut.
+// The viewport of a scroll area that scrolls along orientation and shows it with its scroll bar:
+// what it cuts off at its edges is scrolled out of sight, not cut. Without a bar on screen nothing
+// tells a user that there is more, so what lies beyond is cut.
 bool scrollsAlong(const QWidget* widget, Qt::Orientation orientation) {
     const auto* area = widget ? qobject_cast<const QAbstractScrollArea*>(widget->parentWidget()) : nullptr;
     if (area == nullptr || area->viewport() != widget) {
         return false;
     }
     const QScrollBar* bar = orientation == Qt::Horizontal ? area->horizontalScrollBar() : area->verticalScrollBar();
-    return bar->maximum() > 0;
+    return bar->maximum() > 0 && bar->isVisibleTo(area);
 }
 
 // The part of widget, in its own coordinates, that its ancestors up to root (or its window) leave

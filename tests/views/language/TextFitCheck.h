@@ -18,7 +18,8 @@
 // - less of it shows than its advance needs, or less of its ink than it has above and below (the
 //   descenders of a line set too low): cut by the widget's edge, by a clip (the clipping that Qt's
 //   drawText does for a text wider than its rectangle, or a painted shape's), or by an ancestor's
-//   edge. What a scroll area hides along the way it scrolls is out of sight, not cut;
+//   edge. What a scroll area hides along the way it scrolls, with its scroll bar shown, is out of
+//   sight, not cut;
 // - its ink overlaps another run's of the same widget, or it touches a hairline the widget draws
 //   across it (the divider of a segmented control, for example);
 // - it has been shortened with an ellipsis, and hovering it shows neither a tooltip nor a painted

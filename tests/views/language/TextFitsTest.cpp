@@ -1,16 +1,24 @@
-// Every page in every shipped language, at every text size the settings offer: no text is drawn in
-// less room than it needs (sideways or up and down), over another text or against a divider,
-// unless it is shortened with an ellipsis and hovering it shows the whole text. The pages are
-// filled as a user sees them after a scan of a folder deep in the temporary folder, whose names
-// hold line breaks and wide or CJK characters: applications with leftovers, duplicate groups,
-// large files, System Data locations and the extensions inventory. The analysis page is also seen
-// over a whole disk with a protected folder selected, and under a running scan.
+// Every state a user reaches, in every shipped language, at every text size the settings offer and
+// in the narrowest window: no text is drawn in less room than it needs (sideways or up and down),
+// over another text or against a divider, unless it is shortened with an ellipsis and hovering it
+// shows the whole text. The states: the welcome page before any scan; each page as a user sees it
+// after a scan of a folder deep in the temporary folder, whose names hold line breaks and wide or
+// CJK characters (applications with leftovers, duplicate groups, large files, System Data
+// locations, the extensions inventory); the analysis page drilled into the deepest folder, its
+// breadcrumb full, with the delete and permanent-delete confirmations of the file there; the
+// detail page of an application with a long name, with its uninstall and permanent-delete
+// confirmations; the cleanup sheet of a System Data location; the alert after a language change;
+// the analysis page over a whole disk with a protected folder selected, and under a running scan.
 #include "app/AppState.h"
 #include "engine/DiskScanner.h"
 #include "l10n/L10n.h"
 #include "platform/UserDefaults.h"
+#include "views/apps/DeleteConfirmationSheet.h"
+#include "views/controls/PermanentDeleteSheet.h"
+#include "views/controls/StyledButton.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/RootView.h"
+#include "views/systemData/SystemDataCleanupSheet.h"
 
 #include "../../app/AppTestSupport.h"
 #include "../analysis/TreemapTextCheck.h"
@@ -19,12 +27,14 @@
 #include "../extensions/ExtensionsFixture.h"
 #include "../systemData/SystemDataFixture.h"
 #include "CaseNames.h"
+#include "FreshDefaults.h"
 #include "Parts.h"
 #include "RenderAid.h"
 #include "TextFitCheck.h"
 
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
 #include <QTest>
 
 #include <chrono>
@@ -32,6 +42,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace qnt {
 namespace {
@@ -74,6 +85,41 @@ void addOddNames(const FileNode::Ptr& tree) {
     tree->append(lineBreak);
     lineBreak->append(FileNode::makeFile("inner\nfile.bin", 1'300'000'000, 1'300'000'000, std::nullopt));
 }
+
+// Eight folders down, each with a name too long for its crumb, in the scripts that shorten
+// differently, and a file with a long name at the bottom.
+void addDeepFolders(const FileNode::Ptr& tree) {
+    FileNode::Ptr folder = tree;
+    for (const char* name :
+         {"Projektverwaltungszuständigkeitsbereich und Unterlagen",
+          "日本語のとても長いディレクトリの名前（共有フォルダ）", "Documentos de planificación presupuestaria",
+          "프로젝트 관리 문서 보관함 2024년 최종본", "Présentations pour le comité de direction",
+          "長いフォルダ名のテスト用サブディレクトリ第六階層", "Zusammenfassungen der Quartalsberichte",
+          "最も深いフォルダ：最終的な成果物と提出用ファイル一式"}) {
+        auto child = FileNode::makeDirectory(name);
+        folder->append(child);
+        folder = child;
+    }
+    folder->append(FileNode::makeFile("Abschlussbericht der Projektverwaltung (endgültige Fassung, unterschrieben).pdf",
+                                      310'000'000, 310'000'000, modified(1'660'000'000)));
+}
+
+// The folder with the most folders above it, and how many there are.
+std::pair<FileNode::Ptr, int> deepestFolder(const FileNode::Ptr& node) {
+    std::pair<FileNode::Ptr, int> deepest{node, 0};
+    for (const auto& child : node->children) {
+        if (child->isDirectory) {
+            const auto [below, levels] = deepestFolder(child);
+            if (levels + 1 > deepest.second) {
+                deepest = {below, levels + 1};
+            }
+        }
+    }
+    return deepest;
+}
+
+// An application whose name outgrows its detail page's title.
+constexpr const char* kLongAppName = "Professional Photo Library Manager and Archive Studio Deluxe";
 
 // A whole disk as a scan of "/" leaves it: the system's folders beside the user's.
 FileNode::Ptr wholeDisk() {
@@ -128,6 +174,7 @@ public:
                 downloads->append(FileNode::makeFile("ubuntu-24.04-desktop-amd64.iso", 6'100'000'000, 6'100'000'000,
                                                      modified(1'700'000'000)));
                 addOddNames(tree);
+                addDeepFolders(tree);
                 tree->finalizeTree();
             }
             return tree;
@@ -139,6 +186,15 @@ public:
         auto extensions = m_extensions.services();
         m_services.scanExtensions = extensions.scanExtensions;
         m_services.hasFullDiskAccess = [] { return false; };
+        // Smaller than the first application, so the page opens on that one.
+        const std::string bundle = m_apps.bundle(kLongAppName);
+        test::writeFile(bundle + "/Contents/Info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>CFBundleIdentifier</key><string>com.example.photolibrarymanager</string>
+<key>CFBundleShortVersionString</key><string>12.4.1 (20240517)</string>
+</dict></plist>)");
+        test::writeFile(bundle + "/Contents/MacOS/PhotoLibraryManager", std::string(150'000, 'p'));
+        test::writeFile(m_apps.lib("Caches/com.example.photolibrarymanager/thumbnails.db"), std::string(30'000, 't'));
     }
 
     [[nodiscard]] const AppServices& services() const { return m_services; }
@@ -166,6 +222,7 @@ protected:
     void SetUp() override {
         L10n::setOverrideCode(GetParam().language);
         UserDefaults::standard().set("fontScale", PlistValue(std::int64_t{GetParam().scale}));
+        options.wholeTexts = textfit::wholeTextsWithEllipsis();
     }
     void TearDown() override {
         UserDefaults::standard().remove("fontScale");
@@ -201,29 +258,14 @@ protected:
         test::settle();
     }
 
-    Machine machine;
-    AppState state{machine.services()};
-};
+    std::string renderName(const std::string& what) const {
+        return std::string(GetParam().language) + "-" + std::to_string(GetParam().scale) + "-" + what;
+    }
 
-TEST_P(TextFits, EveryPageFitsItsTexts) {
-    textfit::Options options;
-    options.wholeTexts = textfit::wholeTextsWithEllipsis();
-
-    // The narrowest the window can be: every text must fit there or give way.
-    RootView root(state);
-    root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
-    root.show();
-    state.performScan(machine.folder());
-    ASSERT_TRUE(test::waitUntil([&] { return !state.isScanning() && state.rootNode(); }, std::chrono::seconds(20)));
-
-    for (const AppState::Section section : AppSections::allCases()) {
-        SCOPED_TRACE(AppSections::rawValue(section));
-        state.setSection(section);
-        root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
-        settle(section, root);
-        maybeSaveRender(root, (std::string(GetParam().language) + "-" + std::to_string(GetParam().scale) + "-" +
-                               AppSections::rawValue(section))
-                                  .c_str());
+    // The window in the state it is in: as narrow as it may be, its texts and the treemap's.
+    void expectFits(RootView& root, const std::string& what) {
+        SCOPED_TRACE(what);
+        maybeSaveRender(root, renderName(what).c_str());
         // A page that needs more room than the window has pushes the window wider: its texts
         // then fit only because the window no longer has its size.
         EXPECT_EQ(root.width(), MainWindow::minimumWidth) << textfit::describeWidest(root).toStdString();
@@ -233,34 +275,130 @@ TEST_P(TextFits, EveryPageFitsItsTexts) {
         EXPECT_TRUE(onTiles.empty()) << textfit::describe(onTiles).toStdString();
     }
 
+    // A sheet or an alert over the window, on its own, then closed.
+    void expectFitsAndClose(QDialog* sheet, const std::string& what) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(sheet, nullptr);
+        test::settle();
+        ASSERT_TRUE(sheet->isVisible());
+        maybeSaveRender(*sheet, renderName(what).c_str());
+        const auto faults = textfit::check(*sheet, options);
+        EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
+        sheet->reject();
+        test::settle();
+    }
+
+    test::FreshDefaults defaults;
+    Machine machine;
+    AppState state{machine.services()};
+    textfit::Options options;
+};
+
+TEST_P(TextFits, EveryStateAUserReachesFitsItsTexts) {
+    using S = AppState::Section;
+    // The narrowest the window can be: every text must fit there or give way.
+    RootView root(state);
+    root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+    root.show();
+    const auto show = [&](S section) {
+        state.setSection(section);
+        root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        settle(section, root);
+    };
+
+    // Before any scan, the analysis page shows the welcome page.
+    show(S::analysis);
+    ASSERT_NE(findPart(root, "welcome"), nullptr);
+    expectFits(root, "welcome");
+
+    state.performScan(machine.folder());
+    ASSERT_TRUE(test::waitUntil([&] { return !state.isScanning() && state.rootNode(); }, std::chrono::seconds(20)));
+    for (const S section : AppSections::allCases()) {
+        show(section);
+        expectFits(root, AppSections::rawValue(section));
+    }
+
+    // From here on the pages offer permanent deletion too, and the settings page warns of it.
+    UserDefaults::standard().set("enablePermanentDelete", PlistValue(true));
+    show(S::settings);
+    expectFits(root, "settings-permanent-on");
+
+    // Drilled into the deepest folder, the file at its bottom selected, and that file's two
+    // confirmations.
+    {
+        show(S::analysis);
+        const auto [deepest, levels] = deepestFolder(state.rootNode());
+        ASSERT_GE(levels, 8);
+        ASSERT_FALSE(deepest->children.empty());
+        state.goTo(deepest);
+        state.setSelectedNode(deepest->children.front());
+        root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        test::settle();
+        expectFits(root, "deepest-folder");
+        QWidget* inspector = part(root, "inspector");
+        part<StyledButton>(*inspector, "trashButton")->click();
+        expectFitsAndClose(findPart<QMessageBox>(root, "deleteConfirm"), "trash-confirmation");
+        part<QAbstractButton>(*inspector, "permanentButton")->click();
+        expectFitsAndClose(findPart<PermanentDeleteSheet>(root, "permanentSheet"), "permanent-confirmation");
+    }
+
+    // The detail page of an application with a long name, and its two confirmations.
+    {
+        show(S::apps);
+        for (const auto& app : state.apps()) {
+            if (app.name == kLongAppName) {
+                state.selectApp(app);
+            }
+        }
+        const auto detail = [&] { return findPart<AppDetailView>(root, "detailView"); };
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !state.leftoversLoading() && detail() && detail()->app().name == kLongAppName; }));
+        root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        test::settle();
+        expectFits(root, "long-app-name");
+        part<StyledButton>(*detail(), "trashButton")->click();
+        expectFitsAndClose(findPart<DeleteConfirmationSheet>(*detail(), "confirmSheet"), "uninstall-confirmation");
+        part<QAbstractButton>(*detail(), "permanentButton")->click();
+        expectFitsAndClose(findPart<PermanentDeleteSheet>(*detail(), "permanentSheet"), "uninstall-permanent");
+    }
+
+    // A System Data location's cleanup sheet, its items listed.
+    {
+        show(S::systemData);
+        part<QAbstractButton>(*part(root, "contributor:user-caches"), "cleanButton")->click();
+        auto* sheet = findPart<SystemDataCleanupSheet>(root, "cleanupSheet");
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return shownPart(*sheet, "loadingSpinner") == nullptr;
+        }));
+        expectFitsAndClose(sheet, "cleanup-sheet");
+    }
+
+    // The alert a language change puts up.
+    {
+        state.setLanguage(*AppLanguages::fromRawValue(GetParam().language));
+        expectFitsAndClose(findPart<QMessageBox>(root, "alert"), "language-alert");
+    }
+
     // The whole disk, a protected system folder selected: its reason in the inspector.
     {
-        SCOPED_TRACE("whole disk");
-        state.setSection(AppState::Section::analysis);
+        show(S::analysis);
         const FileNode::Ptr disk = wholeDisk();
         state.setRootNode(disk);
         state.setCurrentNode(disk);
         state.setSelectedNode(disk->children[0]);
         root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
         test::settle();
-        maybeSaveRender(root,
-                        (std::string(GetParam().language) + "-" + std::to_string(GetParam().scale) + "-disk").c_str());
-        const auto faults = textfit::check(root, options);
-        EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
-        const auto onTiles = treemapFaults(root);
-        EXPECT_TRUE(onTiles.empty()) << textfit::describe(onTiles).toStdString();
+        expectFits(root, "disk");
     }
 
     // A scan under way: the overlay over the page, with the path it is reading.
     {
-        SCOPED_TRACE("scan overlay");
         state.performScan(kHeldScan);
         ASSERT_TRUE(test::waitUntil([&] { return state.isScanning() && state.progress().files > 0; }));
         test::settle();
-        maybeSaveRender(
-            root, (std::string(GetParam().language) + "-" + std::to_string(GetParam().scale) + "-scanning").c_str());
-        const auto faults = textfit::check(root, options);
-        EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
+        expectFits(root, "scanning");
         state.scanCancellation()->cancel();
         ASSERT_TRUE(test::waitUntil([&] { return !state.isScanning(); }));
     }

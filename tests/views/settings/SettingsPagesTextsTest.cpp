@@ -74,12 +74,28 @@ TEST(SettingsPagesTextsTest, EveryShownTextIsInEveryTable) {
     std::erase_if(texts,
                   [](const std::string& t) { return t.find(" 个") != std::string::npos || t.rfind("版本 ", 0) == 0; });
     ASSERT_GT(texts.size(), 50u);
-    for (const char* code : {"en", "zh-Hant", "es", "de", "fr", "ja", "ko"}) {
-        std::ifstream in(std::filesystem::path(QNT_SHARE_DIR) / (std::string(code) + ".lproj") / "Localizable.strings");
+    const auto tableOf = [](const std::string& code) {
+        std::ifstream in(std::filesystem::path(QNT_SHARE_DIR) / (code + ".lproj") / "Localizable.strings");
         std::stringstream bytes;
         bytes << in.rdbuf();
-        const auto table = StringsTable::parse(bytes.str());
-        for (const std::string& text : texts) {
+        return StringsTable::parse(bytes.str());
+    };
+    // A source text that is not so on this system shows as the Simplified-Chinese table has it;
+    // its key is what the other tables hold.
+    const auto sourceTable = tableOf("zh-Hans");
+    std::set<std::string> keys;
+    for (const std::string& text : texts) {
+        std::string key = text;
+        for (const auto& [source, shown] : sourceTable) {
+            if (shown == text) {
+                key = source;
+            }
+        }
+        keys.insert(key);
+    }
+    for (const char* code : {"en", "zh-Hant", "es", "de", "fr", "ja", "ko"}) {
+        const auto table = tableOf(code);
+        for (const std::string& text : keys) {
             EXPECT_TRUE(table.contains(text)) << code << " lacks \"" << text << "\"";
         }
     }

@@ -1,5 +1,7 @@
 #include "views/shell/RootView.h"
 #include "app/AppState.h"
+#include "l10n/L10n.h"
+#include "platform/UserDefaults.h"
 #include "views/analysis/AnalysisView.h"
 #include "views/analysis/ScanOverlayView.h"
 #include "views/controls/EmptyHint.h"
@@ -11,6 +13,7 @@
 #include "views/shell/SidebarRow.h"
 #include "views/shell/SidebarView.h"
 
+#include "FreshDefaults.h"
 #include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractAnimation>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -26,9 +30,11 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace qnt {
 namespace {
@@ -117,6 +123,39 @@ TEST_F(RootViewTest, AlertFollowsTheStateBothWays) {
     ASSERT_TRUE(alert());
     alert()->buttons().front()->click();
     QTRY_VERIFY(!state.alertMessage().has_value());
+}
+
+// The alert a language change puts up (and every other message of the state) is read at the text
+// size the user chose, as the rest of the window is: its heading, message and button grow with it.
+TEST_F(RootViewTest, AlertTextsFollowTheTextSize) {
+    test::FreshDefaults defaults;
+    const auto sizes = [&](std::int64_t percent) {
+        UserDefaults::standard().set("fontScale", PlistValue(percent));
+        state.setLanguage(AppLanguage::en);
+        QMessageBox* box = alert();
+        std::vector<double> found;
+        if (box == nullptr) {
+            ADD_FAILURE() << "no alert";
+            return found;
+        }
+        for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+            found.push_back(QFontInfo(part<QLabel>(*box, name)->font()).pixelSize());
+        }
+        found.push_back(QFontInfo(box->buttons().front()->font()).pixelSize());
+        box->buttons().front()->click();
+        QTest::qWait(10);
+        return found;
+    };
+    const std::vector<double> small = sizes(100);
+    const std::vector<double> large = sizes(140);
+    ASSERT_EQ(small.size(), 3u);
+    ASSERT_EQ(large.size(), 3u);
+    for (std::size_t i = 0; i < small.size(); ++i) {
+        EXPECT_NEAR(large[i] / small[i], 1.4, 0.1)
+            << i << ": " << small[i] << " px at 100 %, " << large[i] << " px at 140 %";
+    }
+    EXPECT_GT(small[0], small[1]) << "the heading stands out";
+    L10n::setOverrideCode(std::nullopt);
 }
 
 // A path in an alert is shown as written: a name that looks like markup is not rendered as markup,
