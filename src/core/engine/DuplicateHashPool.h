@@ -35,7 +35,9 @@ struct ResumeDeleter {
 // What hashing one file leaves for the stages after it.
 struct Hashed {
     std::optional<Digest> digest;
-    FileIdentity identity;
+    // The file as it was read (a default stamp when it could not be opened as the regular file
+    // of the recorded length).
+    FileStamp stamp;
     // The read met the end of the file before the limit: the digest covers the whole content.
     bool wholeFile = false;
     // Kept only after a limited read of a file that had not changed for a while before it.
