@@ -71,7 +71,8 @@ Hashed hashFile(const HashJob& job, const ScanCancellation& cancellation, EVP_MD
         return outcome;
     }
     const FileVersion version(st);
-    outcome.stamp = version.stamp;
+    outcome.identity = version.stamp.identity;
+    outcome.modified = version.stamp.modified;
     // O_NONBLOCK stays: reads of a regular file ignore it, and should one ever answer EAGAIN the
     // file is dropped like any other that fails to read.
     const bool goOn = job.partial != nullptr && job.partial->context && job.partial->version == version;

@@ -10,8 +10,13 @@ FileIdentity FileIdentity::of(const struct stat& status) noexcept {
 }
 
 FileStamp FileStamp::of(const struct stat& status) noexcept {
-    return {FileIdentity::of(status), static_cast<std::int64_t>(status.st_size),
-            static_cast<std::int64_t>(status.st_mtim.tv_sec), static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+    return {FileIdentity::of(status), static_cast<std::int64_t>(status.st_size), modificationOf(status)};
+}
+
+std::int64_t FileStamp::modificationOf(const struct stat& status) noexcept {
+    const auto nanoseconds = static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 1'000'000'000u +
+                             static_cast<std::uint64_t>(status.st_mtim.tv_nsec);
+    return static_cast<std::int64_t>(nanoseconds);
 }
 
 std::optional<FileStamp> FileStamp::atPath(const std::string& path, bool* exists) {

@@ -27,10 +27,11 @@ struct FileIdentity {
 struct FileStamp {
     FileIdentity identity;
     std::int64_t length = 0;
-    std::int64_t modifiedSeconds = 0;
-    std::int64_t modifiedNanoseconds = 0;
+    // Nanoseconds since the epoch (wrapping far outside the years 1678 to 2262: still told apart).
+    std::int64_t modified = 0;
 
     [[nodiscard]] static FileStamp of(const struct stat& status) noexcept;
+    [[nodiscard]] static std::int64_t modificationOf(const struct stat& status) noexcept;
     // The stamp of the regular file the path names, the last component not followed: nothing
     // when there is none (missing, a link, a folder, a pipe, a device) or it cannot be examined.
     // exists, when given, tells whether the path names anything at all.

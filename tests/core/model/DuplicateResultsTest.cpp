@@ -259,7 +259,7 @@ TEST(DuplicateResultsTest, DeletedPathsLeaveTheirGroups) {
 TEST(DuplicateResultsTest, ADeletionTakesOnlyGroupsWhoseCopiesAreAsFound) {
     using Refusal = DuplicateResults::Refusal;
     const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}, {"d", 3'000'000}, {"e", 3'000'000}});
-    const auto stamp = [](std::uint64_t inode) { return FileStamp{{7, inode}, 1000, 1'600'000'000, 0}; };
+    const auto stamp = [](std::uint64_t inode) { return FileStamp{{7, inode}, 1000, 1'600'000'000'000'000'000}; };
     const auto stamped = [&](std::initializer_list<const char*> names, std::int64_t size) {
         DuplicateGroup g = found(root, names, size);
         for (const char* name : names) {
