@@ -117,7 +117,7 @@ void BM_OneTick(benchmark::State& state) {
         benchmark::DoNotOptimize(results.selectedFileCount());
         benchmark::DoNotOptimize(results.selectedBytes());
         benchmark::DoNotOptimize(results.risk());
-        benchmark::DoNotOptimize(results.totalWasted());
+        benchmark::DoNotOptimize(results.totalToFree());
     }
 }
 BENCHMARK(BM_OneTick)->Unit(benchmark::kMicrosecond);

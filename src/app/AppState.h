@@ -302,8 +302,11 @@ public:
     using DeletionCompletion = std::function<void(const std::set<std::string>& deleted)>;
     // Deletes the file nodes that are not the scan root and not protected (directories are left
     // out). Detaches the deleted ones; any failure gives the summary alert, else a notice. Calls
-    // the completion last, unless nothing was left to delete.
-    void deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent, DeletionCompletion completion = {});
+    // the completion last, unless nothing was left to delete. refused: items the caller held back
+    // (each a failed outcome with its reason); they count as failures in the summary, which they
+    // make even when nothing was left to delete.
+    void deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent, DeletionCompletion completion = {},
+                         std::vector<DeletionOutcome> refused = {});
     // Uninstalls or cleans up: deletes the selected leftovers of the application. With the bundle
     // selected, a running application is refused (unless "autoQuitApps") and asked to quit by the
     // service first. Removes what was deleted from the lists; a notice, or the summary alert.

@@ -104,7 +104,8 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
                 });
 }
 
-void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent, DeletionCompletion completion) {
+void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent, DeletionCompletion completion,
+                               std::vector<DeletionOutcome> refused) {
     if (m_isDeleting) {
         return;
     }
@@ -128,11 +129,15 @@ void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool per
         kept.emplace_back(node, std::move(path));
     }
     if (kept.empty()) {
+        if (!refused.empty()) {
+            setAlertMessage(batchAlert(refused));
+        }
         return;
     }
     runDeletion(std::move(urls), permanent, std::nullopt, false,
-                [kept, total, permanent, completion](AppState& state, const DeletionRun& run) {
-                    const auto& outcomes = run.outcomes;
+                [kept, total, permanent, completion, refused](AppState& state, const DeletionRun& run) {
+                    std::vector<DeletionOutcome> outcomes = refused;
+                    outcomes.insert(outcomes.end(), run.outcomes.begin(), run.outcomes.end());
                     std::set<std::string> succeeded;
                     for (const auto& outcome : outcomes) {
                         if (outcome.success) {

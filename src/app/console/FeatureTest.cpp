@@ -67,8 +67,8 @@ void printDuplicates(std::ostream& out) {
         if (!groups.empty()) {
             const DuplicateGroup& first = groups.front();
             const auto count = static_cast<std::int64_t>(first.files.size());
-            out << "  每组文件: " << count << " 个，每个 " << ConsoleSupport::byteCount(first.size) << "，可释放 "
-                << ConsoleSupport::byteCount(first.size * std::max<std::int64_t>(count - 1, 0)) << '\n';
+            out << "  每组文件: " << count << " 个，每个 " << ConsoleSupport::byteCount(first.length()) << "，可释放 "
+                << ConsoleSupport::byteCount(first.wastedBytes()) << '\n';
             out << "  结果: " << (groups.size() == 1 && count == 3 ? "✅" : "❌") << '\n';
         } else {
             out << "  结果: ❌ 未找到重复组\n";

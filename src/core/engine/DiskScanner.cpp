@@ -159,7 +159,10 @@ private:
     FileNode* addFile(FileNode* parent, const Entry& entry, std::string_view name, Worker& worker) {
         const std::int64_t allocated = FolderWalk::allocatedSize(entry);
         FileNode* made = nullptr;
-        if (allocated < m_minFileSize) {
+        // A sparse file can hold far fewer blocks than its length: it is an item of its own when
+        // either reaches the threshold, so that the duplicate finder, which compares lengths,
+        // sees it beside its dense copies.
+        if (allocated < m_minFileSize && (entry.kind != Kind::file || FolderWalk::logicalSize(entry) < m_minFileSize)) {
             parent->smallFileBytes += allocated;
             ++parent->smallFileCount;
             parent->ownSize += allocated;

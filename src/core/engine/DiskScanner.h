@@ -29,7 +29,8 @@ using ProgressCallback = std::function<void(const ScanProgress&)>;
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
 // Walks root into a finalised tree: one node per directory and per file whose allocated size
-// reaches minFileSize; smaller files, links and repeated hard links are folded into their folder
+// reaches minFileSize, or whose length does for a regular file (a sparse file holds fewer blocks
+// than its length); smaller files, links and repeated hard links are folded into their folder
 // (a link's own blocks count in its folder's bytes, so totals equal du's). A file with several
 // hard links counts under the first name met; the root's hardLinks records where its names lie. Folders are walked by
 // one thread per core; the tree is the same whatever the number of threads. Reports on the

@@ -17,10 +17,18 @@
 
 namespace qnt {
 
+std::int64_t DuplicateGroup::length() const {
+    return !files.empty() && files.front() ? files.front()->logicalSize : 0;
+}
+
+std::int64_t DuplicateGroup::freedByDeleting(const FileNode& file) {
+    return file.size - file.bytesKeptByOtherNames();
+}
+
 std::int64_t DuplicateGroup::wastedBytes() const {
     std::int64_t bytes = 0;
     for (std::size_t i = 1; i < files.size(); ++i) {
-        bytes += files[i] ? files[i]->size : 0;
+        bytes += files[i] ? freedByDeleting(*files[i]) : 0;
     }
     return bytes;
 }
@@ -171,7 +179,7 @@ std::string pathSortKey(const std::string& path) {
 
 struct Member {
     const Entry* entry;
-    FileIdentity identity;
+    FileStamp stamp;
 };
 
 // Orders a full-digest bucket (oldest first, then path) and keeps one path per file.
@@ -193,7 +201,7 @@ std::vector<Member> orderAndMergeSameFiles(const Snapshot& snapshot, const std::
     for (const auto& pair : keyed) {
         const Member& member = pair.second;
         const bool seen = std::any_of(distinct.begin(), distinct.end(),
-                                      [&](const Member& kept) { return kept.identity == member.identity; });
+                                      [&](const Member& kept) { return kept.stamp.identity == member.stamp.identity; });
         if (!seen) {
             distinct.push_back(member);
         }
@@ -404,8 +412,7 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
             }
         }
     }
-    // Each group with its wasted bytes as the snapshot gave them: the sort never reads the tree.
-    std::vector<std::pair<std::int64_t, DuplicateGroup>> groups;
+    std::vector<DuplicateGroup> groups;
     {
         HashPool pool(
             fullJobs.size(),
@@ -426,7 +433,8 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
                 Hashed taken;
                 const Hashed& outcome = hashed[i].wholeFile ? hashed[i] : (taken = pool.take());
                 if (outcome.digest) {
-                    full.add(*outcome.digest, {&entryOf(i), outcome.identity});
+                    full.add(*outcome.digest,
+                             {&entryOf(i), {outcome.identity, entryOf(i).logicalSize, outcome.modified}});
                     bytesRead += entryOf(i).logicalSize;
                 }
                 ++processed;
@@ -443,26 +451,38 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
                 DuplicateGroup group;
                 group.id = toHex(digest);
                 group.size = distinct.front().entry->size;
-                std::int64_t wasted = 0;
                 for (const auto& member : distinct) {
                     group.files.push_back(member.entry->node);
-                    wasted += group.files.size() > 1 ? member.entry->size : 0;
+                    group.found.push_back(member.stamp);
                 }
-                groups.emplace_back(wasted, std::move(group));
+                groups.push_back(std::move(group));
             }
         }
     }
 
     reporter.always({Phase::done, n, total, bytesRead, {}});
-    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+    // What a group wastes depends on the other names its files have, which the tree knows.
+    std::vector<std::pair<std::int64_t, DuplicateGroup>> ranked;
+    ranked.reserve(groups.size());
+    {
+        std::shared_lock<TreeGuard> lock;
+        if (treeGuard != nullptr) {
+            lock = std::shared_lock<TreeGuard>(*treeGuard);
+        }
+        for (auto& group : groups) {
+            const std::int64_t wasted = group.wastedBytes();
+            ranked.emplace_back(wasted, std::move(group));
+        }
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
         if (a.first != b.first) {
             return a.first > b.first;
         }
         return a.second.size > b.second.size;
     });
     std::vector<DuplicateGroup> result;
-    result.reserve(groups.size());
-    for (auto& [wasted, group] : groups) {
+    result.reserve(ranked.size());
+    for (auto& [wasted, group] : ranked) {
         result.push_back(std::move(group));
     }
     return result;

@@ -21,18 +21,13 @@ constexpr std::size_t chunkSize = 1'048'576;
 
 // Identifies one state of one file: any write changes its change time.
 struct FileVersion {
-    FileIdentity identity;
-    off_t length = 0;
-    struct timespec modified {};
+    FileStamp stamp;
     struct timespec changed {};
 
-    explicit FileVersion(const struct stat& st)
-        : identity(FileIdentity::of(st)), length(st.st_size), modified(st.st_mtim), changed(st.st_ctim) {}
+    explicit FileVersion(const struct stat& st) : stamp(FileStamp::of(st)), changed(st.st_ctim) {}
     FileVersion() = default;
     [[nodiscard]] bool operator==(const FileVersion& o) const {
-        return identity == o.identity && length == o.length && modified.tv_sec == o.modified.tv_sec &&
-               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-               changed.tv_nsec == o.changed.tv_nsec;
+        return stamp == o.stamp && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
     }
 };
 
@@ -76,7 +71,8 @@ Hashed hashFile(const HashJob& job, const ScanCancellation& cancellation, EVP_MD
         return outcome;
     }
     const FileVersion version(st);
-    outcome.identity = version.identity;
+    outcome.identity = version.stamp.identity;
+    outcome.modified = version.stamp.modified;
     // O_NONBLOCK stays: reads of a regular file ignore it, and should one ever answer EAGAIN the
     // file is dropped like any other that fails to read.
     const bool goOn = job.partial != nullptr && job.partial->context && job.partial->version == version;

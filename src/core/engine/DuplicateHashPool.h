@@ -35,9 +35,12 @@ struct ResumeDeleter {
 // What hashing one file leaves for the stages after it.
 struct Hashed {
     std::optional<Digest> digest;
-    FileIdentity identity;
     // The read met the end of the file before the limit: the digest covers the whole content.
     bool wholeFile = false;
+    // The file as it was read (its length is the job's): which file, and its modification time
+    // (FileStamp::modified). Zero when it could not be opened as the regular file of that length.
+    FileIdentity identity;
+    std::int64_t modified = 0;
     // Kept only after a limited read of a file that had not changed for a while before it.
     std::unique_ptr<Resume, ResumeDeleter> resume;
 };

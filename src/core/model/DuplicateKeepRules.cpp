@@ -53,6 +53,14 @@ std::string title(KeepStrategy strategy) {
 
 } // namespace KeepStrategies
 
+void ListedDuplicateGroup::measure() {
+    freed.clear();
+    freed.reserve(group.files.size());
+    for (const auto& file : group.files) {
+        freed.push_back(file ? DuplicateGroup::freedByDeleting(*file) : 0);
+    }
+}
+
 namespace DuplicateKeepRules {
 
 namespace {
@@ -189,10 +197,20 @@ std::optional<std::string> keepPath(const ListedDuplicateGroup& group, const Pat
     return unticked ? std::optional<std::string>(*unticked) : std::nullopt;
 }
 
-std::int64_t totalWasted(const std::vector<ListedDuplicateGroup>& groups) {
+std::int64_t freedByTicked(const ListedDuplicateGroup& group, const PathSet& selected) {
+    std::int64_t freed = 0;
+    for (std::size_t i = 0; i < group.paths.size() && i < group.freed.size(); ++i) {
+        if (selected.contains(group.paths[i])) {
+            freed += group.freed[i];
+        }
+    }
+    return freed;
+}
+
+std::int64_t totalFreedByTicked(const std::vector<ListedDuplicateGroup>& groups, const PathSet& selected) {
     std::int64_t total = 0;
     for (const auto& group : groups) {
-        total += group.group.wastedBytes();
+        total += freedByTicked(group, selected);
     }
     return total;
 }

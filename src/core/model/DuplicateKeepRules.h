@@ -34,6 +34,12 @@ inline constexpr std::array<KeepStrategy, 4> allCases{KeepStrategy::oldest, Keep
 struct ListedDuplicateGroup {
     DuplicateGroup group;
     std::vector<std::string> paths; // one per group.files, in the same order
+    // What deleting each file frees (DuplicateGroup::freedByDeleting), one per group.files, as the
+    // tree said when measure() last ran.
+    std::vector<std::int64_t> freed;
+
+    // Reads freed from the tree, on the thread that changes it.
+    void measure();
 };
 
 using PathSet = std::unordered_set<std::string>;
@@ -55,8 +61,10 @@ namespace DuplicateKeepRules {
 [[nodiscard]] PathSet selection(const std::vector<ListedDuplicateGroup>& groups, KeepStrategy strategy);
 // The group's only unticked path; nothing when none or several are unticked.
 [[nodiscard]] std::optional<std::string> keepPath(const ListedDuplicateGroup& group, const PathSet& selected);
-// Sum of the groups' wasted bytes (what deleting all but the first file of each would free).
-[[nodiscard]] std::int64_t totalWasted(const std::vector<ListedDuplicateGroup>& groups);
+// What deleting the group's ticked files frees: the blocks of each that no other name keeps.
+[[nodiscard]] std::int64_t freedByTicked(const ListedDuplicateGroup& group, const PathSet& selected);
+// The sum of freedByTicked over the groups: the page's figure to free.
+[[nodiscard]] std::int64_t totalFreedByTicked(const std::vector<ListedDuplicateGroup>& groups, const PathSet& selected);
 // warning when every file of some non-empty group is ticked, else positive.
 [[nodiscard]] SelectionRisk duplicateSelectionRisk(const std::vector<ListedDuplicateGroup>& groups,
                                                    const PathSet& selected);

@@ -1,7 +1,9 @@
 #include "model/DuplicateResults.h"
 
+#include "l10n/L10n.h"
 #include "platform/PathUtils.h"
 
+#include <algorithm>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -34,11 +36,15 @@ std::vector<ListedDuplicateGroup> DuplicateResults::listed(std::vector<Duplicate
         ListedDuplicateGroup entry;
         entry.group.id = std::move(group.id);
         entry.group.size = group.size;
-        for (auto& file : group.files) {
-            std::string path = file ? file->path() : std::string();
+        const bool stamped = group.found.size() == group.files.size();
+        for (std::size_t i = 0; i < group.files.size(); ++i) {
+            std::string path = group.files[i] ? group.files[i]->path() : std::string();
             if (PathUtils::isAbsolute(path)) {
-                entry.group.files.push_back(std::move(file));
+                entry.group.files.push_back(std::move(group.files[i]));
                 entry.paths.push_back(std::move(path));
+                if (stamped) {
+                    entry.group.found.push_back(group.found[i]);
+                }
             }
         }
         if (entry.group.files.size() >= 2) {
@@ -128,12 +134,12 @@ void DuplicateResults::reindex() {
     m_where.clear();
     m_where.reserve(m_groups.size() * 2);
     for (std::size_t g = 0; g < m_groups.size(); ++g) {
-        const auto& listed = m_groups[g];
+        auto& listed = m_groups[g];
+        listed.measure();
         for (std::size_t i = 0; i < listed.paths.size() && i < listed.group.files.size(); ++i) {
             m_where.emplace(listed.paths[i], Location{static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(i)});
         }
     }
-    m_totalWasted = DuplicateKeepRules::totalWasted(m_groups);
     recount();
 }
 
@@ -142,6 +148,7 @@ void DuplicateResults::recount() {
     m_wholeGroups = 0;
     m_selectedFileCount = 0;
     m_selectedBytes = 0;
+    m_totalToFree = 0;
     for (const auto& path : m_selected) {
         count(path, +1);
     }
@@ -162,14 +169,14 @@ void DuplicateResults::count(std::string_view path, int direction) {
         m_tickedInGroup[at.group] = static_cast<std::uint32_t>(ticked);
         const bool isWhole = ticked == files;
         m_wholeGroups = m_wholeGroups + (isWhole ? 1 : 0) - (wasWhole ? 1 : 0);
+        m_totalToFree += direction * m_groups[at.group].freed[at.file];
         if (!later || at.group > later->group || (at.group == later->group && at.file > later->file)) {
             later = &at;
         }
     }
-    // A path held twice counts once, with the later file's size (as selectedFiles() gives it).
-    const FileNode::Ptr& node = m_groups[later->group].group.files[later->file];
+    // A path held twice counts once, with the later file's figure (as selectedFiles() gives it).
     m_selectedFileCount = m_selectedFileCount + (direction > 0 ? 1 : 0) - (direction < 0 ? 1 : 0);
-    m_selectedBytes += direction * (node ? node->size : 0);
+    m_selectedBytes += direction * m_groups[later->group].freed[later->file];
 }
 
 std::vector<DuplicateResults::SelectedFile> DuplicateResults::selectedFiles() const {
@@ -184,26 +191,86 @@ std::vector<DuplicateResults::SelectedFile> DuplicateResults::selectedFiles() co
             if (!m_selected.contains(path)) {
                 continue;
             }
+            const std::int64_t freed = i < group.freed.size() ? group.freed[i] : 0;
             if (auto found = at.find(path); found != at.end()) {
                 files[found->second].node = group.group.files[i];
+                files[found->second].freed = freed;
                 continue;
             }
             at.emplace(path, files.size());
-            files.push_back({group.group.files[i], path});
+            files.push_back({group.group.files[i], path, freed});
         }
     }
     return files;
 }
 
-std::int64_t DuplicateResults::totalSize(const std::vector<SelectedFile>& files) {
+std::int64_t DuplicateResults::totalFreed(const std::vector<SelectedFile>& files) {
     std::int64_t total = 0;
     for (const auto& file : files) {
-        total += file.node ? file.node->size : 0;
+        total += file.freed;
     }
     return total;
 }
 
-void DuplicateResults::removePaths(const PathSet& deleted) {
+std::string DuplicateResults::refusalText(Refusal reason) {
+    switch (reason) {
+    case Refusal::keptCopyGone:
+        return L10n::t("要保留的副本已不存在，这一组没有删除");
+    case Refusal::keptCopyChanged:
+        return L10n::t("要保留的副本在查找后被修改或替换，这一组没有删除");
+    case Refusal::copyChanged:
+        return L10n::t("这一组有副本在查找后被删除、修改或替换，这一组没有删除");
+    }
+    return {};
+}
+
+DuplicateResults::DeletionPlan DuplicateResults::planDeletion(const PathReader& read) const {
+    DeletionPlan plan;
+    PathSet refused;
+    for (const auto& listed : m_groups) {
+        std::vector<std::size_t> ticked;
+        std::vector<std::size_t> kept;
+        for (std::size_t i = 0; i < listed.paths.size(); ++i) {
+            (m_selected.contains(listed.paths[i]) ? ticked : kept).push_back(i);
+        }
+        if (ticked.empty()) {
+            continue;
+        }
+        const auto& found = listed.group.found;
+        bool anyKeptThere = false;
+        const auto asFound = [&](std::size_t i, bool* there) {
+            bool exists = false;
+            const std::optional<FileStamp> now = read(listed.paths[i], &exists);
+            if (there != nullptr) {
+                *there = *there || exists;
+            }
+            return i < found.size() && now && *now == found[i];
+        };
+        std::optional<Refusal> reason;
+        if (!kept.empty() &&
+            std::none_of(kept.begin(), kept.end(), [&](std::size_t i) { return asFound(i, &anyKeptThere); })) {
+            reason = anyKeptThere ? Refusal::keptCopyChanged : Refusal::keptCopyGone;
+        } else if (!std::all_of(ticked.begin(), ticked.end(), [&](std::size_t i) { return asFound(i, nullptr); })) {
+            reason = Refusal::copyChanged;
+        }
+        if (reason) {
+            for (std::size_t i : ticked) {
+                if (refused.insert(listed.paths[i]).second) {
+                    plan.refused.push_back({listed.paths[i], *reason});
+                }
+            }
+        }
+    }
+    for (auto& file : selectedFiles()) {
+        if (!refused.contains(file.path)) {
+            plan.files.push_back(std::move(file));
+        }
+    }
+    return plan;
+}
+
+void DuplicateResults::removePaths(const PathSet& deleted,
+                                   const std::unordered_map<std::string, Successor>& successors) {
     const bool hadGroups = !m_groups.empty();
     std::vector<ListedDuplicateGroup> kept;
     kept.reserve(m_groups.size());
@@ -211,10 +278,23 @@ void DuplicateResults::removePaths(const PathSet& deleted) {
         ListedDuplicateGroup remaining;
         remaining.group.id = std::move(listed.group.id);
         remaining.group.size = listed.group.size;
+        const bool stamped = listed.group.found.size() == listed.group.files.size();
         for (std::size_t i = 0; i < listed.paths.size() && i < listed.group.files.size(); ++i) {
-            if (!deleted.contains(listed.paths[i])) {
-                remaining.group.files.push_back(std::move(listed.group.files[i]));
-                remaining.paths.push_back(std::move(listed.paths[i]));
+            FileNode::Ptr node = std::move(listed.group.files[i]);
+            std::string path = std::move(listed.paths[i]);
+            if (deleted.contains(path)) {
+                const auto successor = successors.find(path);
+                if (successor == successors.end() || !successor->second.node) {
+                    continue;
+                }
+                // Another name of the same file: same device, inode, length and date as found.
+                node = successor->second.node;
+                path = successor->second.path;
+            }
+            remaining.group.files.push_back(std::move(node));
+            remaining.paths.push_back(std::move(path));
+            if (stamped) {
+                remaining.group.found.push_back(listed.group.found[i]);
             }
         }
         if (remaining.group.files.size() >= 2) {

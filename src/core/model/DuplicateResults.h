@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,8 +16,9 @@ namespace qnt {
 
 // What the duplicates page keeps of its own search: the minimum size, the search's lifecycle under
 // a generation counter, the groups found, the ticked paths and the keep rule. It never touches the
-// disk or the tree; the page runs the finder and hands results in with the token of their search.
-// Main thread only.
+// disk (the page hands in what it reads) and only reads the tree, to learn what deleting each
+// file frees; the page runs the finder and hands results in with the token of their search.
+// Main thread only (the thread that changes the tree).
 class DuplicateResults {
 public:
     // What the page's content area shows.
@@ -70,32 +73,68 @@ public:
     void toggle(const std::string& path);
     [[nodiscard]] bool isTicked(const std::string& path) const { return m_selected.contains(path); }
 
-    // The files that a deletion would take: each ticked path held by a group, with its node (a path
-    // held twice gives the later file). In group order.
+    // The files that a deletion would take: each ticked path held by a group, with its node and
+    // what deleting it frees (a path held twice gives the later file). In group order.
     struct SelectedFile {
         FileNode::Ptr node;
         std::string path;
+        std::int64_t freed = 0;
     };
     [[nodiscard]] std::vector<SelectedFile> selectedFiles() const;
-    // The sum of the sizes of the files.
-    [[nodiscard]] static std::int64_t totalSize(const std::vector<SelectedFile>& files);
-    // The number and total size of selectedFiles(), kept up to date tick by tick.
+    // What deleting the files frees.
+    [[nodiscard]] static std::int64_t totalFreed(const std::vector<SelectedFile>& files);
+    // The number of selectedFiles() and what deleting them frees, kept up to date tick by tick.
     [[nodiscard]] std::size_t selectedFileCount() const { return m_selectedFileCount; }
     [[nodiscard]] std::int64_t selectedBytes() const { return m_selectedBytes; }
-    [[nodiscard]] std::int64_t totalWasted() const { return m_totalWasted; }
+    // What deleting the ticked copies frees, group by group summed (the summary's figure to free),
+    // kept up to date tick by tick.
+    [[nodiscard]] std::int64_t totalToFree() const { return m_totalToFree; }
     // The trash button's tint (duplicateSelectionRisk), kept up to date tick by tick.
     [[nodiscard]] SelectionRisk risk() const {
         return m_wholeGroups > 0 ? SelectionRisk::warning : SelectionRisk::positive;
     }
 
+    // Why the ticked copies of a group are not handed to a deletion.
+    enum class Refusal {
+        keptCopyGone,    // no copy the group keeps is there any more
+        keptCopyChanged, // the copies it keeps are there, but none is the file that was found
+        copyChanged,     // a ticked copy is gone or is no longer the file that was found
+    };
+    // The reason in words, translated.
+    [[nodiscard]] static std::string refusalText(Refusal reason);
+    struct RefusedFile {
+        std::string path;
+        Refusal reason;
+    };
+    // What a deletion of the ticked copies may take: the selected files of every group whose
+    // copies are as the search found them, and, for every other group, its ticked paths with the
+    // reason. A group with unticked copies goes only when one of them is still the file found
+    // (device, inode, length, modification time), so that a copy stays; every ticked copy must be
+    // that file too. A group ticked whole was the user's choice and is checked for the latter only.
+    struct DeletionPlan {
+        std::vector<SelectedFile> files;
+        std::vector<RefusedFile> refused;
+    };
+    // What a path names now (FileStamp::atPath): the regular file's stamp, and whether anything is
+    // there at all.
+    using PathReader = std::function<std::optional<FileStamp>(const std::string& path, bool* exists)>;
+    [[nodiscard]] DeletionPlan planDeletion(const PathReader& read) const;
+
     // After a deletion, the paths it deleted: they leave their groups (which keep their identity,
-    // size and order), groups left with fewer than two files go, and the paths are unticked. When
-    // that empties a list that had groups, the page says that no duplicates are left.
-    void removePaths(const PathSet& deleted);
+    // size and order), groups left with fewer than two files go, and the paths are unticked. A
+    // deleted path whose file is still shown by another of its names (successors, by deleted
+    // path) is not left out: that name takes its place in the group, unticked. When that empties
+    // a list that had groups, the page says that no duplicates are left.
+    struct Successor {
+        FileNode::Ptr node;
+        std::string path;
+    };
+    void removePaths(const PathSet& deleted, const std::unordered_map<std::string, Successor>& successors = {});
 
 private:
     // Where each path stands, for the tick-by-tick bookkeeping: every change of the groups builds
-    // it again (its keys view the groups' paths), every change of many ticks counts again.
+    // it again (its keys view the groups' paths) and measures what each file frees, every change
+    // of many ticks counts again.
     struct Location {
         std::uint32_t group;
         std::uint32_t file;
@@ -119,7 +158,7 @@ private:
     std::size_t m_wholeGroups = 0;
     std::size_t m_selectedFileCount = 0;
     std::int64_t m_selectedBytes = 0;
-    std::int64_t m_totalWasted = 0;
+    std::int64_t m_totalToFree = 0;
 };
 
 } // namespace qnt

@@ -175,6 +175,15 @@ std::int64_t FileNode::bytesKeptByOtherNames() const {
     return root->hardLinks ? root->hardLinks->keptBytes(*this, *owner) : 0;
 }
 
+std::vector<std::string> FileNode::otherNamesInTree() const {
+    const Ptr owner = parent.lock();
+    if (!owner) {
+        return {};
+    }
+    const FileNode* root = owner->top();
+    return root->hardLinks ? root->hardLinks->otherNames(*this, *owner) : std::vector<std::string>{};
+}
+
 const FileNode* FileNode::top() const {
     const FileNode* node = this;
     for (Ptr up = node->parent.lock(); up; up = up->parent.lock()) {

@@ -77,6 +77,12 @@ public:
     // root holds hardLinks.
     [[nodiscard]] std::int64_t bytesKeptByOtherNames() const;
 
+    // The full paths of the other names in the tree of the file this file node shows, in the order
+    // in which they would take its place: once it is detached, the first of them still in the
+    // tree shows the file. Empty for a folder, a file with no other name here, or outside a tree
+    // whose root holds hardLinks.
+    [[nodiscard]] std::vector<std::string> otherNamesInTree() const;
+
     // Full path rebuilt from the parent chain on every call; a detached node has only its name
     // (so callers that touch the file must check that the result is absolute).
     [[nodiscard]] std::string path() const;

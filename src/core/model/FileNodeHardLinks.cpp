@@ -100,6 +100,27 @@ std::int64_t FileNodeHardLinks::keptBytes(const FileNode& gone, const FileNode& 
     return kept;
 }
 
+std::vector<std::string> FileNodeHardLinks::otherNames(const FileNode& node, const FileNode& folder) const {
+    std::vector<std::string> paths;
+    if (m_files.empty() || node.isDirectory) {
+        return paths;
+    }
+    forEachNameIn(node, folder, [&](const FolderEntry& entry) {
+        const File& file = m_files[entry.file];
+        // handOver passes the blocks to the first name left, in this order.
+        for (std::uint32_t name = file.firstName; name < file.firstName + file.nameCount; ++name) {
+            const auto text = m_texts.find(name);
+            if (name == entry.name || m_nameFolders[name] == nullptr || text == m_texts.end()) {
+                continue;
+            }
+            std::string path = m_nameFolders[name]->path();
+            FileNode::appendChildName(path, text->second);
+            paths.push_back(std::move(path));
+        }
+    });
+    return paths;
+}
+
 void FileNodeHardLinks::detached(const FileNode& gone, const FileNode& folder) {
     if (m_files.empty()) {
         return;

@@ -37,6 +37,10 @@ public:
     // Of the size of gone (a node of the tree lying in folder), the bytes that other names keep
     // on disk once it is deleted: its files' blocks still linked from elsewhere.
     [[nodiscard]] std::int64_t keptBytes(const FileNode& gone, const FileNode& folder) const;
+    // The full paths of the names in the tree of the file that node (a file node lying in folder)
+    // shows, other than node's own, in the order in which they would take its place when node is
+    // detached. Empty when node shows no file with other names here.
+    [[nodiscard]] std::vector<std::string> otherNames(const FileNode& node, const FileNode& folder) const;
     // gone was detached from folder and its size taken off every ancestor: its names leave the
     // record, and each file whose charged name went with it hands its blocks to its first
     // remaining name in the tree.

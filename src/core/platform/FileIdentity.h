@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <unordered_set>
 
 struct stat;
@@ -17,6 +19,24 @@ struct FileIdentity {
 
     [[nodiscard]] static FileIdentity of(const struct stat& status) noexcept;
     bool operator==(const FileIdentity&) const = default;
+};
+
+// One state of one regular file: which file it is, its length and its modification time. A
+// write, a truncation or another file put in a name's place gives another stamp (a write that
+// keeps the length and puts the time back does not).
+struct FileStamp {
+    FileIdentity identity;
+    std::int64_t length = 0;
+    // Nanoseconds since the epoch (wrapping far outside the years 1678 to 2262: still told apart).
+    std::int64_t modified = 0;
+
+    [[nodiscard]] static FileStamp of(const struct stat& status) noexcept;
+    [[nodiscard]] static std::int64_t modificationOf(const struct stat& status) noexcept;
+    // The stamp of the regular file the path names, the last component not followed: nothing
+    // when there is none (missing, a link, a folder, a pipe, a device) or it cannot be examined.
+    // exists, when given, tells whether the path names anything at all.
+    [[nodiscard]] static std::optional<FileStamp> atPath(const std::string& path, bool* exists = nullptr);
+    bool operator==(const FileStamp&) const = default;
 };
 
 struct FileIdentityHash {

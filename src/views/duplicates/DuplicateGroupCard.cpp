@@ -150,9 +150,9 @@ void DuplicateGroupCard::paint(QPainter* painter, const QStyleOptionViewItem& op
     Painting::fillRounded(*painter, card, kRadius, Theme::panel());
     painter->save();
     painter->setClipPath(Painting::roundedRect(card, kRadius));
-    paintHeader(*painter, card, group);
-    painter->fillRect(QRectF(card.left(), card.top() + m_metrics.header, card.width(), 1), Theme::separator());
     const PathSet& selected = groupsOf(index)->tickedPaths();
+    paintHeader(*painter, card, group, selected);
+    painter->fillRect(QRectF(card.left(), card.top() + m_metrics.header, card.width(), 1), Theme::separator());
     const std::optional<std::string> kept = DuplicateKeepRules::keepPath(group, selected);
     for (std::size_t i = 0; i < group.group.files.size() && i < group.paths.size(); ++i) {
         const QRectF row = rowRect(card, i);
@@ -167,34 +167,42 @@ void DuplicateGroupCard::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->restore();
 }
 
-std::vector<BoxedText> DuplicateGroupCard::headerTexts(const QRectF& card, const ListedDuplicateGroup& group) const {
+DuplicateGroupCard::HeaderWords DuplicateGroupCard::headerWords(const ListedDuplicateGroup& group,
+                                                                const PathSet& ticked) {
+    // Copies share their length, not their blocks (a sparse copy), and a name whose file has
+    // another name frees nothing: each ticked copy counts what deleting it frees.
+    return {qs(L10n::format("%@ 个相同文件", {Count::plain(group.group.files.size())})),
+            qs(L10n::format("· 每个 %@", {formattedBytesShort(group.group.length())})),
+            qs(L10n::format("可释放 %@", {formattedBytesShort(DuplicateKeepRules::freedByTicked(group, ticked))}))};
+}
+
+std::vector<BoxedText> DuplicateGroupCard::headerTexts(const QRectF& card, const ListedDuplicateGroup& group,
+                                                       const PathSet& ticked) const {
     const QRectF inner(card.left() + kHeaderPadX, card.top() + kHeaderPadY, card.width() - 2 * kHeaderPadX,
                        m_metrics.header - 2 * kHeaderPadY);
-    const std::size_t files = group.group.files.size();
     const double x = inner.left() + symbolWidth() + kHeaderSpacing;
 
-    // Copies of one length can take different blocks (a sparse copy): each counts what it holds.
-    const QString freeText = qs(L10n::format("可释放 %@", {formattedBytesShort(group.group.wastedBytes())}));
-    const double freeWidth = QFontMetricsF(m_metrics.free).horizontalAdvance(freeText) + 1;
+    const HeaderWords words = headerWords(group, ticked);
+    const double freeWidth = QFontMetricsF(m_metrics.free).horizontalAdvance(words.free) + 1;
     const double limit = inner.right() - freeWidth - kHeaderSpacing;
-    const QString countText = qs(L10n::format("%@ 个相同文件", {Count::plain(files)}));
     const double countWidth =
-        std::min(QFontMetricsF(m_metrics.count).horizontalAdvance(countText) + 1, std::max(0.0, limit - x));
+        std::min(QFontMetricsF(m_metrics.count).horizontalAdvance(words.count) + 1, std::max(0.0, limit - x));
     const double eachLeft = x + countWidth + kHeaderSpacing;
     return {
         {QRectF(inner.right() - freeWidth, inner.top(), freeWidth, inner.height()), m_metrics.free, Theme::warning(),
-         freeText, Qt::ElideRight, Qt::AlignRight},
-        {QRectF(x, inner.top(), countWidth, inner.height()), m_metrics.count, Theme::label(), countText},
+         words.free, Qt::ElideRight, Qt::AlignRight},
+        {QRectF(x, inner.top(), countWidth, inner.height()), m_metrics.count, Theme::label(), words.count},
         {QRectF(eachLeft, inner.top(), std::max(0.0, limit - eachLeft), inner.height()), m_metrics.each,
-         Theme::secondary(), qs(L10n::format("· 每个 %@", {formattedBytesShort(group.group.size)}))},
+         Theme::secondary(), words.each},
     };
 }
 
-void DuplicateGroupCard::paintHeader(QPainter& painter, const QRectF& card, const ListedDuplicateGroup& group) const {
+void DuplicateGroupCard::paintHeader(QPainter& painter, const QRectF& card, const ListedDuplicateGroup& group,
+                                     const PathSet& ticked) const {
     const QRectF symbol(card.left() + kHeaderPadX, card.top() + kHeaderPadY, symbolWidth(),
                         m_metrics.header - 2 * kHeaderPadY);
     Symbols::paint(painter, symbol, "square.on.square", Theme::warning(), 10);
-    for (const BoxedText& text : headerTexts(card, group)) {
+    for (const BoxedText& text : headerTexts(card, group, ticked)) {
         text.paint(painter);
     }
 }
@@ -285,10 +293,10 @@ bool DuplicateGroupCard::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
     const ListedDuplicateGroup* group = groupOf(index);
     if (group != nullptr && event->type() == QEvent::ToolTip) {
         const QRectF card = cardRect(option.rect, index.row(), index.model()->rowCount());
-        if (showWholeTextAt(view->viewport(), event, headerTexts(card, *group))) {
+        const PathSet& selected = groupsOf(index)->tickedPaths();
+        if (showWholeTextAt(view->viewport(), event, headerTexts(card, *group, selected))) {
             return true;
         }
-        const PathSet& selected = groupsOf(index)->tickedPaths();
         const std::optional<std::string> kept = DuplicateKeepRules::keepPath(*group, selected);
         for (std::size_t i = 0; i < group->group.files.size() && i < group->paths.size(); ++i) {
             const QRectF row = rowRect(card, i);

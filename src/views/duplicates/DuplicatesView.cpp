@@ -3,6 +3,8 @@
 #include "app/AppState.h"
 #include "app/MainThreadHandover.h"
 #include "l10n/Formatters.h"
+#include "platform/FileIdentity.h"
+#include "services/DeletionService.h"
 #include "views/controls/ElidedLabel.h"
 #include "views/controls/SegmentedControl.h"
 #include "views/controls/SelectionSummary.h"
@@ -22,6 +24,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace qnt {
@@ -172,27 +176,56 @@ void DuplicatesView::toggle(const std::string& path) {
 // Deletion
 
 void DuplicatesView::deleteSelected(bool permanent) {
-    const auto files = m_results.selectedFiles();
-    if (files.empty()) {
+    // The disk may have changed since the search: a group goes only while a copy it keeps, and
+    // every copy it deletes, is still the file found.
+    const DuplicateResults::DeletionPlan plan = m_results.planDeletion(FileStamp::atPath);
+    if (plan.files.empty() && plan.refused.empty()) {
         return;
     }
     std::vector<FileNode::Ptr> nodes;
-    nodes.reserve(files.size());
-    for (const auto& file : files) {
+    nodes.reserve(plan.files.size());
+    // Asked before the deletion: once a name is detached, the tree no longer tells its file's others.
+    OtherNames otherNames;
+    for (const auto& file : plan.files) {
         nodes.push_back(file.node);
+        if (auto names = file.node->otherNamesInTree(); !names.empty()) {
+            otherNames.emplace(file.path, std::move(names));
+        }
+    }
+    std::vector<DeletionOutcome> refused;
+    refused.reserve(plan.refused.size());
+    for (const auto& file : plan.refused) {
+        refused.push_back({file.path, false, std::nullopt, DuplicateResults::refusalText(file.reason)});
     }
     QPointer<DuplicatesView> self(this);
-    m_state.deleteFileNodes(nodes, permanent, [self](const std::set<std::string>& deleted) {
-        if (DuplicatesView* page = self.data()) {
-            page->finishDeletion(deleted);
-        }
-    });
+    m_state.deleteFileNodes(
+        nodes, permanent,
+        [self, otherNames](const std::set<std::string>& deleted) {
+            if (DuplicatesView* page = self.data()) {
+                page->finishDeletion(deleted, otherNames);
+            }
+        },
+        std::move(refused));
 }
 
-void DuplicatesView::finishDeletion(const std::set<std::string>& deleted) {
+void DuplicatesView::finishDeletion(const std::set<std::string>& deleted, const OtherNames& otherNames) {
     // Only what is gone leaves the groups: a copy that could not be deleted stays listed and
-    // ticked, so the counts keep matching the files on disk.
-    m_results.removePaths(PathSet(deleted.begin(), deleted.end()));
+    // ticked, so the counts keep matching the files on disk. A deleted name whose file another
+    // name in the tree still shows is replaced by that name.
+    std::unordered_map<std::string, DuplicateResults::Successor> successors;
+    for (const auto& path : deleted) {
+        const auto names = otherNames.find(path);
+        if (names == otherNames.end()) {
+            continue;
+        }
+        for (const auto& name : names->second) {
+            if (FileNode::Ptr node = m_state.findNode(name); node && !node->isDirectory) {
+                successors.emplace(path, DuplicateResults::Successor{node, name});
+                break;
+            }
+        }
+    }
+    m_results.removePaths(PathSet(deleted.begin(), deleted.end()), successors);
     m_model->reload();
     refresh();
 }
@@ -213,7 +246,7 @@ void DuplicatesView::confirmPermanent() {
         PermanentDeleteItem item;
         item.name = file.node->name;
         item.path = file.path;
-        item.size = file.node->size;
+        item.size = file.freed;
         items.push_back(std::move(item));
     }
     // A child of the page: it lists this page's ticks and goes away with them.
@@ -297,7 +330,7 @@ void DuplicatesView::updateSelection() {
         return;
     }
     m_parts.groupCount->setText(qs(L10n::format("%@ 组重复", {Count::plain(m_results.groups().size())})));
-    m_parts.wasted->setText(qs(L10n::format("可释放 %@", {formattedBytesShort(m_results.totalWasted())})));
+    m_parts.wasted->setText(qs(L10n::format("可释放 %@", {formattedBytesShort(m_results.totalToFree())})));
     m_parts.selectedCount->setText(qs(L10n::format("已选 %@ 个", {Count::plain(m_results.selectedPaths().size())})));
     m_parts.footerSelection->setText(SelectionSummary::files(m_results.selectedFileCount(), m_results.selectedBytes()));
     m_parts.trash->setButtonStyle(PrimaryButtonStyle{riskColor(m_results.risk()), true});

@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QLabel;
@@ -56,8 +57,9 @@ public:
     void setMinSizeMB(double megabytes);
 
 private:
-    // Hands the ticked copies to the state's deletion; once it is done, the copies it deleted
-    // leave their groups.
+    // Hands the ticked copies to the state's deletion, but not those of a group whose copies are
+    // no longer as found (they are said in the deletion's summary); once it is done, the copies
+    // it deleted leave their groups.
     void deleteSelected(bool permanent);
     // The rule menu's choice.
     void chooseStrategy(KeepStrategy strategy);
@@ -91,7 +93,9 @@ private:
     void onRootChanged();
     void applyProgress(std::int64_t token, const DuplicateProgress& progress);
     void finishScan(std::int64_t token, bool cancelled, std::vector<ListedDuplicateGroup> groups);
-    void finishDeletion(const std::set<std::string>& deleted);
+    // The other names in the tree of each file handed to a deletion, by the path handed over.
+    using OtherNames = std::unordered_map<std::string, std::vector<std::string>>;
+    void finishDeletion(const std::set<std::string>& deleted, const OtherNames& otherNames);
     void confirmTrash();
     void confirmPermanent();
     void closeConfirmations();

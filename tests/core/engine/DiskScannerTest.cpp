@@ -85,24 +85,26 @@ TEST(DiskScannerTest, RealTreeTotalsOfRootAndEveryFolder) {
 
     // A link's own blocks count like a small file's: none while its target fits in the inode, one
     // block once the target path is long (a long temporary folder makes it so).
-    const std::int64_t folded = alloc(tmp / "small.txt") + alloc(tmp / "sparse.img") + alloc(tmp / "below.bin") +
-                                alloc(tmp / "link-to-big") + alloc(tmp / "dangling");
+    const std::int64_t folded =
+        alloc(tmp / "small.txt") + alloc(tmp / "below.bin") + alloc(tmp / "link-to-big") + alloc(tmp / "dangling");
     const std::int64_t hardSize = alloc(tmp / "hard") + alloc(tmp / "hard/orig.bin");
     const std::int64_t rootSize = alloc(t) + folded + alloc(tmp / "big.bin") + alloc(tmp / "exact.bin") +
-                                  alloc(tmp / badName) + hardSize + alloc(tmp / "locked") + alloc(tmp / "Tool.APP");
+                                  alloc(tmp / badName) + alloc(tmp / "sparse.img") + hardSize + alloc(tmp / "locked") +
+                                  alloc(tmp / "Tool.APP");
 
     const Facts& root = o.nodes[t];
     EXPECT_TRUE(root.isDirectory);
     EXPECT_EQ(root.size, rootSize);
     EXPECT_EQ(root.ownSize, alloc(t) + folded);
     EXPECT_EQ(root.smallFileBytes, folded);
-    // small.txt, sparse.img, below.bin and the two links are folded.
-    EXPECT_EQ(root.ownFileCount, 5);
-    EXPECT_EQ(root.smallFileCount, 5);
-    EXPECT_EQ(root.fileCount, 5 + 3 + 3);
+    // small.txt, below.bin and the two links are folded; sparse.img takes fewer blocks than the
+    // threshold, but its length reaches it.
+    EXPECT_EQ(root.ownFileCount, 4);
+    EXPECT_EQ(root.smallFileCount, 4);
+    EXPECT_EQ(root.fileCount, 4 + 4 + 3);
     EXPECT_EQ(root.dirCount, 3);
-    EXPECT_EQ(root.children, 6);
-    EXPECT_EQ(root.logicalSize, logical(t) + logical(tmp / "small.txt") + (64 << 20) + logical(tmp / "below.bin"));
+    EXPECT_EQ(root.children, 7);
+    EXPECT_EQ(root.logicalSize, logical(t) + logical(tmp / "small.txt") + logical(tmp / "below.bin"));
     EXPECT_FALSE(root.isUnreadable);
 
     const Facts& hard = o.nodes[tmp / "hard"];
@@ -125,8 +127,8 @@ TEST(DiskScannerTest, RealTreeTotalsOfRootAndEveryFolder) {
     EXPECT_TRUE(tool.isPackage);
     EXPECT_FALSE(o.nodes[tmp / "hard"].isPackage);
 
-    // Nodes: the threshold file and everything above; nothing below it, no link.
-    for (const std::string name : {"exact.bin", "big.bin", badName.c_str()}) {
+    // Nodes: the threshold file and everything above in blocks or length; nothing below, no link.
+    for (const std::string name : {"exact.bin", "big.bin", badName.c_str(), "sparse.img"}) {
         ASSERT_TRUE(o.nodes.contains(tmp / name)) << name;
         EXPECT_EQ(o.nodes[tmp / name].size, alloc(tmp / name)) << name;
         EXPECT_EQ(o.nodes[tmp / name].logicalSize, logical(tmp / name)) << name;
@@ -135,10 +137,10 @@ TEST(DiskScannerTest, RealTreeTotalsOfRootAndEveryFolder) {
     const struct stat big = lstatOf(tmp / "big.bin");
     EXPECT_EQ(o.nodes[tmp / "big.bin"].mtimeNs,
               static_cast<std::int64_t>(big.st_mtim.tv_sec) * 1000000000 + big.st_mtim.tv_nsec);
-    for (const std::string name : {"below.bin", "small.txt", "sparse.img", "link-to-big", "dangling"}) {
+    for (const std::string name : {"below.bin", "small.txt", "link-to-big", "dangling"}) {
         EXPECT_FALSE(o.nodes.contains(tmp / name)) << name;
     }
-    EXPECT_EQ(o.nodes.size(), 1u + 3 + 3 + 1); // root, three folders, three files, one link name in hard/
+    EXPECT_EQ(o.nodes.size(), 1u + 3 + 4 + 1); // root, three folders, four files, one link name in hard/
 
     EXPECT_EQ(last.files, root.fileCount);
     EXPECT_EQ(last.bytes, root.size);

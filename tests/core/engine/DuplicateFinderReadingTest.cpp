@@ -140,8 +140,9 @@ TEST(DuplicateFinder, IgnoresNodesWithoutAnAbsolutePath) {
     expectReport(run.reports.front(), Phase::collecting, 0, 0, 0);
 }
 
-// The tree is read under its guard, and the guard is free again before any file is hashed.
-TEST(DuplicateFinder, ReadsTheTreeUnderItsGuardOnlyWhileCollecting) {
+// The tree is read under its guard (while collecting, and while the groups are weighed at the
+// end), and the guard is free again before any file is hashed.
+TEST(DuplicateFinder, ReadsTheTreeUnderItsGuardNeverWhileHashing) {
     test::TempDir dir;
     const std::string same = content(70'000, 8);
     test::writeFile(dir / "a", same);

@@ -241,6 +241,7 @@ TEST(DuplicateFinder, ComparesLengthsAndContentWhateverBlocksTheFilesTake) {
         EXPECT_EQ(group.id, sha256Hex(c.files[0].bytes));
         EXPECT_EQ(pathsOf(group), (std::vector<std::string>{first, second}));
         EXPECT_EQ(group.size, allocated(first));
+        EXPECT_EQ(group.length(), static_cast<std::int64_t>(c.files[0].bytes.size()));
         EXPECT_EQ(group.wastedBytes(), allocated(second)) << "the blocks the copy takes, not those of the first";
         EXPECT_EQ(b.back().bytesRead, 2 * static_cast<std::int64_t>(c.files[0].bytes.size()));
     };
@@ -365,22 +366,35 @@ TEST(DuplicateFinder, OrdersFilesByDateThenPathAndGroupsByWasteThenSize) {
     EXPECT_EQ(run.groups[0].wastedBytes(), 15'000'000);
     EXPECT_EQ(pathsOf(run.groups[1]), (std::vector<std::string>{dir / "s1", dir / "s2", dir / "s3"}));
 
-    // Equal waste: 2 × 10 MB against 3 × 5 MB puts the 10 MB group first.
-    const auto tie = FileNode::makeDirectory(dir.path());
-    tie->append(FileNode::makeFile("s1", 5'000'000, 1000, std::nullopt));
-    tie->append(FileNode::makeFile("s2", 5'000'000, 1000, std::nullopt));
-    tie->append(FileNode::makeFile("s3", 5'000'000, 1000, std::nullopt));
-    auto a = FileNode::makeDirectory("a");
-    auto b = FileNode::makeDirectory("b");
-    tie->append(a);
-    tie->append(b);
-    a->append(FileNode::makeFile("x", 10'000'000, 1000, std::nullopt));
-    b->append(FileNode::makeFile("x", 10'000'000, 1000, std::nullopt));
-    const FinderRun tied = runFinder(tie, 0);
-    ASSERT_EQ(tied.groups.size(), 2u);
-    EXPECT_EQ(tied.groups[0].size, 10'000'000);
-    EXPECT_EQ(tied.groups[1].size, 5'000'000);
-    EXPECT_EQ(tied.groups[0].wastedBytes(), tied.groups[1].wastedBytes());
+    // A group of three copies of one size against a group of two of another.
+    struct Order {
+        const char* label;
+        std::int64_t threeOf;
+        std::int64_t twoOf;
+        bool threeFirst;
+    };
+    const Order orders[] = {
+        {"equal waste: 2 × 10 MB before 3 × 5 MB", 5'000'000, 10'000'000, false},
+        {"what they waste, not what they hold: 3 × 60 KB before 2 × 100 KB", 60'000, 100'000, true},
+    };
+    for (const Order& o : orders) {
+        SCOPED_TRACE(o.label);
+        const auto two = FileNode::makeDirectory(dir.path());
+        two->append(FileNode::makeFile("s1", o.threeOf, 1000, std::nullopt));
+        two->append(FileNode::makeFile("s2", o.threeOf, 1000, std::nullopt));
+        two->append(FileNode::makeFile("s3", o.threeOf, 1000, std::nullopt));
+        auto a = FileNode::makeDirectory("a");
+        auto b = FileNode::makeDirectory("b");
+        two->append(a);
+        two->append(b);
+        a->append(FileNode::makeFile("x", o.twoOf, 1000, std::nullopt));
+        b->append(FileNode::makeFile("x", o.twoOf, 1000, std::nullopt));
+        const FinderRun run = runFinder(two, 0);
+        ASSERT_EQ(run.groups.size(), 2u);
+        EXPECT_EQ(run.groups[0].size, o.threeFirst ? o.threeOf : o.twoOf);
+        EXPECT_EQ(run.groups[0].files.size(), o.threeFirst ? 3u : 2u);
+        EXPECT_GE(run.groups[0].wastedBytes(), run.groups[1].wastedBytes());
+    }
 }
 
 // Many groups hashed at once give the same groups as the files say, each id once.

@@ -36,6 +36,7 @@ ListedDuplicateGroup group(std::initializer_list<ListedFile> files, std::int64_t
         g.group.files.push_back(FileNode::makeFile(f.path.substr(slash + 1), size, size, f.modified));
         g.paths.push_back(f.path);
     }
+    g.measure();
     return g;
 }
 
@@ -141,27 +142,24 @@ TEST(KeepRulesTest, BadgeTotalsAndTint) {
         PathSet ticked;
         std::optional<std::string> badge; // of the group of three
         SelectionRisk risk;
+        int freedFiles; // files of 1.5 MB whose deletion the groups say they free
     } cases[] = {
-        {"two unticked: no badge", {"/d/a.bin", "/e/b.bin"}, std::nullopt, SelectionRisk::positive},
-        {"exactly one unticked", {"/d/a.bin", "/d/c.bin", "/e/b.bin"}, "/d/b.bin", SelectionRisk::positive},
-        {"whole group ticked", {"/d/a.bin", "/d/b.bin", "/d/c.bin"}, std::nullopt, SelectionRisk::warning},
-        {"the other group whole", {"/e/a.bin", "/e/b.bin"}, std::nullopt, SelectionRisk::warning},
-        {"nothing ticked", {}, std::nullopt, SelectionRisk::positive},
+        {"two unticked: no badge", {"/d/a.bin", "/e/b.bin"}, std::nullopt, SelectionRisk::positive, 2},
+        {"exactly one unticked", {"/d/a.bin", "/d/c.bin", "/e/b.bin"}, "/d/b.bin", SelectionRisk::positive, 3},
+        {"whole group ticked", {"/d/a.bin", "/d/b.bin", "/d/c.bin"}, std::nullopt, SelectionRisk::warning, 3},
+        {"the other group whole", {"/e/a.bin", "/e/b.bin"}, std::nullopt, SelectionRisk::warning, 2},
+        {"nothing ticked", {}, std::nullopt, SelectionRisk::positive, 0},
+        {"a tick no group holds", {"/f/a.bin"}, std::nullopt, SelectionRisk::positive, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DuplicateKeepRules::keepPath(three, c.ticked), c.badge) << c.name;
         EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk(groups, c.ticked), c.risk) << c.name;
+        EXPECT_EQ(DuplicateKeepRules::totalFreedByTicked(groups, c.ticked), c.freedFiles * 1'500'000) << c.name;
     }
     // An empty group is never "wholly ticked"; no groups at all are safe.
     EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk({ListedDuplicateGroup{}}, {}), SelectionRisk::positive);
     EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk({}, {}), SelectionRisk::positive);
-
-    // The blocks of every file but the first: 0, 0, 1.5 MB and 3 MB for 0 to 3 files of 1.5 MB.
-    EXPECT_EQ(DuplicateKeepRules::totalWasted({}), 0);
-    EXPECT_EQ(DuplicateKeepRules::totalWasted({ListedDuplicateGroup{}}), 0);
-    EXPECT_EQ(DuplicateKeepRules::totalWasted({group({{"/x", {}}})}), 0);
-    EXPECT_EQ(DuplicateKeepRules::totalWasted({two}), 1'500'000);
-    EXPECT_EQ(DuplicateKeepRules::totalWasted(groups), 3 * 1'500'000);
+    EXPECT_EQ(DuplicateKeepRules::totalFreedByTicked({ListedDuplicateGroup{}}, {"/x"}), 0);
 }
 
 } // namespace

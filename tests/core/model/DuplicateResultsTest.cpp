@@ -68,9 +68,9 @@ std::vector<std::string> pathsOf(const ListedDuplicateGroup& g) {
 void expectCountsAgree(const DuplicateResults& r, const char* when) {
     const auto files = r.selectedFiles();
     EXPECT_EQ(r.selectedFileCount(), files.size()) << when;
-    EXPECT_EQ(r.selectedBytes(), DuplicateResults::totalSize(files)) << when;
+    EXPECT_EQ(r.selectedBytes(), DuplicateResults::totalFreed(files)) << when;
     EXPECT_EQ(r.risk(), DuplicateKeepRules::duplicateSelectionRisk(r.groups(), r.selectedPaths())) << when;
-    EXPECT_EQ(r.totalWasted(), DuplicateKeepRules::totalWasted(r.groups())) << when;
+    EXPECT_EQ(r.totalToFree(), DuplicateKeepRules::totalFreedByTicked(r.groups(), r.selectedPaths())) << when;
 }
 
 TEST(DuplicateResultsTest, ContentFollowsTheSearch) {
@@ -188,7 +188,7 @@ TEST(DuplicateResultsTest, SelectedFilesAreTickedPathsHeldByAGroup) {
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].path, "/data/b");
     EXPECT_EQ(files[0].node, child(root, "b"));
-    EXPECT_EQ(DuplicateResults::totalSize(files), 4'000'000);
+    EXPECT_EQ(DuplicateResults::totalFreed(files), 4'000'000);
 
     // A path listed twice gives its later file.
     const auto other = FileNode::makeFile("b", 9, 9, std::nullopt);
@@ -231,6 +231,18 @@ TEST(DuplicateResultsTest, DeletedPathsLeaveTheirGroups) {
     EXPECT_EQ(r.content(true), Content::groups);
     expectCountsAgree(r, "after a deletion");
 
+    // A deleted name whose file another name of the tree still shows: that name stands in its
+    // place, unticked, and what deleting it frees is read afresh.
+    const auto twin = FileNode::makeFile("a2", 2'000'000, 2'000'000, at(1'600'000'000));
+    root->append(twin);
+    r.toggle("/data/a");
+    r.removePaths({"/data/a"}, {{"/data/a", {twin, "/data/a2"}}});
+    ASSERT_EQ(r.groups().size(), 1u);
+    EXPECT_EQ(pathsOf(r.groups()[0]), (std::vector<std::string>{"/data/a2", "/data/c"}));
+    EXPECT_EQ(r.groups()[0].freed, (std::vector<std::int64_t>{2'000'000, 2'000'000}));
+    EXPECT_EQ(r.selectedPaths(), (PathSet{"/data/c"}));
+    expectCountsAgree(r, "after a name stood in");
+
     r.removePaths({"/data/c"});
     EXPECT_TRUE(r.groups().empty());
     EXPECT_TRUE(r.selectedPaths().empty());
@@ -240,6 +252,104 @@ TEST(DuplicateResultsTest, DeletedPathsLeaveTheirGroups) {
     r.treeReplaced();
     r.removePaths({"/data/a"});
     EXPECT_EQ(r.content(true), Content::intro);
+}
+
+// A deletion takes a group's ticked copies only while one of the copies it keeps, and every
+// ticked copy, is still the file the search found.
+TEST(DuplicateResultsTest, ADeletionTakesOnlyGroupsWhoseCopiesAreAsFound) {
+    using Refusal = DuplicateResults::Refusal;
+    const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}, {"d", 3'000'000}, {"e", 3'000'000}});
+    const auto stamp = [](std::uint64_t inode) { return FileStamp{{7, inode}, 1000, 1'600'000'000'000'000'000}; };
+    const auto stamped = [&](std::initializer_list<const char*> names, std::int64_t size) {
+        DuplicateGroup g = found(root, names, size);
+        for (const char* name : names) {
+            g.found.push_back(stamp(static_cast<std::uint64_t>(name[0])));
+        }
+        return g;
+    };
+    struct Now {
+        const char* path;
+        bool exists;
+        std::optional<FileStamp> stamp;
+    };
+    struct Case {
+        const char* name;
+        bool unstamped;                // the three-copy group was put together without stamps
+        PathSet ticked;                // of a, b, c; e is ticked too
+        std::vector<Now> changed;      // how paths differ from what was found
+        std::vector<std::string> goes; // in group order
+        std::vector<std::pair<std::string, Refusal>> refused;
+    };
+    const Case cases[] = {
+        {"as found", false, {"/data/b", "/data/c"}, {}, {"/data/e", "/data/b", "/data/c"}, {}},
+        {"one of two kept copies gone, the other as found",
+         false,
+         {"/data/c"},
+         {{"/data/a", false, std::nullopt}},
+         {"/data/e", "/data/c"},
+         {}},
+        {"every kept copy gone",
+         false,
+         {"/data/c"},
+         {{"/data/a", false, std::nullopt}, {"/data/b", false, std::nullopt}},
+         {"/data/e"},
+         {{"/data/c", Refusal::keptCopyGone}}},
+        {"one kept copy gone, the other a link",
+         false,
+         {"/data/c"},
+         {{"/data/a", false, std::nullopt}, {"/data/b", true, std::nullopt}},
+         {"/data/e"},
+         {{"/data/c", Refusal::keptCopyChanged}}},
+        {"a ticked copy now another file",
+         false,
+         {"/data/b", "/data/c"},
+         {{"/data/c", true, stamp(1)}},
+         {"/data/e"},
+         {{"/data/b", Refusal::copyChanged}, {"/data/c", Refusal::copyChanged}}},
+        {"every copy ticked: no copy is kept, each must be as found",
+         false,
+         {"/data/a", "/data/b", "/data/c"},
+         {},
+         {"/data/e", "/data/a", "/data/b", "/data/c"},
+         {}},
+        {"a group without stamps cannot be checked",
+         true,
+         {"/data/b", "/data/c"},
+         {},
+         {"/data/e"},
+         {{"/data/b", Refusal::keptCopyChanged}, {"/data/c", Refusal::keptCopyChanged}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DuplicateResults r;
+        searched(r, {stamped({"d", "e"}, 3'000'000),
+                     c.unstamped ? found(root, {"a", "b", "c"}, 2'000'000) : stamped({"a", "b", "c"}, 2'000'000)});
+        r.selectNone();
+        for (const auto& path : c.ticked) {
+            r.toggle(path);
+        }
+        r.toggle("/data/e");
+        const auto plan = r.planDeletion([&](const std::string& path, bool* exists) -> std::optional<FileStamp> {
+            for (const Now& now : c.changed) {
+                if (path == now.path) {
+                    *exists = now.exists;
+                    return now.stamp;
+                }
+            }
+            *exists = true;
+            return stamp(static_cast<std::uint64_t>(path.back()));
+        });
+        std::vector<std::string> goes;
+        for (const auto& file : plan.files) {
+            goes.push_back(file.path);
+        }
+        EXPECT_EQ(goes, c.goes);
+        std::vector<std::pair<std::string, Refusal>> refused;
+        for (const auto& file : plan.refused) {
+            refused.emplace_back(file.path, file.reason);
+        }
+        EXPECT_EQ(refused, c.refused);
+    }
 }
 
 TEST(DuplicateResultsTest, ListingSkipsFilesThatLeftTheTree) {

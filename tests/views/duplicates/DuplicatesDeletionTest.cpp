@@ -28,10 +28,12 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <variant>
@@ -93,14 +95,15 @@ TEST_F(DuplicatesTest, FindsTwoGroupsAndTrashesTheirCopies) {
     EXPECT_FALSE(state.alertMessage().has_value());
     ASSERT_EQ(model().rowCount(), 1) << "the group of two is gone";
     EXPECT_EQ(groupPaths(0), (std::vector<std::string>{copies.b3, copies.b2}));
-    EXPECT_EQ(model().groupAt(0)->group.wastedBytes(), bSize) << "its bytes to free halved";
-    EXPECT_EQ(textOf("wastedLabel"), qs(L10n::format("可释放 %@", {formattedBytesShort(bSize)})));
+    EXPECT_EQ(model().groupAt(0)->group.wastedBytes(), bSize) << "what it wastes halved";
     EXPECT_TRUE(model().tickedPaths().empty()) << "the deleted paths are no longer ticked";
     EXPECT_EQ(textOf("selectedCountLabel"), qs("已选 0 个"));
+    EXPECT_EQ(textOf("wastedLabel"), qs(L10n::format("可释放 %@", {formattedBytesShort(0)}))) << "nothing ticked";
 
     // Every ticked copy: one file of each set stays.
     QTest::mouseClick(part<QToolButton>(page, "selectAllButton"), Qt::LeftButton);
     EXPECT_EQ(model().tickedPaths(), (PathSet{copies.b2}));
+    EXPECT_EQ(textOf("wastedLabel"), qs(L10n::format("可释放 %@", {formattedBytesShort(bSize)})));
     trashTicked();
     EXPECT_FALSE(fs::exists(copies.b2));
     EXPECT_TRUE(fs::exists(copies.b3));
@@ -158,23 +161,13 @@ TEST_F(DuplicatesTest, CopiesThatCouldNotBeDeletedStayListedAndTicked) {
          "成功 0 项，失败 3 项。"},
     };
     deleteItems = test::unprivilegedDeletion();
-    showPage();
-    pickSize(0);
-    int index = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const CopiesFolder copies(dir / ("scanned" + std::to_string(index++)));
-        scan(copies.root);
-        searchAndWait();
-        ASSERT_EQ(model().rowCount(), 2);
-        ASSERT_EQ(model().tickedPaths(), (PathSet{copies.b1, copies.b2, copies.a1}));
+    const auto lock = [this](const Case& c, const CopiesFolder& copies) {
         test::handOver(dir.path());
         for (const auto& folder : c.locked) {
             test::lockFolder(copies.root + "/" + folder);
         }
-        state.setAlertMessage(std::nullopt);
-        trashTicked();
-
+    };
+    trashTickedCopiesOfEach(cases, lock, [this](const Case& c, const CopiesFolder& copies) {
         std::vector<std::vector<std::string>> groups;
         std::int64_t wasted = 0;
         for (const auto& group : c.groups) {
@@ -202,7 +195,7 @@ TEST_F(DuplicatesTest, CopiesThatCouldNotBeDeletedStayListedAndTicked) {
         EXPECT_EQ(model().tickedPaths(), ticked);
         if (groups.empty()) {
             EXPECT_EQ(shownContent(), Content::nothingFound);
-            continue;
+            return;
         }
         ASSERT_EQ(shownContent(), Content::groups);
         EXPECT_EQ(textOf("groupCountLabel"), qs(L10n::format("%@ 组重复", {std::to_string(groups.size())})));
@@ -211,7 +204,76 @@ TEST_F(DuplicatesTest, CopiesThatCouldNotBeDeletedStayListedAndTicked) {
         EXPECT_EQ(
             textOf("footerSelectionLabel"),
             qs(L10n::format("已选 %@ 个文件 · %@", {std::to_string(ticked.size()), formattedBytesShort(tickedBytes)})));
-    }
+    });
+}
+
+// The disk may change between the search and the deletion. A group whose kept copy is gone,
+// changed or replaced by a link, or whose ticked copy changed, is left whole, and the summary
+// says why; the other group of the same deletion goes.
+TEST_F(DuplicatesTest, AGroupWhoseCopiesChangedSinceTheSearchIsLeftAlone) {
+    using Member = std::string CopiesFolder::*;
+    const std::string keptGone = DuplicateResults::refusalText(DuplicateResults::Refusal::keptCopyGone);
+    const std::string keptChanged = DuplicateResults::refusalText(DuplicateResults::Refusal::keptCopyChanged);
+    const std::string copyChanged = DuplicateResults::refusalText(DuplicateResults::Refusal::copyChanged);
+    struct Case {
+        const char* name;
+        std::function<void(const CopiesFolder&)> change;
+        std::vector<Member> deleted; // of the ticked copies a1, b1 and b2
+        const char* counts;          // the summary's first line
+        std::vector<std::string> lines;
+        int groupsLeft;
+    };
+    const Case cases[] = {
+        {"the kept copy removed",
+         [](const CopiesFolder& c) { fs::remove(c.a2); },
+         {&CopiesFolder::b1, &CopiesFolder::b2},
+         "成功 2 项，失败 1 项。",
+         {"• a.jpg：" + keptGone},
+         1},
+        {"the kept copy changed",
+         [](const CopiesFolder& c) { test::writeFile(c.a2, std::string(1'600'000, 'x')); },
+         {&CopiesFolder::b1, &CopiesFolder::b2},
+         "成功 2 项，失败 1 项。",
+         {"• a.jpg：" + keptChanged},
+         1},
+        {"the kept copy replaced by a link to the ticked one",
+         [](const CopiesFolder& c) {
+             fs::remove(c.a2);
+             fs::create_symlink(c.a1, c.a2);
+         },
+         {&CopiesFolder::b1, &CopiesFolder::b2},
+         "成功 2 项，失败 1 项。",
+         {"• a.jpg：" + keptChanged},
+         1},
+        {"a ticked copy changed",
+         [](const CopiesFolder& c) { test::writeFile(c.b1, std::string(1'200'000, 'c')); },
+         {&CopiesFolder::a1},
+         "成功 1 项，失败 2 项。",
+         {"• b.bin：" + copyChanged, "• b.bin：" + copyChanged},
+         1},
+        {"the kept copy of every group removed",
+         [](const CopiesFolder& c) {
+             fs::remove(c.a2);
+             fs::remove(c.b3);
+         },
+         {},
+         "成功 0 项，失败 3 项。",
+         {"• b.bin：" + keptGone, "• b.bin：" + keptGone, "• a.jpg：" + keptGone},
+         2},
+    };
+    const auto change = [](const Case& c, const CopiesFolder& copies) { c.change(copies); };
+    trashTickedCopiesOfEach(cases, change, [this](const Case& c, const CopiesFolder& copies) {
+        for (const Member ticked : {&CopiesFolder::a1, &CopiesFolder::b1, &CopiesFolder::b2}) {
+            const bool deleted = std::find(c.deleted.begin(), c.deleted.end(), ticked) != c.deleted.end();
+            EXPECT_EQ(fs::exists(copies.*ticked), !deleted) << copies.*ticked;
+        }
+        std::string summary = std::string(c.counts) + "\n";
+        for (const auto& line : c.lines) {
+            summary += "\n" + line;
+        }
+        EXPECT_EQ(state.alertMessage().value_or(""), summary);
+        EXPECT_EQ(model().rowCount(), c.groupsLeft) << "a group left alone stays listed";
+    });
 }
 
 // Groups of a tree built in memory: the rule menu, the two link buttons, the ticks and the
@@ -230,8 +292,8 @@ TEST_F(DuplicatesTest, RulesLinksAndTicksDriveTheSummaryAndFooter) {
     showPage();
     page.setFinder([&](const FileNode::Ptr&, std::int64_t, const ScanCancellation&,
                        const DuplicateFinder::ProgressCallback&, DuplicateFinder::TreeGuard*) {
-        DuplicateGroup a{"a", 1'500'000, {node("a1"), node("a3"), node("a2")}};
-        DuplicateGroup b{"b", 2'000'000, {node("b2"), node("b1")}};
+        DuplicateGroup a{"a", 1'500'000, {node("a1"), node("a3"), node("a2")}, {}};
+        DuplicateGroup b{"b", 2'000'000, {node("b2"), node("b1")}, {}};
         return std::vector<DuplicateGroup>{a, b};
     });
     searchAndWait();

@@ -165,6 +165,43 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return !searching(); }));
     }
 
+    // Scans and searches a folder of copies with the 1 MB minimum chosen: its two groups are found,
+    // every copy but the oldest of each ticked.
+    void searchCopies(const CopiesFolder& copies) {
+        scan(copies.root);
+        searchAndWait();
+        ASSERT_EQ(model().rowCount(), 2);
+        ASSERT_EQ(model().tickedPaths(), (PathSet{copies.b1, copies.b2, copies.a1}));
+    }
+
+    // Each case on a fresh folder of copies: searched (searchCopies), changed by before(case,
+    // copies), its ticked copies moved to the Trash, then looked at by after(case, copies).
+    template <class Cases, class Before, class After>
+    void trashTickedCopiesOfEach(const Cases& cases, const Before& before, const After& after) {
+        showPage();
+        pickSize(0);
+        int index = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const CopiesFolder copies(dir / ("scanned" + std::to_string(index++)));
+            searchCopies(copies);
+            if (!HasFatalFailure()) {
+                before(c, copies);
+            }
+            if (HasFatalFailure()) {
+                return;
+            }
+            state.setAlertMessage(std::nullopt);
+            trashTicked();
+            if (!HasFatalFailure()) {
+                after(c, copies);
+            }
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+
     // Clicks the tick box of a file of a group's card, as a user would.
     void clickTick(int row, std::size_t file) {
         auto* list = findPart<QListView>(page, "listView");
