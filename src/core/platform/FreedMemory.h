@@ -8,4 +8,8 @@ namespace qnt::FreedMemory {
 // cannot do it.
 void giveBack();
 
+// Whether the allocator in use hands memory back at all: not where it is not glibc's, nor under
+// a sanitizer, whose own allocator ignores the trim.
+[[nodiscard]] bool canGiveBack();
+
 } // namespace qnt::FreedMemory

@@ -22,24 +22,43 @@ long anonymousKilobytes() {
     return -1;
 }
 
+// Why the give-back cannot be seen here, or nothing when it can.
+std::string whyNotMeasurable() {
+    if (!FreedMemory::canGiveBack()) {
+        return "the allocator in use ignores trimming (a sanitizer's, or not glibc's)";
+    }
+    if (anonymousKilobytes() < 0) {
+        return "no RssAnon in /proc/self/status";
+    }
+    return {};
+}
+
+using Blocks = std::vector<std::unique_ptr<char[]>>;
+
+constexpr std::size_t kBlockBytes = 200; // about a tree node with its name
+
+// Many small blocks, each touched so that its page is resident.
+void allocate(Blocks& blocks, std::size_t count) {
+    blocks.reserve(blocks.size() + count);
+    for (std::size_t i = 0; i < count; ++i) {
+        blocks.emplace_back(new char[kBlockBytes]);
+        blocks.back()[0] = static_cast<char>(i);
+    }
+}
+
 // Many small blocks freed below one that stays, as a dropped tree leaves them: the allocator cannot
 // shrink its heap from the top, so only the give-back hands those pages back.
 TEST(FreedMemoryTest, PagesOfFreedSmallBlocksGoBackToTheSystem) {
-    if (anonymousKilobytes() < 0) {
-        GTEST_SKIP() << "no RssAnon in /proc/self/status";
+    if (const std::string why = whyNotMeasurable(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
-    constexpr std::size_t kBlocks = 256 * 1024;
-    constexpr std::size_t kBlockBytes = 200; // 50 MB in all, like a tree of a quarter million folders
-    std::vector<std::unique_ptr<char[]>> blocks;
-    blocks.reserve(kBlocks);
-    for (std::size_t i = 0; i < kBlocks; ++i) {
-        blocks.emplace_back(new char[kBlockBytes]);
-        blocks.back()[0] = static_cast<char>(i); // touched, so resident
-    }
+    constexpr std::size_t kBlocks = 256 * 1024; // 50 MB in all, like a tree of a quarter million folders
+    Blocks blocks;
+    allocate(blocks, kBlocks);
     const auto pin = std::make_unique<char[]>(kBlockBytes);
     pin[0] = 1;
     const long held = anonymousKilobytes();
-    std::vector<std::unique_ptr<char[]>>().swap(blocks);
+    Blocks().swap(blocks);
     const long freed = anonymousKilobytes();
     FreedMemory::giveBack();
     const long givenBack = anonymousKilobytes();
