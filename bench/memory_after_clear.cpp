@@ -108,6 +108,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: memory_after_clear [--cycles N] [--rescans] [FOLDER]\n");
         return 2;
     }
+    // As the program does first.
+    qnt::FreedMemory::holdThresholds();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qnt::ControlStyle::install();

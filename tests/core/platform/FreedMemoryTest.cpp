@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <latch>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qnt {
@@ -65,6 +67,43 @@ TEST(FreedMemoryTest, PagesOfFreedSmallBlocksGoBackToTheSystem) {
     const long blockKilobytes = static_cast<long>(kBlocks * kBlockBytes / 1024);
     EXPECT_GT(freed - givenBack, blockKilobytes / 2)
         << "held " << held << " kB, after the free " << freed << " kB, after the give-back " << givenBack << " kB";
+}
+
+// A scan builds its tree on several worker threads, each allocating from a heap of its own, after
+// the window has freed large image buffers; the tree is dropped on the main thread. What those
+// heaps held goes back too, though each held less than twice such a buffer: left to itself, glibc
+// would keep all of it at the heaps' tops.
+TEST(FreedMemoryTest, PagesFreedFromTheHeapsOfWorkerThreadsGoBackToTheSystem) {
+    if (const std::string why = whyNotMeasurable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    FreedMemory::holdThresholds();
+    {
+        // An image buffer of a large window, mapped on its own and freed.
+        std::unique_ptr<char[]> image(new char[12 * 1024 * 1024]);
+        image[0] = 1;
+    }
+    constexpr std::size_t kThreads = 4;
+    constexpr std::size_t kBlocksEach = 40 * 1024; // 8 MB for each thread
+    std::vector<Blocks> built(kThreads);
+    {
+        // All alive at once, so that each allocates from a heap of its own.
+        std::latch allAllocated(kThreads);
+        std::vector<std::jthread> workers;
+        for (std::size_t t = 0; t < kThreads; ++t) {
+            workers.emplace_back([&built, &allAllocated, t] {
+                allocate(built[t], kBlocksEach);
+                allAllocated.arrive_and_wait();
+            });
+        }
+    }
+    const long held = anonymousKilobytes();
+    built.clear();
+    FreedMemory::giveBack();
+    const long givenBack = anonymousKilobytes();
+    const long blockKilobytes = static_cast<long>(kThreads * kBlocksEach * kBlockBytes / 1024);
+    EXPECT_GT(held - givenBack, blockKilobytes / 2)
+        << "held " << held << " kB, after the free and the give-back " << givenBack << " kB";
 }
 
 } // namespace
