@@ -3,7 +3,12 @@
 // named), the large-files page showing the tree's files, then the scan results cleared. Prints
 // the resident size (VmRSS) at each step, in MB.
 //
-//   memory_after_clear [FOLDER]
+//   memory_after_clear [--cycles N] [--rescans] [FOLDER]
+//
+// --cycles N repeats scan → large-files page → Clear N times, so that what stays behind each time
+// shows as growth from one "after Settings -> Clear" line to the next. With --rescans a cycle
+// scans again over the tree still shown instead of clearing it first (the menu's rescan); the
+// results are cleared once, after the last cycle.
 #include "app/AppState.h"
 #include "platform/FreedMemory.h"
 #include "platform/UserDefaults.h"
@@ -13,8 +18,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -34,9 +42,10 @@ long residentKilobytes(const std::string& key) {
 
 // All of it, then the part the heap holds and the part mapped from files (libraries and the
 // fonts the pages drew with, which no trim gives back).
-void report(const char* step) {
+void report(const std::string& prefix, const char* step) {
     const auto mb = [](long kb) { return static_cast<double>(kb) / 1024.0; };
-    std::printf("%-42s %8.1f MB  (anonymous %6.1f MB, files %6.1f MB)\n", step, mb(residentKilobytes("VmRSS")),
+    const std::string label = prefix + step;
+    std::printf("%-46s %8.1f MB  (anonymous %6.1f MB, files %6.1f MB)\n", label.c_str(), mb(residentKilobytes("VmRSS")),
                 mb(residentKilobytes("RssAnon")), mb(residentKilobytes("RssFile")));
     std::fflush(stdout);
 }
@@ -60,11 +69,48 @@ void settle(int milliseconds) {
     waitUntil([] { return false; }, milliseconds);
 }
 
+struct Options {
+    int cycles = 1;
+    bool rescans = false;
+    std::string folder = "/";
+};
+
+// Nothing when the arguments make no sense; the caller prints the usage.
+std::optional<Options> parse(int argc, char** argv) {
+    Options options;
+    bool folderSeen = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--cycles" && i + 1 < argc) {
+            const char* text = argv[++i];
+            const char* end = text + std::strlen(text);
+            const auto [stop, error] = std::from_chars(text, end, options.cycles);
+            if (error != std::errc() || stop != end || options.cycles < 1) {
+                return std::nullopt;
+            }
+        } else if (arg == "--rescans") {
+            options.rescans = true;
+        } else if (!arg.starts_with("-") && !folderSeen) {
+            options.folder = arg;
+            folderSeen = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const auto options = parse(argc, argv);
+    if (!options) {
+        std::fprintf(stderr, "usage: memory_after_clear [--cycles N] [--rescans] [FOLDER]\n");
+        return 2;
+    }
+    // As the program does first.
+    qnt::FreedMemory::holdThresholds();
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::string folder = argc > 1 ? argv[1] : "/";
     QApplication app(argc, argv);
     qnt::ControlStyle::install();
     // The user's settings are read, never written.
@@ -75,26 +121,34 @@ int main(int argc, char** argv) {
     root.resize(1340, 840);
     root.show();
     settle(1000);
-    report("before the scan");
+    report("", "before the scan");
 
-    state.performScan(folder);
-    if (!waitUntil([&] { return !state.isScanning(); }, 30 * 60 * 1000) || !state.rootNode()) {
-        std::fprintf(stderr, "memory_after_clear: the scan of %s gave no tree\n", folder.c_str());
-        return 1;
+    for (int cycle = 1; cycle <= options->cycles; ++cycle) {
+        const std::string prefix = options->cycles > 1 ? "[" + std::to_string(cycle) + "] " : "";
+        state.performScan(options->folder);
+        if (!waitUntil([&] { return !state.isScanning(); }, 30 * 60 * 1000) || !state.rootNode()) {
+            std::fprintf(stderr, "memory_after_clear: the scan of %s gave no tree\n", options->folder.c_str());
+            return 1;
+        }
+        settle(1000);
+        if (cycle == 1) {
+            std::printf("scanned %s: %lld files\n", options->folder.c_str(),
+                        static_cast<long long>(state.rootNode()->fileCount));
+        }
+        report(prefix, "after the scan (analysis page)");
+
+        state.setSection(qnt::AppState::Section::largeFiles);
+        settle(3000);
+        report(prefix, "large-files page shown");
+
+        if (!options->rescans || cycle == options->cycles) {
+            state.clearScanResults();
+            settle(2000);
+            report(prefix, "after Settings -> Clear");
+        }
     }
-    settle(1000);
-    std::printf("scanned %s: %lld files\n", folder.c_str(), static_cast<long long>(state.rootNode()->fileCount));
-    report("after the scan (analysis page)");
-
-    state.setSection(qnt::AppState::Section::largeFiles);
-    settle(3000);
-    report("large-files page shown");
-
-    state.clearScanResults();
-    settle(2000);
-    report("after Settings -> Clear");
     // Whatever a further trim still finds was left with the allocator.
     qnt::FreedMemory::giveBack();
-    report("after one more give-back by hand");
+    report("", "after one more give-back by hand");
     return 0;
 }

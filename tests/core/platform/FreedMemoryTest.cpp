@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <latch>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qnt {
@@ -22,30 +24,86 @@ long anonymousKilobytes() {
     return -1;
 }
 
+// Why the give-back cannot be seen here, or nothing when it can.
+std::string whyNotMeasurable() {
+    if (!FreedMemory::canGiveBack()) {
+        return "the allocator in use ignores trimming (a sanitizer's, or not glibc's)";
+    }
+    if (anonymousKilobytes() < 0) {
+        return "no RssAnon in /proc/self/status";
+    }
+    return {};
+}
+
+using Blocks = std::vector<std::unique_ptr<char[]>>;
+
+constexpr std::size_t kBlockBytes = 200; // about a tree node with its name
+
+// Many small blocks, each touched so that its page is resident.
+void allocate(Blocks& blocks, std::size_t count) {
+    blocks.reserve(blocks.size() + count);
+    for (std::size_t i = 0; i < count; ++i) {
+        blocks.emplace_back(new char[kBlockBytes]);
+        blocks.back()[0] = static_cast<char>(i);
+    }
+}
+
 // Many small blocks freed below one that stays, as a dropped tree leaves them: the allocator cannot
 // shrink its heap from the top, so only the give-back hands those pages back.
 TEST(FreedMemoryTest, PagesOfFreedSmallBlocksGoBackToTheSystem) {
-    if (anonymousKilobytes() < 0) {
-        GTEST_SKIP() << "no RssAnon in /proc/self/status";
+    if (const std::string why = whyNotMeasurable(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
-    constexpr std::size_t kBlocks = 256 * 1024;
-    constexpr std::size_t kBlockBytes = 200; // 50 MB in all, like a tree of a quarter million folders
-    std::vector<std::unique_ptr<char[]>> blocks;
-    blocks.reserve(kBlocks);
-    for (std::size_t i = 0; i < kBlocks; ++i) {
-        blocks.emplace_back(new char[kBlockBytes]);
-        blocks.back()[0] = static_cast<char>(i); // touched, so resident
-    }
+    constexpr std::size_t kBlocks = 256 * 1024; // 50 MB in all, like a tree of a quarter million folders
+    Blocks blocks;
+    allocate(blocks, kBlocks);
     const auto pin = std::make_unique<char[]>(kBlockBytes);
     pin[0] = 1;
     const long held = anonymousKilobytes();
-    std::vector<std::unique_ptr<char[]>>().swap(blocks);
+    Blocks().swap(blocks);
     const long freed = anonymousKilobytes();
     FreedMemory::giveBack();
     const long givenBack = anonymousKilobytes();
     const long blockKilobytes = static_cast<long>(kBlocks * kBlockBytes / 1024);
     EXPECT_GT(freed - givenBack, blockKilobytes / 2)
         << "held " << held << " kB, after the free " << freed << " kB, after the give-back " << givenBack << " kB";
+}
+
+// A scan builds its tree on several worker threads, each allocating from a heap of its own, after
+// the window has freed large image buffers; the tree is dropped on the main thread. What those
+// heaps held goes back too, though each held less than twice such a buffer: left to itself, glibc
+// would keep all of it at the heaps' tops.
+TEST(FreedMemoryTest, PagesFreedFromTheHeapsOfWorkerThreadsGoBackToTheSystem) {
+    if (const std::string why = whyNotMeasurable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    FreedMemory::holdThresholds();
+    {
+        // An image buffer of a large window, mapped on its own and freed.
+        std::unique_ptr<char[]> image(new char[12 * 1024 * 1024]);
+        image[0] = 1;
+    }
+    constexpr std::size_t kThreads = 4;
+    constexpr std::size_t kBlocksEach = 40 * 1024; // 8 MB for each thread
+    std::vector<Blocks> built(kThreads);
+    {
+        // All alive at once, so that each allocates from a heap of its own.
+        std::latch allAllocated(kThreads);
+        std::vector<std::jthread> workers;
+        for (std::size_t t = 0; t < kThreads; ++t) {
+            workers.emplace_back([&built, &allAllocated, t] {
+                allocate(built[t], kBlocksEach);
+                allAllocated.arrive_and_wait();
+            });
+        }
+    }
+    const long held = anonymousKilobytes();
+    built.clear();
+    FreedMemory::giveBack();
+    const long givenBack = anonymousKilobytes();
+    const long blockKilobytes = static_cast<long>(kThreads * kBlocksEach * kBlockBytes / 1024);
+    EXPECT_GT(held - givenBack, blockKilobytes / 2)
+        << "held " << held << " kB, after the free and the give-back " << givenBack << " kB";
 }
 
 } // namespace
