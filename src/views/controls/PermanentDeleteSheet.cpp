@@ -132,11 +132,9 @@ PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentD
 
     // Items: the heading and one row per item, scrolling together beyond 300 points, so that a
     // heading of many lines (a long path at a large text size) never crowds the rows out.
-    QScrollArea* scroll = Widgets::verticalScrollArea(this);
+    QScrollArea* scroll = Widgets::clearVerticalScrollArea(this);
     scroll->setObjectName(QStringLiteral("itemsArea"));
     scroll->setMaximumHeight(300);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* listArea = new QWidget(scroll);
     listArea->setAutoFillBackground(false);
     auto* listColumn = new QVBoxLayout(listArea);

@@ -248,6 +248,13 @@ QScrollArea* verticalScrollArea(QWidget* parent) {
     return scroll;
 }
 
+QScrollArea* clearVerticalScrollArea(QWidget* parent) {
+    QScrollArea* scroll = verticalScrollArea(parent);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    return scroll;
+}
+
 QWidget* centeredScrollingColumn(QWidget* page, int maxWidth, const QMargins& margins) {
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -81,6 +81,9 @@ void fillBackground(QWidget* widget, const QColor& color);
 // A frameless scroll area whose widget takes the area's width and scrolls vertically only: no
 // horizontal scroll bar is ever offered.
 [[nodiscard]] QScrollArea* verticalScrollArea(QWidget* parent);
+// The same with no fill of its own: what lies behind it (a sheet's or a column's background)
+// shows through.
+[[nodiscard]] QScrollArea* clearVerticalScrollArea(QWidget* parent);
 // Lays the page out as one column in a frameless vertical scroll area: the column is at most
 // maxWidth wide and centred within the margins. Returns the column's host, which the caller
 // gives its layout.

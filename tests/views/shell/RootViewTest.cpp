@@ -12,10 +12,14 @@
 #include "views/overview/OverviewView.h"
 #include "views/overview/QuickActionCard.h"
 #include "views/overview/WelcomeView.h"
+#include "views/shell/MainWindow.h"
 #include "views/shell/SidebarRow.h"
 #include "views/shell/SidebarView.h"
 
+#include "../language/TextFitCheck.h"
+#include "FakeServices.h"
 #include "FreshDefaults.h"
+#include "LanguageAtSize.h"
 #include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
@@ -281,6 +285,49 @@ TEST_F(RootViewTest, CancelButtonCancelsTheRunningScan) {
     QTRY_VERIFY_WITH_TIMEOUT(!state.isScanning(), 20000);
     EXPECT_FALSE(part<ScanOverlayView>(*analysis, "overlay")->isVisible());
 }
+
+class WindowMinimum : public ::testing::TestWithParam<test::LanguageAtSize> {
+protected:
+    test::FreshDefaults defaults;
+    test::InterfaceAt interface { GetParam() };
+};
+
+// The window can be as small as it is designed to be, 1120 by 720, at every text size, so that it
+// fits a screen 768 pixels high: on every page nothing asks for more, the sidebar's destinations
+// scroll where they do not all fit above its status card, and no text of the sidebar is cut.
+TEST_P(WindowMinimum, TheWindowKeepsItsDesignedMinimum) {
+    AppServices services = test::fakeServices();
+    // Without access the status card's note is its longest.
+    services.hasFullDiskAccess = [] { return false; };
+    AppState state{services};
+    RootView root(state);
+    root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+    root.show();
+    for (const AppState::Section section : AppSections::allCases()) {
+        SCOPED_TRACE(AppSections::rawValue(section));
+        state.setSection(section);
+        root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        QTest::qWait(10);
+        const QSize least = root.minimumSizeHint();
+        EXPECT_LE(least.width(), MainWindow::minimumWidth);
+        EXPECT_LE(least.height(), MainWindow::minimumHeight)
+            << "the sidebar needs " << part(root, "sidebar")->minimumSizeHint().height() << ", the page "
+            << part(root, "page")->minimumSizeHint().height();
+        EXPECT_EQ(root.width(), MainWindow::minimumWidth);
+        EXPECT_EQ(root.height(), MainWindow::minimumHeight);
+    }
+    auto* sidebar = part<SidebarView>(root, "sidebar");
+    textfit::Options options;
+    options.wholeTexts = textfit::wholeTextsWithEllipsis();
+    const auto faults = textfit::check(*sidebar, options);
+    EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
+    maybeSaveRender(root, ("minimum-window-" + test::caseName(GetParam())).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowMinimum,
+                         ::testing::Values(test::LanguageAtSize{"de", 100}, test::LanguageAtSize{"de", 140},
+                                           test::LanguageAtSize{"ja", 100}, test::LanguageAtSize{"ja", 140}),
+                         [](const auto& info) { return test::caseName(info.param); });
 
 } // namespace
 } // namespace qnt
