@@ -3,10 +3,12 @@
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
 #include "views/controls/IconButton.h"
+#include "views/controls/PathButton.h"
 #include "views/controls/Shrinking.h"
 #include "views/controls/Widgets.h"
 #include "views/desktop/DesktopServices.h"
 #include "views/style/AppFont.h"
+#include "views/style/Symbols.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
 
@@ -14,6 +16,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -33,6 +36,7 @@ namespace {
 // The breadcrumb may be no wider than this.
 constexpr int kCrumbAreaLimit = 460;
 constexpr int kCrumbSpacing = 5;
+const QChar kEllipsis(0x2026);
 
 // The breadcrumb's scroll area. It asks for its whole limit whatever its crumbs need, so that the
 // header gives it the room there is and the crumbs are fitted to that room, never the room to
@@ -164,12 +168,13 @@ void AnalysisHeader::refresh() {
     }
 }
 
-std::vector<int> AnalysisHeader::crumbWidths(const std::vector<int>& whole, const std::vector<int>& least,
-                                             int separator, int room) {
+AnalysisHeader::CrumbFit AnalysisHeader::crumbFit(const std::vector<int>& whole, const std::vector<int>& least,
+                                                  int separator, int collapse, int room) {
     const std::size_t count = std::min(whole.size(), least.size());
-    std::vector<int> widths(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(count));
+    CrumbFit fit{0, std::vector<int>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(count))};
+    std::vector<int>& widths = fit.widths;
     if (count == 0 || std::accumulate(widths.begin(), widths.end(), 0) + separator * int(count - 1) <= room) {
-        return widths;
+        return fit;
     }
     const std::size_t last = count - 1;
     // No crumb is made narrower than its least, unless it is narrower whole.
@@ -180,23 +185,29 @@ std::vector<int> AnalysisHeader::crumbWidths(const std::vector<int>& whole, cons
     const int othersWhole = std::accumulate(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(last), 0);
     widths[last] = std::min(whole[last], std::max({floor[last], room / 2, room - othersWhole - separator * int(last)}));
 
-    // The parents nearest the current folder show first, as many as fit at their least; before
-    // them a chevron says that there are more (they are scrolled out of sight, at their least).
+    // The parents nearest the current folder show first, as many as fit at their least, keeping
+    // room before them for the leading crumb while farther ones remain.
     const int budget = room - widths[last];
     int used = 0;
     std::size_t first = last;
     while (first > 0) {
-        const int more = first > 1 ? separator : 0;
-        if (used + floor[first - 1] + separator + more > budget) {
+        const int leading = first > 1 ? collapse + separator : 0;
+        if (used + floor[first - 1] + separator + leading > budget) {
             break;
         }
         used += floor[first - 1] + separator;
         --first;
     }
-    std::copy(floor.begin(), floor.begin() + static_cast<std::ptrdiff_t>(first), widths.begin());
+    fit.collapsed = first;
+    std::fill(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(first), 0);
+    if (first > 0) {
+        // In a room barely wider than half the current folder, the leading crumb still has its
+        // place, unless the current folder's least leaves none.
+        widths[last] = std::min(widths[last], std::max(floor[last], room - collapse - separator));
+    }
     // Those that show share what is left: the widest cap that their widths, each held between its
     // floor and its whole, leave within it.
-    const int left = budget - separator * int(last - first) - (first > 0 ? separator : 0);
+    const int left = room - widths[last] - separator * int(last - first) - (first > 0 ? collapse + separator : 0);
     const auto widthAt = [&](std::size_t i, int cap) { return std::min(whole[i], std::max(floor[i], cap)); };
     const auto totalAt = [&](int cap) {
         int total = 0;
@@ -218,102 +229,130 @@ std::vector<int> AnalysisHeader::crumbWidths(const std::vector<int>& whole, cons
     for (std::size_t i = first; i < last; ++i) {
         widths[i] = widthAt(i, low);
     }
-    return widths;
+    return fit;
 }
 
 void AnalysisHeader::fitCrumbs() {
-    if (m_crumbRow == nullptr) {
+    if (m_crumbRow == nullptr || m_crumbButtons.empty()) {
         return;
     }
-    // The row holds crumb, chevron, crumb, …, kCrumbSpacing apart, and a stretch at the end.
-    QLayout* layout = m_crumbRow->layout();
-    std::vector<QWidget*> items;
-    std::vector<QToolButton*> buttons;
     std::vector<int> whole;
     std::vector<int> least;
-    int chevron = 0;
-    for (int i = 0; i < layout->count(); ++i) {
-        QWidget* widget = layout->itemAt(i)->widget();
-        if (widget == nullptr) {
+    for (QToolButton* button : m_crumbButtons) {
+        whole.push_back(button->sizeHint().width());
+        least.push_back(button->minimumSizeHint().width());
+    }
+    const int chevron = m_chevrons.size() > 1 ? m_chevrons[1]->sizeHint().width() : 0;
+    const int separator = chevron + 2 * kCrumbSpacing;
+    const int collapse = m_collapsedCrumb->sizeHint().width();
+    const int room = m_crumbArea->viewport()->width();
+    const CrumbFit fit = crumbFit(whole, least, separator, collapse, room);
+
+    m_collapsed = fit.collapsed;
+    m_collapsedCrumb->setVisible(m_collapsed > 0);
+    int needed = m_collapsed > 0 ? collapse : 0;
+    for (std::size_t i = 0; i < m_crumbButtons.size(); ++i) {
+        const bool shown = i >= m_collapsed;
+        m_crumbButtons[i]->setVisible(shown);
+        if (m_chevrons[i] != nullptr) {
+            // The chevron before the first crumb that shows parts it from the leading crumb.
+            m_chevrons[i]->setVisible(shown);
+        }
+        if (shown) {
+            m_crumbButtons[i]->setFixedWidth(fit.widths[i]);
+            needed += (needed > 0 ? separator : 0) + fit.widths[i];
+        }
+    }
+    // The collapsed parents' whole path, where the path they lead to stands.
+    if (m_collapsed > 0) {
+        const FileNode::Ptr lastHidden = m_crumbNodes[m_collapsed - 1].lock();
+        const QString path = lastHidden ? oneLine(lastHidden->path()) : QString();
+        Widgets::setPlainToolTip(m_collapsedCrumb, PathButton::hoverPath(path));
+        m_collapsedCrumb->setAccessibleName(path);
+    }
+    // Only a current folder wider than the whole area at its least runs past its edge: its start
+    // shows.
+    const int rowWidth = std::max(needed, room);
+    m_crumbRow->resize(rowWidth, m_crumbRow->sizeHint().height());
+    m_crumbRow->layout()->activate();
+    m_crumbArea->horizontalScrollBar()->setRange(0, rowWidth - room);
+    m_crumbArea->horizontalScrollBar()->setValue(0);
+}
+
+void AnalysisHeader::openCollapsedMenu() {
+    // The header's own: choosing a folder rebuilds the row, and the menu with it would go while
+    // it still handles the choice.
+    if (m_collapsedMenu == nullptr) {
+        m_collapsedMenu = new QMenu(this);
+        m_collapsedMenu->setObjectName(QStringLiteral("collapsedCrumbsMenu"));
+        // The crumbs' own text, at the text size in force.
+        m_collapsedMenu->setFont(AppFont::make(11.5));
+    }
+    m_collapsedMenu->clear();
+    const QIcon folder = Symbols::icon("folder", 11.5, Theme::secondary());
+    for (std::size_t i = 0; i < m_collapsed && i < m_crumbNodes.size(); ++i) {
+        const FileNode::Ptr node = m_crumbNodes[i].lock();
+        if (!node) {
             continue;
         }
-        items.push_back(widget);
-        if (auto* button = qobject_cast<QToolButton*>(widget)) {
-            buttons.push_back(button);
-            whole.push_back(button->sizeHint().width());
-            least.push_back(button->minimumSizeHint().width());
-        } else {
-            chevron = std::max(chevron, widget->sizeHint().width());
-        }
+        // Shown as written: an "&" in a name is no keyboard mnemonic.
+        QAction* action =
+            m_collapsedMenu->addAction(folder, label(*node).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        std::weak_ptr<FileNode> weak = node;
+        connect(action, &QAction::triggered, this, [this, weak] { openCrumb(weak); });
     }
-    const int room = m_crumbArea->viewport()->width();
-    const std::vector<int> widths = crumbWidths(whole, least, chevron + 2 * kCrumbSpacing, room);
-    // Where each crumb's part of the row starts once it is laid out: the crumb itself for the
-    // first, the chevron before it for the others.
-    std::vector<int> starts;
-    int needed = 0;
-    std::size_t crumb = 0;
-    for (QWidget* item : items) {
-        needed += item == items.front() ? 0 : kCrumbSpacing;
-        if (crumb < buttons.size() && item == buttons[crumb]) {
-            item->setFixedWidth(widths[crumb]);
-            needed += widths[crumb++];
-        } else {
-            starts.push_back(needed);
-            needed += item->sizeHint().width();
-        }
+    m_collapsedMenu->popup(m_collapsedCrumb->mapToGlobal(QPoint(0, m_collapsedCrumb->height())));
+}
+
+void AnalysisHeader::openCrumb(const std::weak_ptr<FileNode>& node) {
+    const FileNode::Ptr n = node.lock();
+    if (n && n->isDirectory) {
+        m_state.setCurrentNode(n);
+        m_state.setSelectedNode(n);
     }
-    starts.insert(starts.begin(), 0);
-    // Crumbs that cannot all show: the path's end shows, from a chevron, so that no crumb is cut
-    // by the area's edge (in an area narrower than the current folder's least, its start shows).
-    int start = starts.back();
-    for (const int x : starts) {
-        if (needed - x <= room) {
-            start = x;
-            break;
-        }
-    }
-    const int rowWidth = std::max(needed, start + room);
-    m_crumbRow->resize(rowWidth, m_crumbRow->sizeHint().height());
-    layout->activate();
-    // The area sets the same range once the row has its size, which a row not yet shown gets
-    // only later: set here, the position holds from the start.
-    m_crumbArea->horizontalScrollBar()->setRange(0, rowWidth - room);
-    m_crumbArea->horizontalScrollBar()->setValue(start);
 }
 
 void AnalysisHeader::rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs) {
     delete m_crumbRow;
     m_crumbRow = new QWidget();
     m_crumbRow->setAutoFillBackground(false);
+    m_crumbButtons.clear();
+    m_chevrons.clear();
+    m_crumbNodes.clear();
+    m_collapsed = 0;
     auto* layout = new QHBoxLayout(m_crumbRow);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(kCrumbSpacing);
+    const QFont parentFont = AppFont::make(11.5, AppFont::Weight::regular);
+    // The parents that do not fit gather here; hovering it shows their path, pressing it offers them.
+    m_collapsedCrumb = Widgets::textButton(QString(kEllipsis), parentFont, Theme::secondary(), m_crumbRow);
+    m_collapsedCrumb->setObjectName(QStringLiteral("collapsedCrumbs"));
+    m_collapsedCrumb->hide();
+    connect(m_collapsedCrumb, &QAbstractButton::clicked, this, &AnalysisHeader::openCollapsedMenu);
+    layout->addWidget(m_collapsedCrumb);
     for (std::size_t i = 0; i < crumbs.size(); ++i) {
         const FileNode::Ptr& crumb = crumbs[i];
+        QWidget* chevron = nullptr;
         if (i > 0) {
-            layout->addWidget(Widgets::symbol("chevron.right", 8, Theme::tertiary(), m_crumbRow));
+            chevron = Widgets::symbol("chevron.right", 8, Theme::tertiary(), m_crumbRow);
+            layout->addWidget(chevron);
         }
+        m_chevrons.push_back(chevron);
         const bool current = i + 1 == crumbs.size();
         // A crumb too long for its share ends in "…", the current folder keeps its start and end;
         // either shows whole on hover.
         QToolButton* button = Widgets::shrinkingTextButton(
-            label(*crumb), AppFont::make(11.5, current ? AppFont::Weight::semibold : AppFont::Weight::regular),
+            label(*crumb), current ? AppFont::make(11.5, AppFont::Weight::semibold) : parentFont,
             current ? Theme::label() : Theme::secondary(), m_crumbRow);
         if (current) {
             static_cast<ShrinkingToolButton*>(button)->setElideMode(Qt::ElideMiddle);
         }
         button->setObjectName(QStringLiteral("crumbButton"));
-        // A weak reference: the crumb must not keep a deleted directory alive.
         std::weak_ptr<FileNode> weak = crumb;
-        connect(button, &QAbstractButton::clicked, this, [this, weak] {
-            const FileNode::Ptr n = weak.lock();
-            if (n && n->isDirectory) {
-                m_state.setCurrentNode(n);
-                m_state.setSelectedNode(n);
-            }
-        });
+        connect(button, &QAbstractButton::clicked, this, [this, weak] { openCrumb(weak); });
         layout->addWidget(button);
+        m_crumbButtons.push_back(button);
+        m_crumbNodes.push_back(weak);
     }
     layout->addStretch(1);
     m_crumbArea->setWidget(m_crumbRow);

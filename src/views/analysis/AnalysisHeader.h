@@ -4,10 +4,14 @@
 
 #include <QWidget>
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 class QLabel;
+class QMenu;
 class QScrollArea;
+class QToolButton;
 
 namespace qnt {
 
@@ -25,24 +29,45 @@ public:
     // else its display name.
     [[nodiscard]] static QString label(const FileNode& node);
 
-    // The widths of the crumbs, root first, from each one's whole and least width, separator
-    // pixels apart, in room pixels. All whole when they fit. Otherwise the current folder (the
-    // last) takes its whole width, or at least half the room; the parents nearest it show in what
-    // is left, as many as fit at their least, the narrower ones whole and the wider ones cut to one
-    // width; the rest stay at their least, to be scrolled out of sight.
-    [[nodiscard]] static std::vector<int> crumbWidths(const std::vector<int>& whole, const std::vector<int>& least,
-                                                      int separator, int room);
+    // How the crumbs share the area: the first `collapsed` of them (the farthest parents) are gathered
+    // into one leading crumb, and widths holds each crumb's width, root first, 0 for a collapsed one.
+    struct CrumbFit {
+        std::size_t collapsed = 0;
+        std::vector<int> widths;
+        bool operator==(const CrumbFit&) const = default;
+    };
+    // The fit of crumbs of these whole and least widths, separator pixels apart, into room pixels,
+    // collapse being the width of the leading crumb that stands for collapsed ones. All whole when
+    // they fit. Otherwise the current folder (the last) takes its whole width, or at least half the
+    // room; the parents nearest it show in what is left, as many as fit at their least with the
+    // leading crumb before them while any remain, the narrower ones whole and the wider ones cut to
+    // one width; the rest collapse. Nothing lies beyond the room unless the current folder's least
+    // and the leading crumb together are wider.
+    [[nodiscard]] static CrumbFit crumbFit(const std::vector<int>& whole, const std::vector<int>& least, int separator,
+                                           int collapse, int room);
 
 private:
     void refresh();
     void rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs);
-    // Gives the crumbs the widths that fit them into the area, and shows the end of the path.
+    // Gives the crumbs the widths that fit them into the area, collapsing the farthest parents.
     void fitCrumbs();
+    // Offers the collapsed parents in a menu under their leading crumb.
+    void openCollapsedMenu();
+    // What pressing the crumb of node does: opens it when it is a directory still there.
+    void openCrumb(const std::weak_ptr<FileNode>& node);
     AppState& m_state;
     IconButton* m_back = nullptr;
     QScrollArea* m_crumbArea = nullptr;
     QWidget* m_crumbRow = nullptr;
     std::vector<const FileNode*> m_shownCrumbs;
+    // The row's parts: the leading crumb of the collapsed parents, then each crumb with the chevron
+    // before it (none before the first); weak, as the crumbs must not keep a deleted folder alive.
+    QToolButton* m_collapsedCrumb = nullptr;
+    std::vector<QToolButton*> m_crumbButtons;
+    std::vector<QWidget*> m_chevrons;
+    std::vector<std::weak_ptr<FileNode>> m_crumbNodes;
+    std::size_t m_collapsed = 0;
+    QMenu* m_collapsedMenu = nullptr;
     QLabel* m_counts = nullptr;
 };
 

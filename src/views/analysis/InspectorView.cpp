@@ -10,6 +10,7 @@
 #include "views/controls/FileIconView.h"
 #include "views/controls/PathButton.h"
 #include "views/controls/PermanentDeleteSheet.h"
+#include "views/controls/ReflowRow.h"
 #include "views/controls/RiskBadge.h"
 #include "views/controls/RoundedBox.h"
 #include "views/controls/Spinner.h"
@@ -316,11 +317,12 @@ QWidget* InspectorView::ownerRow(const InstalledApp& owner, QWidget* parent) {
 
 QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const DirectoryInfo& info,
                                   const std::optional<std::string>& reason, SafetyLevel actionSafety, QWidget* parent) {
-    auto* bar = new QWidget(parent);
+    // Finder at the leading edge, the deletion's controls at the trailing one; in a panel too
+    // narrow for both (long words at a large text size), the controls go under Finder, whole.
+    auto* bar = new ReflowRow(parent);
     Widgets::fillBackground(bar, Theme::panel());
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 9, 12, 9);
-    row->setSpacing(8);
+    bar->layout()->setContentsMargins(12, 9, 12, 9);
+    bar->setSpacing(8, 6);
 
     // The toolkit's own word for the file manager, not a translation key.
     auto* finder = new StyledButton("Finder", SecondaryButtonStyle{true}, bar);
@@ -328,24 +330,29 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const DirectoryInfo
     finder->setSymbol("folder");
     const std::string path = node->path();
     connect(finder, &QAbstractButton::clicked, this, [path] { DesktopServices::revealInFileManager(path); });
-    row->addWidget(finder);
-    row->addStretch(1);
+    bar->addPart(finder);
+    bar->addStretch();
 
+    auto* actions = new QWidget(bar);
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
     const bool deleting = m_state.isDeleting();
     if (deleting) {
-        auto* spinner = new Spinner(14, bar);
+        auto* spinner = new Spinner(14, actions);
         spinner->setObjectName(QStringLiteral("spinner"));
         row->addWidget(spinner);
     }
     if (reason) {
         // Shortened to the room the bar leaves it, and whole on hover.
-        QLabel* reasonLabel = Widgets::shrinkingLabel(qs(*reason), AppFont::make(9.5), Theme::tertiary(), bar);
+        QLabel* reasonLabel = Widgets::shrinkingLabel(qs(*reason), AppFont::make(9.5), Theme::tertiary(), actions);
         reasonLabel->setObjectName(QStringLiteral("reasonLabel"));
         row->addWidget(reasonLabel);
+        bar->addPart(actions, Qt::AlignRight, ReflowRow::Need::least);
         return bar;
     }
-    auto* trash =
-        new StyledButton(qs(L10n::t("移到废纸篓")), PrimaryButtonStyle{Theme::safetyColor(actionSafety), true}, bar);
+    auto* trash = new StyledButton(qs(L10n::t("移到废纸篓")),
+                                   PrimaryButtonStyle{Theme::safetyColor(actionSafety), true}, actions);
     trash->setObjectName(QStringLiteral("trashButton"));
     trash->setSymbol("trash");
     trash->setEnabled(!deleting);
@@ -355,13 +362,14 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const DirectoryInfo
 
     if (m_state.permanentDeleteEnabled()) {
         QToolButton* more =
-            Widgets::textButton(Symbols::ligature("ellipsis.circle"), Symbols::font(13), Theme::tertiary(), bar);
+            Widgets::textButton(Symbols::ligature("ellipsis.circle"), Symbols::font(13), Theme::tertiary(), actions);
         more->setObjectName(QStringLiteral("permanentButton"));
         Widgets::setPlainToolTip(more, qs(L10n::t("永久删除…")));
         more->setEnabled(!deleting);
         connect(more, &QToolButton::clicked, this, [this, node] { confirmPermanent(node); });
         row->addWidget(more);
     }
+    bar->addPart(actions, Qt::AlignRight);
     return bar;
 }
 

@@ -379,26 +379,38 @@ void TreemapView::drawTooltip(QPainter& painter) const {
     const QFontMetricsF detailMetrics(detailFont);
     const QString detail =
         qs(L10n::format("%@ · %@ 个文件", {formattedBytesShort(node->size), Count::grouped(node->fileCount)}));
-    QString name = oneLine(node->displayName());
+    // The name whole, over as many lines as the view's width asks.
     const double maxWidth = std::max(60.0, width() - 40.0);
-    name = elided(nameMetrics, name, Qt::ElideRight, maxWidth);
-    const double contentWidth = std::max(nameMetrics.horizontalAdvance(name), detailMetrics.horizontalAdvance(detail));
-    const QSizeF box(contentWidth + 18, nameMetrics.height() + 1 + detailMetrics.height() + 12);
+    const QStringList nameLines = wrappedLines(nameFont, oneLine(node->displayName()), maxWidth);
+    double nameWidth = 0;
+    for (const QString& line : nameLines) {
+        nameWidth = std::max(nameWidth, std::min(maxWidth, nameMetrics.horizontalAdvance(line)));
+    }
+    const double nameHeight =
+        nameMetrics.height() + nameMetrics.lineSpacing() * double(std::max<qsizetype>(0, nameLines.size() - 1));
+    const double contentWidth = std::max(nameWidth, detailMetrics.horizontalAdvance(detail));
+    const QSizeF box(contentWidth + 18, nameHeight + 1 + detailMetrics.height() + 12);
     const double cx = std::min(width() - 90.0, std::max(tileRect.center().x(), 90.0));
     const double cy = std::max(tileRect.top() - 26, 18.0);
-    const QRectF frame(cx - box.width() / 2, cy - box.height() / 2, box.width(), box.height());
+    // Over the tile, but whole inside the view: a wide name's box is kept clear of its edges.
+    const double left = std::max(4.0, std::min(cx - box.width() / 2, width() - 4.0 - box.width()));
+    const QRectF frame(left, std::max(4.0, cy - box.height() / 2), box.width(), box.height());
 
     Painting::shadow(painter, frame, 7, QColor::fromRgbF(0, 0, 0, 0.14f), 8, 0, 3);
     Painting::fillRounded(painter, frame, 7, Theme::withOpacity(palette().color(QPalette::Window), 0.9));
     Painting::strokeInside(painter, frame, 7, Theme::withOpacity(Theme::separator(), 0.5), 0.6);
     painter.setFont(nameFont);
     painter.setPen(Theme::label());
-    painter.drawText(QRectF(frame.left() + 9, frame.top() + 6, contentWidth + 1, nameMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignTop, name);
+    double top = frame.top() + 6;
+    for (const QString& line : nameLines) {
+        painter.drawText(QRectF(frame.left() + 9, top, contentWidth + 1, nameMetrics.height()),
+                         Qt::AlignLeft | Qt::AlignTop, line);
+        top += nameMetrics.lineSpacing();
+    }
     painter.setFont(detailFont);
     painter.setPen(Theme::secondary());
     painter.drawText(
-        QRectF(frame.left() + 9, frame.top() + 6 + nameMetrics.height() + 1, contentWidth + 1, detailMetrics.height()),
+        QRectF(frame.left() + 9, frame.top() + 6 + nameHeight + 1, contentWidth + 1, detailMetrics.height()),
         Qt::AlignLeft | Qt::AlignTop, detail);
 }
 

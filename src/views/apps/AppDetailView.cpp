@@ -9,6 +9,7 @@
 #include "views/controls/CapsuleLabel.h"
 #include "views/controls/PathButton.h"
 #include "views/controls/PermanentDeleteSheet.h"
+#include "views/controls/ReflowRow.h"
 #include "views/controls/RoundedBox.h"
 #include "views/controls/SelectionSummary.h"
 #include "views/controls/Spinner.h"
@@ -312,40 +313,48 @@ QWidget* AppDetailView::buildStats() {
 }
 
 QWidget* AppDetailView::buildFooter() {
-    auto* footer = new QWidget(this);
+    // The selection's summary beside the buttons, or above them where the pane is too narrow for
+    // both: the summary stays whole.
+    auto* footer = new ReflowRow(this);
     footer->setObjectName(QStringLiteral("footer"));
     Widgets::fillBackground(footer, Theme::panel());
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(10);
+    footer->layout()->setContentsMargins(16, 10, 16, 10);
+    footer->setSpacing(10, 6);
 
-    auto* column = new QVBoxLayout();
+    auto* texts = new QWidget(footer);
+    auto* column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
-    // The texts give way, shortened, where the pane is narrow.
+    // Shortened only where even a pane of its own is too narrow for them.
     m_systemNote = Widgets::shrinkingLabel(qs(L10n::t("系统应用不可卸载")), AppFont::make(10.5, Weight::medium),
-                                           Theme::secondary(), footer);
-    m_summary = Widgets::shrinkingLabel(QString(), AppFont::make(11, Weight::semibold), Theme::label(), footer);
+                                           Theme::secondary(), texts);
+    m_summary = Widgets::shrinkingLabel(QString(), AppFont::make(11, Weight::semibold), Theme::label(), texts);
     m_summary->setObjectName(QStringLiteral("footerSummary"));
     m_summaryHint = Widgets::shrinkingLabel(qs(L10n::t("项目会移到废纸篓，可从废纸篓恢复")), AppFont::make(9),
-                                            Theme::tertiary(), footer);
+                                            Theme::tertiary(), texts);
+    m_summaryHint->setObjectName(QStringLiteral("footerHint"));
     column->addWidget(m_systemNote);
     column->addWidget(m_summary);
     column->addWidget(m_summaryHint);
-    row->addLayout(column);
-    row->addStretch(1);
+    footer->addPart(texts, Qt::AlignLeft);
+    footer->addStretch();
 
-    m_spinner = new Spinner(14, footer);
+    auto* actions = new QWidget(footer);
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    m_spinner = new Spinner(14, actions);
     row->addWidget(m_spinner, 0, Qt::AlignVCenter);
-    m_uninstallOnly = new StyledButton(qs(L10n::t("仅卸载应用")), SecondaryButtonStyle{true}, footer);
+    m_uninstallOnly = new StyledButton(qs(L10n::t("仅卸载应用")), SecondaryButtonStyle{true}, actions);
     m_uninstallOnly->setObjectName(QStringLiteral("uninstallOnlyButton"));
     connect(m_uninstallOnly, &QAbstractButton::clicked, this, &AppDetailView::uninstallOnly);
     row->addWidget(m_uninstallOnly);
-    m_trash = new StyledButton(qs(L10n::t("移到废纸篓")), PrimaryButtonStyle{Theme::positive(), true}, footer);
+    m_trash = new StyledButton(qs(L10n::t("移到废纸篓")), PrimaryButtonStyle{Theme::positive(), true}, actions);
     m_trash->setObjectName(QStringLiteral("trashButton"));
     m_trash->setSymbol("trash");
     connect(m_trash, &QAbstractButton::clicked, this, &AppDetailView::openConfirmation);
     row->addWidget(m_trash);
-    auto* permanent = new QToolButton(footer);
+    auto* permanent = new QToolButton(actions);
     permanent->setObjectName(QStringLiteral("permanentButton"));
     permanent->setText(Symbols::ligature("ellipsis.circle"));
     permanent->setFont(Symbols::font(13));
@@ -358,6 +367,7 @@ QWidget* AppDetailView::buildFooter() {
     connect(permanent, &QAbstractButton::clicked, this, &AppDetailView::openPermanent);
     m_permanent = permanent;
     row->addWidget(permanent);
+    footer->addPart(actions, Qt::AlignRight);
     return footer;
 }
 

@@ -145,9 +145,7 @@ DeleteConfirmationSheet::DeleteConfirmationSheet(AppState& state, InstalledApp a
         Widgets::sheetHeader(new AppIconView(m_state.appIcon(m_app.url), 42, false, this), m_title, m_counts, this));
     column->addWidget(Widgets::divider(Qt::Horizontal, this));
 
-    QScrollArea* scroll = Widgets::verticalScrollArea(this);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    QScrollArea* scroll = Widgets::clearVerticalScrollArea(this);
     m_content = new QWidget(scroll);
     m_content->setAutoFillBackground(false);
     m_contentLayout = new QVBoxLayout(m_content);

@@ -90,11 +90,14 @@ QStringList PathButton::shownLines(double width) const {
     return shown;
 }
 
-QString PathButton::hoverText() const {
+QString PathButton::hoverPath(const QString& path) {
     const QFontMetricsF metrics(QToolTip::font());
-    QStringList shown = lines(metrics, text(), metrics.averageCharWidth() * kHoverLineCharacters);
-    shown << qs(L10n::t("点击复制路径"));
-    return shown.join(QLatin1Char('\n'));
+    return lines(metrics, path, metrics.averageCharWidth() * kHoverLineCharacters).join(QLatin1Char('\n'));
+}
+
+QString PathButton::hoverText() const {
+    const QString hint = qs(L10n::t("点击复制路径"));
+    return text().isEmpty() ? hint : hoverPath(text()) + QLatin1Char('\n') + hint;
 }
 
 int PathButton::heightFor(int lineCount) const {

@@ -33,6 +33,9 @@ public:
     // lets it end, else it takes as much as fits (at least one character, a pair of surrogates
     // kept together).
     [[nodiscard]] static QStringList lines(const QFontMetricsF& metrics, const QString& text, double width);
+    // A path as a hover text shows it: in lines of a readable width in the tooltip's font, broken as
+    // lines() does, so that a long one reads as a column rather than one line across the screen.
+    [[nodiscard]] static QString hoverPath(const QString& path);
 
 protected:
     bool event(QEvent* event) override;

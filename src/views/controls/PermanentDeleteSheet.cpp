@@ -3,6 +3,7 @@
 #include "l10n/Formatters.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/Widgets.h"
+#include "views/controls/WrappingLabel.h"
 #include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
@@ -132,19 +133,20 @@ PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentD
 
     // Items: the heading and one row per item, scrolling together beyond 300 points, so that a
     // heading of many lines (a long path at a large text size) never crowds the rows out.
-    QScrollArea* scroll = Widgets::verticalScrollArea(this);
+    QScrollArea* scroll = Widgets::clearVerticalScrollArea(this);
     scroll->setObjectName(QStringLiteral("itemsArea"));
     scroll->setMaximumHeight(300);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* listArea = new QWidget(scroll);
     listArea->setAutoFillBackground(false);
     auto* listColumn = new QVBoxLayout(listArea);
     listColumn->setContentsMargins(16, 16, 16, 8);
     listColumn->setSpacing(8);
-    auto* heading = Widgets::label(title, AppFont::make(11, AppFont::Weight::semibold), Theme::secondary(), listArea);
+    // A path or a name with no room to break in is broken where it must: the heading never runs
+    // past the sheet's edge, nor pushes the rows' sizes past it.
+    auto* heading = new WrappingLabel(title, listArea);
+    heading->setFont(AppFont::make(11, AppFont::Weight::semibold));
+    Widgets::setColor(heading, Theme::secondary());
     heading->setObjectName(QStringLiteral("heading"));
-    heading->setWordWrap(true);
     listColumn->addWidget(heading);
     // The list's model takes the items: what else the sheet shows of them is worked out first.
     const QString total = totalLine(items);

@@ -248,6 +248,13 @@ QScrollArea* verticalScrollArea(QWidget* parent) {
     return scroll;
 }
 
+QScrollArea* clearVerticalScrollArea(QWidget* parent) {
+    QScrollArea* scroll = verticalScrollArea(parent);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    return scroll;
+}
+
 QWidget* centeredScrollingColumn(QWidget* page, int maxWidth, const QMargins& margins) {
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -342,16 +349,21 @@ void setPlainInformativeText(QMessageBox* box, const QString& text) {
     }
 }
 
-void setAlertFonts(QMessageBox* box) {
+QMessageBox* alert(const QString& title, const QString& heading, QWidget* parent) {
+    auto* box = new QMessageBox(QMessageBox::NoIcon, title, heading, QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    // The labels made later (the message's) and the buttons take the box's font.
     box->setFont(AppFont::make(12));
-    if (auto* heading = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-        heading->setFont(AppFont::make(13, AppFont::Weight::semibold));
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        label->setFont(AppFont::make(13, AppFont::Weight::semibold));
     }
+    return box;
 }
 
 QMessageBox* openTrashAlert(const QString& title, const QString& message, QWidget* parent, QObject* context,
                             std::function<void()> onTrash) {
-    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
+    QMessageBox* box = alert(title, title, parent);
+    box->setIcon(QMessageBox::Warning);
     setPlainInformativeText(box, message);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);

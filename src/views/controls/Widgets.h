@@ -81,6 +81,9 @@ void fillBackground(QWidget* widget, const QColor& color);
 // A frameless scroll area whose widget takes the area's width and scrolls vertically only: no
 // horizontal scroll bar is ever offered.
 [[nodiscard]] QScrollArea* verticalScrollArea(QWidget* parent);
+// The same with no fill of its own: what lies behind it (a sheet's or a column's background)
+// shows through.
+[[nodiscard]] QScrollArea* clearVerticalScrollArea(QWidget* parent);
 // Lays the page out as one column in a frameless vertical scroll area: the column is at most
 // maxWidth wide and centred within the margins. Returns the column's host, which the caller
 // gives its layout.
@@ -106,10 +109,12 @@ void place(QBoxLayout* layout, QWidget* widget);
 // which a label left to guess its format would take for markup. QMessageBox passes its text format
 // on to neither label, so every label of the box is made plain text here.
 void setPlainInformativeText(QMessageBox* box, const QString& text);
-// Sets the message box's texts in the interface font at the text size in force, as every other
-// text of the window is: the heading bold and larger, the message and the buttons as body text.
-// The platform's own font does not follow the text-size setting.
-void setAlertFonts(QMessageBox* box);
+// A new message box with the window title and the heading, every text of it in the
+// interface font at the text size in force, as every other text of the window is (the heading bold
+// and larger, the message and the buttons as body text), and shown as written. Every alert and
+// confirmation the program puts up is made here: the platform's own font does not follow the
+// text-size setting. The caller adds the icon, the buttons, the message and how it opens.
+[[nodiscard]] QMessageBox* alert(const QString& title, const QString& heading, QWidget* parent);
 // Opens the window-modal move-to-Trash confirmation: a warning with the title, the message, "取消"
 // (the default button, also on Escape) and the destructive "移到废纸篓", which runs onTrash while
 // context lives. The alert deletes itself when it closes.

@@ -1,6 +1,7 @@
 #include "views/desktop/FolderPanel.h"
 
 #include "l10n/L10n.h"
+#include "views/controls/Widgets.h"
 #include "views/style/Text.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -49,10 +51,11 @@ std::optional<std::string> pick(const FolderPickerRequest& request) {
 }
 
 void showProblem(const QString& title, const QString& problem) {
-    QMessageBox box(QMessageBox::Warning, title, problem, QMessageBox::Ok, QApplication::activeWindow());
     // The problem names the folder: its name is shown as written, never read as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    const std::unique_ptr<QMessageBox> box(Widgets::alert(title, problem, QApplication::activeWindow()));
+    box->setIcon(QMessageBox::Warning);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->exec();
 }
 
 } // namespace qnt::FolderPanel

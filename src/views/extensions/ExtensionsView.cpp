@@ -324,11 +324,10 @@ void ExtensionsView::syncCleanupDialog() {
     }
     const QString title = qs(m_pendingCleanup->title());
     if (!m_cleanupDialog) {
-        auto* box = new QMessageBox(this);
+        QMessageBox* box = Widgets::alert(title, title, this);
         box->setObjectName(QStringLiteral("cleanupDialog"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::WindowModal);
-        box->setTextFormat(Qt::PlainText);
         box->setInformativeText(qs(L10n::t("只会清理关联的 plist；应用本体、系统扩展和 BTM 数据库本身不会被删除。")));
         QPushButton* manage = box->addButton(qs(L10n::t("在系统设置中管理")), QMessageBox::ActionRole);
         manage->setObjectName(QStringLiteral("manage"));
@@ -343,8 +342,6 @@ void ExtensionsView::syncCleanupDialog() {
             m_pendingCleanup.reset();
         });
         m_cleanupDialog = box;
-        box->setWindowTitle(title);
-        box->setText(title);
         box->open();
         return;
     }

@@ -1,6 +1,7 @@
 #include "views/overview/WelcomeView.h"
 
 #include "views/controls/AppMark.h"
+#include "views/controls/ReflowRow.h"
 #include "views/controls/RoundedBox.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/Widgets.h"
@@ -120,16 +121,19 @@ WelcomeView::WelcomeView(AppState& state, QWidget* parent) : QWidget(parent), m_
     quick->addWidget(choose, 0, Qt::AlignHCenter);
     column->addLayout(quick);
 
-    // Feature notes
-    auto* features = new QHBoxLayout();
-    features->setSpacing(18);
-    features->setContentsMargins(0, 4, 0, 4);
-    features->addStretch(1);
-    features->addWidget(feature("text.book.closed.fill", "目录用途说明", "每个目录是干什么的", columnHost));
-    features->addWidget(feature("app.badge.checkmark", "应用残留扫描", "Bundle ID / 名称 / 容器", columnHost));
-    features->addWidget(feature("trash.slash.fill", "安全移到废纸篓", "可随时恢复，不直接删除", columnHost));
-    features->addStretch(1);
-    column->addLayout(features);
+    // Feature notes: side by side where they fit, else one above the other, each whole.
+    auto* features = new ReflowRow(columnHost);
+    features->setObjectName(QStringLiteral("featureRow"));
+    features->setSpacing(18, 8);
+    for (QWidget* note : {feature("text.book.closed.fill", "目录用途说明", "每个目录是干什么的", features),
+                          feature("app.badge.checkmark", "应用残留扫描", "Bundle ID / 名称 / 容器", features),
+                          feature("trash.slash.fill", "安全移到废纸篓", "可随时恢复，不直接删除", features)}) {
+        features->addPart(note);
+    }
+    auto* featureRow = new QVBoxLayout();
+    featureRow->setContentsMargins(0, 4, 0, 4);
+    featureRow->addWidget(features, 0, Qt::AlignHCenter);
+    column->addLayout(featureRow);
 
     // Full disk access note
     auto* note = new RoundedBox(11, Theme::withOpacity(Theme::warning(), 0.08),
@@ -158,7 +162,13 @@ WelcomeView::WelcomeView(AppState& state, QWidget* parent) : QWidget(parent), m_
         DesktopServices::openUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles");
     });
     noteColumn->addWidget(open, 0, Qt::AlignLeft);
-    column->addWidget(note, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment: the note then has one width, up to its
+    // limit, both when its wrapped text is measured and when it is drawn.
+    auto* noteLine = new QHBoxLayout();
+    noteLine->addStretch(1);
+    noteLine->addWidget(note, 100);
+    noteLine->addStretch(1);
+    column->addLayout(noteLine);
     note->setObjectName(QStringLiteral("fdaNote"));
     m_fdaNote = note;
     column->addStretch(1);

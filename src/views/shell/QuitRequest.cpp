@@ -42,12 +42,11 @@ void QuitRequest::showNotice() {
         m_notice->activateWindow();
         return;
     }
-    auto* box = new QMessageBox(MenuBarMenu::mainWindow());
+    QMessageBox* box = Widgets::alert(qs(L10n::t("提示")), qs(L10n::t("正在删除。删除完成后 QNTarnivale 将退出。")),
+                                      MenuBarMenu::mainWindow());
     box->setObjectName(QStringLiteral("quitNotice"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Information);
-    box->setWindowTitle(qs(L10n::t("提示")));
-    box->setText(qs(L10n::t("正在删除。删除完成后 QNTarnivale 将退出。")));
     Widgets::setPlainInformativeText(box, qs(L10n::t("现在退出会留下只删除了一部分的项目。")));
     QPushButton* stay = box->addButton(qs(L10n::t("不退出")), QMessageBox::RejectRole);
     stay->setObjectName(QStringLiteral("stay"));

@@ -150,13 +150,10 @@ void RootView::syncAlert() {
         return;
     }
     if (!m_alert) {
-        auto* box = new QMessageBox(this);
+        QMessageBox* box = Widgets::alert(qs(L10n::t("提示")), qs(L10n::t("提示")), this);
         box->setObjectName(QStringLiteral("alert"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::WindowModal);
-        box->setWindowTitle(qs(L10n::t("提示")));
-        box->setText(qs(L10n::t("提示")));
-        Widgets::setAlertFonts(box);
         box->addButton(qs(L10n::t("好")), QMessageBox::RejectRole);
         connect(box, &QMessageBox::finished, this, [this, box] {
             if (m_alert == box) {

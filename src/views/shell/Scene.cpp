@@ -6,6 +6,7 @@
 #include "app/ScreenshotOptions.h"
 #include "app/UpdaterService.h"
 #include "l10n/L10n.h"
+#include "views/controls/Widgets.h"
 #include "views/desktop/DesktopServices.h"
 #include "views/desktop/FolderPanel.h"
 #include "views/shell/AppDelegate.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 
 #include <iostream>
+#include <memory>
 #include <optional>
 
 namespace qnt::QNTarnivaleApp {
@@ -27,16 +29,15 @@ namespace {
 
 // The updater's notice: a modal alert; true when the user chose "打开官网".
 bool presentUpdaterNotice(const UpdaterService::Notice& notice) {
-    QMessageBox box(QApplication::activeWindow());
-    box.setIcon(QMessageBox::Information);
-    box.setText(qs(notice.message));
-    box.setInformativeText(qs(notice.informativeText));
-    QPushButton* open = box.addButton(qs(notice.openButton), QMessageBox::AcceptRole);
-    QPushButton* close = box.addButton(qs(notice.closeButton), QMessageBox::RejectRole);
-    box.setDefaultButton(close);
-    box.setEscapeButton(close);
-    box.exec();
-    return box.clickedButton() == open;
+    const std::unique_ptr<QMessageBox> box(Widgets::alert(QString(), qs(notice.message), QApplication::activeWindow()));
+    box->setIcon(QMessageBox::Information);
+    box->setInformativeText(qs(notice.informativeText));
+    QPushButton* open = box->addButton(qs(notice.openButton), QMessageBox::AcceptRole);
+    QPushButton* close = box->addButton(qs(notice.closeButton), QMessageBox::RejectRole);
+    box->setDefaultButton(close);
+    box->setEscapeButton(close);
+    box->exec();
+    return box->clickedButton() == open;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,6 +31,16 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
 
     column->addWidget(header(this));
 
+    // The destinations scroll where the column is too short for them all above the card (a large
+    // text size in a window of its least height), rather than make the window taller.
+    m_list = Widgets::clearVerticalScrollArea(this);
+    m_list->setObjectName(QStringLiteral("destinations"));
+    auto* destinations = new QWidget(m_list);
+    destinations->setAutoFillBackground(false);
+    auto* rows = new QVBoxLayout(destinations);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+
     struct Group {
         const char* title;
         std::vector<AppState::Section> rows;
@@ -43,18 +54,21 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
     };
     for (const auto& group : groups) {
         auto* title = Widgets::label(translated(group.title), AppFont::make(10.5, AppFont::Weight::semibold),
-                                     Theme::tertiary(), this);
+                                     Theme::tertiary(), destinations);
         title->setContentsMargins(18, 10, 18, 4);
-        column->addWidget(title);
+        rows->addWidget(title);
         for (S section : group.rows) {
-            auto* row = new SidebarRow(section, this);
+            auto* row = new SidebarRow(section, destinations);
             row->setObjectName(QString::fromStdString(AppSections::rawValue(section)));
             connect(row, &QAbstractButton::clicked, this, [this, section] { m_state.setSection(section); });
             m_rows[section] = row;
-            column->addWidget(row);
+            rows->addWidget(row);
         }
     }
-    column->addStretch(1);
+    rows->addStretch(1);
+    m_list->setWidget(destinations);
+    m_list->viewport()->installEventFilter(this);
+    column->addWidget(m_list, 1);
 
     // The card sits in a frame of the same look.
     auto* frame = new RoundedBox(9, Theme::withOpacity(Theme::panel(), 0.7),
@@ -114,10 +128,29 @@ void SidebarView::refresh() {
     for (auto& [section, row] : m_rows) {
         row->setSelected(section == m_state.section());
     }
+    showChosenRow();
     // The applications row counts the listed applications that are not system ones, recounted on
     // every change; nothing is shown until a list exists.
     m_rows[AppState::Section::apps]->setCount(userAppCount(m_state.apps()));
     m_fdaCard->update();
+}
+
+void SidebarView::showChosenRow() {
+    // Not before the list has its size: scrolled in a list still too short, the rows above would
+    // stay out of sight once it grows.
+    if (!m_list->isVisible()) {
+        return;
+    }
+    if (const auto chosen = m_rows.find(m_state.section()); chosen != m_rows.end()) {
+        m_list->ensureWidgetVisible(chosen->second, 0, 0);
+    }
+}
+
+bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
+        showChosenRow();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SidebarView::paintEvent(QPaintEvent*) {

@@ -7,6 +7,7 @@
 #include <map>
 
 class QAbstractButton;
+class QScrollArea;
 
 namespace qnt {
 
@@ -27,11 +28,15 @@ public:
     [[nodiscard]] static QString userAppCount(const std::vector<InstalledApp>& apps);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();
+    // Scrolls the destinations, where they do not all show, to bring the chosen one into view.
+    void showChosenRow();
     AppState& m_state;
+    QScrollArea* m_list = nullptr;
     std::map<AppState::Section, SidebarRow*> m_rows;
     QAbstractButton* m_fdaCard = nullptr;
 };

@@ -6,7 +6,9 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QString>
+#include <QStringList>
 #include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <string>
@@ -53,6 +55,23 @@ namespace qnt {
     const QTextLine line = layout.createLine();
     layout.endLayout();
     return std::max(QFontMetricsF(font).height(), line.isValid() ? line.height() : 0.0);
+}
+
+// text set in font in lines at most width wide, broken between words where it can be and anywhere
+// in a word wider than that: the lines join back to text, each keeping the spaces it ends in.
+[[nodiscard]] inline QStringList wrappedLines(const QFont& font, const QString& text, double width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
 }
 
 } // namespace qnt

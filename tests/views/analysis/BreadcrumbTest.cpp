@@ -23,7 +23,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QScrollArea>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdint>
@@ -36,40 +38,80 @@ namespace {
 
 const QChar kEllipsis(0x2026);
 
-TEST(CrumbWidths, TheCurrentFolderFirstThenTheNearestParents) {
+TEST(CrumbFit, TheCurrentFolderFirstThenTheNearestParentsThenTheLeadingCrumb) {
     struct Case {
         const char* name;
         std::vector<int> whole;
         std::vector<int> least;
         int separator;
+        int collapse;
         int room;
-        std::vector<int> widths;
+        AnalysisHeader::CrumbFit fit;
     };
     const Case cases[] = {
-        {"no crumb", {}, {}, 10, 100, {}},
-        {"all fit, separators too", {50, 60, 70}, {20, 20, 20}, 5, 190, {50, 60, 70}},
-        {"the others give way to the current folder", {100, 100, 100}, {20, 20, 20}, 0, 250, {75, 75, 100}},
-        {"the current folder takes half when the others need it", {100, 100, 400}, {20, 20, 20}, 0, 300, {75, 75, 150}},
-        {"and more when they do not", {30, 30, 400}, {20, 20, 20}, 0, 300, {30, 30, 240}},
+        {"no crumb", {}, {}, 10, 20, 100, {0, {}}},
+        {"all fit, separators too", {50, 60, 70}, {20, 20, 20}, 5, 20, 190, {0, {50, 60, 70}}},
+        {"the others give way to the current folder", {100, 100, 100}, {20, 20, 20}, 0, 20, 250, {0, {75, 75, 100}}},
+        {"the current folder takes half when the others need it",
+         {100, 100, 400},
+         {20, 20, 20},
+         0,
+         20,
+         300,
+         {0, {75, 75, 150}}},
+        {"and more when they do not", {30, 30, 400}, {20, 20, 20}, 0, 20, 300, {0, {30, 30, 240}}},
         {"narrow crumbs stay whole, wide ones are cut alike",
          {20, 200, 200, 100},
          {15, 20, 20, 20},
          0,
+         20,
          250,
-         {20, 65, 65, 100}},
-        {"a crumb narrower than its least is whole", {10, 100, 100}, {20, 20, 20}, 0, 100, {10, 40, 50}},
-        // The first is left at its least, out of sight; a chevron's room before the second.
-        {"the parents nearest the current folder show first",
+         {0, {20, 65, 65, 100}}},
+        {"a crumb narrower than its least is whole", {10, 100, 100}, {20, 20, 20}, 0, 20, 100, {0, {10, 40, 50}}},
+        {"only the current folder", {500}, {40}, 10, 20, 300, {0, {300}}},
+        // The leading crumb and a separator after it take 30 of the 125 the parents have.
+        {"the farthest parents collapse into the leading crumb",
          {100, 100, 100, 300},
          {40, 40, 40, 40},
          10,
+         20,
          250,
-         {40, 47, 47, 125}},
-        {"none below its least, though the room is short", {100, 100, 100}, {30, 30, 40}, 0, 50, {30, 30, 40}},
-        {"only the current folder", {500}, {40}, 10, 300, {300}},
+         {2, {0, 0, 85, 125}}},
+        {"a narrower leading crumb leaves room for one more parent",
+         {100, 100, 100, 300},
+         {40, 40, 40, 40},
+         10,
+         10,
+         250,
+         {1, {0, 42, 42, 125}}},
+        // The root fits at its least where the leading crumb would have stood.
+        {"the last parent to place needs no leading crumb",
+         {100, 100, 300},
+         {40, 40, 40},
+         10,
+         20,
+         230,
+         {0, {47, 47, 115}}},
+        {"in a room barely wider than half the current folder, it gives the leading crumb its place",
+         {100, 100, 100},
+         {10, 10, 10},
+         4,
+         12,
+         30,
+         {2, {0, 0, 14}}},
+        {"the current folder keeps its least though the room is short, its parents collapsed",
+         {100, 100, 100},
+         {30, 30, 40},
+         0,
+         20,
+         50,
+         {2, {0, 0, 40}}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(AnalysisHeader::crumbWidths(c.whole, c.least, c.separator, c.room), c.widths) << c.name;
+        const AnalysisHeader::CrumbFit fit =
+            AnalysisHeader::crumbFit(c.whole, c.least, c.separator, c.collapse, c.room);
+        EXPECT_EQ(fit.collapsed, c.fit.collapsed) << c.name;
+        EXPECT_EQ(fit.widths, c.fit.widths) << c.name;
     }
 }
 
@@ -109,60 +151,68 @@ protected:
     void SetUp() override {
         L10n::setOverrideCode(GetParam().language);
         UserDefaults::standard().set("fontScale", PlistValue(std::int64_t{GetParam().scale}));
+        // Eight folders below the scan root, the deepest one current, in the narrowest window.
+        auto root = FileNode::makeDirectory("/srv/Archiv der Abteilung");
+        FileNode::Ptr folder = root;
+        path.push_back(root);
+        for (const std::string& name : deepNames(GetParam().language)) {
+            auto child = FileNode::makeDirectory(name);
+            folder->append(child);
+            folder = child;
+            path.push_back(child);
+        }
+        folder->append(FileNode::makeFile("data.bin", 5'000'000, 5'000'000, std::nullopt));
+        root->finalizeTree();
+        state.setSection(AppState::Section::analysis);
+        state.setRootNode(root);
+        state.setCurrentNode(folder);
+        state.setSelectedNode(folder);
+        window.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        window.show();
+        QApplication::processEvents();
+        header = part<AnalysisHeader>(window, "header");
+        area = part<QScrollArea>(*header, "crumbArea");
     }
     void TearDown() override { L10n::setOverrideCode(std::nullopt); }
 
+    // Whether widget lies whole inside the crumb area's visible part.
+    [[nodiscard]] bool insideTheArea(QWidget* widget) const {
+        return area->viewport()->rect().contains(QRect(widget->mapTo(area->viewport(), QPoint()), widget->size()));
+    }
+
     test::FreshDefaults defaults;
     AppState state{test::fakeServices()};
+    std::vector<FileNode::Ptr> path; // the scan root first, the current folder last
+    RootView window{state};
+    AnalysisHeader* header = nullptr;
+    QScrollArea* area = nullptr;
 };
 
 TEST_P(Breadcrumb, EveryCrumbOfADeepPathShowsInsideTheAreaAndWholeOnHover) {
-    auto root = FileNode::makeDirectory("/srv/Archiv der Abteilung");
-    FileNode::Ptr folder = root;
-    for (const std::string& name : deepNames(GetParam().language)) {
-        auto child = FileNode::makeDirectory(name);
-        folder->append(child);
-        folder = child;
-    }
-    folder->append(FileNode::makeFile("data.bin", 5'000'000, 5'000'000, std::nullopt));
-    root->finalizeTree();
-
-    state.setSection(AppState::Section::analysis);
-    state.setRootNode(root);
-    state.setCurrentNode(folder);
-    state.setSelectedNode(folder);
-    RootView window(state);
-    window.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
-    window.show();
-    QApplication::processEvents();
     maybeSaveRender(
         window, ("breadcrumb-" + test::wordsOf(GetParam().language) + "-" + std::to_string(GetParam().scale)).c_str());
-
     EXPECT_EQ(window.width(), MainWindow::minimumWidth) << textfit::describeWidest(window).toStdString();
-    auto* header = part<AnalysisHeader>(window, "header");
-    auto* area = part<QScrollArea>(*header, "crumbArea");
     EXPECT_LE(area->width(), 460);
-    const QList<QAbstractButton*> crumbs = shownParts<QAbstractButton>(*header, QStringLiteral("crumbButton"));
-    ASSERT_EQ(crumbs.size(), 9);
 
-    FileNode::Ptr node = folder;
-    std::vector<FileNode::Ptr> path;
-    for (; node; node = node->parent.lock()) {
-        path.insert(path.begin(), node);
+    // The farthest parents that do not fit are gathered into the leading crumb, inside the area.
+    const QList<QAbstractButton*> crumbs = shownParts<QAbstractButton>(*header, QStringLiteral("crumbButton"));
+    const qsizetype collapsed = qsizetype(path.size()) - crumbs.size();
+    ASSERT_GE(collapsed, 0);
+    EXPECT_LE(collapsed, qsizetype(path.size()) - 2) << "the current folder and its parent show";
+    auto* leading = part<QAbstractButton>(*header, "collapsedCrumbs");
+    EXPECT_EQ(leading->isVisibleTo(header), collapsed > 0);
+    if (collapsed > 0) {
+        EXPECT_TRUE(insideTheArea(leading));
+        EXPECT_LT(leading->mapTo(header, QPoint()).x(), crumbs.front()->mapTo(header, QPoint()).x());
     }
+
     int shortened = 0;
-    qsizetype hidden = 0; // crumbs scrolled out of sight, the first ones
     for (qsizetype i = 0; i < crumbs.size(); ++i) {
         QAbstractButton* crumb = crumbs[i];
-        const QString whole = AnalysisHeader::label(*path[std::size_t(i)]);
+        const QString whole = AnalysisHeader::label(*path[std::size_t(collapsed + i)]);
         SCOPED_TRACE(whole.toStdString());
-        const QRect place(crumb->mapTo(area->viewport(), QPoint()), crumb->size());
-        if (place.right() < 0 && hidden == i) {
-            ++hidden;
-            continue;
-        }
-        EXPECT_TRUE(area->viewport()->rect().contains(place))
-            << "cut by the area's edge: " << place.x() << "+" << place.width() << " in " << area->viewport()->width();
+        EXPECT_TRUE(insideTheArea(crumb)) << "cut by the area's edge: " << crumb->mapTo(area->viewport(), QPoint()).x()
+                                          << "+" << crumb->width() << " in " << area->viewport()->width();
         const QStringList drawn = paintedLines(*crumb);
         ASSERT_EQ(drawn.size(), 1);
         const QString shown = drawn.front();
@@ -185,13 +235,49 @@ TEST_P(Breadcrumb, EveryCrumbOfADeepPathShowsInsideTheAreaAndWholeOnHover) {
         }
         EXPECT_EQ(toolTipAt(crumb, crumb->rect().center()), whole);
     }
-    EXPECT_LE(hidden, crumbs.size() - 2) << "the current folder and its parent show";
     EXPECT_GT(shortened, 0) << "the path was expected not to fit whole";
 
     textfit::Options options;
     options.wholeTexts = textfit::wholeTextsWithEllipsis();
     const auto faults = textfit::check(*header, options);
     EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
+}
+
+// The leading crumb names the parents it stands for: hovering it shows their whole path, pressing
+// it offers each of them, and choosing one opens that folder as its own crumb would.
+TEST_P(Breadcrumb, TheCollapsedParentsShowOnHoverAndOpenFromTheirMenu) {
+    auto* leading = part<QAbstractButton>(*header, "collapsedCrumbs");
+    const qsizetype collapsed =
+        qsizetype(path.size()) - shownParts<QAbstractButton>(*header, QStringLiteral("crumbButton")).size();
+    ASSERT_GT(collapsed, 0) << "the path was expected to need the leading crumb";
+    ASSERT_TRUE(leading->isVisibleTo(header));
+
+    // Read with the hover text's line breaks taken out: the path of the last collapsed folder.
+    QString tip = toolTipAt(leading, leading->rect().center());
+    tip.remove(QLatin1Char('\n')).remove(QChar(QChar::LineSeparator));
+    EXPECT_EQ(tip, QString::fromStdString(path[std::size_t(collapsed - 1)]->path()));
+    for (qsizetype i = 1; i < collapsed; ++i) {
+        EXPECT_TRUE(tip.contains(QString::fromStdString(path[std::size_t(i)]->name)))
+            << path[std::size_t(i)]->name << " in " << tip.toStdString();
+    }
+
+    QTest::mouseClick(leading, Qt::LeftButton);
+    auto* menu = header->findChild<QMenu*>(QStringLiteral("collapsedCrumbsMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), collapsed);
+    for (qsizetype i = 0; i < collapsed; ++i) {
+        EXPECT_EQ(actions[i]->text(), AnalysisHeader::label(*path[std::size_t(i)])) << i;
+    }
+    // The deepest of them opens, and the breadcrumb then ends at it.
+    const FileNode::Ptr chosen = path[std::size_t(collapsed - 1)];
+    actions.back()->trigger();
+    menu->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(state.currentNode(), chosen);
+    EXPECT_EQ(state.selectedNode(), chosen);
+    EXPECT_EQ(header->findChildren<QAbstractButton*>(QStringLiteral("crumbButton")).size(), collapsed);
 }
 
 INSTANTIATE_TEST_SUITE_P(LongNames, Breadcrumb,

@@ -10,6 +10,7 @@
 #include "PaintedText.h"
 #include "Parts.h"
 #include "RenderAid.h"
+#include "TestSupport.h"
 #include "ToolTips.h"
 #include "VerticalCut.h"
 
@@ -115,6 +116,46 @@ TEST_P(InspectorTextTest, ALongPathShowsItsEndsOnTwoLinesAndWholeOnHover) {
     tip.removeLast();
     EXPECT_EQ(tip.join(QString()), path);
     EXPECT_EQ(verticallyCut(inspector), QStringList());
+}
+
+// In every language, with permanent deletion offered: the action bar's buttons lie whole inside
+// the narrowest panel, the deletion's going under Finder where the two do not fit side by side.
+TEST_P(InspectorTextTest, TheActionBarShowsItsButtonsWholeInEveryLanguage) {
+    UserDefaults::standard().set("enablePermanentDelete", PlistValue(true));
+    // A file that is there to delete.
+    test::TempDir dir("qnt-inspector-");
+    test::writeFile(dir.path() + "/report.pdf", "pdf");
+    auto root = FileNode::makeDirectory(dir.path());
+    auto file = FileNode::makeFile("report.pdf", 4'000'000, 4'000'000, std::nullopt);
+    root->append(file);
+    root->finalizeTree();
+    for (const AppLanguage language : AppLanguages::allCases()) {
+        const auto code = AppLanguages::code(language);
+        if (!code) {
+            continue;
+        }
+        SCOPED_TRACE(*code);
+        L10n::setOverrideCode(*code);
+        InspectorView inspector(state);
+        inspect(inspector, root, file);
+        EXPECT_EQ(inspector.width(), 340) << "the bar asks for a wider panel than it may have";
+        // Where each button lies in the inspector.
+        const auto place = [&](const char* name) {
+            QWidget* button = part(inspector, name);
+            return QRect(button->mapTo(&inspector, QPoint()), button->size());
+        };
+        for (const char* name : {"finderButton", "trashButton", "permanentButton"}) {
+            EXPECT_TRUE(inspector.rect().contains(place(name)))
+                << name << " at " << place(name).x() << "+" << place(name).width();
+        }
+        auto* trash = part(inspector, "trashButton");
+        EXPECT_GE(trash->width(), trash->sizeHint().width()) << "the Trash button's label whole";
+        for (const char* other : {"finderButton", "permanentButton"}) {
+            EXPECT_FALSE(place(other).intersects(place("trashButton"))) << other << " over the Trash button";
+        }
+        maybeSaveRender(inspector, ("inspector-actions-" + *code + "-" + std::to_string(GetParam())).c_str());
+    }
+    UserDefaults::standard().remove("enablePermanentDelete");
 }
 
 INSTANTIATE_TEST_SUITE_P(TextSizes, InspectorTextTest, ::testing::Values(100, 115, 130, 140),

@@ -7,6 +7,7 @@
 #include "views/style/Text.h"
 
 #include "PaintedText.h"
+#include "QtPrinters.h"
 #include "TreemapTextCheck.h"
 #include "language/TextFitCheck.h"
 
@@ -111,22 +112,47 @@ TEST_P(TreemapAtTextSize, TileLabelsStayInsideTheirTile) {
     }
 }
 
-// A name shortened on its tile shows whole in the tooltip the view paints over the tile it hovers.
+// A name shortened on its tile shows whole in the tooltip the view paints over the tile it hovers:
+// over more lines where it is wider than the view, and the tooltip inside the view.
 TEST_P(TreemapAtTextSize, ShortenedNameShowsWholeOnHover) {
-    auto dir = holding("Screenshot 2024-05-01 at 10.15.22 (edited).png");
-    dir->append(FileNode::makeFile("other.bin", 62'000'000, 62'000'000, std::nullopt));
-    dir->finalizeTree();
-    TreemapView view;
-    view.resize(560, 200);
-    view.setInputs(dir, nullptr);
-    view.show();
-    const auto runs = onTile(view);
-    ASSERT_FALSE(runs.empty());
-    ASSERT_TRUE(runs[0].text.endsWith(kEllipsis)) << runs[0].text.toStdString();
-    const QPointF center(view.tiles()[0].rect.x + 30, view.tiles()[0].rect.y + 60);
-    QMouseEvent move(QEvent::MouseMove, center, view.mapToGlobal(center), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&view, &move);
-    EXPECT_TRUE(paintedLines(view).contains(QStringLiteral("Screenshot 2024-05-01 at 10.15.22 (edited).png")));
+    const struct {
+        const char* name;
+        int width;
+    } cases[] = {
+        {"Screenshot 2024-05-01 at 10.15.22 (edited).png", 560},
+        {"Abschlussbericht der Projektverwaltung (endgültige Fassung, unterschrieben).pdf", 460},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dir = holding(c.name);
+        dir->append(FileNode::makeFile("other.bin", 62'000'000, 62'000'000, std::nullopt));
+        dir->finalizeTree();
+        TreemapView view;
+        view.resize(c.width, 200);
+        view.setInputs(dir, nullptr);
+        view.show();
+        const auto runs = onTile(view);
+        ASSERT_FALSE(runs.empty());
+        ASSERT_TRUE(runs[0].text.endsWith(kEllipsis)) << runs[0].text.toStdString();
+        const QStringList before = paintedLines(view);
+        const QPointF center(view.tiles()[0].rect.x + 30, view.tiles()[0].rect.y + 60);
+        QMouseEvent move(QEvent::MouseMove, center, view.mapToGlobal(center), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&view, &move);
+        // The lines painted anew: the name's, then the size and count under them.
+        QStringList hovered;
+        for (const QString& line : paintedLines(view)) {
+            if (!before.contains(line)) {
+                hovered << line;
+            }
+        }
+        ASSERT_GE(hovered.size(), 2);
+        hovered.removeLast();
+        EXPECT_EQ(hovered.join(QString()), QString::fromUtf8(c.name));
+        for (const auto& run : textfit::paintedRuns(view)) {
+            EXPECT_TRUE(QRectF(view.rect()).contains(run.ink)) << run.text.toStdString() << " drawn past the edge";
+        }
+    }
 }
 
 // In the narrowest treemap the analysis page lays out, the title bar's two lines and the hint line

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTest>
@@ -104,6 +105,12 @@ void expectFits(RootView& root, const Case& c) {
             EXPECT_TRUE(whole.startsWith(drawn.front().chopped(1))) << drawn.front().toStdString();
             EXPECT_EQ(toolTipAt(label, label->rect().center()), whole);
         }
+    }
+    // The footer's summary of the selection and its note read whole: a pane too narrow for them
+    // beside the buttons puts them above.
+    for (const char* partName : {"footerSummary", "footerHint"}) {
+        auto* label = part<QLabel>(*detail, partName);
+        EXPECT_EQ(paintedLines(*label), QStringList{label->text()}) << partName;
     }
     // A short version is never the one shortened: the identifier beside it gives way first.
     if (version.size() <= 8) {

@@ -2,19 +2,23 @@
 #include "l10n/L10n.h"
 #include "views/controls/StyledButton.h"
 
+#include "../language/TextFitCheck.h"
 #include "ModelCheck.h"
+#include "PaintedText.h"
 #include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
 #include <QTextDocument>
 
+#include <string>
 #include <vector>
 
 namespace qnt {
@@ -105,6 +109,26 @@ TEST(PermanentDeleteSheetTest, TheHeadingShowsAPathAsWritten) {
         }
         ASSERT_NE(heading, nullptr) << title.toStdString();
         EXPECT_EQ(heading->textFormat(), Qt::PlainText) << title.toStdString();
+    }
+}
+
+// A heading of a path with no room to break in (a folder name longer than the sheet is wide, or
+// CJK and Latin names run together) is broken where it must: read in its lines it is the whole
+// path, every line inside the sheet, and the row under it keeps its size in sight.
+TEST(PermanentDeleteSheetTest, ALongPathInTheHeadingStaysInsideTheSheet) {
+    const std::string folder = "/tmp/" + std::string(90, 'x') + "/Documentos de planificación/프로젝트 관리 문서";
+    for (const std::string& path : {folder + "/report.pdf", "/srv/" + std::string(160, 'y') + ".bin"}) {
+        SCOPED_TRACE(path);
+        const QString title = QString::fromStdString(path);
+        PermanentDeleteSheet sheet(title, {{QUuid::createUuid(), "report.pdf", path, 310'000'000}}, [] {});
+        sheet.show();
+        QApplication::processEvents();
+        auto* heading = part<QLabel>(sheet, "heading");
+        EXPECT_EQ(paintedLines(*heading).join(QString()), title);
+        EXPECT_GT(paintedLines(*heading).size(), 1);
+        textfit::Options options;
+        const auto faults = textfit::check(sheet, options);
+        EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
     }
 }
 

@@ -266,9 +266,10 @@ protected:
     void expectFits(RootView& root, const std::string& what) {
         SCOPED_TRACE(what);
         maybeSaveRender(root, renderName(what).c_str());
-        // A page that needs more room than the window has pushes the window wider: its texts
-        // then fit only because the window no longer has its size.
+        // A page that needs more room than the window has pushes the window wider or taller: its
+        // texts then fit only because the window no longer has its size.
         EXPECT_EQ(root.width(), MainWindow::minimumWidth) << textfit::describeWidest(root).toStdString();
+        EXPECT_EQ(root.height(), MainWindow::minimumHeight) << "a part asks for a taller window than it may be";
         const auto faults = textfit::check(root, options);
         EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
         const auto onTiles = treemapFaults(root);

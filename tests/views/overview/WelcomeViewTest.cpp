@@ -67,45 +67,54 @@ protected:
     test::InterfaceAt interface { GetParam() };
 };
 
-// Before any scan, in the narrowest window: every card's description shows whole (or ends in "…"
-// and shows whole on hover), and no text of the page is cut.
+// Before any scan, in the narrowest window, with and without the access note: every card's
+// description shows whole (or ends in "…" and shows whole on hover), and no text of the page is
+// cut, the note's wrapped lines and the feature notes included.
 TEST_P(WelcomeFits, TheCardsShowTheirDescriptionsWhole) {
-    AppState state{test::fakeServices()};
-    state.setSection(AppState::Section::analysis);
-    RootView root(state);
-    root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
-    root.show();
-    QTest::qWait(20);
-    maybeSaveRender(root, ("welcome-" + test::caseName(GetParam())).c_str());
-    EXPECT_EQ(root.width(), MainWindow::minimumWidth);
+    for (const bool access : {true, false}) {
+        SCOPED_TRACE(access ? "with full disk access" : "without it, the note shown");
+        AppServices services = test::fakeServices();
+        services.hasFullDiskAccess = [access] { return access; };
+        AppState state{services};
+        state.setSection(AppState::Section::analysis);
+        RootView root(state);
+        root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        root.show();
+        QTest::qWait(20);
+        maybeSaveRender(root, ("welcome-" + test::caseName(GetParam()) + (access ? "" : "-note")).c_str());
+        EXPECT_EQ(root.width(), MainWindow::minimumWidth);
 
-    auto* welcome = part<WelcomeView>(root, "welcome");
-    const QList<QuickActionCard*> cards = shownParts<QuickActionCard>(*welcome);
-    ASSERT_EQ(cards.size(), 3);
-    const char* const descriptions[] = {"扫描整个家目录，找出最占空间的内容", "看看哪些 App 最占空间，并清理卸载残留",
-                                        "从根目录开始分析，建议先开启完全磁盘访问"};
-    for (int i = 0; i < 3; ++i) {
-        const QString whole = translated(descriptions[i]);
-        SCOPED_TRACE(whole.toStdString());
-        const QString shown = shownText(*cards[i]);
-        const QString compact = QString(whole).remove(QRegularExpression(QStringLiteral("\\s")));
-        if (!shown.contains(compact)) {
-            EXPECT_TRUE(shown.contains(QChar(0x2026))) << "cut without an ellipsis: " << shown.toStdString();
-            EXPECT_TRUE(toolTipAt(cards[i], cards[i]->rect().center()).contains(whole));
+        auto* welcome = part<WelcomeView>(root, "welcome");
+        EXPECT_EQ(part(*welcome, "fdaNote")->isVisibleTo(welcome), !access);
+        const QList<QuickActionCard*> cards = shownParts<QuickActionCard>(*welcome);
+        ASSERT_EQ(cards.size(), 3);
+        const char* const descriptions[] = {"扫描整个家目录，找出最占空间的内容",
+                                            "看看哪些 App 最占空间，并清理卸载残留",
+                                            "从根目录开始分析，建议先开启完全磁盘访问"};
+        for (int i = 0; i < 3; ++i) {
+            const QString whole = translated(descriptions[i]);
+            SCOPED_TRACE(whole.toStdString());
+            const QString shown = shownText(*cards[i]);
+            const QString compact = QString(whole).remove(QRegularExpression(QStringLiteral("\\s")));
+            if (!shown.contains(compact)) {
+                EXPECT_TRUE(shown.contains(QChar(0x2026))) << "cut without an ellipsis: " << shown.toStdString();
+                EXPECT_TRUE(toolTipAt(cards[i], cards[i]->rect().center()).contains(whole));
+            }
         }
-    }
 
-    textfit::Options options;
-    options.wholeTexts = textfit::wholeTextsWithEllipsis();
-    const auto faults = textfit::check(*welcome, options);
-    EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
-    EXPECT_EQ(verticallyCut(*welcome), QStringList());
+        textfit::Options options;
+        options.wholeTexts = textfit::wholeTextsWithEllipsis();
+        const auto faults = textfit::check(*welcome, options);
+        EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
+        EXPECT_EQ(verticallyCut(*welcome), QStringList());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WelcomeFits,
                          ::testing::Values(test::LanguageAtSize{"en", 100}, test::LanguageAtSize{"en", 140},
                                            test::LanguageAtSize{"de", 100}, test::LanguageAtSize{"de", 140},
-                                           test::LanguageAtSize{"ja", 100}, test::LanguageAtSize{"ja", 140}),
+                                           test::LanguageAtSize{"ja", 100}, test::LanguageAtSize{"ja", 140},
+                                           test::LanguageAtSize{"es", 140}),
                          [](const auto& info) { return test::caseName(info.param); });
 
 } // namespace

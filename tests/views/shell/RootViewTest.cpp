@@ -7,13 +7,19 @@
 #include "views/controls/EmptyHint.h"
 #include "views/controls/ToastView.h"
 #include "views/controls/Widgets.h"
+#include "views/desktop/FolderPanel.h"
+#include "views/extensions/ExtensionsView.h"
 #include "views/overview/OverviewView.h"
 #include "views/overview/QuickActionCard.h"
 #include "views/overview/WelcomeView.h"
+#include "views/shell/MainWindow.h"
 #include "views/shell/SidebarRow.h"
 #include "views/shell/SidebarView.h"
 
+#include "../language/TextFitCheck.h"
+#include "FakeServices.h"
 #include "FreshDefaults.h"
+#include "LanguageAtSize.h"
 #include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
@@ -29,8 +35,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -125,36 +133,74 @@ TEST_F(RootViewTest, AlertFollowsTheStateBothWays) {
     QTRY_VERIFY(!state.alertMessage().has_value());
 }
 
-// The alert a language change puts up (and every other message of the state) is read at the text
-// size the user chose, as the rest of the window is: its heading, message and button grow with it.
+// Every alert and confirmation the window puts up is read at the text size the user chose, as the
+// rest of the window is: its heading, message and buttons grow with it, and the heading stands out.
 TEST_F(RootViewTest, AlertTextsFollowTheTextSize) {
     test::FreshDefaults defaults;
-    const auto sizes = [&](std::int64_t percent) {
-        UserDefaults::standard().set("fontScale", PlistValue(percent));
-        state.setLanguage(AppLanguage::en);
-        QMessageBox* box = alert();
-        std::vector<double> found;
-        if (box == nullptr) {
-            ADD_FAILURE() << "no alert";
-            return found;
-        }
-        for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
-            found.push_back(QFontInfo(part<QLabel>(*box, name)->font()).pixelSize());
-        }
-        found.push_back(QFontInfo(box->buttons().front()->font()).pixelSize());
-        box->buttons().front()->click();
-        QTest::qWait(10);
-        return found;
+    L10n::setOverrideCode("en");
+    // Each opens its alert, hands it to look, and closes it.
+    using Look = std::function<void(QMessageBox*)>;
+    struct Alert {
+        const char* name;
+        std::function<void(const Look&)> open;
     };
-    const std::vector<double> small = sizes(100);
-    const std::vector<double> large = sizes(140);
-    ASSERT_EQ(small.size(), 3u);
-    ASSERT_EQ(large.size(), 3u);
-    for (std::size_t i = 0; i < small.size(); ++i) {
-        EXPECT_NEAR(large[i] / small[i], 1.4, 0.1)
-            << i << ": " << small[i] << " px at 100 %, " << large[i] << " px at 140 %";
+    const Alert alerts[] = {
+        {"the state's alert (a language change, a failure's summary)",
+         [&](const Look& look) {
+             state.setLanguage(AppLanguage::en);
+             look(alert());
+         }},
+        {"the move-to-Trash confirmation",
+         [&](const Look& look) {
+             QPointer<QMessageBox> box =
+                 Widgets::openTrashAlert(QStringLiteral("Move to Trash?"), QStringLiteral("/x/a"), &root, &root, [] {});
+             look(box);
+         }},
+        {"the extensions page's cleanup dialog",
+         [&](const Look& look) {
+             ExtensionsView page(state);
+             page.setPendingCleanup(
+                 ExtensionsView::PendingCleanup{BTMItem{"r1", "Widget Daemon", "", "", "", "", "", {}}});
+             look(findPart<QMessageBox>(page, "cleanupDialog"));
+         }},
+        {"a chosen folder's problem, asked in a modal loop",
+         [&](const Look& look) {
+             QTimer::singleShot(0, &root, [&] { look(qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); });
+             FolderPanel::showProblem(QStringLiteral("Choose"), QStringLiteral("The folder cannot be read."));
+         }},
+    };
+    for (const Alert& a : alerts) {
+        SCOPED_TRACE(a.name);
+        // The heading's, the message's (where there is one) and the first button's sizes.
+        const auto sizes = [&](std::int64_t percent) {
+            UserDefaults::standard().set("fontScale", PlistValue(percent));
+            std::vector<double> found;
+            a.open([&](QMessageBox* box) {
+                if (box == nullptr) {
+                    ADD_FAILURE() << "no alert";
+                    return;
+                }
+                for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+                    if (auto* label = findPart<QLabel>(*box, name)) {
+                        found.push_back(QFontInfo(label->font()).pixelSize());
+                    }
+                }
+                found.push_back(QFontInfo(box->buttons().front()->font()).pixelSize());
+                box->buttons().front()->click();
+                QTest::qWait(10);
+            });
+            return found;
+        };
+        const std::vector<double> small = sizes(100);
+        const std::vector<double> large = sizes(140);
+        ASSERT_GE(small.size(), 2u);
+        ASSERT_EQ(large.size(), small.size());
+        for (std::size_t i = 0; i < small.size(); ++i) {
+            EXPECT_NEAR(large[i] / small[i], 1.4, 0.1)
+                << i << ": " << small[i] << " px at 100 %, " << large[i] << " px at 140 %";
+        }
+        EXPECT_GT(small[0], small[1]) << "the heading stands out";
     }
-    EXPECT_GT(small[0], small[1]) << "the heading stands out";
     L10n::setOverrideCode(std::nullopt);
 }
 
@@ -239,6 +285,49 @@ TEST_F(RootViewTest, CancelButtonCancelsTheRunningScan) {
     QTRY_VERIFY_WITH_TIMEOUT(!state.isScanning(), 20000);
     EXPECT_FALSE(part<ScanOverlayView>(*analysis, "overlay")->isVisible());
 }
+
+class WindowMinimum : public ::testing::TestWithParam<test::LanguageAtSize> {
+protected:
+    test::FreshDefaults defaults;
+    test::InterfaceAt interface { GetParam() };
+};
+
+// The window can be as small as it is designed to be, 1120 by 720, at every text size, so that it
+// fits a screen 768 pixels high: on every page nothing asks for more, the sidebar's destinations
+// scroll where they do not all fit above its status card, and no text of the sidebar is cut.
+TEST_P(WindowMinimum, TheWindowKeepsItsDesignedMinimum) {
+    AppServices services = test::fakeServices();
+    // Without access the status card's note is its longest.
+    services.hasFullDiskAccess = [] { return false; };
+    AppState state{services};
+    RootView root(state);
+    root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+    root.show();
+    for (const AppState::Section section : AppSections::allCases()) {
+        SCOPED_TRACE(AppSections::rawValue(section));
+        state.setSection(section);
+        root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        QTest::qWait(10);
+        const QSize least = root.minimumSizeHint();
+        EXPECT_LE(least.width(), MainWindow::minimumWidth);
+        EXPECT_LE(least.height(), MainWindow::minimumHeight)
+            << "the sidebar needs " << part(root, "sidebar")->minimumSizeHint().height() << ", the page "
+            << part(root, "page")->minimumSizeHint().height();
+        EXPECT_EQ(root.width(), MainWindow::minimumWidth);
+        EXPECT_EQ(root.height(), MainWindow::minimumHeight);
+    }
+    auto* sidebar = part<SidebarView>(root, "sidebar");
+    textfit::Options options;
+    options.wholeTexts = textfit::wholeTextsWithEllipsis();
+    const auto faults = textfit::check(*sidebar, options);
+    EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
+    maybeSaveRender(root, ("minimum-window-" + test::caseName(GetParam())).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowMinimum,
+                         ::testing::Values(test::LanguageAtSize{"de", 100}, test::LanguageAtSize{"de", 140},
+                                           test::LanguageAtSize{"ja", 100}, test::LanguageAtSize{"ja", 140}),
+                         [](const auto& info) { return test::caseName(info.param); });
 
 } // namespace
 } // namespace qnt

@@ -1,0 +1,61 @@
+#include "views/controls/WrappingLabel.h"
+
+#include "views/style/Text.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qnt {
+
+WrappingLabel::WrappingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    // Word wrap is what tells a layout that the height follows the width.
+    setWordWrap(true);
+}
+
+QStringList WrappingLabel::lines(int width) const {
+    const QMargins margins = contentsMargins();
+    return wrappedLines(font(), text(), std::max(1, width - margins.left() - margins.right()));
+}
+
+int WrappingLabel::heightFor(qsizetype lineCount) const {
+    const QFontMetricsF metrics(font());
+    const QMargins margins = contentsMargins();
+    const double text = metrics.height() + metrics.lineSpacing() * double(std::max<qsizetype>(0, lineCount - 1));
+    return int(std::ceil(text)) + margins.top() + margins.bottom();
+}
+
+int WrappingLabel::heightForWidth(int width) const {
+    return heightFor(lines(width).size());
+}
+
+QSize WrappingLabel::sizeHint() const {
+    const QMargins margins = contentsMargins();
+    const int width =
+        int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + margins.left() + margins.right();
+    return {width, heightFor(1)};
+}
+
+QSize WrappingLabel::minimumSizeHint() const {
+    const QMargins margins = contentsMargins();
+    const int widest = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(QLatin1Char('W'))));
+    return {widest + margins.left() + margins.right(), heightFor(1)};
+}
+
+void WrappingLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    const QFontMetricsF metrics(font());
+    const QRect area = contentsRect();
+    double top = area.top();
+    for (const QString& line : lines(width())) {
+        painter.drawText(QRectF(area.left(), top, area.width(), metrics.height()), Qt::AlignLeft | Qt::AlignTop, line);
+        top += metrics.lineSpacing();
+    }
+}
+
+} // namespace qnt

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QLabel>
+
+namespace qnt {
+
+// A label of plain text set on as many lines as its width asks: broken between words where it can
+// be, and anywhere in a word too long for a line (a path, a long name), so that it never asks for
+// more width than a few characters and no part of its text lies beyond its edge. It stays a QLabel,
+// so its text is read as a label's by everything else.
+class WrappingLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit WrappingLabel(const QString& text, QWidget* parent = nullptr);
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The text's lines at width, and the height they take with the margins.
+    [[nodiscard]] QStringList lines(int width) const;
+    [[nodiscard]] int heightFor(qsizetype lineCount) const;
+};
+
+} // namespace qnt
