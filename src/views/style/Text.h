@@ -59,8 +59,20 @@ namespace qnt {
 
 // text set in font in lines at most width wide, broken between words where it can be and anywhere
 // in a word wider than that: the lines join back to text, each keeping the spaces it ends in.
+// A space next to a "/" begins or ends a name in a path: a line broken beside it would hide it at
+// the line's end (".../names/" over "a" for the name " a"), so the line breaks elsewhere.
 [[nodiscard]] inline QStringList wrappedLines(const QFont& font, const QString& text, double width) {
-    QTextLayout layout(text, font);
+    const auto nameEdgeSpace = [&text](qsizetype i) {
+        return i >= 0 && i < text.size() && text[i] == QLatin1Char(' ') &&
+               ((i > 0 && text[i - 1] == QLatin1Char('/')) || (i + 1 < text.size() && text[i + 1] == QLatin1Char('/')));
+    };
+    QString laidOut = text;
+    for (qsizetype i = 0; i < laidOut.size(); ++i) {
+        if (nameEdgeSpace(i)) {
+            laidOut[i] = QChar(0x00A0); // as wide as a space, and no break beside it
+        }
+    }
+    QTextLayout layout(laidOut, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -68,6 +80,16 @@ namespace qnt {
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
+        // A run too wide for any line is broken anywhere, beside such a space too: the line then
+        // ends a little earlier.
+        const qsizetype end = line.textStart() + line.textLength();
+        qsizetype kept = end;
+        while (kept < text.size() && kept - 1 > line.textStart() && (nameEdgeSpace(kept - 1) || nameEdgeSpace(kept))) {
+            --kept;
+        }
+        if (kept != end && !nameEdgeSpace(kept - 1) && !nameEdgeSpace(kept)) {
+            line.setNumColumns(int(kept - line.textStart()));
+        }
         lines << text.mid(line.textStart(), line.textLength());
     }
     layout.endLayout();

@@ -1,6 +1,8 @@
 #include "views/controls/PermanentDeleteSheet.h"
 #include "l10n/L10n.h"
 #include "views/controls/StyledButton.h"
+#include "views/style/AppFont.h"
+#include "views/style/Text.h"
 
 #include "../language/TextFitCheck.h"
 #include "ModelCheck.h"
@@ -129,6 +131,34 @@ TEST(PermanentDeleteSheetTest, ALongPathInTheHeadingStaysInsideTheSheet) {
         textfit::Options options;
         const auto faults = textfit::check(sheet, options);
         EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
+    }
+}
+
+// A space beside a "/" is the edge of a name (" a" in ".../names/ a"): a heading broken there would
+// end a line in a space no one sees, and the name would read as "a". At every width the path's lines
+// join back to it and no break falls beside such a space.
+TEST(PermanentDeleteSheetTest, AHeadingNeverBreaksBesideTheSpaceAtANamesEdge) {
+    const QFont font = AppFont::make(11, AppFont::Weight::semibold);
+    const QString x = QString(60, QLatin1Char('x'));
+    const QString paths[] = {QStringLiteral("/tmp/") + x + QStringLiteral("/names/ a"),
+                             QStringLiteral("/tmp/") + x + QStringLiteral("/a folder /report of the year.pdf"),
+                             QStringLiteral("/srv/") + x + QStringLiteral("/ two words / b")};
+    for (const QString& path : paths) {
+        const auto edgeSpace = [&](qsizetype i) {
+            return i >= 0 && i < path.size() && path[i] == QLatin1Char(' ') &&
+                   ((i > 0 && path[i - 1] == QLatin1Char('/')) ||
+                    (i + 1 < path.size() && path[i + 1] == QLatin1Char('/')));
+        };
+        for (int width = 150; width <= 600; width += 9) {
+            SCOPED_TRACE(path.toStdString() + " at " + std::to_string(width));
+            const QStringList lines = wrappedLines(font, path, width);
+            EXPECT_EQ(lines.join(QString()), path);
+            qsizetype at = 0;
+            for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+                at += lines[i].size();
+                EXPECT_FALSE(edgeSpace(at - 1) || edgeSpace(at)) << lines.join(QLatin1Char('|')).toStdString();
+            }
+        }
     }
 }
 

@@ -67,6 +67,18 @@ int linesHolding(const QStringList& lines, const QString& shown) {
     return count;
 }
 
+// The lines that end a path with the name's end: a path too long for its line (a long TMPDIR) may
+// be broken after its last "/", and then the line after it begins with the name.
+int pathEndsHolding(const QStringList& lines, const QString& pathEnd) {
+    int count = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const bool brokenAfterTheSlash =
+            i > 0 && lines[i - 1].endsWith(QLatin1Char('/')) && lines[i].startsWith(pathEnd.mid(1));
+        count += lines[i].contains(pathEnd) || brokenAfterTheSlash ? 1 : 0;
+    }
+    return count;
+}
+
 // A scanned folder "names" holding a file of each name, all four with the same bytes (so one group
 // of copies), and applications named alike.
 class SpaceNames : public ::testing::TestWithParam<const char*> {
@@ -230,7 +242,7 @@ TEST_P(SpaceNames, EachNameShowsWhereItBeginsAndEnds) {
         ASSERT_NE(widget, nullptr);
         const QStringList lines = paintedLines(*widget);
         EXPECT_GE(linesHolding(lines, name.shown), shown.names) << lines.join(QLatin1Char('\n')).toStdString();
-        EXPECT_GE(linesHolding(lines, name.pathEnd), shown.paths) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GE(pathEndsHolding(lines, name.pathEnd), shown.paths) << lines.join(QLatin1Char('\n')).toStdString();
     }
 }
 
