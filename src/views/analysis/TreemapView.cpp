@@ -386,8 +386,7 @@ void TreemapView::drawTooltip(QPainter& painter) const {
     for (const QString& line : nameLines) {
         nameWidth = std::max(nameWidth, std::min(maxWidth, nameMetrics.horizontalAdvance(line)));
     }
-    const double nameHeight =
-        nameMetrics.height() + nameMetrics.lineSpacing() * double(std::max<qsizetype>(0, nameLines.size() - 1));
+    const double nameHeight = linesHeight(nameMetrics, nameLines.size());
     const double contentWidth = std::max(nameWidth, detailMetrics.horizontalAdvance(detail));
     const QSizeF box(contentWidth + 18, nameHeight + 1 + detailMetrics.height() + 12);
     const double cx = std::min(width() - 90.0, std::max(tileRect.center().x(), 90.0));

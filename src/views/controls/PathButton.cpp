@@ -102,7 +102,7 @@ QString PathButton::hoverText() const {
 
 int PathButton::heightFor(int lineCount) const {
     const QFontMetricsF metrics(font());
-    return int(std::ceil(metrics.lineSpacing() * (std::max(1, lineCount) - 1) + metrics.height()));
+    return int(std::ceil(linesHeight(metrics, lineCount)));
 }
 
 QSize PathButton::sizeHint() const {

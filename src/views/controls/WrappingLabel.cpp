@@ -22,10 +22,8 @@ QStringList WrappingLabel::lines(int width) const {
 }
 
 int WrappingLabel::heightFor(qsizetype lineCount) const {
-    const QFontMetricsF metrics(font());
     const QMargins margins = contentsMargins();
-    const double text = metrics.height() + metrics.lineSpacing() * double(std::max<qsizetype>(0, lineCount - 1));
-    return int(std::ceil(text)) + margins.top() + margins.bottom();
+    return int(std::ceil(linesHeight(QFontMetricsF(font()), lineCount))) + margins.top() + margins.bottom();
 }
 
 int WrappingLabel::heightForWidth(int width) const {

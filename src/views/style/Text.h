@@ -57,6 +57,11 @@ namespace qnt {
     return std::max(QFontMetricsF(font).height(), line.isValid() ? line.height() : 0.0);
 }
 
+// The height of lines lines of text in a font, from the first line's top to the last one's foot.
+[[nodiscard]] inline double linesHeight(const QFontMetricsF& metrics, qsizetype lines) {
+    return metrics.height() + metrics.lineSpacing() * double(std::max<qsizetype>(0, lines - 1));
+}
+
 // text set in font in lines at most width wide, broken between words where it can be and anywhere
 // in a word wider than that: the lines join back to text, each keeping the spaces it ends in.
 // A space next to a "/" begins or ends a name in a path: a line broken beside it would hide it at
