@@ -71,7 +71,4 @@ private:
     std::string m_program = QNT_PROGRAM;
 };
 
-// The names in a folder in byte order (empty when it does not exist).
-[[nodiscard]] std::vector<std::string> entriesOf(const std::string& folder);
-
 } // namespace qnt::test
