@@ -95,7 +95,11 @@ int exec(int& argc, char** argv) {
     UpdaterService::shared().setURLOpener(DesktopServices::openUrl);
     L10n::syncAppleLanguages();
     Scene scene(AppState::shared(), arguments);
-    QuitSignals::install([] { QuitRequest::askBySignal(AppState::shared()); });
+    // The screenshot mode starts no deletion and says how it ended in its status: a signal ends it
+    // as before.
+    if (!AppEnvironment::isSnapshot()) {
+        QuitSignals::install([] { QuitRequest::askBySignal(AppState::shared()); });
+    }
     scene.start();
     return QApplication::exec();
 }
