@@ -203,8 +203,11 @@ void printDetachTest(std::ostream& out) {
     }
 
     // Nothing there counts as deleted for the service: a folder that was never made would pass.
-    if (notMade) {
-        out << "  ❌ 已跳过移到废纸篓: 无法创建测试目录 " << ConsoleSupport::printable(base) << ": " << notMade.message()
+    // One made in part is moved all the same, so that nothing of it stays behind.
+    std::error_code ignored;
+    if (!fs::is_directory(fs::symlink_status(base, ignored))) {
+        const std::error_code reason = notMade ? notMade : std::make_error_code(std::errc::no_such_file_or_directory);
+        out << "  ❌ 已跳过移到废纸篓: 无法创建测试目录 " << ConsoleSupport::printable(base) << ": " << reason.message()
             << '\n';
         return;
     }
@@ -212,7 +215,6 @@ void printDetachTest(std::ostream& out) {
     if (!outcomes.empty() && outcomes.front().success) {
         out << "  ✅ 目录已移到废纸篓\n";
         ConsoleSupport::putBackFromTrash(outcomes.front().trashedURL, base);
-        std::error_code ignored;
         fs::remove_all(base, ignored);
     } else {
         const auto message = outcomes.empty() ? std::nullopt : outcomes.front().message;
