@@ -43,6 +43,9 @@ struct AppServices {
         deleteItems;
     // Allocated bytes of a file or folder (background).
     std::function<std::int64_t(const std::string& path)> measureSize;
+    // A file or folder measured whole, with the files it shares blocks with by hard links
+    // (background).
+    std::function<FileSizeResult(const std::string& path)> measureItem;
     // A folder of the tree measured again in the tree's shape (background).
     std::function<ShownSizes(const std::string& path, const std::vector<std::string>& folders,
                              const std::vector<std::string>& files)>

@@ -424,7 +424,9 @@ private:
     [[nodiscard]] bool belongsToCurrentTree(const FileNode::Ptr& node) const;
     struct DeletionRun {
         std::vector<DeletionOutcome> outcomes; // one per path, in order
-        std::int64_t measuredBytes = 0;        // the paths' sizes before deleting, when asked for
+        // When asked for: what deleting the paths frees, measured before deleting (a file they
+        // share counts once, one that another name keeps not at all).
+        std::int64_t measuredBytes = 0;
     };
     // Sets isDeleting and deletes in the background (measuring the paths first when asked); on the
     // main thread clears isDeleting and hands over one outcome per path (failed ones for whatever

@@ -3,6 +3,7 @@
 #include "app/AppStateJobs.h"
 #include "app/DeletionSummary.h"
 #include "l10n/Formatters.h"
+#include "model/SharedBlocks.h"
 #include "platform/PathUtils.h"
 #include "platform/UserDefaults.h"
 
@@ -44,15 +45,22 @@ void AppState::runDeletion(std::vector<std::string> urls, bool permanent, std::o
     setIsDeleting(true);
     QPointer<AppState> self(this);
     auto deleteItems = m_services.deleteItems;
-    auto measure = m_services.measureSize;
+    auto measure = m_services.measureItem;
     runInBackground(
         [self, deleteItems, measure, urls, permanent, terminateBundleID, measureFirst] {
             DeletionRun run;
             if (measureFirst) {
                 // Taken before anything is deleted, so it includes the items that will fail.
+                std::vector<FileSizeResult> measured;
+                measured.reserve(urls.size());
                 for (const auto& url : urls) {
-                    run.measuredBytes += measure(url);
+                    measured.push_back(measure(url));
                 }
+                std::vector<SharedBlocks::Part> parts;
+                for (const auto& item : measured) {
+                    parts.push_back({item.bytes, &item.linked});
+                }
+                run.measuredBytes = SharedBlocks::freed(parts);
             }
             const bool allowAdmin = !self.isNull() && UserDefaults::standard().boolValue("allowAdminDelete");
             run.outcomes = deleteItems(urls, permanent ? DeletionMode::permanent : DeletionMode::trash,
@@ -221,11 +229,11 @@ void AppState::deleteSelectedLeftovers(const InstalledApp& app, bool permanent) 
         return;
     }
     std::vector<std::string> urls;
-    std::int64_t total = 0;
+    // What the deletion frees: a file two items share counts once, one a name elsewhere keeps not at all.
+    const std::int64_t total = SharedBlocks::freed(SharedBlocks::partsOf(items));
     bool includesBundle = false;
     for (const auto& item : items) {
         urls.push_back(item.url);
-        total += item.size;
         includesBundle = includesBundle || item.kind == LeftoverKind::appBundle;
     }
     if (includesBundle && isAppRunning(app) && !UserDefaults::standard().boolValue("autoQuitApps")) {

@@ -38,6 +38,7 @@ inline AppServices fakeServices() {
                                     const SystemDataScanner::ProgressCallback&,
                                     const SystemDataScanner::ItemCallback&) { return items; };
     services.measureSize = [](const std::string&) { return std::int64_t{0}; };
+    services.measureItem = [](const std::string&) { return FileSizeResult{}; };
     // Reads only: a folder a test deleted in part is measured as it is.
     services.measureShown = FileSizeCalculator::measureShown;
     services.scanExtensions = [] { return ExtensionScanResult{}; };

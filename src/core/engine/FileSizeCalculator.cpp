@@ -42,9 +42,17 @@ public:
         // Regular files, links (their own blocks, as du counts them) and other kinds alike: a
         // further name of a multiply-linked file is a file without bytes.
         ++result.files;
-        if (m_seenLinks.firstSighting(entry.identity, entry.nlink)) {
-            result.bytes += FolderWalk::allocatedSize(entry);
+        const std::int64_t bytes = FolderWalk::allocatedSize(entry);
+        if (entry.nlink <= 1) {
+            result.bytes += bytes;
+            return;
         }
+        const auto [at, first] = m_linked.try_emplace(entry.identity, result.linked.size());
+        if (first) {
+            result.bytes += bytes;
+            result.linked.push_back({entry.identity, bytes, entry.nlink, 0});
+        }
+        ++result.linked[at->second].names;
     }
     void opened(const Context& ownBytes, Worker&) {
         ++result.dirs;
@@ -54,7 +62,7 @@ public:
     void brokenListing(const Context&, Worker&) { ++result.errors; }
 
 private:
-    HardLinkSet m_seenLinks;
+    std::unordered_map<FileIdentity, std::size_t, FileIdentityHash> m_linked;
 };
 
 // Shares a folder's bytes out among the folders and files a tree shows of it.
@@ -160,11 +168,16 @@ FileSizeResult FileSizeCalculator::measure(const std::string& rawPath) {
     }
     Entry root;
     if (!FolderWalk::examine(AT_FDCWD, path.c_str(), root)) {
-        return {.bytes = 0, .files = 0, .dirs = 0, .errors = 1};
+        return {.bytes = 0, .files = 0, .dirs = 0, .errors = 1, .linked = {}};
     }
     if (root.kind != Kind::directory) {
         // A single item, or a link (even one to a folder): never followed, its own blocks only.
-        return {.bytes = FolderWalk::allocatedSize(root), .files = 1, .dirs = 0, .errors = 0};
+        FileSizeResult single{
+            .bytes = FolderWalk::allocatedSize(root), .files = 1, .dirs = 0, .errors = 0, .linked = {}};
+        if (root.nlink > 1) {
+            single.linked.push_back({root.identity, single.bytes, root.nlink, 1});
+        }
+        return single;
     }
     Totals totals;
     FolderWalk::Walk<Totals> walk(totals, 1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@ struct FileSizeResult {
     std::int64_t files = 0;  // non-directory entries, links included; each name of a hard link counts
     std::int64_t dirs = 0;   // directories entered, the measured folder itself included
     std::int64_t errors = 0; // entries that could not be read or examined
+    // The multiply-linked files with blocks among what was counted, in the order first met.
+    std::vector<LinkedFile> linked;
 
     bool operator==(const FileSizeResult&) const = default;
 };
