@@ -183,5 +183,27 @@ TEST_F(TotalsOnDisk, AFolderDeletedInPartShowsWhatRemains) {
     EXPECT_EQ(doomed->parent.lock(), root);
 }
 
+// A folder the scan could not read goes with what it held: the notice says "at least".
+TEST_F(TotalsOnDisk, AFolderThatCouldNotBeReadIsAtLeastItsOwnEntry) {
+    for (const bool permanent : {false, true}) {
+        auto root = FileNode::makeDirectory(disk);
+        auto locked = FileNode::makeDirectory("locked");
+        locked->isUnreadable = true;
+        locked->ownSize = 4096;
+        root->append(locked);
+        root->finalizeTree();
+        AppServices s = services();
+        s.deleteItems = [](const std::vector<std::string>& urls, DeletionMode, const std::optional<std::string>&,
+                           bool) {
+            return std::vector<DeletionOutcome>{{urls.front(), true, std::nullopt, std::nullopt}};
+        };
+        AppState state(s);
+        state.setRootNode(root);
+        state.trashNode(locked, permanent);
+        ASSERT_TRUE(finished(state));
+        EXPECT_EQ(notice(state), permanent ? "已永久删除：至少 4 KB" : "已移到废纸篓：至少 4 KB，清空废纸篓后释放");
+    }
+}
+
 } // namespace
 } // namespace qnt
