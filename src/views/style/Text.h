@@ -57,6 +57,14 @@ namespace qnt {
     return std::max(QFontMetricsF(font).height(), line.isValid() ? line.height() : 0.0);
 }
 
+// The height of one line of a name or path in font, whatever it holds: as tall as a line of the
+// font's own letters and of CJK ones, which a monospaced face takes from its CJK fallback with a
+// larger ascent and descent. A box of this height holds the line's underscores beside CJK text,
+// which a box of the face's own height cuts off, so that they read as spaces.
+[[nodiscard]] inline double nameLineHeight(const QFont& font) {
+    return textLineHeight(font, QStringLiteral("_\u8CC7\u6599_")); // "_資料_"
+}
+
 // The height of lines lines of text in a font, from the first line's top to the last one's foot.
 [[nodiscard]] inline double linesHeight(const QFontMetricsF& metrics, qsizetype lines) {
     return metrics.height() + metrics.lineSpacing() * double(std::max<qsizetype>(0, lines - 1));
