@@ -22,9 +22,10 @@ namespace qnt {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A name or path as every one-line display draws it: line breaks, tabs and other controls as
-// visible marks, invalid bytes as replacement characters (oneLineText). Only for drawing, never
-// for a search, a sort, a copy or a file operation: those keep the bytes.
+// A name or path as every one-line display draws it (oneLineText): line breaks, tabs and other
+// controls as visible marks, characters that take no room or turn the text's direction by their
+// names, invalid bytes by their values, and names written right to left kept in their place. Only
+// for drawing, never for a search, a sort, a copy or a file operation: those keep the bytes.
 [[nodiscard]] inline QString oneLine(std::string_view name) {
     return qs(oneLineText(name));
 }
