@@ -73,7 +73,7 @@ namespace fs = std::filesystem;
 
 // The hostile part of every name below, and how a one-line display shows it.
 const std::string kStem = "north\nsouth\t\xFF";
-const QString kShownStem = QString::fromUtf8("north⏎south⇥\uFFFD");
+const QString kShownStem = QString::fromUtf8("north⏎south⇥<FF>");
 
 const std::string kFile = kStem + ".bin";
 const std::string kFolder = kStem + ".dir";

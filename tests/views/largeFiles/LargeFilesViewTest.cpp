@@ -15,7 +15,9 @@
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 
+#include "../language/TextFitCheck.h"
 #include "FakeServices.h"
+#include "LanguageAtSize.h"
 #include "LockedFolders.h"
 #include "PaintedText.h"
 #include "Parts.h"
@@ -591,6 +593,22 @@ TEST_F(LargeFilesTest, WithoutATreeOffersToScan) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->rootNode() && !loading(view); }, 10000));
     ASSERT_NE(findPart(view, "listView"), nullptr);
     EXPECT_EQ(model(view).rowCount(), 8);
+}
+
+// A folder line draws CJK text from the monospaced face's fallback, whose line is taller than the
+// face's own: the line is as tall as that, so the underscores of "フォルダー名_プロジェクト資料" lie
+// inside it and read as underscores, not spaces, at every text size.
+TEST_F(LargeFilesTest, AFolderLineHoldsTheUnderscoresBesideJapaneseText) {
+    test::writeFile(scanned + "/フォルダー名_プロジェクト資料/資料_2024_final.bin", std::string(300, 'j'));
+    scan();
+    for (const test::LanguageAtSize size : {test::LanguageAtSize{"ja", 100}, test::LanguageAtSize{"ja", 140}}) {
+        SCOPED_TRACE(test::caseName(size));
+        const test::InterfaceAt interface(size);
+        auto view = page();
+        QCoreApplication::processEvents();
+        const auto faults = textfit::check(*part<QListView>(*view, "listView"), {});
+        EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
+    }
 }
 
 } // namespace
