@@ -126,6 +126,14 @@ struct Context {
     std::function<bool(const std::string&)> trashViaFinder;
 };
 
+PlaceJudge judgeFor(const DeletionEnvironment& environment) {
+    std::string home =
+        PathUtils::standardize(environment.home.empty() ? BookmarkStore::realHomeDirectory() : environment.home);
+    std::string trashRoot = environment.trashRoot.empty() ? Trash::homeTrashDirectory(home) : environment.trashRoot;
+    return {std::move(home), std::move(trashRoot),
+            environment.mountTable ? environment.mountTable : MountTable::current};
+}
+
 DeletionOutcome succeeded(DeletionOutcome outcome) {
     outcome.success = true;
     return outcome;
@@ -211,7 +219,7 @@ DeletionOutcome deleteOne(const std::string& url, DeletionMode mode, Context& co
         }
         return failed(std::move(outcome), DeletionFailure::readableError(parent.error(), path));
     }
-    if (auto reason = context.judge.placeReason(parent.itemPath())) {
+    if (auto reason = context.judge.placeReason(parent.itemPath(), path)) {
         return failed(std::move(outcome), *reason);
     }
     struct stat st {};
@@ -242,6 +250,18 @@ std::optional<std::string> protectionReason(const std::string& path, const std::
     return protectionRule(PathUtils::standardize(path), {PathUtils::standardize(home)});
 }
 
+PlaceVerdict judgePlace(const std::string& path) {
+    return judgePlace(path, DeletionEnvironment{});
+}
+
+PlaceVerdict judgePlace(const std::string& path, const DeletionEnvironment& environment) {
+    PlaceJudge judge = judgeFor(environment);
+    if (auto reason = protectionReason(path, judge.home())) {
+        return {std::move(reason), {}};
+    }
+    return judge.judge(PathUtils::standardize(path));
+}
+
 std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, DeletionMode mode,
                                          const std::optional<std::string>& terminateBundleID, bool allowAdmin) {
     return deleteItems(urls, mode, terminateBundleID, allowAdmin, DeletionEnvironment{});
@@ -250,12 +270,8 @@ std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, D
 std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, DeletionMode mode,
                                          const std::optional<std::string>& terminateBundleID, bool allowAdmin,
                                          const DeletionEnvironment& environment) {
-    std::string home =
-        PathUtils::standardize(environment.home.empty() ? BookmarkStore::realHomeDirectory() : environment.home);
-    std::string trashRoot = environment.trashRoot.empty() ? Trash::homeTrashDirectory(home) : environment.trashRoot;
     Context context{
-        PlaceJudge(std::move(home), std::move(trashRoot),
-                   environment.mountTable ? environment.mountTable : MountTable::current),
+        judgeFor(environment),
         allowAdmin,
         environment.runAsAdmin ? environment.runAsAdmin : AdminAuthorizer::run,
         environment.trashViaFinder ? environment.trashViaFinder : trashViaFinder,

@@ -174,7 +174,8 @@ TEST_F(DeletionFixture, AdministratorRemovalRechecksTheParentsRealPath) {
     auto outcomes = run({path}, DeletionMode::permanent, true);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_FALSE(outcomes[0].success);
-    EXPECT_EQ(outcomes[0].message, L10n::t("系统保护路径，无法删除"));
+    EXPECT_EQ(outcomes[0].message,
+              L10n::format("该项目也是「%@」：%@", {std::string("/proc/version"), L10n::t("系统保护路径，无法删除")}));
     EXPECT_TRUE(adminCalls.empty());
     EXPECT_TRUE(exists("/proc/version"));
 }
@@ -277,8 +278,8 @@ TEST_F(PermissionFailureTest, TrashModeFallsBackToFinder) {
 }
 
 // Protection is decided where the item really lies: a link anywhere on the way into a protected
-// place, or onto the home folder, is refused with the reason the real path gives, in both modes,
-// and the file stays. A link that is itself the item goes as the link, whatever it points at.
+// place, or onto the home folder, is refused with the reason the real path gives, naming that
+// path, in both modes, and the file stays. A link that is itself the item goes as the link, whatever it points at.
 TEST_F(DeletionFixture, LinksOnTheWayAreJudgedByTheRealPlace) {
     const ProtectedScratch scratch;
     if (scratch.path().empty()) {
@@ -288,8 +289,9 @@ TEST_F(DeletionFixture, LinksOnTheWayAreJudgedByTheRealPlace) {
     writeFile(p + "/f", "victim");
     writeFile(p + "/sub/f", "deeper victim");
     const Tree protectedBefore = snapshot(p);
-    const std::string protectedText = L10n::t("系统保护路径，无法删除");
-    const std::string homeText = L10n::t("不能删除个人文件夹");
+    const auto named = [](const std::string& place, const char* text) {
+        return L10n::format("该项目也是「%@」：%@", {place, L10n::t(text)});
+    };
     const std::string tmp = PathUtils::deletingLastComponent(dir.path());
     struct Row {
         std::string what;
@@ -298,19 +300,28 @@ TEST_F(DeletionFixture, LinksOnTheWayAreJudgedByTheRealPlace) {
         std::optional<std::string> reason;                      // none: the item goes
     };
     const std::vector<Row> rows{
-        {"the parent is a link", {{"home/w/sys", p}}, "home/w/sys/f", protectedText},
-        {"the grandparent is a link", {{"home/g", p}}, "home/g/sub/f", protectedText},
-        {"a link at the home folder's level", {{"alias", p}}, "alias/sub/f", protectedText},
-        {"a relative link", {{"home/w/rel", "../../../../../../../.." + p}}, "home/w/rel/f", protectedText},
+        {"the parent is a link", {{"home/w/sys", p}}, "home/w/sys/f", named(p + "/f", "系统保护路径，无法删除")},
+        {"the grandparent is a link", {{"home/g", p}}, "home/g/sub/f", named(p + "/sub/f", "系统保护路径，无法删除")},
+        {"a link at the home folder's level",
+         {{"alias", p}},
+         "alias/sub/f",
+         named(p + "/sub/f", "系统保护路径，无法删除")},
+        {"a relative link",
+         {{"home/w/rel", "../../../../../../../.." + p}},
+         "home/w/rel/f",
+         named(p + "/f", "系统保护路径，无法删除")},
         {"a chain of links",
          {{"home/w/one", dir / "home/w/two"}, {"home/w/two", p}},
          "home/w/one/sub/f",
-         protectedText},
-        {"the home folder through a link", {{"home/w/up", dir.path()}}, "home/w/up/home", homeText},
+         named(p + "/sub/f", "系统保护路径，无法删除")},
+        {"the home folder through a link",
+         {{"home/w/up", dir.path()}},
+         "home/w/up/home",
+         named(home, "不能删除个人文件夹")},
         {"a folder above the home folder",
          {{"home/w/tmp", tmp}},
          "home/w/tmp/" + PathUtils::lastComponent(dir.path()),
-         homeText},
+         named(dir.path(), "不能删除个人文件夹")},
         {"a link to a protected file is the item", {{"home/w/to-file", p + "/f"}}, "home/w/to-file", std::nullopt},
         {"a link to a protected folder is the item", {{"home/w/to-folder", p}}, "home/w/to-folder", std::nullopt},
     };
@@ -341,7 +352,8 @@ TEST_F(DeletionFixture, LinksOnTheWayAreJudgedByTheRealPlace) {
 }
 
 // The home folder given through a link (as the user database may give it) protects the folder it
-// leads to, by either path, and everything above it; what lies inside stays the user's.
+// leads to, by either path, and everything above it; what lies inside stays the user's. Reached by
+// a path of its own, the refusal names the home folder.
 TEST_F(DeletionFixture, AHomeGivenThroughALinkProtectsItsRealFolder) {
     ASSERT_EQ(::symlink("home", (dir / "home-link").c_str()), 0);
     ASSERT_EQ(::symlink(".", (dir / "same").c_str()), 0);
@@ -354,8 +366,8 @@ TEST_F(DeletionFixture, AHomeGivenThroughALinkProtectsItsRealFolder) {
     const std::vector<Row> rows{
         {home, homeText},
         {dir / "home-link", homeText},
-        {dir / "same/home", homeText},
-        {dir / "same/same/home/", homeText},
+        {dir / "same/home", L10n::format("该项目也是「%@」：%@", {home, homeText})},
+        {dir / "same/same/home/", L10n::format("该项目也是「%@」：%@", {home, homeText})},
         {dir.path(), homeText},
         {home + "/file.txt", std::nullopt},
         {dir / "home-link/keep.txt", std::nullopt},
@@ -380,7 +392,8 @@ TEST_F(DeletionFixture, AHomeGivenThroughALinkProtectsItsRealFolder) {
 }
 
 // The Trash's own folders, and anything in them, are never moved or removed: that would part
-// trashed items from their records. Reached through a link they are refused all the same.
+// trashed items from their records. Reached through a link they are refused all the same, naming
+// where the link led.
 TEST_F(DeletionFixture, TheTrashsOwnFoldersAreRefused) {
     writeFile(home + "/trashed.txt", "trashed");
     const auto first = run({home + "/trashed.txt"}, DeletionMode::trash);
@@ -388,21 +401,25 @@ TEST_F(DeletionFixture, TheTrashsOwnFoldersAreRefused) {
     const std::string trashed = *first[0].trashedURL;
     ASSERT_EQ(::symlink(trash.c_str(), (home + "/trash-link").c_str()), 0);
     const std::string text = L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除");
-    const std::vector<std::string> items{trash,
-                                         trash + "/files",
-                                         trash + "/info",
-                                         trashed,
-                                         Trash::infoFileFor(trashed),
-                                         home + "/trash-link/info",
-                                         home + "/trash-link/files/trashed.txt"};
+    const auto named = [&text](const std::string& place) {
+        return L10n::format("该项目也是「%@」：%@", {place, text});
+    };
+    const std::vector<std::pair<std::string, std::string>> items{
+        {trash, text},
+        {trash + "/files", text},
+        {trash + "/info", text},
+        {trashed, text},
+        {Trash::infoFileFor(trashed), text},
+        {home + "/trash-link/info", named(trash + "/info")},
+        {home + "/trash-link/files/trashed.txt", named(trash + "/files/trashed.txt")}};
     const Tree before = snapshot(trash);
     for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
-        for (const auto& item : items) {
+        for (const auto& [item, reason] : items) {
             SCOPED_TRACE(item + " / " + modeName(mode));
             const auto outcomes = run({item}, mode, true);
             ASSERT_EQ(outcomes.size(), 1u);
             EXPECT_FALSE(outcomes[0].success);
-            EXPECT_EQ(outcomes[0].message, text);
+            EXPECT_EQ(outcomes[0].message, reason);
             EXPECT_EQ(snapshot(trash), before);
         }
     }
