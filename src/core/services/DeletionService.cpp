@@ -44,15 +44,9 @@ int lstatItem(const std::string& path, struct stat& st) {
     return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
 }
 
-// relative (as a Removal gives it) below the folder realParent.
-std::string below(const std::string& realParent, const std::string& relative) {
-    return relative.empty() ? realParent : PathUtils::appending(realParent, relative);
-}
-
 // Notes that name inside the open folder parentFd could not be removed or moved, and why.
 void noteFailure(Removal& removal, int parentFd, const std::string& name, int error) {
-    const ObstacleAt obstacle = obstacleOf(parentFd, name);
-    removal.stoppedBy(obstacle.kind, obstacle.onFolder ? std::string() : name, error);
+    removal.stoppedBy(obstacleOf(parentFd, "", name, error), error);
 }
 
 // Removes the item name inside the open folder, a folder with all its contents; a symbolic link
@@ -161,14 +155,11 @@ DeletionOutcome removePermanently(DeletionOutcome outcome, const ParentFolder& p
         return alreadyGone(std::move(outcome));
     }
     // Administrator rights neither unmount nor lift a file's flags: no prompt for what would fail.
-    if (removal.obstacle == Obstacle::none && context.allowAdmin &&
+    if (yieldsToAdministrator(removal.obstacle.kind) && context.allowAdmin &&
         context.runAsAdmin(administratorRemoval(parent.realPath(), parent.name()))) {
         return succeeded(std::move(outcome));
     }
-    std::string reason =
-        removal.obstacle != Obstacle::none
-            ? DeletionFailure::obstacleText(removal.obstacle, below(parent.realPath(), removal.obstacleAt))
-            : DeletionFailure::readableError(removal.error, parent.itemPath());
+    std::string reason = DeletionFailure::removalText(removal, parent);
     if (removal.removedAny) {
         // Some of the folder is gone already: saying only what stopped it would read as if
         // nothing had been touched.
@@ -180,7 +171,9 @@ DeletionOutcome removePermanently(DeletionOutcome outcome, const ParentFolder& p
 DeletionOutcome moveToTrash(DeletionOutcome outcome, const ParentFolder& parent, const struct stat& st,
                             Context& context) {
     const std::string place = parent.itemPath();
-    if (DeletionFailure::isRootOwnedAppBundle(parent.name(), st)) {
+    // Finder may delete what this account cannot; where there is no Finder the ordinary move is
+    // tried (the administrator may move it), and its failure names the bundle's owner.
+    if (kIsMac && DeletionFailure::isRootOwnedAppBundle(parent.name(), st)) {
         if (context.trashViaFinder(place)) {
             return succeeded(std::move(outcome));
         }
