@@ -133,6 +133,55 @@ TEST_F(MountedInsideTest, TheRemovalNeverEntersAMountTheTableDidNotShow) {
     EXPECT_EQ(snapshot(elsewhere), elsewhereBefore);
 }
 
+// A file with another bound over it, inside a folder removed while the table shows no mount: the
+// removal stops at it, the rest goes, and the message names the mount at that very entry (the
+// kernel answers "busy" there, which would blame an application).
+TEST_F(MountedInsideTest, AMountAtAnEntryOfTheWalkIsNamed) {
+    writeFile(home + "/files/covered.txt", "covered");
+    writeFile(home + "/files/plain.txt", "plain");
+    const test::BindMount over(elsewhere + "/a.txt", home + "/files/covered.txt");
+    if (!over.ok()) {
+        GTEST_SKIP() << over.reason();
+    }
+    environment.mountTable = [] { return std::optional<std::vector<Mount>>(); };
+    const DeletionOutcome outcome = run({home + "/files"}, DeletionMode::permanent).front();
+    EXPECT_FALSE(outcome.success);
+    EXPECT_EQ(outcome.message, L10n::format("文件夹只删除了一部分：%@", {mountedText(home + "/files/covered.txt")}));
+    EXPECT_EQ(snapshot(home + "/files"), (Tree{{"covered.txt", "file:a"}}));
+    EXPECT_EQ(snapshot(elsewhere), (Tree{{"a.txt", "file:a"}, {"sub", "dir"}, {"sub/b.txt", "file:b"}}));
+}
+
+// A mount made inside a folder after the batch read the mount table, before the folder's turn:
+// the folder is judged by the table as it is at its turn, and neither moved with the mount in it
+// nor emptied around it.
+TEST_F(DeletionFixture, AMountMadeDuringABatchStopsTheFolderItLandsIn) {
+    for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+        SCOPED_TRACE(modeName(mode));
+        writeFile(home + "/first/a.txt", "a");
+        writeFile(home + "/second/own.txt", "own");
+        test::makeDirs(home + "/second/inner");
+        std::optional<test::MemoryMount> late;
+        int reads = 0;
+        environment.mountTable = [&] {
+            auto table = MountTable::current();
+            if (++reads == 1) {
+                late.emplace(home + "/second/inner");
+            }
+            return table;
+        };
+        const auto outcomes = run({home + "/first", home + "/second"}, mode);
+        if (!late->ok()) {
+            GTEST_SKIP() << late->reason();
+        }
+        writeFile(home + "/second/inner/m.txt", "in memory");
+        EXPECT_TRUE(outcomes[0].success);
+        EXPECT_FALSE(outcomes[1].success);
+        EXPECT_EQ(outcomes[1].message, mountedText(home + "/second/inner"));
+        EXPECT_EQ(snapshot(home + "/second"),
+                  (Tree{{"inner", "dir"}, {"inner/m.txt", "file:in memory"}, {"own.txt", "file:own"}}));
+    }
+}
+
 // Runs the administrator's command (as root, for real) that a permanent deletion of "old tree"
 // asks for, with a mount made afterwards inside it or at it: the command stops before removing
 // anything. With nothing mounted it removes the tree.
