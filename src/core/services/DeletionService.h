@@ -84,8 +84,11 @@ namespace DeletionService {
 // permanent mode removes them, a folder with everything in it, never following a symbolic link, at any depth; when only
 // part of a folder could be removed, the rest still goes and the message says so. allowAdmin permits the Finder
 // fallback in Trash mode and the administrator removal in permanent mode (inside the same checked
-// folder). terminateBundleID names an application to ask to quit first; no Linux process carries
-// a bundle identifier, so there nothing is asked. Blocks its thread (administrator prompt); never
+// folder). An application bundle of another account goes straight to Finder where there is one;
+// elsewhere it is moved like any item, and a failure names its owner and this account. A failure
+// names its real cause: the folder this account cannot write to (with its owner), a mount, a
+// file's flag, the Trash's folder, the disk. terminateBundleID names an application to ask to quit first; no Linux
+// process carries a bundle identifier, so there nothing is asked. Blocks its thread (administrator prompt); never
 // throws.
 [[nodiscard]] std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, DeletionMode mode,
                                                        const std::optional<std::string>& terminateBundleID,

@@ -336,6 +336,8 @@ TEST_F(AnalysisTest, InspectorTellsTheRiskOfThePlaceTheDeletionJudges) {
     EXPECT_EQ(riskShown(inspector), qs(L10n::t(RiskBadge::labelKey(SafetyLevel::system, true))));
     EXPECT_NE(riskShown(inspector), ordinaryRisk);
     EXPECT_EQ(part<QAbstractButton>(inspector, "pathButton")->text(), qs(bound)) << "the node's own path is shown";
+    inspector.resize(340, 420);
+    maybeSaveRender(inspector, "inspector-bound-place");
 }
 
 TEST_F(AnalysisTest, DeleteMessageListsPathFiguresAndImpact) {
