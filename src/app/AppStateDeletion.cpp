@@ -7,6 +7,7 @@
 #include "platform/PathUtils.h"
 #include "platform/UserDefaults.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -43,11 +44,12 @@ bool AppState::belongsToCurrentTree(const FileNode::Ptr& node) const {
 void AppState::runDeletion(std::vector<std::string> urls, bool permanent, std::optional<std::string> terminateBundleID,
                            bool measureFirst, std::function<void(AppState&, const DeletionRun&)> apply) {
     setIsDeleting(true);
+    m_deletionStop = std::make_shared<std::atomic<bool>>(false);
     QPointer<AppState> self(this);
     auto deleteItems = m_services.deleteItems;
     auto measure = m_services.measureItem;
     runInBackground(
-        [self, deleteItems, measure, urls, permanent, terminateBundleID, measureFirst] {
+        [self, deleteItems, measure, urls, permanent, terminateBundleID, measureFirst, stop = m_deletionStop] {
             DeletionRun run;
             if (measureFirst) {
                 // Taken before anything is deleted, so it includes the items that will fail.
@@ -63,8 +65,14 @@ void AppState::runDeletion(std::vector<std::string> urls, bool permanent, std::o
                 run.measuredBytes = SharedBlocks::freed(parts);
             }
             const bool allowAdmin = !self.isNull() && UserDefaults::standard().boolValue("allowAdminDelete");
-            run.outcomes = deleteItems(urls, permanent ? DeletionMode::permanent : DeletionMode::trash,
-                                       terminateBundleID, allowAdmin);
+            // One item at a time, so that a stop (the program is asked to end) comes between two
+            // items and never inside one: an item half moved to the Trash would leave its record
+            // there without its file. The application to quit is asked before the first item.
+            for (std::size_t i = 0; i < urls.size() && !stop->load(); ++i) {
+                const auto one = deleteItems({urls[i]}, permanent ? DeletionMode::permanent : DeletionMode::trash,
+                                             i == 0 ? terminateBundleID : std::nullopt, allowAdmin);
+                run.outcomes.insert(run.outcomes.end(), one.begin(), one.end());
+            }
             return run;
         },
         [urls, apply](AppState& state, std::optional<DeletionRun> result) {
@@ -79,6 +87,12 @@ void AppState::runDeletion(std::vector<std::string> urls, bool permanent, std::o
             // A scan asked for meanwhile walks now, over what the deletion left.
             state.resumeWaitingScan();
         });
+}
+
+void AppState::stopDeletionAfterCurrentItem() {
+    if (m_isDeleting) {
+        m_deletionStop->store(true);
+    }
 }
 
 void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
