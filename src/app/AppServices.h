@@ -36,6 +36,10 @@ struct AppServices {
 
     // Deletion protection of a path: the translated reason, or nothing when it may be deleted.
     std::function<std::optional<std::string>(const std::string& path)> protectionReason;
+    // The judgement a deletion of the path would make where the item really lies (its real
+    // place and every place a mount shows it at), without deleting; reads the mount table. Unset:
+    // the path's protection alone counts.
+    std::function<PlaceVerdict(const std::string& path)> judgePlace;
 
     // Deletes each path in order, one outcome per path (background).
     std::function<std::vector<DeletionOutcome>(const std::vector<std::string>& urls, DeletionMode mode,

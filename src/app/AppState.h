@@ -159,7 +159,11 @@ public:
     void enter(const FileNode::Ptr& node);
     // Opens and selects a directory (packages included); does nothing for a file.
     void goTo(const FileNode::Ptr& node);
-    // The translated reason why the node may not be deleted, or nothing when it may.
+    // Why the node may not be deleted, judged as its deletion would judge it: the scan root, the
+    // path's protection, then where the item really lies and every place a mount shows it at. The
+    // verdict's place is what the refusal is about where that is not the node's path.
+    [[nodiscard]] PlaceVerdict protection(const FileNode::Ptr& node) const;
+    // The translated reason of protection(), or nothing when the node may be deleted.
     [[nodiscard]] std::optional<std::string> protectionReason(const FileNode::Ptr& node) const;
 
     // Applications and leftovers.

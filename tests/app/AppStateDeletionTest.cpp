@@ -272,7 +272,7 @@ TEST_F(AppStateDeletion, FailedNodeDeletionGoesToTheAlert) {
 
 // A tree scanned through a link into a protected place (here the memory file system below
 // "/dev"): deleting a file of it from the inspector leaves the file and the tree as they are,
-// and the alert gives the protection reason the real place has.
+// and the alert gives the protection reason the real place has, naming that place.
 TEST_F(AppStateDeletion, AFileReachedThroughALinkIntoAProtectedPlaceStays) {
     std::string scratch = "/dev/shm/qnt-app-protected-XXXXXX";
     if (::mkdtemp(scratch.data()) == nullptr) {
@@ -301,7 +301,8 @@ TEST_F(AppStateDeletion, AFileReachedThroughALinkIntoAProtectedPlaceStays) {
         state.setSelectedNode(file);
         state.trashNode(file, permanent);
         ASSERT_TRUE(waitForDeletion(state));
-        EXPECT_EQ(state.alertMessage(), L10n::t("系统保护路径，无法删除"));
+        EXPECT_EQ(state.alertMessage(),
+                  L10n::format("该项目也是「%@」：%@", {scratch + "/a.bin", L10n::t("系统保护路径，无法删除")}));
         EXPECT_EQ(file->parent.lock(), root);
         EXPECT_TRUE(fs::exists(scratch + "/a.bin"));
     }

@@ -340,6 +340,33 @@ TEST_F(AppStateScan, ProtectionReasonRefusesTheScanRootByIdentity) {
     EXPECT_EQ(asked, (std::vector<std::string>{"/r/big", "/r/note.txt", "/r"}));
 }
 
+// Where the path allows the deletion, the place is judged as the deletion judges it, and its
+// verdict (the refusal and the place it names) is what the state gives; the scan root and a path
+// refused already are not judged again.
+TEST_F(AppStateScan, ProtectionJudgesThePlaceOnceThePathAllowsIt) {
+    FakeScanner scanner;
+    scanner.result = makeTree();
+    scanner.gate.open();
+    auto services = scanner.services();
+    services.protectionReason = [](const std::string& path) -> std::optional<std::string> {
+        return path == "/r/big" ? std::optional<std::string>("系统保护路径，无法删除") : std::nullopt;
+    };
+    std::vector<std::string> judged;
+    services.judgePlace = [&](const std::string& path) {
+        judged.push_back(path);
+        return path == "/r/note.txt" ? PlaceVerdict{std::string("refused there"), "/etc/note.txt"} : PlaceVerdict{};
+    };
+    AppState state(std::move(services));
+    ASSERT_TRUE(scanToEnd(state, "/r"));
+    EXPECT_EQ(state.protection(state.rootNode()).reason, std::optional<std::string>("不能删除正在分析的根目录"));
+    EXPECT_EQ(state.protectionReason(child(state.rootNode(), "big")),
+              std::optional<std::string>("系统保护路径，无法删除"));
+    const PlaceVerdict note = state.protection(child(state.rootNode(), "note.txt"));
+    EXPECT_EQ(note.reason, std::optional<std::string>("refused there"));
+    EXPECT_EQ(note.place, "/etc/note.txt");
+    EXPECT_EQ(judged, std::vector<std::string>{"/r/note.txt"});
+}
+
 TEST_F(AppStateScan, ClearingForgetsTheResultsButNotARunningScan) {
     FakeScanner scanner;
     scanner.result = makeTree("/a");

@@ -44,15 +44,9 @@ int lstatItem(const std::string& path, struct stat& st) {
     return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
 }
 
-// relative (as a Removal gives it) below the folder realParent.
-std::string below(const std::string& realParent, const std::string& relative) {
-    return relative.empty() ? realParent : PathUtils::appending(realParent, relative);
-}
-
 // Notes that name inside the open folder parentFd could not be removed or moved, and why.
 void noteFailure(Removal& removal, int parentFd, const std::string& name, int error) {
-    const ObstacleAt obstacle = obstacleOf(parentFd, name);
-    removal.stoppedBy(obstacle.kind, obstacle.onFolder ? std::string() : name, error);
+    removal.stoppedBy(obstacleOf(parentFd, "", name, error), error);
 }
 
 // Removes the item name inside the open folder, a folder with all its contents; a symbolic link
@@ -126,6 +120,14 @@ struct Context {
     std::function<bool(const std::string&)> trashViaFinder;
 };
 
+PlaceJudge judgeFor(const DeletionEnvironment& environment) {
+    std::string home =
+        PathUtils::standardize(environment.home.empty() ? BookmarkStore::realHomeDirectory() : environment.home);
+    std::string trashRoot = environment.trashRoot.empty() ? Trash::homeTrashDirectory(home) : environment.trashRoot;
+    return {std::move(home), std::move(trashRoot),
+            environment.mountTable ? environment.mountTable : MountTable::current};
+}
+
 DeletionOutcome succeeded(DeletionOutcome outcome) {
     outcome.success = true;
     return outcome;
@@ -153,14 +155,11 @@ DeletionOutcome removePermanently(DeletionOutcome outcome, const ParentFolder& p
         return alreadyGone(std::move(outcome));
     }
     // Administrator rights neither unmount nor lift a file's flags: no prompt for what would fail.
-    if (removal.obstacle == Obstacle::none && context.allowAdmin &&
+    if (yieldsToAdministrator(removal.obstacle.kind) && context.allowAdmin &&
         context.runAsAdmin(administratorRemoval(parent.realPath(), parent.name()))) {
         return succeeded(std::move(outcome));
     }
-    std::string reason =
-        removal.obstacle != Obstacle::none
-            ? DeletionFailure::obstacleText(removal.obstacle, below(parent.realPath(), removal.obstacleAt))
-            : DeletionFailure::readableError(removal.error, parent.itemPath());
+    std::string reason = DeletionFailure::removalText(removal, parent);
     if (removal.removedAny) {
         // Some of the folder is gone already: saying only what stopped it would read as if
         // nothing had been touched.
@@ -173,7 +172,9 @@ DeletionOutcome removePermanently(DeletionOutcome outcome, const ParentFolder& p
 DeletionOutcome moveToTrash(DeletionOutcome outcome, const ParentFolder& parent, const struct stat& st,
                             Context& context) {
     const std::string place = parent.itemPath();
-    if (DeletionFailure::isRootOwnedAppBundle(parent.name(), st)) {
+    // Finder may delete what this account cannot; where there is no Finder the ordinary move is
+    // tried (the administrator may move it), and its failure names the bundle's owner.
+    if (kIsMac && DeletionFailure::isRootOwnedAppBundle(parent.name(), st)) {
         if (context.trashViaFinder(place)) {
             return succeeded(std::move(outcome));
         }
@@ -212,7 +213,7 @@ DeletionOutcome deleteOne(const std::string& url, DeletionMode mode, Context& co
         }
         return failed(std::move(outcome), DeletionFailure::readableError(parent.error(), path));
     }
-    if (auto reason = context.judge.placeReason(parent.itemPath())) {
+    if (auto reason = context.judge.placeReason(parent.itemPath(), path)) {
         return failed(std::move(outcome), *reason);
     }
     struct stat st {};
@@ -243,6 +244,18 @@ std::optional<std::string> protectionReason(const std::string& path, const std::
     return protectionRule(PathUtils::standardize(path), {PathUtils::standardize(home)});
 }
 
+PlaceVerdict judgePlace(const std::string& path) {
+    return judgePlace(path, DeletionEnvironment{});
+}
+
+PlaceVerdict judgePlace(const std::string& path, const DeletionEnvironment& environment) {
+    PlaceJudge judge = judgeFor(environment);
+    if (auto reason = protectionReason(path, judge.home())) {
+        return {std::move(reason), {}};
+    }
+    return judge.judge(PathUtils::standardize(path));
+}
+
 std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, DeletionMode mode,
                                          const std::optional<std::string>& terminateBundleID, bool allowAdmin) {
     return deleteItems(urls, mode, terminateBundleID, allowAdmin, DeletionEnvironment{});
@@ -251,12 +264,8 @@ std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, D
 std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, DeletionMode mode,
                                          const std::optional<std::string>& terminateBundleID, bool allowAdmin,
                                          const DeletionEnvironment& environment) {
-    std::string home =
-        PathUtils::standardize(environment.home.empty() ? BookmarkStore::realHomeDirectory() : environment.home);
-    std::string trashRoot = environment.trashRoot.empty() ? Trash::homeTrashDirectory(home) : environment.trashRoot;
     Context context{
-        PlaceJudge(std::move(home), std::move(trashRoot),
-                   environment.mountTable ? environment.mountTable : MountTable::current),
+        judgeFor(environment),
         allowAdmin,
         environment.runAsAdmin ? environment.runAsAdmin : AdminAuthorizer::run,
         environment.trashViaFinder ? environment.trashViaFinder : trashViaFinder,

@@ -27,6 +27,14 @@ struct DeletionOutcome {
     [[nodiscard]] const std::string& id() const { return url; }
 };
 
+// Why the item at a path must not be deleted, judged where it really lies.
+struct PlaceVerdict {
+    std::optional<std::string> reason; // the localised refusal; nothing when the item may be deleted
+    // The place the refusal is about where that is not the path as asked for: "/etc/hostname" for
+    // "hostname" in a bind of "/etc" inside the home. Empty otherwise.
+    std::string place;
+};
+
 // What the deletion service reaches outside itself. A default-constructed value means the
 // production facilities; tests replace single members.
 struct DeletionEnvironment {
@@ -52,14 +60,23 @@ namespace DeletionService {
 // The same rule against a given home folder.
 [[nodiscard]] std::optional<std::string> protectionReason(const std::string& path, const std::string& home);
 
+// The judgement a deletion of path would make before it acts, without acting: the protection
+// rule on the path, then on where the item really lies and on every place a mount shows it at
+// (or shows a folder inside it at), and the mounts attached at or inside it. An item that cannot
+// be reached gets no refusal beyond the rule on its path. Reads the mount table; never throws.
+[[nodiscard]] PlaceVerdict judgePlace(const std::string& path);
+[[nodiscard]] PlaceVerdict judgePlace(const std::string& path, const DeletionEnvironment& environment);
+
 // Deletes each path in order and returns exactly one outcome per path, in the same order (a path
 // given twice is handled twice; the second finds it gone). Protected paths are never touched. A
 // path with nothing at it (a dangling symbolic link still counts as something) counts as deleted.
 // Each item's folder is opened and the protection rule applied again to where the item really
 // lies (its folder's real path and its own name), with the home folder taken by its real path
-// too; the Trash's own folders, and what is in them, are refused as well. Where the item's mount
-// shows a folder of a file system that is mounted elsewhere too (a bind of "/etc" in the home),
-// the rule applies to the item's path there as well. An item that is a mount point, or a folder
+// too; the Trash's own folders, and what is in them, are refused as well. Wherever else a mount of
+// the item's file system shows the item (a bind of "/etc" in the home shows "/etc"; a subvolume's
+// top level mounted too shows "/" below it), the rule applies to the item's path there as well,
+// and to every place a mount shows a folder inside the item at; a refusal of a place other than
+// the path asked for names that place. An item that is a mount point, or a folder
 // with a mount anywhere inside it (a bind mount included), is neither moved nor removed, and the
 // message names the mount; the mount table is read once per batch, and again for each folder.
 // The work is then done inside that opened folder, and the item itself is never followed: a link
@@ -67,8 +84,11 @@ namespace DeletionService {
 // permanent mode removes them, a folder with everything in it, never following a symbolic link, at any depth; when only
 // part of a folder could be removed, the rest still goes and the message says so. allowAdmin permits the Finder
 // fallback in Trash mode and the administrator removal in permanent mode (inside the same checked
-// folder). terminateBundleID names an application to ask to quit first; no Linux process carries
-// a bundle identifier, so there nothing is asked. Blocks its thread (administrator prompt); never
+// folder). An application bundle of another account goes straight to Finder where there is one;
+// elsewhere it is moved like any item, and a failure names its owner and this account. A failure
+// names its real cause: the folder this account cannot write to (with its owner), a mount, a
+// file's flag, the Trash's folder, the disk. terminateBundleID names an application to ask to quit first; no Linux
+// process carries a bundle identifier, so there nothing is asked. Blocks its thread (administrator prompt); never
 // throws.
 [[nodiscard]] std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, DeletionMode mode,
                                                        const std::optional<std::string>& terminateBundleID,
