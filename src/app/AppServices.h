@@ -36,8 +36,8 @@ struct AppServices {
     // Deletion protection of a path: the translated reason, or nothing when it may be deleted.
     std::function<std::optional<std::string>(const std::string& path)> protectionReason;
 
-    // Deletes each path in order, one outcome per path (background).
-    std::function<std::vector<DeletionOutcome>(const std::vector<std::string>& urls, DeletionMode mode,
+    // Deletes each item in order while it is what was shown, one outcome per item (background).
+    std::function<std::vector<DeletionOutcome>(const std::vector<DeletionRequest>& requests, DeletionMode mode,
                                                const std::optional<std::string>& terminateBundleID, bool allowAdmin)>
         deleteItems;
     // Allocated bytes of a file or folder (background).

@@ -41,11 +41,11 @@ inline AppServices fakeServices() {
     services.readBTMRecords = []() -> std::vector<BTMItem> {
         throw BTMScannerError::authorizationFailed(std::string(BTMScanner::authorizationFailedReason));
     };
-    services.deleteItems = [](const std::vector<std::string>& urls, DeletionMode, const std::optional<std::string>&,
-                              bool) {
+    services.deleteItems = [](const std::vector<DeletionRequest>& requests, DeletionMode,
+                              const std::optional<std::string>&, bool) {
         std::vector<DeletionOutcome> outcomes;
-        for (const auto& url : urls) {
-            outcomes.push_back({url, false, std::nullopt, std::string("not in this test")});
+        for (const auto& request : requests) {
+            outcomes.push_back({request.url, false, std::nullopt, std::string("not in this test")});
         }
         return outcomes;
     };
@@ -72,6 +72,22 @@ inline void forEachFile(FileNode& tree, const std::function<void(FileNode&)>& ch
         }
         if (!node->isDirectory) {
             change(*node);
+        }
+    }
+}
+
+// Gives every node of a tree made by hand the file or folder its path leads to now, as a scan
+// would have found it: deletions take only the item a node shows.
+inline void identifyFromDisk(FileNode& tree) {
+    std::vector<FileNode*> stack{&tree};
+    while (!stack.empty()) {
+        FileNode* node = stack.back();
+        stack.pop_back();
+        for (const auto& child : node->children) {
+            stack.push_back(child.get());
+        }
+        if (const auto found = ItemIdentity::atPath(node->path())) {
+            node->setIdentity(found->file);
         }
     }
 }

@@ -64,6 +64,12 @@ private:
 void writeFile(const std::string& path, const std::string& bytes);
 void makeDirs(const std::string& path);
 
+// Writes bytes over the file's content in place (the same file; bytes as long as the content) and
+// puts its modification time back, as `touch -r` after an edit or `rsync --inplace -t` do. Only
+// the change time tells: the call returns once it differs from what it was before. Fails the test
+// on error.
+void rewriteKeepingLengthAndTime(const std::string& path, const std::string& bytes);
+
 // What `du -s -B1` says of path (its total allocated bytes). Fails the test when du cannot run.
 [[nodiscard]] std::int64_t duBytes(const std::string& path);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -13,6 +15,32 @@
 namespace qnt {
 
 class FileNodeHardLinks;
+
+// An optional point in time in the room of the time alone: the earliest time there is stands for
+// none (no file carries it: it lies before the year 1678). Reads like std::optional.
+class OptionalTime {
+public:
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    constexpr OptionalTime() noexcept = default;
+    constexpr OptionalTime(std::nullopt_t) noexcept {}
+    constexpr OptionalTime(TimePoint time) noexcept : m_time(time) {}
+    constexpr OptionalTime(const std::optional<TimePoint>& time) noexcept : m_time(time.value_or(kNone)) {}
+
+    [[nodiscard]] constexpr bool has_value() const noexcept { return m_time != kNone; }
+    constexpr explicit operator bool() const noexcept { return has_value(); }
+    constexpr const TimePoint& operator*() const noexcept { return m_time; }
+    constexpr const TimePoint* operator->() const noexcept { return &m_time; }
+    constexpr operator std::optional<TimePoint>() const noexcept {
+        return has_value() ? std::optional<TimePoint>(m_time) : std::nullopt;
+    }
+    constexpr void reset() noexcept { m_time = kNone; }
+    bool operator==(const OptionalTime&) const = default;
+
+private:
+    static constexpr TimePoint kNone = TimePoint::min();
+    TimePoint m_time = kNone;
+};
 
 // One node of a scanned tree: a directory, or a file large enough to be shown on its own.
 // Identity is the object; the tree is owned top-down (strong children, weak parent). Nodes live
@@ -42,6 +70,10 @@ public:
     // Next to isDirectory, so that the three flags share one word of a node.
     bool isUnreadable = false;
     bool isPackage = false;
+    // With inode: the file or folder the scan found under this name, which a deletion takes only
+    // while the name still leads to it. The device sits beside the flags, in their word (a device
+    // number is 32 bits wide on Linux and macOS). Both 0 on a node no scan made.
+    std::uint32_t device = 0;
     std::weak_ptr<FileNode> parent;
     std::vector<Ptr> children;
     std::int64_t size = 0;
@@ -52,7 +84,8 @@ public:
     std::int64_t ownFileCount = 0;
     std::int64_t smallFileBytes = 0;
     std::int64_t smallFileCount = 0;
-    std::optional<TimePoint> modifiedAt;
+    OptionalTime modifiedAt;
+    std::uint64_t inode = 0;
     // On a scanned root: the names in the tree of files with several hard links, which detaching
     // consults; null on every other node.
     std::unique_ptr<FileNodeHardLinks> hardLinks;
@@ -82,6 +115,16 @@ public:
     // tree shows the file. Empty for a folder, a file with no other name here, or outside a tree
     // whose root holds hardLinks.
     [[nodiscard]] std::vector<std::string> otherNamesInTree() const;
+
+    // Which item the scan found under this node's name: device, inode and folder or file.
+    [[nodiscard]] ItemIdentity identity() const {
+        return {{device, inode}, isDirectory ? ItemIdentity::Kind::folder : ItemIdentity::Kind::file};
+    }
+    // Records which file or folder the scan found under this node's name.
+    void setIdentity(const FileIdentity& found) {
+        device = static_cast<std::uint32_t>(found.device);
+        inode = found.inode;
+    }
 
     // Full path rebuilt from the parent chain on every call; a detached node has only its name
     // (so callers that touch the file must check that the result is absolute).

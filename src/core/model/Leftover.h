@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DirectoryKnowledge.h"
+#include "platform/FileIdentity.h"
 
 #include <cstdint>
 #include <optional>
@@ -58,6 +59,8 @@ struct LeftoverItem {
     bool isSystemApp = false; // the bundle of an application installed under "/System/"
     std::int64_t size = 0;    // allocated bytes
     std::int64_t fileCount = 0;
+    // The item the search found at url (not followed): a deletion takes only that one.
+    ItemIdentity identity;
 
     [[nodiscard]] const std::string& id() const { return url; }
     // The path with the real home folder shortened to "~" (a plain text-prefix test).

@@ -118,6 +118,7 @@ struct Candidate {
     std::string reason;
     bool isDirectory = false;
     std::optional<std::string> note;
+    ItemIdentity identity;
 };
 
 // The state of one search; nothing survives the call.
@@ -172,14 +173,15 @@ private:
             }
         }
         struct stat st {};
-        const std::string identity = lstat(path.c_str(), &st) == 0
-                                         ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
-                                         : UnicodeText::lowercased(path);
+        const bool examined = lstat(path.c_str(), &st) == 0;
+        const std::string identity =
+            examined ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) : UnicodeText::lowercased(path);
         if (!m_seenIdentities.insert(identity).second) {
             return;
         }
         m_seenPaths.insert(path);
-        m_candidates.push_back({url, kind, reason, FileQueries::isDirectoryItself(url), std::nullopt});
+        m_candidates.push_back({url, kind, reason, FileQueries::isDirectoryItself(url), std::nullopt,
+                                examined ? ItemIdentity::of(st) : ItemIdentity{}});
     }
 
     void appendName(const std::optional<std::string>& value) {
@@ -459,7 +461,7 @@ std::vector<LeftoverItem> find(const InstalledApp& app, const std::string& home)
             }
         }
         items.push_back(LeftoverItem{c.url, c.kind, riskOf(c.kind), std::move(note), c.reason, c.isDirectory, false,
-                                     c.kind == LeftoverKind::appBundle && app.isSystem, bytes, files});
+                                     c.kind == LeftoverKind::appBundle && app.isSystem, bytes, files, c.identity});
     }
 
     std::stable_sort(items.begin(), items.end(), [](const LeftoverItem& a, const LeftoverItem& b) {

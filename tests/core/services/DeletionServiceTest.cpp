@@ -128,8 +128,8 @@ TEST_F(DeletionFixture, SameNameTwiceKeepsBothInTheTrash) {
 
 TEST_F(DeletionFixture, EmptyListWithABundleIdentifierReturnsAtOnce) {
     auto start = std::chrono::steady_clock::now();
-    auto outcomes =
-        DeletionService::deleteItems({}, DeletionMode::trash, std::string("com.example.app"), false, environment);
+    auto outcomes = DeletionService::deleteItems(std::vector<DeletionRequest>{}, DeletionMode::trash,
+                                                 std::string("com.example.app"), false, environment);
     EXPECT_TRUE(outcomes.empty());
 #ifndef __APPLE__
     // No Linux process carries a bundle identifier: nothing is asked to quit, so nothing waits.

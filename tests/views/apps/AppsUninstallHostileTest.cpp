@@ -158,12 +158,12 @@ TEST_F(HostileUninstall, WhatCannotBeMovedIsReportedAndKept) {
     const auto services = fixture.services();
     const std::string result = test::runUnprivileged([&] {
         InstalledApp app = AppInventory::makeApp(fixture.bundle("Super Editor"));
-        std::vector<std::string> urls;
+        std::vector<DeletionRequest> requests;
         for (const auto& item : services.findLeftovers(app)) {
-            urls.push_back(item.url);
+            requests.push_back({item.url, item.identity, std::nullopt});
         }
         std::string report;
-        for (const auto& outcome : services.deleteItems(urls, DeletionMode::trash, app.bundleID, false)) {
+        for (const auto& outcome : services.deleteItems(requests, DeletionMode::trash, app.bundleID, false)) {
             report += (outcome.success ? "ok " : "failed ") + outcome.url + " " + outcome.message.value_or("") + "\n";
         }
         return report;

@@ -162,7 +162,7 @@ TEST_F(DuplicatesTest, CopiesThatCouldNotBeDeletedStayListedAndTicked) {
     };
     deleteItems = test::unprivilegedDeletion();
     const auto lock = [this](const Case& c, const CopiesFolder& copies) {
-        test::handOver(dir.path());
+        test::handOverFolders(dir.path());
         for (const auto& folder : c.locked) {
             test::lockFolder(copies.root + "/" + folder);
         }

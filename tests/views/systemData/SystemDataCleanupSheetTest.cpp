@@ -174,7 +174,7 @@ TEST_F(CleanupSheetTest, ARefusedRequestLeavesTheSheetUsable) {
     auto sheet = listedSheet(m_machine.location("user-caches"));
     test::Gate gate;
     m_machine.deletionGate = &gate;
-    ASSERT_TRUE(m_state.deleteSystemDataItems({m_machine.home + "/.Trash/old.bin"}, false, {}));
+    ASSERT_TRUE(m_state.deleteSystemDataItems({{m_machine.home + "/.Trash/old.bin", {}, std::nullopt}}, false, {}));
     ASSERT_TRUE(m_state.isDeleting());
 
     part<StyledButton>(*sheet, "trashButton")->click(); // another deletion runs: the state refuses
