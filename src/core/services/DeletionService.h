@@ -106,9 +106,5 @@ namespace DeletionService {
 // no Finder on Linux: always false there.
 [[nodiscard]] bool trashViaFinder(const std::string& path);
 
-// The localised text for a failed file operation (an errno value) on path. A permission failure
-// advises administrator rights only to a process that does not have them.
-[[nodiscard]] std::string readableError(int error, const std::string& path);
-
 } // namespace DeletionService
 } // namespace qnt

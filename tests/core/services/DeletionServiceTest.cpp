@@ -4,6 +4,7 @@
 #include "platform/PathUtils.h"
 #include "platform/Process.h"
 #include "platform/Trash.h"
+#include "services/DeletionFailure.h"
 
 #include "../platform/TrashMounts.h"
 #include "TestSupport.h"
@@ -621,9 +622,9 @@ TEST(DeletionReadableErrorTest, MapsConditionsByName) {
         {EIO, L10n::t("删除失败，请检查权限或项目是否被占用")},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(DeletionService::readableError(row.error, path), row.text) << row.error;
+        EXPECT_EQ(DeletionFailure::readableError(row.error, path), row.text) << row.error;
     }
-    EXPECT_EQ(test::runUnprivileged([&] { return DeletionService::readableError(EACCES, path); }), permission);
+    EXPECT_EQ(test::runUnprivileged([&] { return DeletionFailure::readableError(EACCES, path); }), permission);
     // Neither tells the user to grant an access this system does not have.
     for (const auto& text : {permission, permissionAsRoot}) {
         EXPECT_EQ(text.find(L10n::t("完全磁盘访问")), std::string::npos) << text;
