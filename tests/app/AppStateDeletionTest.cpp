@@ -636,6 +636,13 @@ TEST_F(AppStateDeletion, RemainingNameOfALargeFileBecomesItsNode) {
     EXPECT_EQ(spare->ownFileCount, spareFiles - 1);
     // Its folder, now the larger of the two, moves in front of the other.
     EXPECT_EQ(tree.node("both")->children.front(), spare);
+
+    // It shows the same file as the name it stands in for: a deletion of it asks for that file.
+    state.deleteFileNodes({heir}, true);
+    ASSERT_TRUE(waitForDeletion(state));
+    ASSERT_EQ(m_deleter.calls.back().requests.size(), 1u);
+    EXPECT_TRUE(m_deleter.calls.back().requests.front().shown ==
+                ItemIdentity::atPath(tree.scan + "/" + tree.spare + "/big.bin"));
 }
 
 TEST_F(AppStateDeletion, AdministratorFallbackFollowsTheSetting) {

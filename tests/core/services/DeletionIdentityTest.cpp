@@ -212,8 +212,8 @@ TEST_F(DeletionFixture, WhatLandsAtAFolderAfterItsFirstLookIsLeftWhole) {
                 EXPECT_EQ(snapshot(item), (Tree{{"inner.txt", "file:shown"}}));
                 break;
             }
-            for (const auto& [name, kind] : snapshot(trash + "/files")) {
-                EXPECT_FALSE(name.starts_with("item")) << name << " in the Trash";
+            for (const auto& [name, kind] : snapshot(trash)) {
+                EXPECT_EQ(name.find("/item"), std::string::npos) << name << " in the Trash, or its record";
             }
         }
     }
