@@ -237,7 +237,7 @@ TEST(DuplicateResultsTest, DeletedPathsLeaveTheirGroups) {
     const auto twin = FileNode::makeFile("a2", 2'000'000, 2'000'000, at(1'600'000'000));
     root->append(twin);
     r.toggle("/data/a");
-    r.removePaths({"/data/a"}, {{"/data/a", {twin, "/data/a2"}}});
+    r.removePaths({"/data/a"}, {{"/data/a", {twin, "/data/a2", std::nullopt}}});
     ASSERT_EQ(r.groups().size(), 1u);
     EXPECT_EQ(pathsOf(r.groups()[0]), (std::vector<std::string>{"/data/a2", "/data/c"}));
     EXPECT_EQ(r.groups()[0].freed, (std::vector<std::int64_t>{2'000'000, 2'000'000}));
