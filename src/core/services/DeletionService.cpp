@@ -211,6 +211,7 @@ DeletionOutcome removePermanently(DeletionOutcome outcome, const ParentFolder& p
     if (removal.removedAny) {
         // Some of the folder is gone already: saying only what stopped it would read as if
         // nothing had been touched.
+        outcome.removedInPart = true;
         return failed(std::move(outcome), L10n::format("文件夹只删除了一部分：%@", {reason}));
     }
     return failed(std::move(outcome), std::move(reason));

@@ -22,6 +22,8 @@ struct DeletionOutcome {
     std::optional<std::string> trashedURL; // where the item lies in the Trash after an ordinary move
     // On failure the localised reason; on success "项目已不存在" when the item was already gone.
     std::optional<std::string> message;
+    // On failure: part of the folder was removed all the same, so what is left needs measuring.
+    bool removedInPart = false;
 
     [[nodiscard]] const std::string& id() const { return url; }
 };

@@ -79,6 +79,7 @@ TEST(LeftoverItemTest, IdentityIsThePathEqualityCoversEveryField) {
                    false,
                    4096,
                    3,
+                   {},
                    {{7, 42}, ItemIdentity::Kind::folder}};
     LeftoverItem b = a;
     EXPECT_EQ(a, b);

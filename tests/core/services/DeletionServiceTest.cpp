@@ -590,9 +590,11 @@ TEST_F(DeletionFixture, APartlyRemovedFolderIsReportedAsSuch) {
         }
         const std::string result = test::runUnprivileged([&] {
             const auto outcome = run({holder + "/tree"}, DeletionMode::permanent).front();
-            return std::string(outcome.success ? "ok" : "failed") + "|" + outcome.message.value_or("-");
+            return std::string(outcome.success ? "ok" : "failed") + "|" + outcome.message.value_or("-") +
+                   (outcome.removedInPart ? "|in part" : "");
         });
-        EXPECT_EQ(result, "failed|" + row.expected);
+        // Removed in part: what is left is measured again.
+        EXPECT_EQ(result, "failed|" + row.expected + (row.expected == partly ? "|in part" : ""));
         Tree left = snapshot(holder);
         if (row.what == "a locked folder beyond forty levels") {
             // Everything above the locked level stays as the folders that hold it; nothing else.
