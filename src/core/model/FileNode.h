@@ -16,8 +16,9 @@ namespace qnt {
 
 class FileNodeHardLinks;
 
-// An optional point in time in the room of the time alone: the earliest time there is stands for
-// none (no file carries it: it lies before the year 1678). Reads like std::optional.
+// An optional point in time that takes no more room than the time itself, so that a node of the
+// tree stays small: the earliest time there is stands for none (no file carries it: it lies
+// before the year 1678). Reads like std::optional.
 class OptionalTime {
 public:
     using TimePoint = std::chrono::system_clock::time_point;
@@ -84,8 +85,8 @@ public:
     // the tree is shown).
     bool holdsUnreadContent = false;
     // With inode: the file or folder the scan found under this name, which a deletion takes only
-    // while the name still leads to it (a device number is 32 bits wide on Linux and macOS). Both
-    // 0 on a node no scan made.
+    // while the name still leads to it. A device number fits in 32 bits on Linux and macOS (one
+    // that did not would never match: its item would be left alone). Both 0 on a node no scan made.
     std::uint32_t device = 0;
     std::weak_ptr<FileNode> parent;
     std::vector<Ptr> children;
