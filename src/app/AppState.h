@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -331,6 +332,9 @@ public:
     // taken: only then will the completion run (unless the state is gone first).
     bool deleteSystemDataItems(const std::vector<DeletionRequest>& items, bool permanent,
                                DeletionCompletion completion);
+    // Lets the running deletion end after the item it is at (the program is asked to end): the
+    // items after it are left where they are and count as failed. Nothing while none runs.
+    void stopDeletionAfterCurrentItem();
 
     // The byte threshold below which a scan folds files into their folder, for a stored
     // "minFileSizeMB" value: max(value, 0.1) MB; a value that is no finite number counts as the
@@ -486,6 +490,8 @@ private:
     std::set<std::string> m_selectedLeftoverIDs;
     std::set<std::string> m_runningBundleIDs;
     bool m_isDeleting = false;
+    // Looked at by the running deletion between its items; each deletion gets its own.
+    std::shared_ptr<std::atomic<bool>> m_deletionStop = std::make_shared<std::atomic<bool>>(false);
     std::optional<ToastMessage> m_toast;
     std::optional<std::string> m_alertMessage;
     AppLanguage m_language = AppLanguage::en;

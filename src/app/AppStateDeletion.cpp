@@ -7,6 +7,7 @@
 #include "platform/PathUtils.h"
 #include "platform/UserDefaults.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -44,6 +45,7 @@ void AppState::runDeletion(std::vector<DeletionRequest> requests, bool permanent
                            std::optional<std::string> terminateBundleID, bool measureFirst,
                            std::function<void(AppState&, const DeletionRun&)> apply) {
     setIsDeleting(true);
+    m_deletionStop = std::make_shared<std::atomic<bool>>(false);
     QPointer<AppState> self(this);
     auto deleteItems = m_services.deleteItems;
     auto measure = m_services.measureItem;
@@ -53,7 +55,8 @@ void AppState::runDeletion(std::vector<DeletionRequest> requests, bool permanent
         urls.push_back(request.url);
     }
     runInBackground(
-        [self, deleteItems, measure, requests = std::move(requests), permanent, terminateBundleID, measureFirst] {
+        [self, deleteItems, measure, requests = std::move(requests), permanent, terminateBundleID, measureFirst,
+         stop = m_deletionStop] {
             DeletionRun run;
             if (measureFirst) {
                 // Taken before anything is deleted, so it includes the items that will fail.
@@ -69,8 +72,14 @@ void AppState::runDeletion(std::vector<DeletionRequest> requests, bool permanent
                 run.measuredBytes = SharedBlocks::freed(parts);
             }
             const bool allowAdmin = !self.isNull() && UserDefaults::standard().boolValue("allowAdminDelete");
-            run.outcomes = deleteItems(requests, permanent ? DeletionMode::permanent : DeletionMode::trash,
-                                       terminateBundleID, allowAdmin);
+            // One item at a time, so that a stop (the program is asked to end) comes between two
+            // items and never inside one: an item half moved to the Trash would leave its record
+            // there without its file. The application to quit is asked before the first item.
+            for (std::size_t i = 0; i < requests.size() && !stop->load(); ++i) {
+                const auto one = deleteItems({requests[i]}, permanent ? DeletionMode::permanent : DeletionMode::trash,
+                                             i == 0 ? terminateBundleID : std::nullopt, allowAdmin);
+                run.outcomes.insert(run.outcomes.end(), one.begin(), one.end());
+            }
             return run;
         },
         [urls = std::move(urls), apply](AppState& state, std::optional<DeletionRun> result) {
@@ -85,6 +94,12 @@ void AppState::runDeletion(std::vector<DeletionRequest> requests, bool permanent
             // A scan asked for meanwhile walks now, over what the deletion left.
             state.resumeWaitingScan();
         });
+}
+
+void AppState::stopDeletionAfterCurrentItem() {
+    if (m_isDeleting) {
+        m_deletionStop->store(true);
+    }
 }
 
 void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace qnt::test {
 
@@ -69,6 +70,9 @@ void makeDirs(const std::string& path);
 // the change time tells: the call returns once it differs from what it was before. Fails the test
 // on error.
 void rewriteKeepingLengthAndTime(const std::string& path, const std::string& bytes);
+
+// The names in a folder in byte order (empty when it does not exist).
+[[nodiscard]] std::vector<std::string> entriesOf(const std::string& folder);
 
 // What `du -s -B1` says of path (its total allocated bytes). Fails the test when du cannot run.
 [[nodiscard]] std::int64_t duBytes(const std::string& path);

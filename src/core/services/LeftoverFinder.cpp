@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <deque>
 #include <string_view>
@@ -52,6 +53,38 @@ const std::unordered_set<std::string> cacheFolderNames{
 
 constexpr std::size_t launchAgentReadLimit = 524288;
 constexpr int crashReportsPerFolder = 20;
+
+// Whether a file name begins with an application's name or identifier as a whole: followed by
+// ".", "_", "-" or nothing. "com.acme.foo.agent.plist" is Foo's; "com.acme.food.agent.plist" and
+// "foodie.helper.plist" belong to another application whose name merely starts the same way.
+bool beginsWithName(std::string_view fileName, std::string_view name) {
+    if (name.empty() || !fileName.starts_with(name)) {
+        return false;
+    }
+    return fileName.size() == name.size() ||
+           std::string_view("._-").find(fileName[name.size()]) != std::string_view::npos;
+}
+
+// Whether a text mentions the name where the name ends: the character after it does not go on
+// spelling a longer name (a letter, a digit or any non-ASCII byte), so the agent of
+// "com.acme.food" does not mention "com.acme.foo", while "com.acme.foo.helper" and
+// "/applications/foo.app/contents" do.
+bool mentions(std::string_view text, std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    for (auto at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+        const std::size_t next = at + name.size();
+        if (next == text.size()) {
+            return true;
+        }
+        const auto c = static_cast<unsigned char>(text[next]);
+        if (c < 0x80 && std::isalnum(c) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
 
 SafetyLevel riskOf(LeftoverKind kind) {
     switch (kind) {
@@ -282,9 +315,9 @@ private:
             }
             const std::string path = folder + "/" + name;
             const std::string lower = UnicodeText::lowercased(name);
-            const bool byName = (!m_bundleIDLower.empty() && lower.starts_with(m_bundleIDLower)) ||
+            const bool byName = beginsWithName(lower, m_bundleIDLower) ||
                                 std::any_of(m_app.strongIdentifiers.begin(), m_app.strongIdentifiers.end(),
-                                            [&](const auto& id) { return lower.starts_with(id); });
+                                            [&](const auto& id) { return beginsWithName(lower, id); });
             if (byName) {
                 addCandidate(path, kind, "启动项名称匹配", sub);
                 continue;
@@ -294,8 +327,7 @@ private:
                 continue;
             }
             const std::string text = UnicodeText::lowercasedLossy(*bytes);
-            if (text.find(m_bundlePathLower) != std::string::npos ||
-                (!m_bundleIDLower.empty() && text.find(m_bundleIDLower) != std::string::npos)) {
+            if (mentions(text, m_bundlePathLower) || mentions(text, m_bundleIDLower)) {
                 addCandidate(path, kind, "启动项内容引用了该应用", sub);
             }
         }
@@ -360,10 +392,7 @@ private:
                 continue;
             }
             const std::string lower = UnicodeText::lowercased(name);
-            const bool matches = lower.starts_with(m_nameLower + "_") || lower.starts_with(m_nameLower + "-") ||
-                                 lower.starts_with(m_nameLower + ".") ||
-                                 (!m_bundleIDLower.empty() && lower.starts_with(m_bundleIDLower));
-            if (!matches) {
+            if (!beginsWithName(lower, m_nameLower) && !beginsWithName(lower, m_bundleIDLower)) {
                 continue;
             }
             addCandidate(path, LeftoverKind::crashReports, "崩溃报告匹配", sub);

@@ -444,6 +444,7 @@ LargeFileRow::Actions LargeFilesView::rowActions(const FileNode::Ptr& node) {
             self->confirmPermanent(node);
         }
     };
+    actions.deleting = m_state.isDeleting();
     return actions;
 }
 

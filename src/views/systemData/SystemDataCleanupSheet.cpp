@@ -80,6 +80,7 @@ SystemDataCleanupSheet::SystemDataCleanupSheet(AppState& state, SystemDataContri
     m_column->addWidget(header());
     m_column->addWidget(Widgets::divider(Qt::Horizontal, this));
     rebuildBody();
+    connect(&m_state, &AppState::isDeletingChanged, this, &SystemDataCleanupSheet::rebuildFooter);
 }
 
 void SystemDataCleanupSheet::fitToText() {
@@ -485,13 +486,15 @@ void SystemDataCleanupSheet::rebuildFooter() {
             new StyledButton(qs(L10n::t("移到废纸篓")), PrimaryButtonStyle{Theme::safetyColor(risk()), true}, w);
         trash->setObjectName(QStringLiteral("trashButton"));
         trash->setSymbol("trash");
-        trash->setEnabled(!chosen.empty());
+        // Another page's deletion may be running: one at a time.
+        const bool usable = !chosen.empty() && !m_state.isDeleting();
+        trash->setEnabled(usable);
         connect(trash, &QAbstractButton::clicked, this, [this] { deleteSelected(false); });
         row->addWidget(trash);
         if (m_state.permanentDeleteEnabled()) {
             auto* permanent = new StyledButton(qs(L10n::t("永久删除…")), SecondaryButtonStyle{true}, w);
             permanent->setObjectName(QStringLiteral("permanentButton"));
-            permanent->setEnabled(!chosen.empty());
+            permanent->setEnabled(usable);
             connect(permanent, &QAbstractButton::clicked, this, &SystemDataCleanupSheet::confirmPermanentDeletion);
             row->addWidget(permanent);
         }
