@@ -41,8 +41,8 @@ struct AppServices {
     // the path's protection alone counts.
     std::function<PlaceVerdict(const std::string& path)> judgePlace;
 
-    // Deletes each path in order, one outcome per path (background).
-    std::function<std::vector<DeletionOutcome>(const std::vector<std::string>& urls, DeletionMode mode,
+    // Deletes each item in order while it is what was shown, one outcome per item (background).
+    std::function<std::vector<DeletionOutcome>(const std::vector<DeletionRequest>& requests, DeletionMode mode,
                                                const std::optional<std::string>& terminateBundleID, bool allowAdmin)>
         deleteItems;
     // Allocated bytes of a file or folder (background).

@@ -301,6 +301,11 @@ public:
     // further request is ignored and its completion never called. "allowAdminDelete" is read
     // when the background job deletes.
     //
+    // Every item goes only while its path still leads to what the user was shown: a tree node's
+    // file or folder as the scan found it, a leftover or System Data item as it was listed, a
+    // copy of a duplicate with its content as found. Any other is left alone and its failure says
+    // that it changed since it was shown.
+    //
     // Moves one node to the Trash (or removes it). A protected node is refused silently. On
     // success the node is detached, the view moves to its parent when that parent still belongs
     // to the tree in rootNode, and a notice gives the freed size; a failure goes to the alert.
@@ -314,14 +319,23 @@ public:
     // make even when nothing was left to delete.
     void deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent, DeletionCompletion completion = {},
                          std::vector<DeletionOutcome> refused = {});
+    // A copy of a duplicate: its node and its state when the search found it.
+    struct FoundCopy {
+        FileNode::Ptr node;
+        FileStamp found;
+    };
+    // deleteFileNodes for copies of duplicates: each goes only while its content is as found too.
+    void deleteDuplicateCopies(const std::vector<FoundCopy>& copies, bool permanent, DeletionCompletion completion = {},
+                               std::vector<DeletionOutcome> refused = {});
     // Uninstalls or cleans up: deletes the selected leftovers of the application. With the bundle
     // selected, a running application is refused (unless "autoQuitApps") and asked to quit by the
     // service first. Removes what was deleted from the lists; a notice, or the summary alert.
     void deleteSelectedLeftovers(const InstalledApp& app, bool permanent);
-    // Measures, then deletes the paths; summary alert or notice, the completion, then a fresh
+    // Measures, then deletes the items; summary alert or notice, the completion, then a fresh
     // System Data measurement. Nothing happens for an empty list. Returns whether the request was
     // taken: only then will the completion run (unless the state is gone first).
-    bool deleteSystemDataItems(const std::vector<std::string>& paths, bool permanent, DeletionCompletion completion);
+    bool deleteSystemDataItems(const std::vector<DeletionRequest>& items, bool permanent,
+                               DeletionCompletion completion);
     // Lets the running deletion end after the item it is at (the program is asked to end): the
     // items after it are left where they are and count as failed. Nothing while none runs.
     void stopDeletionAfterCurrentItem();
@@ -439,8 +453,12 @@ private:
     // Sets isDeleting and deletes in the background (measuring the paths first when asked); on the
     // main thread clears isDeleting and hands over one outcome per path (failed ones for whatever
     // the service could not report).
-    void runDeletion(std::vector<std::string> urls, bool permanent, std::optional<std::string> terminateBundleID,
-                     bool measureFirst, std::function<void(AppState&, const DeletionRun&)> apply);
+    void runDeletion(std::vector<DeletionRequest> requests, bool permanent,
+                     std::optional<std::string> terminateBundleID, bool measureFirst,
+                     std::function<void(AppState&, const DeletionRun&)> apply);
+    // deleteFileNodes and deleteDuplicateCopies: each node with the content it must still have, if any.
+    void deleteFiles(const std::vector<std::pair<FileNode::Ptr, std::optional<FileStamp>>>& files, bool permanent,
+                     DeletionCompletion completion, std::vector<DeletionOutcome> refused);
 
     // A scan asked for while a deletion ran, waiting for it to end.
     struct WaitingScan {

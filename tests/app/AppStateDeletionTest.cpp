@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 // One recorded call of the deletion service.
 struct DeleteCall {
     std::vector<std::string> urls;
+    std::vector<DeletionRequest> requests;
     DeletionMode mode;
     std::optional<std::string> terminateBundleID;
     bool allowAdmin;
@@ -50,11 +51,15 @@ struct FakeDeleter {
     std::string realTrash; // non-empty: run the real service with this Trash
 
     void install(AppServices& services) {
-        services.deleteItems = [this](const std::vector<std::string>& urls, DeletionMode mode,
+        services.deleteItems = [this](const std::vector<DeletionRequest>& requests, DeletionMode mode,
                                       const std::optional<std::string>& bundleID, bool allowAdmin) {
+            std::vector<std::string> urls;
+            for (const auto& request : requests) {
+                urls.push_back(request.url);
+            }
             {
                 std::lock_guard lock(mutex);
-                calls.push_back({urls, mode, bundleID, allowAdmin});
+                calls.push_back({urls, requests, mode, bundleID, allowAdmin});
             }
             if (gate) {
                 gate->wait();
@@ -65,7 +70,7 @@ struct FakeDeleter {
             if (!realTrash.empty()) {
                 DeletionEnvironment environment;
                 environment.trashRoot = realTrash;
-                return DeletionService::deleteItems(urls, mode, bundleID, allowAdmin, environment);
+                return DeletionService::deleteItems(requests, mode, bundleID, allowAdmin, environment);
             }
             std::vector<DeletionOutcome> outcomes;
             for (const auto& url : urls) {
@@ -118,6 +123,7 @@ struct FixtureTree {
         root->append(c);
         root->append(app);
         root->finalizeTree();
+        test::identifyFromDisk(*root);
     }
     void showIn(AppState& state) const {
         state.setRootNode(root);
@@ -125,6 +131,15 @@ struct FixtureTree {
         state.setSelectedNode(a);
     }
 };
+
+// System Data items as a listing gives them; the fake deletion never looks at what was listed.
+std::vector<DeletionRequest> listed(std::initializer_list<std::string> paths) {
+    std::vector<DeletionRequest> items;
+    for (const auto& path : paths) {
+        items.push_back({path, {}, std::nullopt});
+    }
+    return items;
+}
 
 // A protection rule that refuses exactly one path.
 std::function<std::optional<std::string>(const std::string&)> protectOnly(const std::string& protectedPath) {
@@ -319,8 +334,8 @@ TEST_F(AppStateDeletion, RequestsWhileDeletingAreIgnored) {
     state.trashNode(tree.b, false);
     state.deleteFileNodes({tree.b}, false, [&](const std::set<std::string>&) { ++completions; });
     // Refused, and said so: a caller waiting for the completion would otherwise wait for ever.
-    EXPECT_FALSE(
-        state.deleteSystemDataItems({tree.dir / "c.txt"}, false, [&](const std::set<std::string>&) { ++completions; }));
+    EXPECT_FALSE(state.deleteSystemDataItems(listed({tree.dir / "c.txt"}), false,
+                                             [&](const std::set<std::string>&) { ++completions; }));
     gate.open();
     ASSERT_TRUE(waitForDeletion(state));
     test::spin(std::chrono::milliseconds(20));
@@ -377,6 +392,7 @@ TEST_F(AppStateDeletion, FileWithAnInvalidUtf8NameIsDeletedAndDetached) {
     auto file = FileNode::makeFile(name, 4'096, 4, std::nullopt);
     root->append(file);
     root->finalizeTree();
+    test::identifyFromDisk(*root);
     test::TempDir trash("qnt-trash-");
     m_deleter.realTrash = trash.path();
     AppState state(m_services);
@@ -427,7 +443,7 @@ TEST_F(AppStateDeletion, SystemDataItemsAreMeasuredBeforeDeleting) {
     };
     AppState state(m_services);
     int completions = 0;
-    EXPECT_TRUE(state.deleteSystemDataItems({"/x/Caches/one", "/x/Caches/two"}, false,
+    EXPECT_TRUE(state.deleteSystemDataItems(listed({"/x/Caches/one", "/x/Caches/two"}), false,
                                             [&](const std::set<std::string>&) { ++completions; }));
     ASSERT_TRUE(waitForDeletion(state));
     EXPECT_EQ(completions, 1);
@@ -437,10 +453,11 @@ TEST_F(AppStateDeletion, SystemDataItemsAreMeasuredBeforeDeleting) {
 
     m_deleter.failures = {{"/private/var/x", std::string("系统保护路径，无法删除")}};
     std::set<std::string> deleted;
-    state.deleteSystemDataItems({"/private/var/x", "/x/Caches/one"}, true, [&](const std::set<std::string>& gone) {
-        deleted = gone;
-        ++completions;
-    });
+    state.deleteSystemDataItems(listed({"/private/var/x", "/x/Caches/one"}), true,
+                                [&](const std::set<std::string>& gone) {
+                                    deleted = gone;
+                                    ++completions;
+                                });
     ASSERT_TRUE(waitForDeletion(state));
     EXPECT_EQ(completions, 2);
     EXPECT_EQ(deleted, std::set<std::string>{"/x/Caches/one"});
@@ -473,7 +490,8 @@ TEST_F(AppStateDeletion, GoneStateAllowsNoAdministratorFallback) {
     };
     auto* state = new AppState(m_services);
     bool completed = false;
-    state->deleteSystemDataItems({"/x/Caches/one"}, false, [&](const std::set<std::string>&) { completed = true; });
+    state->deleteSystemDataItems(listed({"/x/Caches/one"}), false,
+                                 [&](const std::set<std::string>&) { completed = true; });
     delete state;
     measuring.open();
     ASSERT_TRUE(test::waitUntil([&] { return m_deleter.callCount() == 1; }));
@@ -659,6 +677,13 @@ TEST_F(AppStateDeletion, RemainingNameOfALargeFileBecomesItsNode) {
     EXPECT_EQ(spare->ownFileCount, spareFiles - 1);
     // Its folder, now the larger of the two, moves in front of the other.
     EXPECT_EQ(tree.node("both")->children.front(), spare);
+
+    // It shows the same file as the name it stands in for: a deletion of it asks for that file.
+    state.deleteFileNodes({heir}, true);
+    ASSERT_TRUE(waitForDeletion(state));
+    ASSERT_EQ(m_deleter.calls.back().requests.size(), 1u);
+    EXPECT_TRUE(m_deleter.calls.back().requests.front().shown ==
+                ItemIdentity::atPath(tree.scan + "/" + tree.spare + "/big.bin"));
 }
 
 TEST_F(AppStateDeletion, AdministratorFallbackFollowsTheSetting) {

@@ -413,13 +413,14 @@ TEST_F(AppStateScan, ScanAskedForDuringADeletionWalksAfterIt) {
         scanner.gate.open();
         test::Gate deleting;
         AppServices services = scanner.services();
-        services.deleteItems = [&](const std::vector<std::string>& urls, DeletionMode,
+        services.deleteItems = [&](const std::vector<DeletionRequest>& requests, DeletionMode,
                                    const std::optional<std::string>&, bool) {
             deleting.wait();
             if (outcome == Outcome::throws) {
                 throw std::runtime_error("service failed");
             }
-            return std::vector<DeletionOutcome>{{urls.front(), outcome == Outcome::succeeds, std::nullopt, "busy"}};
+            return std::vector<DeletionOutcome>{
+                {requests.front().url, outcome == Outcome::succeeds, std::nullopt, "busy"}};
         };
         AppState state(services);
         const auto shown = makeTree("/r");

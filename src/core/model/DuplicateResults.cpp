@@ -192,13 +192,16 @@ std::vector<DuplicateResults::SelectedFile> DuplicateResults::selectedFiles() co
                 continue;
             }
             const std::int64_t freed = i < group.freed.size() ? group.freed[i] : 0;
+            const std::optional<FileStamp> stamp =
+                i < group.group.found.size() ? std::optional<FileStamp>(group.group.found[i]) : std::nullopt;
             if (auto found = at.find(path); found != at.end()) {
                 files[found->second].node = group.group.files[i];
                 files[found->second].freed = freed;
+                files[found->second].found = stamp;
                 continue;
             }
             at.emplace(path, files.size());
-            files.push_back({group.group.files[i], path, freed});
+            files.push_back({group.group.files[i], path, freed, stamp});
         }
     }
     return files;
@@ -282,6 +285,7 @@ void DuplicateResults::removePaths(const PathSet& deleted,
         for (std::size_t i = 0; i < listed.paths.size() && i < listed.group.files.size(); ++i) {
             FileNode::Ptr node = std::move(listed.group.files[i]);
             std::string path = std::move(listed.paths[i]);
+            std::optional<FileStamp> stamp = stamped ? std::optional<FileStamp>(listed.group.found[i]) : std::nullopt;
             if (deleted.contains(path)) {
                 const auto successor = successors.find(path);
                 if (successor == successors.end() || !successor->second.node) {
@@ -290,11 +294,16 @@ void DuplicateResults::removePaths(const PathSet& deleted,
                 // Another name of the same file: same device, inode, length and date as found.
                 node = successor->second.node;
                 path = successor->second.path;
+                const std::optional<FileStamp>& now = successor->second.now;
+                if (stamp && now && now->identity == stamp->identity && now->length == stamp->length &&
+                    now->modified == stamp->modified) {
+                    stamp = now;
+                }
             }
             remaining.group.files.push_back(std::move(node));
             remaining.paths.push_back(std::move(path));
-            if (stamped) {
-                remaining.group.found.push_back(listed.group.found[i]);
+            if (stamp) {
+                remaining.group.found.push_back(*stamp);
             }
         }
         if (remaining.group.files.size() >= 2) {

@@ -73,12 +73,14 @@ public:
     void toggle(const std::string& path);
     [[nodiscard]] bool isTicked(const std::string& path) const { return m_selected.contains(path); }
 
-    // The files that a deletion would take: each ticked path held by a group, with its node and
-    // what deleting it frees (a path held twice gives the later file). In group order.
+    // The files that a deletion would take: each ticked path held by a group, with its node, what
+    // deleting it frees and the file as the search found it (a path held twice gives the later
+    // file). In group order.
     struct SelectedFile {
         FileNode::Ptr node;
         std::string path;
         std::int64_t freed = 0;
+        std::optional<FileStamp> found; // none in a group put together without stamps
     };
     [[nodiscard]] std::vector<SelectedFile> selectedFiles() const;
     // What deleting the files frees.
@@ -109,8 +111,9 @@ public:
     // What a deletion of the ticked copies may take: the selected files of every group whose
     // copies are as the search found them, and, for every other group, its ticked paths with the
     // reason. A group with unticked copies goes only when one of them is still the file found
-    // (device, inode, length, modification time), so that a copy stays; every ticked copy must be
-    // that file too. A group ticked whole was the user's choice and is checked for the latter only.
+    // (device, inode, length, modification and change time), so that a copy stays; every ticked
+    // copy must be that file too. A group ticked whole was the user's choice and is checked for the
+    // latter only.
     struct DeletionPlan {
         std::vector<SelectedFile> files;
         std::vector<RefusedFile> refused;
@@ -124,10 +127,14 @@ public:
     // size and order), groups left with fewer than two files go, and the paths are unticked. A
     // deleted path whose file is still shown by another of its names (successors, by deleted
     // path) is not left out: that name takes its place in the group, unticked. When that empties
-    // a list that had groups, the page says that no duplicates are left.
+    // a list that had groups, the page says that no duplicates are left. The name keeps the stamp
+    // the deleted one was found with, but for its change time, which the deletion itself moved
+    // (a link fewer): that is taken from now, the name as read after the deletion, when it is
+    // otherwise the file found.
     struct Successor {
         FileNode::Ptr node;
         std::string path;
+        std::optional<FileStamp> now;
     };
     void removePaths(const PathSet& deleted, const std::unordered_map<std::string, Successor>& successors = {});
 

@@ -109,6 +109,10 @@ std::string readableError(int error, const std::string& path) {
     return errorText(error, path, DeletionMode::permanent);
 }
 
+std::string changedText() {
+    return L10n::t("该项目在显示后已被更改或替换，未被移动或删除");
+}
+
 std::string mountedText(const std::string& mountPoint) {
     return L10n::format("「%@」处挂载着另一个文件系统或文件夹，其中的内容未被改动；请先卸载它",
                         {oneLineText(mountPoint)});

@@ -28,6 +28,10 @@ namespace DeletionFailure {
 // administrator rights only to a process that does not have them.
 [[nodiscard]] std::string readableError(int error, const std::string& path);
 
+// The text for an item that is no longer the one the user was shown (another took its name, or a
+// copy's content was rewritten): it was left alone.
+[[nodiscard]] std::string changedText();
+
 // The text for a mount attached at mountPoint, whose content was left alone.
 [[nodiscard]] std::string mountedText(const std::string& mountPoint);
 

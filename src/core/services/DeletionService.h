@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
 #include "platform/MountTable.h"
 
 #include <functional>
@@ -33,6 +34,17 @@ struct PlaceVerdict {
     // The place the refusal is about where that is not the path as asked for: "/etc/hostname" for
     // "hostname" in a bind of "/etc" inside the home. Empty otherwise.
     std::string place;
+};
+
+// One item to delete, with what the user was shown of it.
+struct DeletionRequest {
+    std::string url;
+    // The file or folder the user chose: an entry that is no longer it is left alone.
+    ItemIdentity shown;
+    // For a copy whose content was what made it deletable (a duplicate): its state when it was
+    // found. Any rewrite moves the change time, also one that keeps the length and puts the
+    // modification time back.
+    std::optional<FileStamp> content;
 };
 
 // What the deletion service reaches outside itself. A default-constructed value means the
@@ -90,6 +102,21 @@ namespace DeletionService {
 // file's flag, the Trash's folder, the disk. terminateBundleID names an application to ask to quit first; no Linux
 // process carries a bundle identifier, so there nothing is asked. Blocks its thread (administrator prompt); never
 // throws.
+//
+// Each request's entry, as its opened folder shows it (never followed), must be the item the user
+// was shown: the same device and inode and the same kind (folder, link, other file), and for a
+// request with content also the same length, modification and change time. This is compared once
+// the place is judged and again immediately before the entry is renamed or removed (for a folder:
+// the folder the removal opens). An entry that differs is left alone and its outcome fails with
+// "该项目在显示后已被更改或替换，未被移动或删除". A chosen folder goes whole whatever changed inside it.
+[[nodiscard]] std::vector<DeletionOutcome> deleteItems(const std::vector<DeletionRequest>& requests, DeletionMode mode,
+                                                       const std::optional<std::string>& terminateBundleID,
+                                                       bool allowAdmin);
+[[nodiscard]] std::vector<DeletionOutcome> deleteItems(const std::vector<DeletionRequest>& requests, DeletionMode mode,
+                                                       const std::optional<std::string>& terminateBundleID,
+                                                       bool allowAdmin, const DeletionEnvironment& environment);
+// The same for callers that made the items themselves a moment ago (the console tests): each item
+// is the one found at its path when its place is judged, and only that one is then moved or removed.
 [[nodiscard]] std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, DeletionMode mode,
                                                        const std::optional<std::string>& terminateBundleID,
                                                        bool allowAdmin);

@@ -19,15 +19,34 @@ bool isOutOfDescriptors(int error) {
 
 } // namespace
 
-Removal TreeRemover::empty(const std::string& name) {
+Removal TreeRemover::empty(const std::string& name, const FileIdentity& expected) {
     FileDescriptor top = FolderWalk::openFolderAt(m_parentFd, name);
     if (!top.valid()) {
+        // No folder there any more (a file or a link took the name): not the one expected.
+        m_result.changed = errno == ENOTDIR || errno == ELOOP;
         m_result.fail(errno);
         return m_result;
     }
+    // The open follows a mount attached at the name since the caller looked, and takes whatever
+    // folder is there now: what was opened is judged, not what was looked at.
     const auto topAttributes = FileAttributes::of(top.get(), "");
-    if (!topAttributes) {
+    const auto parentAttributes = FileAttributes::of(m_parentFd, "");
+    if (!topAttributes || !parentAttributes) {
         m_result.fail(errno);
+        return m_result;
+    }
+    if (parentAttributes->isOtherMount(*topAttributes)) {
+        m_result.stoppedBy(ObstacleAt{Obstacle::mount, name}, EBUSY);
+        return m_result;
+    }
+    struct stat opened {};
+    if (::fstat(top.get(), &opened) != 0) {
+        m_result.fail(errno);
+        return m_result;
+    }
+    if (FileIdentity::of(opened) != expected) {
+        m_result.changed = true;
+        m_result.fail(ESTALE);
         return m_result;
     }
     m_top = *topAttributes;

@@ -14,12 +14,14 @@
 namespace qnt {
 
 // What a removal did: the errno of the first thing that could not be removed (0 when everything
-// went), whether anything was removed at all, and the first obstacle met, if any.
+// went), whether anything was removed at all, the first obstacle met, if any, and whether the
+// item at the name was found to be another than the one expected (then it was left alone).
 struct Removal {
     int error = 0;
     bool removedAny = false;
     // The first obstacle met; where relative to the folder that holds the item removed ("item/sub/x").
     ObstacleAt obstacle;
+    bool changed = false;
 
     void fail(int e) {
         if (error == 0) {
@@ -46,8 +48,11 @@ public:
     // parentFd: the open folder that holds the folder to empty.
     explicit TreeRemover(int parentFd) : m_parentFd(parentFd) {}
 
-    // Empties the folder name (the caller removes the folder itself when this reports no error).
-    Removal empty(const std::string& name);
+    // Empties the folder name (the caller removes the folder itself when this reports no error),
+    // provided the folder opened there is expected (its device and inode) and lies on the parent's
+    // own mount: a folder swapped in since the caller looked, or a mount attached there since, is
+    // left whole (changed, or Obstacle::mount at name).
+    Removal empty(const std::string& name, const FileIdentity& expected);
 
 private:
     // Levels this deep and deeper than the window keep their descriptors; the top level always does.

@@ -182,12 +182,15 @@ void DuplicatesView::deleteSelected(bool permanent) {
     if (plan.files.empty() && plan.refused.empty()) {
         return;
     }
-    std::vector<FileNode::Ptr> nodes;
-    nodes.reserve(plan.files.size());
+    std::vector<AppState::FoundCopy> copies;
+    copies.reserve(plan.files.size());
     // Asked before the deletion: once a name is detached, the tree no longer tells its file's others.
     OtherNames otherNames;
     for (const auto& file : plan.files) {
-        nodes.push_back(file.node);
+        if (!file.found) {
+            continue; // the plan takes no copy it cannot check
+        }
+        copies.push_back({file.node, *file.found});
         if (auto names = file.node->otherNamesInTree(); !names.empty()) {
             otherNames.emplace(file.path, std::move(names));
         }
@@ -198,8 +201,8 @@ void DuplicatesView::deleteSelected(bool permanent) {
         refused.push_back({file.path, false, std::nullopt, DuplicateResults::refusalText(file.reason)});
     }
     QPointer<DuplicatesView> self(this);
-    m_state.deleteFileNodes(
-        nodes, permanent,
+    m_state.deleteDuplicateCopies(
+        copies, permanent,
         [self, otherNames](const std::set<std::string>& deleted) {
             if (DuplicatesView* page = self.data()) {
                 page->finishDeletion(deleted, otherNames);
@@ -220,7 +223,7 @@ void DuplicatesView::finishDeletion(const std::set<std::string>& deleted, const 
         }
         for (const auto& name : names->second) {
             if (FileNode::Ptr node = m_state.findNode(name); node && !node->isDirectory) {
-                successors.emplace(path, DuplicateResults::Successor{node, name});
+                successors.emplace(path, DuplicateResults::Successor{node, name, FileStamp::atPath(name)});
                 break;
             }
         }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -236,7 +237,7 @@ TEST(DuplicateResultsTest, DeletedPathsLeaveTheirGroups) {
     const auto twin = FileNode::makeFile("a2", 2'000'000, 2'000'000, at(1'600'000'000));
     root->append(twin);
     r.toggle("/data/a");
-    r.removePaths({"/data/a"}, {{"/data/a", {twin, "/data/a2"}}});
+    r.removePaths({"/data/a"}, {{"/data/a", {twin, "/data/a2", std::nullopt}}});
     ASSERT_EQ(r.groups().size(), 1u);
     EXPECT_EQ(pathsOf(r.groups()[0]), (std::vector<std::string>{"/data/a2", "/data/c"}));
     EXPECT_EQ(r.groups()[0].freed, (std::vector<std::int64_t>{2'000'000, 2'000'000}));
@@ -254,12 +255,49 @@ TEST(DuplicateResultsTest, DeletedPathsLeaveTheirGroups) {
     EXPECT_EQ(r.content(true), Content::intro);
 }
 
+// A name standing in for a deleted one is the same file, whose change time the deletion itself
+// moved (one link fewer): the group goes on checking it against what was found, with the change
+// time read after the deletion. A name that is otherwise not the file found keeps the old stamp,
+// and so stops its group later.
+TEST(DuplicateResultsTest, ANameStandingInTakesOnlyTheChangeTimeOfNow) {
+    const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"a2", 2'000'000}});
+    const FileStamp a{{7, 1}, 2'000'000, 1'000, 5'000};
+    const FileStamp b{{7, 2}, 2'000'000, 1'000, 5'000};
+    const auto laterChanged = [&] {
+        FileStamp now = a;
+        now.changed += 7;
+        return now;
+    };
+    const auto laterModified = [&] {
+        FileStamp now = laterChanged();
+        now.modified += 7;
+        return now;
+    };
+    for (const auto& [now, kept] : {std::pair{laterChanged(), laterChanged()}, std::pair{laterModified(), a}}) {
+        DuplicateResults r;
+        DuplicateGroup group = found(root, {"a", "b"}, 2'000'000);
+        group.found = {a, b};
+        searched(r, {group});
+        r.removePaths({"/data/a"}, {{"/data/a", {child(root, "a2"), "/data/a2", now}}});
+        ASSERT_EQ(r.groups().size(), 1u);
+        EXPECT_EQ(pathsOf(r.groups()[0]), (std::vector<std::string>{"/data/a2", "/data/b"}));
+        EXPECT_EQ(r.groups()[0].group.found, (std::vector<FileStamp>{kept, b}));
+    }
+}
+
 // A deletion takes a group's ticked copies only while one of the copies it keeps, and every
 // ticked copy, is still the file the search found.
 TEST(DuplicateResultsTest, ADeletionTakesOnlyGroupsWhoseCopiesAreAsFound) {
     using Refusal = DuplicateResults::Refusal;
     const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}, {"d", 3'000'000}, {"e", 3'000'000}});
-    const auto stamp = [](std::uint64_t inode) { return FileStamp{{7, inode}, 1000, 1'600'000'000'000'000'000}; };
+    const auto stamp = [](std::uint64_t inode) {
+        return FileStamp{{7, inode}, 1000, 1'600'000'000'000'000'000, 1'600'000'000'000'000'000};
+    };
+    const auto with = [&](char name, const std::function<void(FileStamp&)>& change) {
+        FileStamp changed = stamp(static_cast<std::uint64_t>(name));
+        change(changed);
+        return changed;
+    };
     const auto stamped = [&](std::initializer_list<const char*> names, std::int64_t size) {
         DuplicateGroup g = found(root, names, size);
         for (const char* name : names) {
@@ -312,6 +350,50 @@ TEST(DuplicateResultsTest, ADeletionTakesOnlyGroupsWhoseCopiesAreAsFound) {
          {},
          {"/data/e", "/data/a", "/data/b", "/data/c"},
          {}},
+        // Each part of the stamp on its own: a kept copy that differs in any one of them is another
+        // file, or the file rewritten (a rewrite that puts length and modification time back still
+        // moves the change time).
+        {"the kept copies now on another device",
+         false,
+         {"/data/c"},
+         {{"/data/a", true, with('a', [](FileStamp& s) { ++s.identity.device; })},
+          {"/data/b", true, with('b', [](FileStamp& s) { ++s.identity.device; })}},
+         {"/data/e"},
+         {{"/data/c", Refusal::keptCopyChanged}}},
+        {"the kept copies now other inodes",
+         false,
+         {"/data/c"},
+         {{"/data/a", true, with('a', [](FileStamp& s) { s.identity.inode += 100; })},
+          {"/data/b", true, with('b', [](FileStamp& s) { s.identity.inode += 100; })}},
+         {"/data/e"},
+         {{"/data/c", Refusal::keptCopyChanged}}},
+        {"the kept copies now of another length",
+         false,
+         {"/data/c"},
+         {{"/data/a", true, with('a', [](FileStamp& s) { ++s.length; })},
+          {"/data/b", true, with('b', [](FileStamp& s) { ++s.length; })}},
+         {"/data/e"},
+         {{"/data/c", Refusal::keptCopyChanged}}},
+        {"the kept copies modified later",
+         false,
+         {"/data/c"},
+         {{"/data/a", true, with('a', [](FileStamp& s) { ++s.modified; })},
+          {"/data/b", true, with('b', [](FileStamp& s) { ++s.modified; })}},
+         {"/data/e"},
+         {{"/data/c", Refusal::keptCopyChanged}}},
+        {"the kept copies rewritten with length and modification time kept",
+         false,
+         {"/data/c"},
+         {{"/data/a", true, with('a', [](FileStamp& s) { ++s.changed; })},
+          {"/data/b", true, with('b', [](FileStamp& s) { ++s.changed; })}},
+         {"/data/e"},
+         {{"/data/c", Refusal::keptCopyChanged}}},
+        {"a ticked copy rewritten with length and modification time kept",
+         false,
+         {"/data/b", "/data/c"},
+         {{"/data/c", true, with('c', [](FileStamp& s) { ++s.changed; })}},
+         {"/data/e"},
+         {{"/data/b", Refusal::copyChanged}, {"/data/c", Refusal::copyChanged}}},
         {"a group without stamps cannot be checked",
          true,
          {"/data/b", "/data/c"},

@@ -130,8 +130,8 @@ TEST_F(DeletionFixture, SameNameTwiceKeepsBothInTheTrash) {
 
 TEST_F(DeletionFixture, EmptyListWithABundleIdentifierReturnsAtOnce) {
     auto start = std::chrono::steady_clock::now();
-    auto outcomes =
-        DeletionService::deleteItems({}, DeletionMode::trash, std::string("com.example.app"), false, environment);
+    auto outcomes = DeletionService::deleteItems(std::vector<DeletionRequest>{}, DeletionMode::trash,
+                                                 std::string("com.example.app"), false, environment);
     EXPECT_TRUE(outcomes.empty());
 #ifndef __APPLE__
     // No Linux process carries a bundle identifier: nothing is asked to quit, so nothing waits.
@@ -295,7 +295,7 @@ TEST_F(PermissionFailureTest, PermanentModeFallsBackToTheAdministrator) {
 
 // The command the administrator runs is tried for real (the suite runs as root in CI): it removes
 // the item in the folder that was checked, and nothing at all once that folder has been swapped
-// for a link to another place.
+// for a link to another place, or another file has taken the item's name.
 TEST_F(PermissionFailureTest, AdministratorRemovesOnlyInTheCheckedFolder) {
     if (::getuid() != 0) {
         GTEST_SKIP() << "running the administrator's command needs root";
@@ -313,6 +313,14 @@ TEST_F(PermissionFailureTest, AdministratorRemovesOnlyInTheCheckedFolder) {
     ASSERT_EQ(::unlink((home + "/locked").c_str()), 0);
     ASSERT_EQ(::rename((home + "/moved").c_str(), (home + "/locked").c_str()), 0);
     EXPECT_EQ(administratorCommandFor(home + "/locked/item.txt"), command);
+
+    // Another file put at the item's name since it was looked at is not the item: it stays.
+    ASSERT_EQ(::rename((home + "/locked/item.txt").c_str(), (home + "/locked/item.was").c_str()), 0);
+    writeFile(home + "/locked/item.txt", "another");
+    EXPECT_NE(Process::run(command).exitStatus, 0);
+    EXPECT_EQ(snapshot(home + "/locked"), (Tree{{"item.txt", "file:another"}, {"item.was", "file:locked"}}));
+    ASSERT_EQ(::rename((home + "/locked/item.was").c_str(), (home + "/locked/item.txt").c_str()), 0);
+
     EXPECT_EQ(Process::run(command).exitStatus, 0);
     EXPECT_FALSE(exists(home + "/locked/item.txt"));
     EXPECT_TRUE(exists(home + "/locked"));

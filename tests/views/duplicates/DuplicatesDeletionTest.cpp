@@ -162,7 +162,7 @@ TEST_F(DuplicatesTest, CopiesThatCouldNotBeDeletedStayListedAndTicked) {
     };
     deleteItems = test::unprivilegedDeletion();
     const auto lock = [this](const Case& c, const CopiesFolder& copies) {
-        test::handOver(dir.path());
+        test::handOverFolders(dir.path());
         for (const auto& folder : c.locked) {
             test::lockFolder(copies.root + "/" + folder);
         }
@@ -236,6 +236,12 @@ TEST_F(DuplicatesTest, AGroupWhoseCopiesChangedSinceTheSearchIsLeftAlone) {
          "成功 2 项，失败 1 项。",
          {"• a.jpg：" + keptChanged},
          1},
+        {"the kept copy edited in place, its length and modification time put back",
+         [](const CopiesFolder& c) { test::rewriteKeepingLengthAndTime(c.a2, std::string(1'600'000, 'e')); },
+         {&CopiesFolder::b1, &CopiesFolder::b2},
+         "成功 2 项，失败 1 项。",
+         {"• a.jpg：" + keptChanged},
+         1},
         {"the kept copy replaced by a link to the ticked one",
          [](const CopiesFolder& c) {
              fs::remove(c.a2);
@@ -247,6 +253,12 @@ TEST_F(DuplicatesTest, AGroupWhoseCopiesChangedSinceTheSearchIsLeftAlone) {
          1},
         {"a ticked copy changed",
          [](const CopiesFolder& c) { test::writeFile(c.b1, std::string(1'200'000, 'c')); },
+         {&CopiesFolder::a1},
+         "成功 1 项，失败 2 项。",
+         {"• b.bin：" + copyChanged, "• b.bin：" + copyChanged},
+         1},
+        {"a ticked copy edited in place, its length and modification time put back",
+         [](const CopiesFolder& c) { test::rewriteKeepingLengthAndTime(c.b1, std::string(1'200'000, 'u')); },
          {&CopiesFolder::a1},
          "成功 1 项，失败 2 项。",
          {"• b.bin：" + copyChanged, "• b.bin：" + copyChanged},

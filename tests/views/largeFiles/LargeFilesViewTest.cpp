@@ -123,19 +123,19 @@ protected:
             tree->finalizeTree();
             return tree;
         };
-        s.deleteItems = [this](const std::vector<std::string>& urls, DeletionMode mode,
+        s.deleteItems = [this](const std::vector<DeletionRequest>& requests, DeletionMode mode,
                                const std::optional<std::string>& terminate, bool allowAdmin) {
             if (unprivileged) {
-                return test::unprivilegedDeletion()(urls, mode, terminate, allowAdmin);
+                return test::unprivilegedDeletion()(requests, mode, terminate, allowAdmin);
             }
             std::vector<DeletionOutcome> outcomes;
             DeletionEnvironment environment;
             environment.trashRoot = trash;
-            for (const auto& url : urls) {
-                if (failing.contains(url)) {
-                    outcomes.push_back({url, false, std::nullopt, std::string("无法移到废纸篓")});
+            for (const auto& request : requests) {
+                if (failing.contains(request.url)) {
+                    outcomes.push_back({request.url, false, std::nullopt, std::string("无法移到废纸篓")});
                 } else {
-                    auto one = DeletionService::deleteItems({url}, mode, terminate, allowAdmin, environment);
+                    auto one = DeletionService::deleteItems({request}, mode, terminate, allowAdmin, environment);
                     outcomes.insert(outcomes.end(), one.begin(), one.end());
                 }
             }
