@@ -85,16 +85,20 @@ void AppState::migrateFontScale() {
     }
 }
 
-std::int64_t AppState::minFileSizeThreshold(double megabytes) {
+std::optional<std::int64_t> AppState::minFileSizeBytes(double megabytes) {
     if (!std::isfinite(megabytes)) {
-        megabytes = 1.0;
+        return std::nullopt;
     }
     const double bytes = std::max(megabytes, 0.1) * 1'000'000.0;
     // 2^63 is exactly representable; anything from there on does not fit a signed 64-bit integer.
     if (bytes >= 9223372036854775808.0) {
-        return INT64_MAX;
+        return std::nullopt;
     }
     return static_cast<std::int64_t>(bytes);
+}
+
+std::int64_t AppState::minFileSizeThreshold(double megabytes) {
+    return minFileSizeBytes(megabytes).value_or(1'000'000);
 }
 
 std::vector<AppState::RecommendedDirectory> AppState::recommendedDirectories() {

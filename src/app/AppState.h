@@ -270,11 +270,12 @@ public:
     // The values the settings page offers for "fontScale" (percent) and "minFileSizeMB".
     [[nodiscard]] static const std::vector<double>& fontScaleChoices();
     [[nodiscard]] static const std::vector<double>& minFileSizeChoices();
-    // Makes the settings read a stored value only when the settings page could have set it: a
-    // Boolean for a switch, a number from the lowest to the highest choice for a segmented control
-    // (a value between two choices stays in force, with no segment selected). Anything else (not a
-    // number, out of that span, another type) reads as absent, so the registered value is in
-    // force; the file keeps what it holds.
+    // Makes the settings read a stored value only when it can be used: a Boolean for a switch; for
+    // the text size a number from the lowest to the highest choice (a value between two stays in
+    // force, with no segment selected; one beyond them could leave a window without text); for the
+    // minimum file size any number that gives a byte count (minFileSizeBytes), whatever the
+    // segments offer. Anything else reads as absent, so the registered value is in force; the
+    // file keeps what it holds.
     static void registerSettingAcceptance();
     // The authorised folders in the order they were added.
     [[nodiscard]] std::vector<BookmarkStore::AuthorizedDirectory> authorizedDirectories() const;
@@ -317,8 +318,10 @@ public:
     bool deleteSystemDataItems(const std::vector<std::string>& paths, bool permanent, DeletionCompletion completion);
 
     // The byte threshold below which a scan folds files into their folder, for a stored
-    // "minFileSizeMB" value: max(value, 0.1) MB; a value that is no finite number counts as the
-    // default 1 MB, and a threshold too large for 64 bits saturates.
+    // "minFileSizeMB" value: max(value, 0.1) MB, the fraction of a byte dropped; nothing for a
+    // value that is no finite number or whose byte count does not fit 64 bits.
+    [[nodiscard]] static std::optional<std::int64_t> minFileSizeBytes(double megabytes);
+    // minFileSizeBytes, the default 1 MB where it gives nothing.
     [[nodiscard]] static std::int64_t minFileSizeThreshold(double megabytes);
     // Rewrites a "fontScale" stored as a factor (0 < x < 10) as the nearest whole percent.
     static void migrateFontScale();
