@@ -13,6 +13,7 @@ AppServices AppServices::live() {
     AppServices services;
     services.scanTree = &DiskScanner::scan;
     services.protectionReason = [](const std::string& path) { return DeletionService::protectionReason(path); };
+    services.placeRefusal = [](const std::string& path) { return DeletionService::placeRefusal(path); };
     services.deleteItems = [](const std::vector<std::string>& urls, DeletionMode mode,
                               const std::optional<std::string>& terminateBundleID, bool allowAdmin) {
         return DeletionService::deleteItems(urls, mode, terminateBundleID, allowAdmin);

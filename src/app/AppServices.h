@@ -35,6 +35,9 @@ struct AppServices {
 
     // Deletion protection of a path: the translated reason, or nothing when it may be deleted.
     std::function<std::optional<std::string>(const std::string& path)> protectionReason;
+    // What the deletion would refuse of the item at a path where it really lies (the Trash's own
+    // folders too): the translated reason, or nothing. Reads the disk; any thread.
+    std::function<std::optional<std::string>(const std::string& path)> placeRefusal;
 
     // Deletes each path in order, one outcome per path (background).
     std::function<std::vector<DeletionOutcome>(const std::vector<std::string>& urls, DeletionMode mode,

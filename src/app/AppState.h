@@ -158,6 +158,9 @@ public:
     void goTo(const FileNode::Ptr& node);
     // The translated reason why the node may not be deleted, or nothing when it may.
     [[nodiscard]] std::optional<std::string> protectionReason(const FileNode::Ptr& node) const;
+    // What the deletion would refuse of the item at a path for where it lies (the Trash's own
+    // folders too), or nothing: a function that reads the disk, to be called on any thread.
+    [[nodiscard]] std::function<std::optional<std::string>(const std::string& path)> placeRefusal() const;
 
     // Applications and leftovers.
     // Builds the application list with sizes in the background, unless it is loading, or loaded
@@ -305,7 +308,8 @@ public:
     // out). Detaches the deleted ones; any failure gives the summary alert, else a notice. Calls
     // the completion last, unless nothing was left to delete. refused: items the caller held back
     // (each a failed outcome with its reason); they count as failures in the summary, which they
-    // make even when nothing was left to delete.
+    // make even when nothing was left to delete. A protected file, or one no longer in the tree,
+    // is refused the same way, with the reason.
     void deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent, DeletionCompletion completion = {},
                          std::vector<DeletionOutcome> refused = {});
     // Uninstalls or cleans up: deletes the selected leftovers of the application. With the bundle
@@ -360,6 +364,9 @@ signals:
     void systemDataContributorsChanged();
     void systemDataSnapshotsChanged();
     void systemDataProgressChanged();
+    // The shown tree changed in place (deleted items left it): whatever a page took from it, lists
+    // and totals, is taken again. Once per deletion, after its outcome is applied.
+    void treeChanged();
 
 private:
     // Setters of the properties that only the operations change.
@@ -482,6 +489,8 @@ private:
     QTimer m_toastTimer;
     QUuid m_toastExpiryID;
     std::shared_ptr<TreeGuard> m_treeGuard = std::make_shared<TreeGuard>();
+    // Counts the changes of the tree in place, so that a deletion announces treeChanged() once.
+    std::uint64_t m_treeEdits = 0;
 };
 
 } // namespace qnt

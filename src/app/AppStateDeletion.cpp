@@ -25,6 +25,7 @@ using DeletionSummary::permanentNotice;
 void AppState::detachNode(const FileNode::Ptr& node) {
     std::unique_lock lock(*m_treeGuard);
     node->removeFromParentAdjustingAncestors();
+    ++m_treeEdits;
 }
 
 bool AppState::belongsToCurrentTree(const FileNode::Ptr& node) const {
@@ -66,7 +67,11 @@ void AppState::runDeletion(std::vector<std::string> urls, bool permanent, std::o
             for (std::size_t i = run.outcomes.size(); i < urls.size(); ++i) {
                 run.outcomes.push_back(DeletionOutcome{urls[i], false, std::nullopt, std::nullopt});
             }
+            const std::uint64_t edits = state.m_treeEdits;
             apply(state, run);
+            if (state.m_treeEdits != edits) {
+                emit state.treeChanged();
+            }
             // A scan asked for meanwhile walks now, over what the deletion left.
             state.resumeWaitingScan();
         });
@@ -118,7 +123,11 @@ void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool per
             continue;
         }
         std::string path = node->path();
-        if (m_services.protectionReason(path)) {
+        if (auto reason = m_services.protectionReason(path)) {
+            // Said, not left out in silence. A file that left the tree since it was shown (deleted
+            // from another page) has only its name left, which no rule would allow.
+            refused.push_back(DeletionOutcome{path, false, std::nullopt,
+                                              PathUtils::isAbsolute(path) ? *reason : L10n::t("项目已不存在")});
             continue;
         }
         // A file listed twice is deleted once, and its size counts once in the notice.

@@ -168,4 +168,8 @@ std::optional<std::string> AppState::protectionReason(const FileNode::Ptr& node)
     return m_services.protectionReason(node->path());
 }
 
+std::function<std::optional<std::string>(const std::string& path)> AppState::placeRefusal() const {
+    return m_services.placeRefusal;
+}
+
 } // namespace qnt

@@ -313,14 +313,19 @@ DeletionOutcome failed(DeletionOutcome outcome, std::string message) {
 
 // The rule on where the item really lies: the system places and the home folder, each by its real
 // path too, and the Trash's own folders.
-std::optional<std::string> placeReason(const std::string& place, const Context& context) {
-    if (auto reason = reasonFor(place, context.homes)) {
+std::optional<std::string> placeReason(const std::string& place, const std::vector<std::string>& homes,
+                                       const std::string& trashRoot) {
+    if (auto reason = reasonFor(place, homes)) {
         return reason;
     }
-    if (Trash::isTrashFolderOrInside(place, context.trashRoot)) {
+    if (Trash::isTrashFolderOrInside(place, trashRoot)) {
         return L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除");
     }
     return std::nullopt;
+}
+
+std::optional<std::string> placeReason(const std::string& place, const Context& context) {
+    return placeReason(place, context.homes, context.trashRoot);
 }
 
 // Judged before anything is removed or moved, from the mount table as it is now: the rules again on
@@ -490,6 +495,21 @@ std::optional<std::string> protectionReason(const std::string& path, const std::
         return L10n::t("不是绝对路径");
     }
     return reasonFor(PathUtils::standardize(path), {PathUtils::standardize(home)});
+}
+
+std::optional<std::string> placeRefusal(const std::string& path) {
+    if (auto reason = protectionReason(path)) {
+        return reason;
+    }
+    const std::string standard = PathUtils::standardize(path);
+    const std::string folder = realPath(PathUtils::deletingLastComponent(standard));
+    if (folder.empty()) {
+        return std::nullopt; // where it lies cannot be told now; the deletion finds out
+    }
+    const std::string home = PathUtils::standardize(BookmarkStore::realHomeDirectory());
+    std::string realHome = realPath(home);
+    return placeReason(PathUtils::appending(folder, PathUtils::lastComponent(standard)),
+                       {home, realHome.empty() ? home : std::move(realHome)}, Trash::homeTrashDirectory(home));
 }
 
 std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, DeletionMode mode,

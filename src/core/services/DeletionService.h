@@ -49,6 +49,12 @@ namespace DeletionService {
 [[nodiscard]] std::optional<std::string> protectionReason(const std::string& path);
 // The same rule against a given home folder.
 [[nodiscard]] std::optional<std::string> protectionReason(const std::string& path, const std::string& home);
+// What deleteItems would refuse of the item at path for the place where it lies, judged before
+// anything is opened: protectionReason, then the same rule on its folder's real path with its
+// name (the home folder by its real path too), and the Trash's own folders. Reads the folder's
+// real path, never the item, and leaves out the mount rules, which need the item; a folder that
+// cannot be resolved leaves it to the deletion. Nothing when these rules allow it.
+[[nodiscard]] std::optional<std::string> placeRefusal(const std::string& path);
 
 // Deletes each path in order and returns exactly one outcome per path, in the same order (a path
 // given twice is handled twice; the second finds it gone). Protected paths are never touched. A
