@@ -28,6 +28,8 @@
 
 namespace qnt {
 
+class TreeReleaser;
+
 // The one store behind the windowed interface: the scanned tree and the navigation in it, the
 // installed applications and the selected one's leftovers, the System Data results, the busy
 // flags, the notice and the alert text. It runs every long operation on the screens' behalf.
@@ -401,11 +403,6 @@ private:
     // Fetches the icon of every application, then publishes the list (main thread).
     void publishAppsWithIcons(std::vector<InstalledApp> apps);
 
-    // Gives the memory of a tree that was let go back to the system once nothing holds it any
-    // more: the pages drop what they built from it when they hear of the change, and a walk on
-    // another thread lets go of it when it ends. Looked at from the event loop until then.
-    void giveBackMemoryOnceGone(std::weak_ptr<FileNode> tree, int checksLeft);
-
     template <class T> void publish(T& field, T value, void (AppState::*signal)());
     // Announces a change of the whole state (observers redraw everything they show).
     void announceWholeStateChange();
@@ -487,6 +484,8 @@ private:
     QTimer m_waitingScanTimer;
     std::int64_t m_leftoverGeneration = 0;
     QTimer m_toastTimer;
+    // Takes the trees the state let go of apart between the window's events.
+    TreeReleaser* m_treeReleaser = nullptr;
     QUuid m_toastExpiryID;
     std::shared_ptr<TreeGuard> m_treeGuard = std::make_shared<TreeGuard>();
     // Counts the changes of the tree in place, so that a deletion announces treeChanged() once.
