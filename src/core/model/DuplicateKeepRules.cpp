@@ -193,14 +193,15 @@ PathSet selection(const std::vector<ListedDuplicateGroup>& groups, KeepStrategy 
 
 std::optional<std::string> keepPath(const ListedDuplicateGroup& group, const PathSet& selected) {
     const std::string* unticked = nullptr;
-    for (const auto& path : group.paths) {
-        if (selected.contains(path)) {
+    for (std::size_t i = 0; i < group.paths.size(); ++i) {
+        // A copy the deletion refuses stays, but is no copy the user keeps.
+        if (group.isRefused(i) || selected.contains(group.paths[i])) {
             continue;
         }
         if (unticked) {
             return std::nullopt;
         }
-        unticked = &path;
+        unticked = &group.paths[i];
     }
     return unticked ? std::optional<std::string>(*unticked) : std::nullopt;
 }
@@ -218,9 +219,15 @@ std::int64_t wastedBytes(const ListedDuplicateGroup& group, KeepStrategy strateg
 
 SelectionRisk duplicateSelectionRisk(const std::vector<ListedDuplicateGroup>& groups, const PathSet& selected) {
     for (const auto& group : groups) {
-        if (!group.paths.empty() &&
-            std::all_of(group.paths.begin(), group.paths.end(),
-                        [&selected](const std::string& path) { return selected.contains(path); })) {
+        bool anyTaken = false;
+        bool allTaken = true;
+        for (std::size_t i = 0; i < group.paths.size() && allTaken; ++i) {
+            if (!group.isRefused(i)) {
+                anyTaken = true;
+                allTaken = selected.contains(group.paths[i]);
+            }
+        }
+        if (anyTaken && allTaken) {
             return SelectionRisk::warning;
         }
     }

@@ -67,13 +67,15 @@ namespace DuplicateKeepRules {
 // Every path of every group except the kept file's and those a deletion would refuse (groups
 // without files are skipped).
 [[nodiscard]] PathSet selection(const std::vector<ListedDuplicateGroup>& groups, KeepStrategy strategy);
-// The group's only unticked path; nothing when none or several are unticked.
+// The group's only unticked path among the files a deletion would not refuse; nothing when none
+// or several are unticked.
 [[nodiscard]] std::optional<std::string> keepPath(const ListedDuplicateGroup& group, const PathSet& selected);
 // What the group wastes as the page shows it (its card's and summary's figure to free): what
 // deleting every copy but the one the rule keeps frees, in blocks no other name keeps, leaving out
 // the copies a deletion would refuse. The ticks play no part.
 [[nodiscard]] std::int64_t wastedBytes(const ListedDuplicateGroup& group, KeepStrategy strategy);
-// warning when every file of some non-empty group is ticked, else positive.
+// warning when some group would keep no copy: every file of it a deletion would take (not one it
+// refuses, and there is one) is ticked; else positive.
 [[nodiscard]] SelectionRisk duplicateSelectionRisk(const std::vector<ListedDuplicateGroup>& groups,
                                                    const PathSet& selected);
 

@@ -150,9 +150,13 @@ void DuplicateResults::toggle(const std::string& path) {
 void DuplicateResults::reindex() {
     m_where.clear();
     m_where.reserve(m_groups.size() * 2);
+    m_takenInGroup.assign(m_groups.size(), 0);
     for (std::size_t g = 0; g < m_groups.size(); ++g) {
         auto& listed = m_groups[g];
         listed.measure();
+        for (std::size_t i = 0; i < listed.paths.size(); ++i) {
+            m_takenInGroup[g] += listed.isRefused(i) ? 0 : 1;
+        }
         for (std::size_t i = 0; i < listed.paths.size() && i < listed.group.files.size(); ++i) {
             m_where.emplace(listed.paths[i], Location{static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(i)});
         }
@@ -185,13 +189,16 @@ void DuplicateResults::count(std::string_view path, int direction) {
     const Location* later = nullptr;
     for (auto it = first; it != last; ++it) {
         const Location& at = it->second;
-        const auto files = static_cast<std::int64_t>(m_groups[at.group].paths.size());
-        auto ticked = static_cast<std::int64_t>(m_tickedInGroup[at.group]);
-        const bool wasWhole = ticked == files;
-        ticked += direction;
-        m_tickedInGroup[at.group] = static_cast<std::uint32_t>(ticked);
-        const bool isWhole = ticked == files;
-        m_wholeGroups = m_wholeGroups + (isWhole ? 1 : 0) - (wasWhole ? 1 : 0);
+        // A group is whole when every file a deletion would take from it is ticked.
+        if (!m_groups[at.group].isRefused(at.file)) {
+            const auto taken = static_cast<std::int64_t>(m_takenInGroup[at.group]);
+            auto ticked = static_cast<std::int64_t>(m_tickedInGroup[at.group]);
+            const bool wasWhole = ticked == taken;
+            ticked += direction;
+            m_tickedInGroup[at.group] = static_cast<std::uint32_t>(ticked);
+            const bool isWhole = ticked == taken;
+            m_wholeGroups = m_wholeGroups + (isWhole ? 1 : 0) - (wasWhole ? 1 : 0);
+        }
         if (!later || at.group > later->group || (at.group == later->group && at.file > later->file)) {
             later = &at;
         }

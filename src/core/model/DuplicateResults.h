@@ -173,6 +173,9 @@ private:
     KeepStrategy m_strategy = KeepStrategy::oldest;
 
     std::unordered_multimap<std::string_view, Location> m_where;
+    // Per group: the files a deletion would take (those it does not refuse), and how many of them
+    // are ticked.
+    std::vector<std::uint32_t> m_takenInGroup;
     std::vector<std::uint32_t> m_tickedInGroup;
     std::size_t m_wholeGroups = 0;
     std::size_t m_selectedFileCount = 0;

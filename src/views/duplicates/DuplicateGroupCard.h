@@ -14,9 +14,9 @@
 namespace qnt {
 
 // Paints one group of identical files as a card of the duplicates page's list: a header with the
-// number of copies, the length of each and what deleting every copy but the kept one frees, then a row per file with
-// its tick box, icon, name, folder, the "保留" badge on the group's only unticked file, and its
-// date. The groups and the ticks come from the list's DuplicateGroupsModel. Only the tick box
+// number of copies, the length of each and what deleting every copy but the kept one frees, then
+// a row per file with its tick box, icon, name, folder, the "保留" badge on the group's only
+// unticked file, and its date. The groups and the ticks come from the list's DuplicateGroupsModel. Only the tick box
 // reacts (it asks the page to tick or untick the file); the card keeps no state of its own.
 class DuplicateGroupCard : public QStyledItemDelegate {
     Q_OBJECT

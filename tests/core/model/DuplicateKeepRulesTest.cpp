@@ -197,6 +197,12 @@ TEST(KeepRulesTest, WastedBytesAreWhatDeletingAllButTheKeptCopyFrees) {
         EXPECT_EQ(DuplicateKeepRules::wastedBytes(c.group, c.strategy), c.wasted) << c.name;
     }
     EXPECT_EQ(DuplicateKeepRules::wastedBytes(ListedDuplicateGroup{}, KeepStrategy::oldest), 0);
+    // The copy in the Trash is no copy kept: the badge goes to the one outside, and ticking every
+    // copy outside warns; where the deletion would take nothing, nothing is at risk.
+    EXPECT_EQ(DuplicateKeepRules::keepPath(inTrash, {"/d/c.bin"}), "/d/b.bin");
+    EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk({inTrash}, {"/d/b.bin", "/d/c.bin"}), SelectionRisk::warning);
+    EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk({allInTrash}, {"/d/a.bin", "/d/b.bin", "/d/c.bin"}),
+              SelectionRisk::positive);
 }
 
 } // namespace

@@ -239,6 +239,10 @@ TEST(DuplicateResultsTest, ACopyTheDeletionRefusesIsNeitherTickedNorPromised) {
     ASSERT_EQ(files.size(), 2u) << "the deletion is handed it, and says why it refused";
     EXPECT_TRUE(files[0].refused);
     expectCountsAgree(r, "a refused copy ticked");
+    r.toggle("/data/a");
+    r.toggle("/data/b");
+    EXPECT_EQ(r.risk(), SelectionRisk::warning) << "no copy outside the Trash would stay";
+    expectCountsAgree(r, "every copy outside the Trash ticked");
 }
 
 // Another page deleted some of the files: they leave the groups, their ticks go, and a group left
