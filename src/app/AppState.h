@@ -95,6 +95,8 @@ public:
     [[nodiscard]] const ScanProgress& progress() const { return m_progress; }
     // Seconds of the last successful tree scan.
     [[nodiscard]] double lastScanDuration() const { return m_lastScanDuration; }
+    // Folders the last successful scan could not read, whole or in part (each once, whatever it
+    // holds): what the analysis page's banner counts.
     [[nodiscard]] std::int64_t lastScanErrors() const { return m_lastScanErrors; }
     // The message of the last scan that ended without a tree and without being cancelled.
     [[nodiscard]] const std::optional<std::string>& scanError() const { return m_scanError; }
@@ -366,8 +368,9 @@ signals:
     void systemDataContributorsChanged();
     void systemDataSnapshotsChanged();
     void systemDataProgressChanged();
-    // The shown tree changed in place (deleted items left it): whatever a page took from it, lists
-    // and totals, is taken again. Once per deletion, after its outcome is applied.
+    // The shown tree changed in place (deleted items left it, a folder deleted in part was measured
+    // again): whatever a page took from it, lists and totals, is taken again. Once per deletion,
+    // after its outcome is applied, and once more after such a measurement.
     void treeChanged();
 
 private:
@@ -418,12 +421,20 @@ private:
     static void postToState(const QPointer<AppState>& state, std::function<void(AppState&)> fn);
 
     // Detaches a deleted node under the tree guard.
-    void detachNode(const FileNode::Ptr& node);
+    void detachNode(const FileNode::Ptr& node, FileNode::Removal how);
+    // Measures a folder of the tree again (after a deletion that removed only part of it) and
+    // puts what is left in its place: its gone nodes leave, the totals of the rest and of its
+    // ancestors follow the disk.
+    void remeasureNode(const FileNode::Ptr& folder);
+    void applyShownSizes(const std::vector<FileNode::Ptr>& folders, const std::vector<FileNode::Ptr>& files,
+                         const ShownSizes& sizes);
     // Whether the node lies in the tree held by rootNode.
     [[nodiscard]] bool belongsToCurrentTree(const FileNode::Ptr& node) const;
     struct DeletionRun {
         std::vector<DeletionOutcome> outcomes; // one per path, in order
-        std::int64_t measuredBytes = 0;        // the paths' sizes before deleting, when asked for
+        // When asked for: what deleting the paths frees, measured before deleting (a file they
+        // share counts once, one that another name keeps not at all).
+        std::int64_t measuredBytes = 0;
     };
     // Sets isDeleting and deletes in the background (measuring the paths first when asked); on the
     // main thread clears isDeleting and hands over one outcome per path (failed ones for whatever

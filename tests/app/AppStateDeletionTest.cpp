@@ -401,9 +401,9 @@ TEST_F(AppStateDeletion, SummaryAlertListsAtMostFourFailures) {
 
 TEST_F(AppStateDeletion, SystemDataItemsAreMeasuredBeforeDeleting) {
     std::vector<std::string> measured;
-    m_services.measureSize = [&](const std::string& path) {
+    m_services.measureItem = [&](const std::string& path) {
         measured.push_back(path);
-        return std::int64_t{1'500'000};
+        return FileSizeResult{.bytes = 1'500'000, .files = 1, .dirs = 0, .errors = 0, .linked = {}};
     };
     AppState state(m_services);
     int completions = 0;
@@ -447,9 +447,9 @@ TEST_F(AppStateDeletion, GoneStateNeverCallsTheCompletion) {
 TEST_F(AppStateDeletion, GoneStateAllowsNoAdministratorFallback) {
     // System Data items are measured before the setting is read: the state goes meanwhile.
     test::Gate measuring;
-    m_services.measureSize = [&](const std::string&) {
+    m_services.measureItem = [&](const std::string&) {
         measuring.wait();
-        return std::int64_t{1};
+        return FileSizeResult{.bytes = 1, .files = 1, .dirs = 0, .errors = 0, .linked = {}};
     };
     auto* state = new AppState(m_services);
     bool completed = false;

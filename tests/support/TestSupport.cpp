@@ -29,7 +29,13 @@ std::string runFolderBase() {
 TempDir::TempDir(const std::string& prefix) : TempDir(prefix, std::filesystem::temp_directory_path().string()) {}
 
 TempDir::TempDir(const std::string& prefix, const std::string& base) {
-    std::string templ = base + "/" + prefix + "XXXXXX";
+    // A TMPDIR written with a trailing slash ("/tmp/") would otherwise give "//" inside every path
+    // a test expects to see shown, while the program shows the path standardised.
+    std::string folder = base;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    std::string templ = (folder == "/" ? "" : folder) + "/" + prefix + "XXXXXX";
     if (mkdtemp(templ.data()) == nullptr) {
         ADD_FAILURE() << "mkdtemp failed for " << templ;
     }

@@ -1,6 +1,7 @@
 #include "services/LeftoverFinder.h"
 
 #include "engine/FileSizeCalculator.h"
+#include "model/SharedBlocks.h"
 #include "platform/FileQueries.h"
 #include "platform/ParentFolder.h"
 #include "platform/PathUtils.h"
@@ -382,6 +383,33 @@ private:
     std::unordered_set<std::string> m_seenIdentities;
 };
 
+// Takes the names a nested item holds off its folder's linked files. A file the folder still
+// holds a name of outside the nested item keeps its blocks in the folder: returns the bytes of
+// those, which the folder's size keeps when the nested item's size is taken off it.
+std::int64_t withoutNames(std::vector<LinkedFile>& folder, const std::vector<LinkedFile>& nested) {
+    if (folder.empty() || nested.empty()) {
+        return 0;
+    }
+    std::unordered_map<FileIdentity, std::size_t, FileIdentityHash> at;
+    for (std::size_t i = 0; i < folder.size(); ++i) {
+        at.emplace(folder[i].identity, i);
+    }
+    std::unordered_set<std::size_t> touched;
+    for (const LinkedFile& inner : nested) {
+        if (const auto it = at.find(inner.identity); it != at.end()) {
+            LinkedFile& file = folder[it->second];
+            file.names -= std::min(file.names, inner.names);
+            touched.insert(it->second);
+        }
+    }
+    std::int64_t kept = 0;
+    for (const std::size_t i : touched) {
+        kept += folder[i].names > 0 ? folder[i].bytes : 0;
+    }
+    std::erase_if(folder, [](const LinkedFile& file) { return file.names == 0; });
+    return kept;
+}
+
 std::vector<FileSizeResult> measureAll(const std::vector<Candidate>& candidates) {
     std::vector<FileSizeResult> results(candidates.size());
     std::atomic<std::size_t> next{0};
@@ -433,19 +461,23 @@ std::vector<LeftoverItem> find(const InstalledApp& app, const std::string& home)
         std::int64_t bytes = results[i].bytes;
         std::int64_t files = results[i].files;
         std::string note = c.note ? *c.note : LeftoverKinds::note(c.kind);
+        std::vector<LinkedFile> linked = results[i].linked;
         if (c.kind == LeftoverKind::appSupport) {
-            std::int64_t nestedBytes = 0;
+            std::vector<SharedBlocks::Part> inside;
+            std::vector<LinkedFile> insideLinked;
             std::int64_t nestedFiles = 0;
-            bool any = false;
             for (std::size_t j : nested) {
                 if (candidates[j].url.starts_with(c.url + "/")) {
                     const auto& inner = results[indexByPath.at(candidates[j].url)];
-                    nestedBytes += inner.bytes;
+                    inside.push_back({inner.bytes, &inner.linked});
+                    insideLinked.insert(insideLinked.end(), inner.linked.begin(), inner.linked.end());
                     nestedFiles += inner.files;
-                    any = true;
                 }
             }
-            if (any) {
+            if (!inside.empty()) {
+                // What the listed items take, each file once, less what the folder still holds a
+                // name of beside them.
+                const std::int64_t nestedBytes = SharedBlocks::distinct(inside) - withoutNames(linked, insideLinked);
                 const std::int64_t remainingFiles = files - nestedFiles;
                 bytes -= nestedBytes;
                 files = std::max<std::int64_t>(0, remainingFiles);
@@ -458,8 +490,19 @@ std::vector<LeftoverItem> find(const InstalledApp& app, const std::string& home)
                 }
             }
         }
-        items.push_back(LeftoverItem{c.url, c.kind, riskOf(c.kind), std::move(note), c.reason, c.isDirectory, false,
-                                     c.kind == LeftoverKind::appBundle && app.isSystem, bytes, files});
+        LeftoverItem item{c.url,
+                          c.kind,
+                          riskOf(c.kind),
+                          std::move(note),
+                          c.reason,
+                          c.isDirectory,
+                          false,
+                          c.kind == LeftoverKind::appBundle && app.isSystem,
+                          bytes,
+                          files,
+                          {}};
+        item.linked = std::move(linked);
+        items.push_back(std::move(item));
     }
 
     std::stable_sort(items.begin(), items.end(), [](const LeftoverItem& a, const LeftoverItem& b) {

@@ -211,8 +211,9 @@ void SystemDataCleanupSheet::confirmPermanentDeletion() {
     }
     // What is deleted is what the confirmation listed, whatever happens to the ticks meanwhile.
     QPointer<SystemDataCleanupSheet> self(this);
+    // Each row its own size, the total what the deletion frees.
     auto* sheet = new PermanentDeleteSheet(
-        qs(L10n::format("永久删除 %@ 的选中子项", {localizedTitle()})), std::move(items),
+        qs(L10n::format("永久删除 %@ 的选中子项", {localizedTitle()})), std::move(items), SD::freedSize(chosen),
         [self, ids] {
             if (self) {
                 self->deleteIds(ids, true);
@@ -460,7 +461,7 @@ void SystemDataCleanupSheet::rebuildFooter() {
     const auto chosen = selectedChildren();
     auto* summary = new QVBoxLayout();
     summary->setSpacing(2);
-    summary->addWidget(Widgets::shrinkingLabel(SelectionSummary::items(chosen.size(), SD::totalSize(chosen)),
+    summary->addWidget(Widgets::shrinkingLabel(SelectionSummary::items(chosen.size(), SD::freedSize(chosen)),
                                                AppFont::make(11, Weight::semibold), Theme::label(), w));
     QLabel* note = Widgets::label(m_contributor.requiresAdmin ? qs(L10n::t("这些项目需要管理员权限，整批只授权一次"))
                                                               : qs(L10n::t("项目会移到废纸篓，可从废纸篓恢复")),
