@@ -76,7 +76,6 @@ void TreeReleaser::step() {
     }
     // Trimming a large heap takes a while too; any thread may do it.
     appStatePool().start([] { FreedMemory::giveBack(); });
-    emit released();
 }
 
 } // namespace qnt

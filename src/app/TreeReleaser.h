@@ -19,18 +19,11 @@ namespace qnt {
 // its holder after a while. Once nothing is left, the memory goes back to the system (on a pool
 // thread). Main thread only.
 class TreeReleaser : public QObject {
-    Q_OBJECT
 public:
     explicit TreeReleaser(QObject* parent = nullptr);
 
     // Takes the tree over; nothing happens to what another holder still uses.
     void release(FileNode::Ptr tree);
-    // Whether nothing is left to take apart or to wait for.
-    [[nodiscard]] bool isIdle() const { return m_pending.empty() && m_held.empty(); }
-
-signals:
-    // Everything released so far is gone, and its memory handed back.
-    void released();
 
 private:
     void step();

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
-
 #include <chrono>
 #include <memory>
 #include <string>
@@ -36,7 +34,6 @@ FileNode::Ptr makeTree(int depth, int folders, int files) {
 // The tree goes, a part a page still holds only once it lets go, and what that part holds with it.
 TEST(TreeReleaserTest, TakesATreeApartAndWaitsForWhatIsStillHeld) {
     TreeReleaser releaser;
-    QSignalSpy released(&releaser, &TreeReleaser::released);
     FileNode::Ptr tree = makeTree(200'000, 50, 100);
     FileNode::Ptr held = tree->children.front()->children.front(); // "d1", with the rest below it
     const std::weak_ptr<FileNode> root = tree;
@@ -52,13 +49,12 @@ TEST(TreeReleaserTest, TakesATreeApartAndWaitsForWhatIsStillHeld) {
     ASSERT_TRUE(test::waitUntil([&] { return root.expired(); }));
     EXPECT_FALSE(file.expired()) << "a file below what is still held";
     EXPECT_TRUE(held->parent.expired());
-    EXPECT_FALSE(releaser.isIdle());
-    EXPECT_EQ(released.count(), 0);
+    test::spin(std::chrono::milliseconds(300));
+    EXPECT_FALSE(file.expired()) << "looked at again, still held";
 
     held.reset();
-    ASSERT_TRUE(test::waitUntil([&] { return releaser.isIdle(); }, std::chrono::seconds(10)));
-    EXPECT_TRUE(file.expired());
-    EXPECT_EQ(released.count(), 1);
+    EXPECT_FALSE(file.expired()) << "the releaser holds it until its next look";
+    EXPECT_TRUE(test::waitUntil([&] { return file.expired(); }));
 }
 
 } // namespace
