@@ -40,6 +40,9 @@ struct AppServices {
     // place and every place a mount shows it at), without deleting; reads the mount table. Unset:
     // the path's protection alone counts.
     std::function<PlaceVerdict(const std::string& path)> judgePlace;
+    // What the deletion would refuse of the item at a path where it really lies (the Trash's own
+    // folders too): the translated reason, or nothing. Reads the disk; any thread.
+    std::function<std::optional<std::string>(const std::string& path)> placeRefusal;
 
     // Deletes each item in order while it is what was shown, one outcome per item (background).
     std::function<std::vector<DeletionOutcome>(const std::vector<DeletionRequest>& requests, DeletionMode mode,

@@ -29,6 +29,8 @@
 
 namespace qnt {
 
+class TreeReleaser;
+
 // The one store behind the windowed interface: the scanned tree and the navigation in it, the
 // installed applications and the selected one's leftovers, the System Data results, the busy
 // flags, the notice and the alert text. It runs every long operation on the screens' behalf.
@@ -165,6 +167,9 @@ public:
     [[nodiscard]] PlaceVerdict protection(const FileNode::Ptr& node) const;
     // The translated reason of protection(), or nothing when the node may be deleted.
     [[nodiscard]] std::optional<std::string> protectionReason(const FileNode::Ptr& node) const;
+    // What the deletion would refuse of the item at a path for where it lies (the Trash's own
+    // folders too), or nothing: a function that reads the disk, to be called on any thread.
+    [[nodiscard]] std::function<std::optional<std::string>(const std::string& path)> placeRefusal() const;
 
     // Applications and leftovers.
     // Builds the application list with sizes in the background, unless it is loading, or loaded
@@ -277,11 +282,12 @@ public:
     // The values the settings page offers for "fontScale" (percent) and "minFileSizeMB".
     [[nodiscard]] static const std::vector<double>& fontScaleChoices();
     [[nodiscard]] static const std::vector<double>& minFileSizeChoices();
-    // Makes the settings read a stored value only when the settings page could have set it: a
-    // Boolean for a switch, a number from the lowest to the highest choice for a segmented control
-    // (a value between two choices stays in force, with no segment selected). Anything else (not a
-    // number, out of that span, another type) reads as absent, so the registered value is in
-    // force; the file keeps what it holds.
+    // Makes the settings read a stored value only when it can be used: a Boolean for a switch; for
+    // the text size a number from the lowest to the highest choice (a value between two stays in
+    // force, with no segment selected; one beyond them could leave a window without text); for the
+    // minimum file size any number that gives a byte count (minFileSizeBytes), whatever the
+    // segments offer. Anything else reads as absent, so the registered value is in force; the
+    // file keeps what it holds.
     static void registerSettingAcceptance();
     // The authorised folders in the order they were added.
     [[nodiscard]] std::vector<BookmarkStore::AuthorizedDirectory> authorizedDirectories() const;
@@ -316,7 +322,8 @@ public:
     // out). Detaches the deleted ones; any failure gives the summary alert, else a notice. Calls
     // the completion last, unless nothing was left to delete. refused: items the caller held back
     // (each a failed outcome with its reason); they count as failures in the summary, which they
-    // make even when nothing was left to delete.
+    // make even when nothing was left to delete. A protected file, or one no longer in the tree,
+    // is refused the same way, with the reason.
     void deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent, DeletionCompletion completion = {},
                          std::vector<DeletionOutcome> refused = {});
     // A copy of a duplicate: its node and its state when the search found it.
@@ -341,8 +348,10 @@ public:
     void stopDeletionAfterCurrentItem();
 
     // The byte threshold below which a scan folds files into their folder, for a stored
-    // "minFileSizeMB" value: max(value, 0.1) MB; a value that is no finite number counts as the
-    // default 1 MB, and a threshold too large for 64 bits saturates.
+    // "minFileSizeMB" value: max(value, 0.1) MB, the fraction of a byte dropped; nothing for a
+    // value that is no finite number or whose byte count does not fit 64 bits.
+    [[nodiscard]] static std::optional<std::int64_t> minFileSizeBytes(double megabytes);
+    // minFileSizeBytes, the default 1 MB where it gives nothing.
     [[nodiscard]] static std::int64_t minFileSizeThreshold(double megabytes);
     // Rewrites a "fontScale" stored as a factor (0 < x < 10) as the nearest whole percent.
     static void migrateFontScale();
@@ -381,6 +390,10 @@ signals:
     void systemDataContributorsChanged();
     void systemDataSnapshotsChanged();
     void systemDataProgressChanged();
+    // The shown tree changed in place (deleted items left it, a folder deleted in part was measured
+    // again): whatever a page took from it, lists and totals, is taken again. Once per deletion,
+    // after its outcome is applied, and once more after such a measurement.
+    void treeChanged();
 
 private:
     // Setters of the properties that only the operations change.
@@ -414,11 +427,6 @@ private:
                          const std::function<std::int64_t(const std::string&)>& measure);
     // Fetches the icon of every application, then publishes the list (main thread).
     void publishAppsWithIcons(std::vector<InstalledApp> apps);
-
-    // Gives the memory of a tree that was let go back to the system once nothing holds it any
-    // more: the pages drop what they built from it when they hear of the change, and a walk on
-    // another thread lets go of it when it ends. Looked at from the event loop until then.
-    void giveBackMemoryOnceGone(std::weak_ptr<FileNode> tree, int checksLeft);
 
     template <class T> void publish(T& field, T value, void (AppState::*signal)());
     // Announces a change of the whole state (observers redraw everything they show).
@@ -515,8 +523,12 @@ private:
     QTimer m_waitingScanTimer;
     std::int64_t m_leftoverGeneration = 0;
     QTimer m_toastTimer;
+    // Takes the trees the state let go of apart between the window's events.
+    TreeReleaser* m_treeReleaser = nullptr;
     QUuid m_toastExpiryID;
     std::shared_ptr<TreeGuard> m_treeGuard = std::make_shared<TreeGuard>();
+    // Counts the changes of the tree in place, so that a deletion announces treeChanged() once.
+    std::uint64_t m_treeEdits = 0;
 };
 
 } // namespace qnt

@@ -28,6 +28,7 @@ using DeletionSummary::permanentNotice;
 void AppState::detachNode(const FileNode::Ptr& node, FileNode::Removal how) {
     std::unique_lock lock(*m_treeGuard);
     node->removeFromParentAdjustingAncestors(how);
+    ++m_treeEdits;
 }
 
 bool AppState::belongsToCurrentTree(const FileNode::Ptr& node) const {
@@ -90,7 +91,11 @@ void AppState::runDeletion(std::vector<DeletionRequest> requests, bool permanent
             for (std::size_t i = run.outcomes.size(); i < urls.size(); ++i) {
                 run.outcomes.push_back(DeletionOutcome{urls[i], false, std::nullopt, std::nullopt});
             }
+            const std::uint64_t edits = state.m_treeEdits;
             apply(state, run);
+            if (state.m_treeEdits != edits) {
+                emit state.treeChanged();
+            }
             // A scan asked for meanwhile walks now, over what the deletion left.
             state.resumeWaitingScan();
         });
@@ -179,7 +184,11 @@ void AppState::deleteFiles(const std::vector<std::pair<FileNode::Ptr, std::optio
             continue;
         }
         std::string path = node->path();
-        if (m_services.protectionReason(path)) {
+        if (auto reason = m_services.protectionReason(path)) {
+            // Said, not left out in silence. A file that left the tree since it was shown (deleted
+            // from another page) has only its name left, which no rule would allow.
+            refused.push_back(DeletionOutcome{path, false, std::nullopt,
+                                              PathUtils::isAbsolute(path) ? *reason : L10n::t("项目已不存在")});
             continue;
         }
         // A file listed twice is deleted once, and its size counts once in the notice.
@@ -359,6 +368,8 @@ void AppState::remeasureNode(const FileNode::Ptr& folder) {
                 return;
             }
             state.applyShownSizes(folders, files, *sizes);
+            // What the pages listed from the folder is taken again, as after the deletion itself.
+            emit state.treeChanged();
         });
 }
 

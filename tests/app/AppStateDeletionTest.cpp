@@ -346,12 +346,10 @@ TEST_F(AppStateDeletion, RequestsWhileDeletingAreIgnored) {
 
 TEST_F(AppStateDeletion, FileNodesWithNothingToDeleteDoNothing) {
     FixtureTree tree;
-    m_services.protectionReason = protectOnly(tree.c->path());
     AppState state(m_services);
     tree.showIn(state);
     int completions = 0;
-    state.deleteFileNodes({tree.sub, tree.app, tree.c, tree.root}, false,
-                          [&](const std::set<std::string>&) { ++completions; });
+    state.deleteFileNodes({tree.sub, tree.app, tree.root}, false, [&](const std::set<std::string>&) { ++completions; });
     state.deleteFileNodes({}, false, [&](const std::set<std::string>&) { ++completions; });
     EXPECT_FALSE(state.deleteSystemDataItems({}, false, [&](const std::set<std::string>&) { ++completions; }));
     EXPECT_FALSE(state.isDeleting());
@@ -360,6 +358,29 @@ TEST_F(AppStateDeletion, FileNodesWithNothingToDeleteDoNothing) {
     EXPECT_EQ(m_deleter.callCount(), 0u);
     EXPECT_FALSE(state.alertMessage().has_value());
     EXPECT_FALSE(state.toast().has_value());
+}
+
+// A file the protection rules refuse, or one that left the tree since a page listed it (deleted
+// from another page: it knows only its name now), is not deleted, and the alert says why.
+TEST_F(AppStateDeletion, ARefusedFileIsSaidWhy) {
+    FixtureTree tree;
+    m_services.protectionReason = [](const std::string& path) -> std::optional<std::string> {
+        return path.starts_with("/") && !path.ends_with("/c.txt")
+                   ? std::nullopt
+                   : std::optional<std::string>("系统保护路径，无法删除");
+    };
+    AppState state(m_services);
+    tree.showIn(state);
+    tree.b->removeFromParentAdjustingAncestors();
+    int completions = 0;
+    state.deleteFileNodes({tree.c, tree.b}, false, [&](const std::set<std::string>&) { ++completions; });
+    test::spin(std::chrono::milliseconds(20));
+    EXPECT_EQ(completions, 0) << "nothing was handed to the deletion";
+    EXPECT_EQ(m_deleter.callCount(), 0u);
+    EXPECT_EQ(state.alertMessage(),
+              L10n::format("成功 %@ 项，失败 %@ 项。\n\n%@",
+                           {Count::plain(0), Count::plain(2),
+                            "• c.txt：系统保护路径，无法删除\n• b.bin：" + L10n::t("项目已不存在")}));
 }
 
 TEST_F(AppStateDeletion, DeletedSelectedFileMovesTheSelectionToItsFolder) {

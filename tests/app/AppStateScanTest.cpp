@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -190,10 +191,18 @@ TEST_F(AppStateScan, StoredMinimumFileSizeSetsTheThreshold) {
     } cases[] = {{0.25, 250'000},
                  {2.5, 2'500'000},
                  {16, 16'000'000},
-                 // No value the settings page offers: the default.
-                 {0, 1'000'000},
-                 {-3, 1'000'000},
-                 {std::nan(""), 1'000'000}};
+                 // Beyond the settings page's choices, used all the same, never below 0.1 MB.
+                 {20, 20'000'000},
+                 {std::int64_t{0}, 100'000},
+                 {-3, 100'000},
+                 {9.2e12, 9'200'000'000'000'000'000},
+                 // No number, or a byte count that does not fit: as if nothing were stored.
+                 {std::nan(""), 1'000'000},
+                 {std::numeric_limits<double>::infinity(), 1'000'000},
+                 {9.3e12, 1'000'000},
+                 {1e300, 1'000'000},
+                 {"4", 1'000'000},
+                 {true, 1'000'000}};
     for (const auto& c : cases) {
         UserDefaults::standard().set("minFileSizeMB", c.stored);
         FakeScanner scanner;

@@ -341,6 +341,13 @@ PlaceVerdict judgePlace(const std::string& path, const DeletionEnvironment& envi
     return judge.judge(PathUtils::standardize(path));
 }
 
+std::optional<std::string> placeRefusal(const std::string& path) {
+    // The pages ask this of every file a search lists: the mount table is left unread.
+    DeletionEnvironment withoutMountTable;
+    withoutMountTable.mountTable = [] { return std::optional<std::vector<Mount>>{}; };
+    return judgePlace(path, withoutMountTable).reason;
+}
+
 std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, DeletionMode mode,
                                          const std::optional<std::string>& terminateBundleID, bool allowAdmin) {
     return deleteItems(urls, mode, terminateBundleID, allowAdmin, DeletionEnvironment{});

@@ -71,6 +71,11 @@ namespace DeletionService {
 [[nodiscard]] std::optional<std::string> protectionReason(const std::string& path);
 // The same rule against a given home folder.
 [[nodiscard]] std::optional<std::string> protectionReason(const std::string& path, const std::string& home);
+// What deleteItems would refuse of the item at path for the place where it lies: judgePlace
+// without the mount table (the rules on the path, on where the item really lies and the Trash's
+// own folders; a mount attached at the item as the kernel tells it). Cheap enough to ask of every
+// file a search lists; an item that cannot be reached is left to the deletion.
+[[nodiscard]] std::optional<std::string> placeRefusal(const std::string& path);
 
 // The judgement a deletion of path would make before it acts, without acting: the protection
 // rule on the path, then on where the item really lies and on every place a mount shows it at

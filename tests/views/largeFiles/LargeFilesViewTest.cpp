@@ -261,6 +261,27 @@ TEST_F(LargeFilesTest, SearchTrimsIgnoresCaseAndMatchesFolders) {
     EXPECT_FALSE(clear->isVisible());
 }
 
+// Files deleted from another page (the duplicates page, the inspector) leave the list and its
+// totals once that deletion ends; none stays behind as a row without a folder.
+TEST_F(LargeFilesTest, TheListFollowsADeletionFromAnotherPage) {
+    scan();
+    auto view = page();
+    const FileNode::Ptr huge = model(*view).entryAt(rowOf(*view, "huge.iso")).node;
+    const FileNode::Ptr clip = model(*view).entryAt(rowOf(*view, "clip2.mov")).node;
+    state->deleteFileNodes({huge, clip}, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isDeleting() && !loading(*view); }, 10000));
+    ASSERT_FALSE(state->alertMessage().has_value()) << *state->alertMessage();
+    EXPECT_EQ(listed(*view), (std::vector<std::string>{"undated.iso", "holiday.MOV", "clip10.mov", "Tool",
+                                                       "decimal.bin", "exact.bin"}));
+    EXPECT_EQ(part<QLabel>(*view, "countLabel")->text(), qs("6 个文件"));
+    EXPECT_EQ(part<QLabel>(*view, "sizeLabel")->text(), qs(formattedBytesShort(2'851'000'000 - 1'300'000'000)));
+    QTest::keyClicks(part<QLineEdit>(*view, "searchField"), "mov");
+    ASSERT_EQ(model(*view).rowCount(), 2);
+    for (int row = 0; row < model(*view).rowCount(); ++row) {
+        EXPECT_EQ(LargeFileRow::folderLine(model(*view).entryAt(row)), qs(scanned + "/Movies"));
+    }
+}
+
 TEST_F(LargeFilesTest, OrdersByDateAndByName) {
     scan();
     auto view = page();
