@@ -265,7 +265,7 @@ QWidget* AppsView::buildHeader() {
     }
     m_filterControl = new SegmentedControl(labels, header);
     m_filterControl->setObjectName(QStringLiteral("filterControl"));
-    m_filterControl->setFixedWidth(150);
+    m_filterControl->setDesignedWidth(150);
     m_filterControl->setFixedHeight(m_filterControl->sizeHint().height());
     m_filterControl->setSelectedIndex(0);
     connect(m_filterControl, &SegmentedControl::activated, this,

@@ -2,6 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "views/controls/Shrinking.h"
+#include "views/controls/WordWrapLabel.h"
 #include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
@@ -20,8 +21,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QToolTip>
@@ -50,31 +49,8 @@ private:
     bool m_outlined;
 };
 
-// The search box's field: its placeholder is shortened to the field's width, as every line edit's
-// is, and then shows whole on hover.
-class SearchField : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && text().isEmpty() && placeholderShortened()) {
-            return showWholeText(this, event, placeholderText());
-        }
-        return QLineEdit::event(event);
-    }
-
-private:
-    // The room QLineEdit gives its text: the style's contents rectangle without the text margins
-    // and the two-pixel margin on either side that QLineEdit keeps.
-    [[nodiscard]] bool placeholderShortened() const {
-        QStyleOptionFrame option;
-        initStyleOption(&option);
-        const QRect contents =
-            style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
-        return QFontMetricsF(font()).horizontalAdvance(placeholderText()) > contents.width() - 4;
-    }
-};
+// The margin QLineEdit keeps on either side of its text.
+constexpr int kFieldTextMargin = 2;
 
 // A label's font and colour, its text shown as written.
 QLabel* styled(QLabel* label, const QFont& font, const QColor& color) {
@@ -126,6 +102,10 @@ bool showItemToolTip(const QHelpEvent* event, const QAbstractItemView* view, con
     return showWholeText(view->viewport(), event, text, option.rect);
 }
 
+QLabel* wordWrapLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    return styled(new WordWrapLabel(text, parent), font, color);
+}
+
 QLabel* shrinkingLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     return styled(new ShrinkingLabel(text, parent), font, color);
 }
@@ -171,18 +151,23 @@ QToolButton* shrinkingTextButton(const QString& text, const QFont& font, const Q
 
 SearchBox searchBox(const QString& placeholder, int width, bool outlined, QWidget* parent) {
     auto* frame = new SearchFrame(outlined, parent);
-    frame->setFixedWidth(width);
     frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(9, 6, 9, 6);
     row->setSpacing(6);
-    row->addWidget(symbol("magnifyingglass", 10.5, Theme::tertiary(), frame));
-    auto* field = new SearchField(frame);
+    QLabel* magnifier = symbol("magnifyingglass", 10.5, Theme::tertiary(), frame);
+    row->addWidget(magnifier);
+    auto* field = new QLineEdit(frame);
     field->setFrame(false);
     field->setFont(AppFont::make(11));
     field->setPlaceholderText(placeholder);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; padding: 0; }"));
     row->addWidget(field, 1);
+    // The box is as wide as asked, or wider where its placeholder needs more: a hint to what the
+    // field searches reads whole, beside the magnifier, with the margins the field keeps.
+    const int placeholderWidth =
+        int(std::ceil(QFontMetricsF(field->font()).horizontalAdvance(placeholder) + 2 * kFieldTextMargin + 1));
+    frame->setFixedWidth(std::max(width, 9 + magnifier->sizeHint().width() + 6 + placeholderWidth + 9));
     QToolButton* clear =
         textButton(Symbols::ligature("xmark.circle.fill"), Symbols::font(10), Theme::tertiary(), frame);
     clear->hide();
@@ -219,9 +204,9 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
 QVBoxLayout* pageTitles(const QString& title, const QString& subtitle, QWidget* parent, int spacing) {
     auto* titles = new QVBoxLayout();
     titles->setSpacing(spacing);
-    titles->addWidget(shrinkingLabel(title, AppFont::make(24, AppFont::Weight::bold, AppFont::Design::rounded),
-                                     Theme::label(), parent));
-    titles->addWidget(shrinkingLabel(subtitle, AppFont::make(11.5), Theme::secondary(), parent));
+    titles->addWidget(wordWrapLabel(title, AppFont::make(24, AppFont::Weight::bold, AppFont::Design::rounded),
+                                    Theme::label(), parent));
+    titles->addWidget(wordWrapLabel(subtitle, AppFont::make(11.5), Theme::secondary(), parent));
     return titles;
 }
 

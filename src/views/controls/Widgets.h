@@ -29,6 +29,10 @@ namespace qnt::Widgets {
 
 // A label with the given font and text colour.
 [[nodiscard]] QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+// The same set on as many lines as its width asks, and never narrower than its longest word: for the
+// program's own words (titles, notes, captions), which wrap rather than shorten (a WordWrapLabel).
+[[nodiscard]] QLabel* wordWrapLabel(const QString& text, const QFont& font, const QColor& color,
+                                    QWidget* parent = nullptr);
 // The same on one line that gives way to its neighbours: where its row cannot give it its whole
 // width it is shortened with an ellipsis, and hovering it shows the whole text. For the titles of
 // headers and rows, which would otherwise push the window wider than it is.
@@ -57,10 +61,10 @@ void setColor(QLabel* label, const QColor& color);
 // on hover (a ShrinkingToolButton).
 [[nodiscard]] QToolButton* shrinkingTextButton(const QString& text, const QFont& font, const QColor& color,
                                                QWidget* parent = nullptr);
-// A page header's search box, width points wide: a magnifier, a frameless field with the
-// placeholder, and a clear button shown while the field holds any text. The frame is a faint fill,
-// with a hairline inside its edge when outlined. The caller connects the clear button and follows
-// the field's text.
+// A page header's search box, width points wide (or as wide as its placeholder needs to read
+// whole): a magnifier, a frameless field with the placeholder, and a clear button shown while the field holds any text.
+// The frame is a faint fill, with a hairline inside its edge when outlined. The caller connects the clear button and
+// follows the field's text.
 struct SearchBox {
     QWidget* frame;
     QLineEdit* field;
@@ -70,8 +74,9 @@ struct SearchBox {
 // A header's square button that opens the sort menu the caller gives it.
 [[nodiscard]] QToolButton* sortMenuButton(QWidget* parent);
 [[nodiscard]] QFrame* divider(Qt::Orientation orientation, QWidget* parent = nullptr);
-// A page's title block, for its header: the title in large bold rounded type over a one-line
-// subtitle in the secondary colour, spacing points apart. The caller adds the layout to its row.
+// A page's title block, for its header: the title in large bold rounded type over the subtitle in
+// the secondary colour, spacing points apart, each wrapping between its words where the row is
+// short of room. The caller adds the layout to its row.
 [[nodiscard]] QVBoxLayout* pageTitles(const QString& title, const QString& subtitle, QWidget* parent, int spacing = 2);
 // A horizontal divider that starts indent points in from the leading edge, as between list rows
 // whose icons it leaves whole.

@@ -187,7 +187,7 @@ QWidget* LargeFilesView::buildHeader() {
     // The sizes are written the same in every language.
     m_picker = new SegmentedControl({"50 MB", "100 MB", "250 MB", "500 MB", "1 GB"}, header);
     m_picker->setObjectName(QStringLiteral("thresholdPicker"));
-    m_picker->setFixedWidth(280);
+    m_picker->setDesignedWidth(280);
     m_picker->setSelectedIndex(1);
     connect(m_picker, &SegmentedControl::activated, this,
             [this](int index) { setMinSizeMB(thresholds[static_cast<std::size_t>(index)]); });

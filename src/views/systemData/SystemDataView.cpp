@@ -455,10 +455,8 @@ QWidget* SystemDataView::contributorRow(const SystemDataContributor& contributor
                                  AppFont::make(9, Weight::regular, Design::monospaced), Theme::tertiary(), row);
     path->setObjectName(QStringLiteral("path"));
     texts->addWidget(path);
-    const QString explanation = qs(SD::localizedExplanation(contributor));
-    auto* explained = new ElidedLabel(explanation, Qt::ElideRight, AppFont::make(9.5), Theme::secondary(), row);
-    Widgets::setPlainToolTip(explained, explanation);
-    texts->addWidget(explained);
+    texts->addWidget(
+        Widgets::wordWrapLabel(qs(SD::localizedExplanation(contributor)), AppFont::make(9.5), Theme::secondary(), row));
     line->addLayout(texts, 1);
     line->addSpacing(8);
 

@@ -36,13 +36,16 @@
 
 #include <QMessageBox>
 #include <QTest>
+#include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace qnt {
 namespace {
@@ -102,6 +105,52 @@ void addDeepFolders(const FileNode::Ptr& tree) {
     }
     folder->append(FileNode::makeFile("Abschlussbericht der Projektverwaltung (endgültige Fassung, unterschrieben).pdf",
                                       310'000'000, 310'000'000, modified(1'660'000'000)));
+}
+
+// Files placed in the scanned tree for the places that show a name or a path: each is selected on
+// the analysis page, with its Trash confirmation open, and the large-files page lists them among
+// its first rows. A name that outgrows a line, or mixes scripts, joins here.
+struct PlacedFile {
+    const char* what;
+    std::vector<std::string> folders; // below the scanned folder
+    std::string name;
+    std::int64_t size;
+};
+
+const PlacedFile kPlacedFiles[] = {
+    {"long-folder-name",
+     {"Sehr lange Ordnernamen entstehen beim Entpacken alter Archive und beim Kopieren von Netzlaufwerken, "
+      "wenn jemand den ganzen Projekttitel samt Kunde, Jahr und Fassung in den Namen schreibt ohne Ende"},
+     "Vertrag.pdf",
+     5'000'000'000},
+};
+
+void addPlacedFiles(const FileNode::Ptr& tree) {
+    for (const PlacedFile& placed : kPlacedFiles) {
+        FileNode::Ptr folder = tree;
+        for (const std::string& name : placed.folders) {
+            auto child = FileNode::makeDirectory(name);
+            folder->append(child);
+            folder = child;
+        }
+        folder->append(FileNode::makeFile(placed.name, placed.size, placed.size, modified(1'680'000'000)));
+    }
+}
+
+// The node a placed file became in the scanned tree.
+FileNode::Ptr placedNode(const FileNode::Ptr& tree, const PlacedFile& placed) {
+    FileNode::Ptr node = tree;
+    std::vector<std::string> names = placed.folders;
+    names.push_back(placed.name);
+    for (const std::string& name : names) {
+        const auto child = std::find_if(node->children.begin(), node->children.end(),
+                                        [&](const FileNode::Ptr& c) { return c->name == name; });
+        if (child == node->children.end()) {
+            return nullptr;
+        }
+        node = *child;
+    }
+    return node;
 }
 
 // The folder with the most folders above it, and how many there are.
@@ -175,6 +224,7 @@ public:
                                                      modified(1'700'000'000)));
                 addOddNames(tree);
                 addDeepFolders(tree);
+                addPlacedFiles(tree);
                 tree->finalizeTree();
             }
             return tree;
@@ -217,12 +267,51 @@ std::vector<textfit::Fault> treemapFaults(RootView& root) {
                                                       : std::vector<textfit::Fault>{};
 }
 
+// Where a crumb is shortened while the header keeps room beside the breadcrumb: the crumbs are to
+// use the room there is. The breadcrumb is parted from the counts by a spacer of 8 and the row's
+// spacing on either side of it.
+QString crumbRoomFault(QWidget& root) {
+    QWidget* header = findPart(root, "header");
+    if (header == nullptr || !header->isVisible()) {
+        return {};
+    }
+    auto* counts = part(*header, "countsLabel");
+    int end = -1;
+    QStringList shortened;
+    for (auto* crumb : header->findChildren<QToolButton*>(QStringLiteral("crumbButton"))) {
+        if (!crumb->isVisibleTo(header)) {
+            continue;
+        }
+        end = std::max(end, crumb->mapTo(header, QPoint(crumb->width(), 0)).x());
+        if (crumb->sizeHint().width() > crumb->width()) {
+            shortened << crumb->text();
+        }
+    }
+    constexpr int kParting = 8 + 2 * 7;
+    const int free = counts->x() - end - kParting;
+    if (shortened.isEmpty() || end < 0 || free <= 4) {
+        return {};
+    }
+    return QStringLiteral("crumbs shortened (%1) while %2 px beside them stay free")
+        .arg(shortened.join(QStringLiteral(", ")))
+        .arg(free);
+}
+
+// Handles the layout requests the last changes posted, and those they post in turn: a row that
+// stacks its parts where they do not fit side by side settles over a turn or two of the event loop,
+// which a busy machine may not have given it within a fixed wait.
+void settleLayouts() {
+    for (int round = 0; round < 10; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
 class TextFits : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         L10n::setOverrideCode(GetParam().language);
         UserDefaults::standard().set("fontScale", PlistValue(std::int64_t{GetParam().scale}));
-        options.wholeTexts = textfit::wholeTextsWithEllipsis();
+        options = textfit::optionsInForce();
     }
     void TearDown() override {
         UserDefaults::standard().remove("fontScale");
@@ -265,6 +354,7 @@ protected:
     // The window in the state it is in: as narrow as it may be, its texts and the treemap's.
     void expectFits(RootView& root, const std::string& what) {
         SCOPED_TRACE(what);
+        settleLayouts();
         maybeSaveRender(root, renderName(what).c_str());
         // A page that needs more room than the window has pushes the window wider or taller: its
         // texts then fit only because the window no longer has its size.
@@ -281,6 +371,7 @@ protected:
         SCOPED_TRACE(what);
         ASSERT_NE(sheet, nullptr);
         test::settle();
+        settleLayouts();
         ASSERT_TRUE(sheet->isVisible());
         maybeSaveRender(*sheet, renderName(what).c_str());
         const auto faults = textfit::check(*sheet, options);
@@ -307,7 +398,10 @@ TEST_P(TextFits, EveryStateAUserReachesFitsItsTexts) {
         settle(section, root);
     };
 
-    // Before any scan, the analysis page shows the welcome page.
+    // Before any scan: the overview with its access card's prompt, and the analysis page showing
+    // the welcome page.
+    show(S::overview);
+    expectFits(root, "overview-before-scan");
     show(S::analysis);
     ASSERT_NE(findPart(root, "welcome"), nullptr);
     expectFits(root, "welcome");
@@ -336,11 +430,27 @@ TEST_P(TextFits, EveryStateAUserReachesFitsItsTexts) {
         root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
         test::settle();
         expectFits(root, "deepest-folder");
+        const QString crumbs = crumbRoomFault(root);
+        EXPECT_TRUE(crumbs.isEmpty()) << crumbs.toStdString();
         QWidget* inspector = part(root, "inspector");
         part<StyledButton>(*inspector, "trashButton")->click();
         expectFitsAndClose(findPart<QMessageBox>(root, "deleteConfirm"), "trash-confirmation");
         part<QAbstractButton>(*inspector, "permanentButton")->click();
         expectFitsAndClose(findPart<PermanentDeleteSheet>(root, "permanentSheet"), "permanent-confirmation");
+    }
+
+    // Each placed file selected, and its Trash confirmation.
+    for (const PlacedFile& placed : kPlacedFiles) {
+        show(S::analysis);
+        const FileNode::Ptr file = placedNode(state.rootNode(), placed);
+        ASSERT_NE(file, nullptr) << placed.what;
+        state.goTo(file->parent.lock());
+        state.setSelectedNode(file);
+        root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        test::settle();
+        expectFits(root, placed.what);
+        part<StyledButton>(*part(root, "inspector"), "trashButton")->click();
+        expectFitsAndClose(findPart<QMessageBox>(root, "deleteConfirm"), std::string(placed.what) + "-trash");
     }
 
     // The detail page of an application with a long name, and its two confirmations.

@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -193,6 +194,37 @@ TEST_F(SceneTest, IdentityChangeRebuildsTheContentAndKeepsTheState) {
     EXPECT_EQ(command(*window, "showApps")->text(), QString::fromStdString(L10n::t("应用清理")));
     EXPECT_EQ(rootOf(*window)->locale().name(), "de_DE");
     EXPECT_EQ(state.rootNode(), tree);
+    state.setAlertMessage(std::nullopt);
+}
+
+// The content is built anew for the new language with the alert already due: the alert stands
+// over the new content's window, centred, and as wide as its text asks, not as a box of its own at
+// the screen's corner.
+TEST_F(SceneTest, TheAlertOfALanguageChangeStandsOverTheWindowsCentre) {
+    auto* window = new MainWindow(state);
+    window->move(140, 90);
+    window->setContentSize(QSize(MainWindow::minimumWidth, MainWindow::minimumHeight));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QPointer<RootView> before = rootOf(*window);
+    state.setLanguage(AppLanguage::de);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rootOf(*window) != before.data(); }));
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        alert = findPart<QMessageBox>(*rootOf(*window), "alert");
+        return alert != nullptr && alert->isVisible();
+    }));
+    QTest::qWait(50);
+    EXPECT_EQ(alert->parentWidget()->window(), window);
+    const QRect frame = window->frameGeometry();
+    const QRect box = alert->frameGeometry();
+    const auto shown = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    EXPECT_TRUE(frame.contains(box)) << "window " << shown(frame) << ", alert " << shown(box);
+    EXPECT_LE((box.center() - frame.center()).manhattanLength(), 40)
+        << "window " << shown(frame) << ", alert " << shown(box);
+    EXPECT_GE(alert->width(), alert->sizeHint().width());
     state.setAlertMessage(std::nullopt);
 }
 
