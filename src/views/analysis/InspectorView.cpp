@@ -258,12 +258,14 @@ QWidget* InspectorView::stat(const QString& title, const QString& value, QWidget
         policy.setHeightForWidth(true);
         shown->setSizePolicy(policy);
         column->addWidget(shown);
-        return cell;
+    } else {
+        auto* shown = new ElidedLabel(value, Qt::ElideRight, valueFont, Theme::label(), cell);
+        shown->setMinimumScaleFactor(0.8);
+        shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        column->addWidget(shown);
     }
-    auto* shown = new ElidedLabel(value, Qt::ElideRight, valueFont, Theme::label(), cell);
-    shown->setMinimumScaleFactor(0.8);
-    shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    column->addWidget(shown);
+    // A cell beside a taller one (a kind on two lines) keeps its texts at the top.
+    column->addStretch(1);
     return cell;
 }
 

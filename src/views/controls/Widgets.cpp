@@ -1,6 +1,7 @@
 #include "views/controls/Widgets.h"
 
 #include "l10n/L10n.h"
+#include "views/controls/ReflowRow.h"
 #include "views/controls/Shrinking.h"
 #include "views/controls/WordWrapLabel.h"
 #include "views/style/AppFont.h"
@@ -208,6 +209,46 @@ QVBoxLayout* pageTitles(const QString& title, const QString& subtitle, QWidget* 
                                     Theme::label(), parent));
     titles->addWidget(wordWrapLabel(subtitle, AppFont::make(11.5), Theme::secondary(), parent));
     return titles;
+}
+
+namespace {
+
+// A page's title over its subtitle, as wide as the header lets it be. Its size hint is the title's
+// one line: the header keeps its controls beside the titles while the title fits there whole.
+class TitleBlock : public QWidget {
+public:
+    TitleBlock(const QString& title, const QString& subtitle, int spacing, QWidget* parent) : QWidget(parent) {
+        QVBoxLayout* titles = pageTitles(title, subtitle, this, spacing);
+        titles->setContentsMargins(0, 0, 0, 0);
+        setLayout(titles);
+        m_title = qobject_cast<QWidget*>(titles->itemAt(0)->widget());
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    [[nodiscard]] QSize sizeHint() const override {
+        const int width = m_title->sizeHint().width();
+        return {width, heightForWidth(width)};
+    }
+
+private:
+    QWidget* m_title = nullptr;
+};
+
+} // namespace
+
+ReflowRow* pageHeader(const QString& title, const QString& subtitle, QWidget* parent, int spacing) {
+    auto* row = new ReflowRow(parent);
+    row->setSpacing(12, 10);
+    row->addPart(new TitleBlock(title, subtitle, spacing, row));
+    return row;
+}
+
+QHBoxLayout* headerControls(ReflowRow* header) {
+    auto* controls = new QWidget(header);
+    auto* row = new QHBoxLayout(controls);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    header->addPart(controls);
+    return row;
 }
 
 QWidget* insetDivider(int indent, QWidget* parent) {

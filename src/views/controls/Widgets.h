@@ -10,6 +10,7 @@
 
 class QAbstractItemView;
 class QBoxLayout;
+class QHBoxLayout;
 class QDialog;
 class QListView;
 class QVBoxLayout;
@@ -22,6 +23,10 @@ class QMessageBox;
 class QScrollArea;
 class QStyleOptionViewItem;
 class QToolButton;
+
+namespace qnt {
+class ReflowRow;
+}
 
 // Small building blocks the pages share: styled labels, hairline dividers, filled backgrounds and
 // the helpers that replace a page's content.
@@ -78,6 +83,15 @@ struct SearchBox {
 // the secondary colour, spacing points apart, each wrapping between its words where the row is
 // short of room. The caller adds the layout to its row.
 [[nodiscard]] QVBoxLayout* pageTitles(const QString& title, const QString& subtitle, QWidget* parent, int spacing = 2);
+// A page's header row: the title block of pageTitles at the leading edge, and the controls the
+// caller adds (ReflowRow::addPart, as one part) at the trailing one. They stand side by side while
+// the title fits on one line beside the controls, the subtitle wrapping under it where it must;
+// else the titles take the row's whole width and the controls go under them. The caller adds the
+// row to its header.
+[[nodiscard]] ReflowRow* pageHeader(const QString& title, const QString& subtitle, QWidget* parent, int spacing = 2);
+// The controls' part of a page header: a row, 12 points apart, that the caller fills (its widgets
+// made with the layout's parentWidget() as their parent).
+[[nodiscard]] QHBoxLayout* headerControls(ReflowRow* header);
 // A horizontal divider that starts indent points in from the leading edge, as between list rows
 // whose icons it leaves whole.
 [[nodiscard]] QWidget* insetDivider(int indent, QWidget* parent);

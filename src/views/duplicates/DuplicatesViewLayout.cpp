@@ -58,15 +58,16 @@ QString DuplicatesView::minSizeText(double megabytes) {
 
 QWidget* DuplicatesView::buildHeader() {
     auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(20, 14, 20, 14);
-    row->setSpacing(12);
-    row->addLayout(Widgets::pageTitles(qs(L10n::t("重复文件")),
-                                       qs(L10n::t("找出内容完全相同的文件，保留一份，清理其余副本")), header));
-    row->addStretch(1);
+    auto* frame = new QVBoxLayout(header);
+    frame->setContentsMargins(20, 14, 20, 14);
+    ReflowRow* titled = Widgets::pageHeader(qs(L10n::t("重复文件")),
+                                            qs(L10n::t("找出内容完全相同的文件，保留一份，清理其余副本")), header);
+    frame->addWidget(titled);
+    QHBoxLayout* row = Widgets::headerControls(titled);
+    QWidget* controls = row->parentWidget();
 
     // Sizes are literal labels, not translated.
-    m_picker = new SegmentedControl({"1 MB", "10 MB", "50 MB", "100 MB"}, header);
+    m_picker = new SegmentedControl({"1 MB", "10 MB", "50 MB", "100 MB"}, controls);
     m_picker->setObjectName(QStringLiteral("sizePicker"));
     m_picker->setDesignedWidth(240);
     connect(m_picker, &SegmentedControl::activated, this, [this](int index) {
@@ -77,12 +78,12 @@ QWidget* DuplicatesView::buildHeader() {
     row->addWidget(m_picker);
     setMinSizeMB(m_results.minSizeMB());
 
-    m_cancelButton = new StyledButton(qs(L10n::t("取消")), SecondaryButtonStyle{true}, header);
+    m_cancelButton = new StyledButton(qs(L10n::t("取消")), SecondaryButtonStyle{true}, controls);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setSymbol("xmark.circle");
     connect(m_cancelButton, &QAbstractButton::clicked, this, &DuplicatesView::cancelScan);
     row->addWidget(m_cancelButton);
-    m_startButton = new StyledButton(qs(L10n::t("开始查找")), PrimaryButtonStyle{Theme::accent(), true}, header);
+    m_startButton = new StyledButton(qs(L10n::t("开始查找")), PrimaryButtonStyle{Theme::accent(), true}, controls);
     m_startButton->setObjectName(QStringLiteral("startButton"));
     m_startButton->setSymbol("sparkle.magnifyingglass");
     connect(m_startButton, &QAbstractButton::clicked, this, &DuplicatesView::startScan);

@@ -107,18 +107,10 @@ ExtensionsView::ExtensionsView(AppState& state, QWidget* parent) : QWidget(paren
 ExtensionsView::~ExtensionsView() = default;
 
 void ExtensionsView::rebuildHeader() {
-    // The titles beside the counts and the rescan button where they fit on one line there; else
-    // the titles take the header's whole width, wrapping where they must, and the controls go
-    // under them (the counts above the button where even those do not fit side by side).
-    auto* content = new ReflowRow(m_header);
-    content->setSpacing(12, 10);
-    auto* titles = new QWidget(content);
-    titles->setLayout(Widgets::pageTitles(qs(L10n::t("系统扩展与后台项目")),
-                                          qs(L10n::t("系统扩展、内核扩展、LaunchAgents / Daemons 和 App 内置登录项")),
-                                          titles));
-    titles->layout()->setContentsMargins(0, 0, 0, 0);
-    content->addPart(titles);
-    content->addStretch();
+    // The counts go above the rescan button where even those two do not fit side by side.
+    ReflowRow* content =
+        Widgets::pageHeader(qs(L10n::t("系统扩展与后台项目")),
+                            qs(L10n::t("系统扩展、内核扩展、LaunchAgents / Daemons 和 App 内置登录项")), m_header);
 
     auto* controls = new ReflowRow(content);
     controls->setSpacing(12, 10);

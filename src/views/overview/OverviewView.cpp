@@ -6,6 +6,7 @@
 #include "views/controls/ElidedLabel.h"
 #include "views/controls/FileIconView.h"
 #include "views/controls/PanelCard.h"
+#include "views/controls/ReflowRow.h"
 #include "views/controls/Spinner.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/Widgets.h"
@@ -257,15 +258,12 @@ void OverviewView::rebuild() {
 }
 
 QWidget* OverviewView::header(QWidget* parent) {
-    auto* w = new QWidget(parent);
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addLayout(Widgets::pageTitles(qs(L10n::t("概览")), qs(L10n::t("快速了解磁盘占用和最值得清理的位置")), w, 3));
-    row->addStretch(1);
-    auto* scan = primary("选择文件夹扫描", "folder.badge.plus", w);
+    ReflowRow* row =
+        Widgets::pageHeader(qs(L10n::t("概览")), qs(L10n::t("快速了解磁盘占用和最值得清理的位置")), parent, 3);
+    auto* scan = primary("选择文件夹扫描", "folder.badge.plus", row);
     connect(scan, &QAbstractButton::clicked, this, [this] { m_state.chooseFolderAndScan(); });
-    row->addWidget(scan);
-    return w;
+    row->addPart(scan);
+    return row;
 }
 
 QWidget* OverviewView::volumeCard(QWidget* parent) {

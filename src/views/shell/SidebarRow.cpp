@@ -133,7 +133,9 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     const QRectF& c = g.content;
     const QFont font = titleFont();
     const QFontMetricsF m(font);
-    const QStringList lines = wrappedLines(font, qs(AppSections::title(m_section)), std::max(1.0, g.title.width()));
+    // Broken where the chosen row's heavier type breaks, so that choosing a row changes neither
+    // its lines nor its height.
+    const QStringList lines = titleLines(width());
     // The symbol and the count stand beside the first line; the lines together are centred.
     const double block = linesHeight(m, lines.size());
     double top = c.top() + (c.height() - block) / 2;

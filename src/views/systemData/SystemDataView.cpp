@@ -6,6 +6,7 @@
 #include "views/controls/ElidedLabel.h"
 #include "views/controls/IconButton.h"
 #include "views/controls/PanelCard.h"
+#include "views/controls/ReflowRow.h"
 #include "views/controls/RiskBadge.h"
 #include "views/controls/RoundedBox.h"
 #include "views/controls/Spinner.h"
@@ -82,16 +83,15 @@ SystemDataView::SystemDataView(AppState& state, QWidget* parent)
     // Header: fixed above the scrolling column.
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("header"));
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(20, 14, 20, 14);
-    headerRow->setSpacing(12);
-    headerRow->addLayout(Widgets::pageTitles(
-        qs(L10n::t("系统数据")), qs(L10n::t("拆开 macOS 的“System Data”和“macOS”，看看里面到底是什么")), header));
-    headerRow->addStretch(1);
-    auto* trailingHost = new QWidget(header);
+    auto* frame = new QVBoxLayout(header);
+    frame->setContentsMargins(20, 14, 20, 14);
+    ReflowRow* titled = Widgets::pageHeader(
+        qs(L10n::t("系统数据")), qs(L10n::t("拆开 macOS 的“System Data”和“macOS”，看看里面到底是什么")), header);
+    frame->addWidget(titled);
+    auto* trailingHost = new QWidget(titled);
     m_headerSlot = new QVBoxLayout(trailingHost);
     m_headerSlot->setContentsMargins(0, 0, 0, 0);
-    headerRow->addWidget(trailingHost);
+    titled->addPart(trailingHost);
     outer->addWidget(header);
     outer->addWidget(Widgets::divider(Qt::Horizontal, this));
 
