@@ -1,14 +1,19 @@
 // Every state a user reaches, in every shipped language, at every text size the settings offer and
 // in the narrowest window: no text is drawn in less room than it needs (sideways or up and down),
-// over another text or against a divider, unless it is shortened with an ellipsis and hovering it
-// shows the whole text. The states: the welcome page before any scan; each page as a user sees it
-// after a scan of a folder deep in the temporary folder, whose names hold line breaks and wide or
-// CJK characters (applications with leftovers, duplicate groups, large files, System Data
-// locations, the extensions inventory); the analysis page drilled into the deepest folder, its
-// breadcrumb full, with the delete and permanent-delete confirmations of the file there; the
-// detail page of an application with a long name, with its uninstall and permanent-delete
-// confirmations; the cleanup sheet of a System Data location; the alert after a language change;
-// the analysis page over a whole disk with a protected folder selected, and under a running scan.
+// over another text or against a divider, and no page scrolls sideways. Only a name, a path or a
+// version may be shortened with an ellipsis, and hovering it shows the whole; the program's own
+// words never are (TextFitCheck.h). The states: the overview and the welcome page before any scan;
+// each page as a user sees it after a scan of a folder deep in the temporary folder, whose names
+// hold line breaks and wide or CJK characters (applications with leftovers, duplicate groups with
+// their keep rule, large files, System Data locations, the extensions inventory), its header and
+// the sidebar with each destination chosen in turn; the analysis page drilled into the deepest
+// folder, its breadcrumb eight crumbs deep and using the header's room, with the delete and
+// permanent-delete confirmations of the file there; each placed file (kPlacedFiles) selected, with
+// its Trash confirmation; the detail page of an application with a long name, with its uninstall
+// and permanent-delete confirmations; the cleanup sheet of a System Data location; a system
+// extension's uninstall guide and a background item's cleanup dialog; the alert after a language
+// change; the analysis page over a whole disk with a protected folder selected, and under a
+// running scan.
 #include "app/AppState.h"
 #include "engine/DiskScanner.h"
 #include "l10n/L10n.h"
@@ -16,6 +21,8 @@
 #include "views/apps/DeleteConfirmationSheet.h"
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/StyledButton.h"
+#include "views/extensions/ExtensionsView.h"
+#include "views/extensions/SystemExtensionGuideSheet.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/RootView.h"
 #include "views/systemData/SystemDataCleanupSheet.h"
@@ -484,6 +491,17 @@ TEST_P(TextFits, EveryStateAUserReachesFitsItsTexts) {
             return shownPart(*sheet, "loadingSpinner") == nullptr;
         }));
         expectFitsAndClose(sheet, "cleanup-sheet");
+    }
+
+    // A system extension's uninstall guide, and the dialog of a background item's cleanup.
+    {
+        show(S::extensions);
+        auto* page = part<ExtensionsView>(root, "page");
+        shownPart<QAbstractButton>(*test::rowsOf(test::systemExtensionsCard(*page)).at(0), "guide")->click();
+        expectFitsAndClose(test::guideSheet(*page), "extension-guide");
+        ASSERT_FALSE(page->backgroundItems().empty());
+        page->setPendingCleanup(ExtensionsView::PendingCleanup{page->backgroundItems().front()});
+        expectFitsAndClose(test::cleanupDialog(*page), "background-item-cleanup");
     }
 
     // The alert a language change puts up.
