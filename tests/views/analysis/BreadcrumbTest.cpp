@@ -239,8 +239,7 @@ TEST_P(Breadcrumb, EveryCrumbOfADeepPathShowsInsideTheAreaAndWholeOnHover) {
     }
     EXPECT_GT(shortened, 0) << "the path was expected not to fit whole";
 
-    textfit::Options options;
-    options.wholeTexts = textfit::wholeTextsWithEllipsis();
+    const textfit::Options options = textfit::optionsInForce();
     const auto faults = textfit::check(*header, options);
     EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
 }
