@@ -6,7 +6,8 @@
 // each page as a user sees it after a scan of a folder deep in the temporary folder, whose names
 // hold line breaks and wide or CJK characters (applications with leftovers, duplicate groups with
 // their keep rule, large files, System Data locations, the extensions inventory), its header and
-// the sidebar with each destination chosen in turn; the analysis page drilled into the deepest
+// the sidebar with each destination chosen in turn; the settings, duplicates and large-files pages
+// with permanent deletion offered; the analysis page drilled into the deepest
 // folder, its breadcrumb eight crumbs deep and using the header's room, with the delete and
 // permanent-delete confirmations of the file there; each placed file (kPlacedFiles) selected, with
 // its Trash confirmation; the detail page of an application with a long name, with its uninstall
@@ -424,6 +425,10 @@ TEST_P(TextFits, EveryStateAUserReachesFitsItsTexts) {
     UserDefaults::standard().set("enablePermanentDelete", PlistValue(true));
     show(S::settings);
     expectFits(root, "settings-permanent-on");
+    for (const S section : {S::duplicates, S::largeFiles}) {
+        show(section);
+        expectFits(root, AppSections::rawValue(section) + "-permanent-on");
+    }
 
     // Drilled into the deepest folder, the file at its bottom selected, and that file's two
     // confirmations.
