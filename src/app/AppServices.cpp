@@ -18,6 +18,8 @@ AppServices AppServices::live() {
         return DeletionService::deleteItems(urls, mode, terminateBundleID, allowAdmin);
     };
     services.measureSize = [](const std::string& path) { return FileSizeCalculator::measure(path).bytes; };
+    services.measureItem = FileSizeCalculator::measure;
+    services.measureShown = FileSizeCalculator::measureShown;
     services.discoverApps = [] { return AppInventory::discover({}); };
     services.findLeftovers = [](const InstalledApp& app) { return LeftoverFinder::find(app); };
     services.systemDataContributors = [] { return SystemDataScanner::contributors(); };

@@ -5,6 +5,7 @@
 #include "app/RunningApplications.h"
 #include "app/UpdaterService.h"
 #include "engine/DiskScanner.h"
+#include "engine/FileSizeCalculator.h"
 #include "engine/ScanCancellation.h"
 #include "engine/SystemDataScanner.h"
 #include "model/FileNode.h"
@@ -42,6 +43,13 @@ struct AppServices {
         deleteItems;
     // Allocated bytes of a file or folder (background).
     std::function<std::int64_t(const std::string& path)> measureSize;
+    // A file or folder measured whole, with the files it shares blocks with by hard links
+    // (background).
+    std::function<FileSizeResult(const std::string& path)> measureItem;
+    // A folder of the tree measured again in the tree's shape (background).
+    std::function<ShownSizes(const std::string& path, const std::vector<std::string>& folders,
+                             const std::vector<std::string>& files)>
+        measureShown;
 
     // Installed applications, sorted, unmeasured (background).
     std::function<std::vector<InstalledApp>()> discoverApps;

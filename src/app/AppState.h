@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -93,6 +94,8 @@ public:
     [[nodiscard]] const ScanProgress& progress() const { return m_progress; }
     // Seconds of the last successful tree scan.
     [[nodiscard]] double lastScanDuration() const { return m_lastScanDuration; }
+    // Folders the last successful scan could not read, whole or in part (each once, whatever it
+    // holds): what the analysis page's banner counts.
     [[nodiscard]] std::int64_t lastScanErrors() const { return m_lastScanErrors; }
     // The message of the last scan that ended without a tree and without being cancelled.
     [[nodiscard]] const std::optional<std::string>& scanError() const { return m_scanError; }
@@ -315,6 +318,9 @@ public:
     // System Data measurement. Nothing happens for an empty list. Returns whether the request was
     // taken: only then will the completion run (unless the state is gone first).
     bool deleteSystemDataItems(const std::vector<std::string>& paths, bool permanent, DeletionCompletion completion);
+    // Lets the running deletion end after the item it is at (the program is asked to end): the
+    // items after it are left where they are and count as failed. Nothing while none runs.
+    void stopDeletionAfterCurrentItem();
 
     // The byte threshold below which a scan folds files into their folder, for a stored
     // "minFileSizeMB" value: max(value, 0.1) MB; a value that is no finite number counts as the
@@ -411,12 +417,20 @@ private:
     static void postToState(const QPointer<AppState>& state, std::function<void(AppState&)> fn);
 
     // Detaches a deleted node under the tree guard.
-    void detachNode(const FileNode::Ptr& node);
+    void detachNode(const FileNode::Ptr& node, FileNode::Removal how);
+    // Measures a folder of the tree again (after a deletion that removed only part of it) and
+    // puts what is left in its place: its gone nodes leave, the totals of the rest and of its
+    // ancestors follow the disk.
+    void remeasureNode(const FileNode::Ptr& folder);
+    void applyShownSizes(const std::vector<FileNode::Ptr>& folders, const std::vector<FileNode::Ptr>& files,
+                         const ShownSizes& sizes);
     // Whether the node lies in the tree held by rootNode.
     [[nodiscard]] bool belongsToCurrentTree(const FileNode::Ptr& node) const;
     struct DeletionRun {
         std::vector<DeletionOutcome> outcomes; // one per path, in order
-        std::int64_t measuredBytes = 0;        // the paths' sizes before deleting, when asked for
+        // When asked for: what deleting the paths frees, measured before deleting (a file they
+        // share counts once, one that another name keeps not at all).
+        std::int64_t measuredBytes = 0;
     };
     // Sets isDeleting and deletes in the background (measuring the paths first when asked); on the
     // main thread clears isDeleting and hands over one outcome per path (failed ones for whatever
@@ -458,6 +472,8 @@ private:
     std::set<std::string> m_selectedLeftoverIDs;
     std::set<std::string> m_runningBundleIDs;
     bool m_isDeleting = false;
+    // Looked at by the running deletion between its items; each deletion gets its own.
+    std::shared_ptr<std::atomic<bool>> m_deletionStop = std::make_shared<std::atomic<bool>>(false);
     std::optional<ToastMessage> m_toast;
     std::optional<std::string> m_alertMessage;
     AppLanguage m_language = AppLanguage::en;

@@ -3,6 +3,7 @@
 #include "app/AppStateJobs.h"
 #include "app/DeletionSummary.h"
 #include "l10n/Formatters.h"
+#include "model/SharedBlocks.h"
 
 #include <cstdint>
 #include <functional>
@@ -130,11 +131,7 @@ std::vector<LeftoverItem> AppState::selectedLeftoverItems() const {
 }
 
 std::int64_t AppState::selectedLeftoverBytes() const {
-    std::int64_t total = 0;
-    for (const auto& item : selectedLeftoverItems()) {
-        total += item.size;
-    }
-    return total;
+    return SharedBlocks::freed(SharedBlocks::partsOf(selectedLeftoverItems()));
 }
 
 void AppState::toggleLeftover(const LeftoverItem& item) {

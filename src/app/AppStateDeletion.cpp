@@ -3,15 +3,18 @@
 #include "app/AppStateJobs.h"
 #include "app/DeletionSummary.h"
 #include "l10n/Formatters.h"
+#include "model/SharedBlocks.h"
 #include "platform/PathUtils.h"
 #include "platform/UserDefaults.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,9 +25,9 @@ using DeletionSummary::failureCount;
 using DeletionSummary::pathKey;
 using DeletionSummary::permanentNotice;
 
-void AppState::detachNode(const FileNode::Ptr& node) {
+void AppState::detachNode(const FileNode::Ptr& node, FileNode::Removal how) {
     std::unique_lock lock(*m_treeGuard);
-    node->removeFromParentAdjustingAncestors();
+    node->removeFromParentAdjustingAncestors(how);
 }
 
 bool AppState::belongsToCurrentTree(const FileNode::Ptr& node) const {
@@ -41,21 +44,35 @@ bool AppState::belongsToCurrentTree(const FileNode::Ptr& node) const {
 void AppState::runDeletion(std::vector<std::string> urls, bool permanent, std::optional<std::string> terminateBundleID,
                            bool measureFirst, std::function<void(AppState&, const DeletionRun&)> apply) {
     setIsDeleting(true);
+    m_deletionStop = std::make_shared<std::atomic<bool>>(false);
     QPointer<AppState> self(this);
     auto deleteItems = m_services.deleteItems;
-    auto measure = m_services.measureSize;
+    auto measure = m_services.measureItem;
     runInBackground(
-        [self, deleteItems, measure, urls, permanent, terminateBundleID, measureFirst] {
+        [self, deleteItems, measure, urls, permanent, terminateBundleID, measureFirst, stop = m_deletionStop] {
             DeletionRun run;
             if (measureFirst) {
                 // Taken before anything is deleted, so it includes the items that will fail.
+                std::vector<FileSizeResult> measured;
+                measured.reserve(urls.size());
                 for (const auto& url : urls) {
-                    run.measuredBytes += measure(url);
+                    measured.push_back(measure(url));
                 }
+                std::vector<SharedBlocks::Part> parts;
+                for (const auto& item : measured) {
+                    parts.push_back({item.bytes, &item.linked});
+                }
+                run.measuredBytes = SharedBlocks::freed(parts);
             }
             const bool allowAdmin = !self.isNull() && UserDefaults::standard().boolValue("allowAdminDelete");
-            run.outcomes = deleteItems(urls, permanent ? DeletionMode::permanent : DeletionMode::trash,
-                                       terminateBundleID, allowAdmin);
+            // One item at a time, so that a stop (the program is asked to end) comes between two
+            // items and never inside one: an item half moved to the Trash would leave its record
+            // there without its file. The application to quit is asked before the first item.
+            for (std::size_t i = 0; i < urls.size() && !stop->load(); ++i) {
+                const auto one = deleteItems({urls[i]}, permanent ? DeletionMode::permanent : DeletionMode::trash,
+                                             i == 0 ? terminateBundleID : std::nullopt, allowAdmin);
+                run.outcomes.insert(run.outcomes.end(), one.begin(), one.end());
+            }
             return run;
         },
         [urls, apply](AppState& state, std::optional<DeletionRun> result) {
@@ -72,6 +89,12 @@ void AppState::runDeletion(std::vector<std::string> urls, bool permanent, std::o
         });
 }
 
+void AppState::stopDeletionAfterCurrentItem() {
+    if (m_isDeleting) {
+        m_deletionStop->store(true);
+    }
+}
+
 void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
     if (m_isDeleting || !node || protectionReason(node)) {
         return;
@@ -79,16 +102,22 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
     const std::string url = node->path();
     const FileNode::Ptr parent = node->parent.lock();
     const std::int64_t size = node->size;
+    // What the scan could not read is gone too, but was never counted: the notice says "at least".
+    const bool unread = node->holdsUnreadContent;
     runDeletion({url}, permanent, std::nullopt, false,
-                [node, parent, size, permanent, url](AppState& state, const DeletionRun& run) {
+                [node, parent, size, unread, permanent, url](AppState& state, const DeletionRun& run) {
                     const DeletionOutcome& outcome = run.outcomes.front();
                     if (!outcome.success) {
                         state.setAlertMessage(outcome.message ? *outcome.message : L10n::t("删除失败"));
+                        if (outcome.removedInPart) {
+                            state.remeasureNode(node);
+                        }
                         return;
                     }
                     // Blocks another name of a file still links are not freed, whichever name carried them.
-                    const std::int64_t freed = size - node->bytesKeptByOtherNames();
-                    state.detachNode(node);
+                    const auto how = permanent ? FileNode::Removal::permanent : FileNode::Removal::toTrash;
+                    const std::int64_t freed = size - node->bytesKeptByOtherNames(how);
+                    state.detachNode(node, how);
                     // A rescan or the settings page's clear may have replaced the tree meanwhile: the
                     // view then stays where it is rather than pointing into a tree nobody shows.
                     if (state.belongsToCurrentTree(parent)) {
@@ -98,9 +127,14 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
                     if (node->isPackage && PathUtils::toLower(node->name).ends_with(".app")) {
                         state.removeDeletedApp(url);
                     }
-                    state.showToast(permanent ? permanentNotice(freed)
-                                              : L10n::format("已移到废纸篓：约 %@，清空废纸篓后释放",
-                                                             {formattedBytesShort(freed)}));
+                    const std::string bytes = formattedBytesShort(freed);
+                    if (unread) {
+                        state.showToast(permanent ? L10n::format("已永久删除：至少 %@", {bytes})
+                                                  : L10n::format("已移到废纸篓：至少 %@，清空废纸篓后释放", {bytes}));
+                    } else {
+                        state.showToast(permanent ? permanentNotice(freed)
+                                                  : L10n::format("已移到废纸篓：约 %@，清空废纸篓后释放", {bytes}));
+                    }
                 });
 }
 
@@ -146,6 +180,7 @@ void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool per
                     }
                     std::set<std::string> deleted;
                     std::int64_t freed = total;
+                    const auto how = permanent ? FileNode::Removal::permanent : FileNode::Removal::toTrash;
                     for (const auto& [node, path] : kept) {
                         if (!succeeded.count(pathKey(path))) {
                             continue;
@@ -157,8 +192,8 @@ void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool per
                         }
                         // One at a time: after one name of a file went, the next one carries its
                         // blocks, so deleting both frees them.
-                        freed -= node->bytesKeptByOtherNames();
-                        state.detachNode(node);
+                        freed -= node->bytesKeptByOtherNames(how);
+                        state.detachNode(node, how);
                     }
                     if (failureCount(outcomes) > 0) {
                         state.setAlertMessage(batchAlert(outcomes));
@@ -208,11 +243,11 @@ void AppState::deleteSelectedLeftovers(const InstalledApp& app, bool permanent) 
         return;
     }
     std::vector<std::string> urls;
-    std::int64_t total = 0;
+    // What the deletion frees: a file two items share counts once, one a name elsewhere keeps not at all.
+    const std::int64_t total = SharedBlocks::freed(SharedBlocks::partsOf(items));
     bool includesBundle = false;
     for (const auto& item : items) {
         urls.push_back(item.url);
-        total += item.size;
         includesBundle = includesBundle || item.kind == LeftoverKind::appBundle;
     }
     if (includesBundle && isAppRunning(app) && !UserDefaults::standard().boolValue("autoQuitApps")) {
@@ -261,6 +296,94 @@ void AppState::deleteSelectedLeftovers(const InstalledApp& app, bool permanent) 
             state.setAlertMessage(L10n::format("成功 %@ 项，失败 %@ 项。\n\n%@%@",
                                                {succeeded, failed, DeletionSummary::failureLines(run.outcomes), rest}));
         });
+}
+
+void AppState::remeasureNode(const FileNode::Ptr& folder) {
+    if (!folder || !folder->isDirectory || !belongsToCurrentTree(folder)) {
+        return;
+    }
+    // The tree's shape below the folder, in pre-order: a folder comes before what it holds.
+    std::vector<FileNode::Ptr> folders;
+    std::vector<std::string> folderPaths;
+    std::vector<FileNode::Ptr> files;
+    std::vector<std::string> filePaths;
+    std::vector<std::pair<FileNode::Ptr, std::string>> stack{{folder, std::string()}};
+    while (!stack.empty()) {
+        auto [node, relative] = std::move(stack.back());
+        stack.pop_back();
+        if (!node->isDirectory) {
+            files.push_back(node);
+            filePaths.push_back(std::move(relative));
+            continue;
+        }
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
+            stack.emplace_back(*it, relative.empty() ? (*it)->name : relative + '/' + (*it)->name);
+        }
+        folders.push_back(node);
+        folderPaths.push_back(std::move(relative));
+    }
+    auto measure = m_services.measureShown;
+    runInBackground(
+        [measure, path = folder->path(), folderPaths, filePaths] { return measure(path, folderPaths, filePaths); },
+        [folder, folders, files](AppState& state, std::optional<ShownSizes> sizes) {
+            // A rescan may have replaced the tree meanwhile; it shows the disk already.
+            if (!sizes || sizes->folders.size() != folders.size() || sizes->files.size() != files.size() ||
+                !state.belongsToCurrentTree(folder)) {
+                return;
+            }
+            state.applyShownSizes(folders, files, *sizes);
+        });
+}
+
+void AppState::applyShownSizes(const std::vector<FileNode::Ptr>& folders, const std::vector<FileNode::Ptr>& files,
+                               const ShownSizes& sizes) {
+    std::unique_lock lock(*m_treeGuard);
+    // What is gone leaves through the tree, so that names it shared with files elsewhere are
+    // accounted for; what lies inside a folder that went goes with it.
+    std::unordered_set<const FileNode*> gone;
+    const auto leave = [&gone](const FileNode::Ptr& node, bool found) {
+        const FileNode::Ptr above = node->parent.lock();
+        if (above && gone.contains(above.get())) {
+            gone.insert(node.get());
+        } else if (!found) {
+            gone.insert(node.get());
+            node->removeFromParentAdjustingAncestors();
+        }
+    };
+    for (std::size_t i = 1; i < folders.size(); ++i) {
+        leave(folders[i], sizes.folders[i].found);
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        leave(files[i], sizes.files[i].found);
+    }
+    const FileNode::Ptr& folder = folders.front();
+    if (!sizes.folders.front().found) {
+        lock.unlock();
+        detachNode(folder, FileNode::Removal::permanent);
+        return;
+    }
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (gone.contains(folders[i].get())) {
+            continue;
+        }
+        FileNode& node = *folders[i];
+        const ShownSizes::Folder& measured = sizes.folders[i];
+        node.ownSize = measured.ownBytes;
+        node.ownFileCount = measured.ownFiles;
+        node.smallFileCount = measured.ownFiles;
+        node.smallFileBytes = measured.smallFileBytes;
+        node.logicalSize = measured.logicalBytes;
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!gone.contains(files[i].get())) {
+            files[i]->size = sizes.files[i].bytes;
+            files[i]->logicalSize = sizes.files[i].logicalBytes;
+        }
+    }
+    folder->refinalizeAdjustingAncestors();
+    lock.unlock();
+    // The pages read the tree again.
+    publish(m_currentNode, m_currentNode, &AppState::currentNodeChanged);
 }
 
 } // namespace qnt

@@ -122,7 +122,7 @@ void AppState::finishScan(std::int64_t generation, const ScanCancellation::Ptr& 
         setCurrentNode(tree);
         setSelectedNode(tree->children.empty() ? tree : tree->children.front());
         setLastScanDuration(seconds);
-        setLastScanErrors(m_progress.errors);
+        setLastScanErrors(m_progress.unreadableDirs);
         showToast(L10n::format("扫描完成：%@，%@ 个文件",
                                {formattedBytesShort(tree->size), Count::grouped(tree->fileCount)}));
     } else if (token->isCancelled()) {

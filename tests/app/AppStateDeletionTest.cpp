@@ -83,6 +83,15 @@ struct FakeDeleter {
         std::lock_guard lock(mutex);
         return calls.size();
     }
+    // The paths handed to the service, in order, whichever call carried them.
+    std::vector<std::string> urlsSent() {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> urls;
+        for (const auto& call : calls) {
+            urls.insert(urls.end(), call.urls.begin(), call.urls.end());
+        }
+        return urls;
+    }
 };
 
 // A tree that mirrors real files: <dir>/sub/a.bin (40 KB), <dir>/sub/b.bin (8 KB), <dir>/c.txt,
@@ -164,6 +173,38 @@ TEST_F(AppStateDeletion, TrashNodeMovesTheFileToTheTrashAndAdjustsTheTree) {
     ASSERT_EQ(m_deleter.calls.size(), 1u);
     EXPECT_EQ(m_deleter.calls[0].mode, DeletionMode::trash);
     EXPECT_FALSE(m_deleter.calls[0].terminateBundleID.has_value());
+}
+
+// Asked to stop while the first of three files is being moved (the program is asked to end):
+// that file goes whole, the other two are never handed to the service and stay in the tree.
+TEST_F(AppStateDeletion, AStopEndsTheBatchAfterTheItemItIsAt) {
+    FixtureTree tree;
+    test::TempDir trash("qnt-trash-");
+    m_deleter.realTrash = trash.path();
+    test::Gate gate;
+    m_deleter.gate = &gate;
+    AppState state(m_services);
+    tree.showIn(state);
+    state.stopDeletionAfterCurrentItem(); // no deletion runs: nothing to stop, nothing kept for later
+    state.deleteFileNodes({tree.a, tree.b, tree.c}, false);
+    ASSERT_TRUE(test::waitUntil([&] { return m_deleter.callCount() == 1; }));
+    state.stopDeletionAfterCurrentItem();
+    gate.open();
+    ASSERT_TRUE(waitForDeletion(state));
+
+    EXPECT_EQ(m_deleter.urlsSent(), std::vector<std::string>{tree.dir / "sub/a.bin"});
+    EXPECT_TRUE(fs::exists(trash.path() + "/files/a.bin"));
+    EXPECT_TRUE(fs::exists(trash.path() + "/info/a.bin.trashinfo"));
+    EXPECT_TRUE(fs::exists(tree.dir / "sub/b.bin"));
+    EXPECT_TRUE(fs::exists(tree.dir / "c.txt"));
+    EXPECT_EQ(tree.a->parent.lock(), nullptr);
+    EXPECT_EQ(tree.b->parent.lock(), tree.sub);
+    EXPECT_EQ(tree.c->parent.lock(), tree.root);
+    EXPECT_TRUE(state.alertMessage().has_value()) << "the two left count as not deleted";
+
+    state.deleteFileNodes({tree.b}, false); // the next deletion runs whole
+    ASSERT_TRUE(waitForDeletion(state));
+    EXPECT_FALSE(fs::exists(tree.dir / "sub/b.bin"));
 }
 
 TEST_F(AppStateDeletion, ProtectedNodesAreRefusedSilently) {
@@ -318,8 +359,7 @@ TEST_F(AppStateDeletion, DeletedSelectedFileMovesTheSelectionToItsFolder) {
                           [&](const std::set<std::string>&) { ++completions; });
     ASSERT_TRUE(waitForDeletion(state));
     EXPECT_EQ(completions, 1);
-    ASSERT_EQ(m_deleter.calls.size(), 1u);
-    EXPECT_EQ(m_deleter.calls[0].urls, (std::vector<std::string>{tree.dir / "sub/a.bin", tree.dir / "c.txt"}));
+    EXPECT_EQ(m_deleter.urlsSent(), (std::vector<std::string>{tree.dir / "sub/a.bin", tree.dir / "c.txt"}));
     EXPECT_EQ(state.selectedNode(), tree.sub);
     EXPECT_EQ(tree.root->size, rootBefore - 40'960 - 4'096);
     EXPECT_EQ(tree.root->fileCount, 1);
@@ -380,9 +420,9 @@ TEST_F(AppStateDeletion, SummaryAlertListsAtMostFourFailures) {
 
 TEST_F(AppStateDeletion, SystemDataItemsAreMeasuredBeforeDeleting) {
     std::vector<std::string> measured;
-    m_services.measureSize = [&](const std::string& path) {
+    m_services.measureItem = [&](const std::string& path) {
         measured.push_back(path);
-        return std::int64_t{1'500'000};
+        return FileSizeResult{.bytes = 1'500'000, .files = 1, .dirs = 0, .errors = 0, .linked = {}};
     };
     AppState state(m_services);
     int completions = 0;
@@ -426,9 +466,9 @@ TEST_F(AppStateDeletion, GoneStateNeverCallsTheCompletion) {
 TEST_F(AppStateDeletion, GoneStateAllowsNoAdministratorFallback) {
     // System Data items are measured before the setting is read: the state goes meanwhile.
     test::Gate measuring;
-    m_services.measureSize = [&](const std::string&) {
+    m_services.measureItem = [&](const std::string&) {
         measuring.wait();
-        return std::int64_t{1};
+        return FileSizeResult{.bytes = 1, .files = 1, .dirs = 0, .errors = 0, .linked = {}};
     };
     auto* state = new AppState(m_services);
     bool completed = false;

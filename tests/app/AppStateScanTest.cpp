@@ -64,7 +64,8 @@ struct FakeScanner {
             ScanProgress report;
             report.currentPath = root + "/x";
             report.files = 7;
-            report.errors = 2;
+            report.errors = 5; // entries of a folder that can be listed but not entered count apiece
+            report.unreadableDirs = 2;
             progress(report);
             if (waitForCancel) {
                 while (!token.isCancelled()) {

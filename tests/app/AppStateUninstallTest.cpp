@@ -85,8 +85,10 @@ TEST_F(AppStateUninstall, FullSuccessRemovesTheAppAndShowsTheFreedSize) {
     prepare(state);
     state.deleteSelectedLeftovers(m_app, false);
     ASSERT_TRUE(finish(state));
-    ASSERT_EQ(m_calls.size(), 1u);
+    // The service hears which application to quit before the first item, and only then.
+    ASSERT_EQ(m_calls.size(), 2u);
     EXPECT_EQ(m_calls[0].second, std::optional<std::string>("com.example.writer"));
+    EXPECT_FALSE(m_calls[1].second.has_value());
     EXPECT_EQ(m_modes[0], DeletionMode::trash);
     ASSERT_EQ(state.apps().size(), 1u);
     EXPECT_EQ(state.apps()[0].name, "Other");

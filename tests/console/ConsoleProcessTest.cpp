@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace qnt {
@@ -97,6 +98,37 @@ TEST(ConsoleProcessTest, SelfTestOnAMissingFolderFails) {
     ASSERT_FALSE(result.lines.empty());
     EXPECT_EQ(result.lines.back(), "扫描失败");
     EXPECT_EQ(result.lines.size(), 4u) << result.output; // header, target, access, failure
+}
+
+// An ordinary user whose temporary folder cannot be written, scanning a folder with a part they
+// cannot read: the steps whose files were never made say so and why, none is marked done, and
+// what du says of the unreadable part shows nowhere, the report staying as it was.
+TEST(ConsoleProcessTest, SelfTestMarksNoStepDoneWhoseFilesWereNeverMade) {
+    ProgramSandbox sandbox;
+    sandbox.runUnprivileged();
+    sandbox.captureErrors();
+    const std::string target = sandbox.home() + "/scanned";
+    test::writeFile(target + "/large.bin", std::string(1'200'000, 'x'));
+    test::writeFile(target + "/locked/inside/secret.bin", "s");
+    ASSERT_EQ(::chmod((target + "/locked").c_str(), 0700), 0); // the test's own: not the program's user's
+    ASSERT_EQ(::chmod(sandbox.temporary().c_str(), 0500), 0);
+
+    const auto result = sandbox.run({"--selftest", target, "app=NoSuchApplication"});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_TRUE(result.hasLine("  ❌ 无法构建测试树")) << result.output;
+    EXPECT_FALSE(result.lineStartingWith("  ✅ 目录已移到废纸篓").has_value()) << result.output;
+    EXPECT_FALSE(result.lineStartingWith("  ✅ 临时文件已移到废纸篓").has_value()) << result.output;
+    for (const std::string& made : {"测试目录 " + sandbox.temporary() + "/tarnivale-tree-",
+                                    "临时文件 " + sandbox.temporary() + "/tarnivale-selftest-"}) {
+        const auto line = result.lineStartingWith("  ❌ 已跳过移到废纸篓: 无法创建" + made);
+        EXPECT_TRUE(line && line->ends_with(": Permission denied")) << made << "\n" << result.output;
+    }
+    EXPECT_TRUE(result.lineStartingWith("  保护规则抽查 /System: ").has_value()) << "the run goes on";
+    EXPECT_EQ(result.countLinesStartingWith("du: "), 0u) << result.output;
+    EXPECT_EQ(result.errorOutput.find("du: "), std::string::npos) << result.errorOutput;
+    EXPECT_EQ(entriesOf(sandbox.trash() + "/files"), std::vector<std::string>{});
+    EXPECT_EQ(entriesOf(sandbox.trash() + "/info"), std::vector<std::string>{});
 }
 
 TEST(ConsoleProcessTest, FeatureTest) {

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 extern char** environ;
 
@@ -54,7 +55,7 @@ ProgramSandbox::ProgramSandbox() {
     }
 }
 
-ProgramResult ProgramSandbox::run(const std::vector<std::string>& arguments, double timeoutSeconds) const {
+RunningProgram ProgramSandbox::start(const std::vector<std::string>& arguments) const {
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
@@ -87,12 +88,11 @@ ProgramResult ProgramSandbox::run(const std::vector<std::string>& arguments, dou
     }
     argv.push_back(nullptr);
 
-    ProgramResult result;
     int out[2];
     int err[2] = {-1, -1};
     if (pipe2(out, O_CLOEXEC) != 0 || (m_captureErrors && pipe2(err, O_CLOEXEC) != 0)) {
         ADD_FAILURE() << "pipe";
-        return result;
+        return {};
     }
     const std::optional<std::string> workingDirectory = m_workingDirectory;
     const std::optional<uid_t> user = m_user;
@@ -136,15 +136,40 @@ ProgramResult ProgramSandbox::run(const std::vector<std::string>& arguments, dou
             close(err[0]);
         }
         ADD_FAILURE() << "cannot start " << argvText.front();
+        return {};
+    }
+    RunningProgram running;
+    running.m_pid = pid;
+    running.m_out = out[0];
+    running.m_err = err[0];
+    return running;
+}
+
+RunningProgram::RunningProgram(RunningProgram&& other) noexcept
+    : m_pid(std::exchange(other.m_pid, -1)), m_out(std::exchange(other.m_out, -1)),
+      m_err(std::exchange(other.m_err, -1)) {}
+
+RunningProgram::~RunningProgram() {
+    if (m_pid > 0) {
+        (void)finish(0); // killed at once: a test that gave up on it leaves nothing running
+    }
+}
+
+ProgramResult RunningProgram::finish(double timeoutSeconds) {
+    ProgramResult result;
+    if (m_pid <= 0) {
         return result;
     }
+    const pid_t pid = std::exchange(m_pid, -1);
+    const int out = std::exchange(m_out, -1);
+    const int err = std::exchange(m_err, -1);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(timeoutSeconds * 1000));
     char buffer[65536];
     // Both pipes are read as the program writes, so that neither fills up while the other waits.
-    std::vector<std::pair<int, std::string*>> reading{{out[0], &result.output}};
-    if (err[0] >= 0) {
-        reading.emplace_back(err[0], &result.errorOutput);
+    std::vector<std::pair<int, std::string*>> reading{{out, &result.output}};
+    if (err >= 0) {
+        reading.emplace_back(err, &result.errorOutput);
     }
     while (!reading.empty()) {
         const auto left =
@@ -193,6 +218,10 @@ ProgramResult ProgramSandbox::run(const std::vector<std::string>& arguments, dou
     return result;
 }
 
+ProgramResult ProgramSandbox::run(const std::vector<std::string>& arguments, double timeoutSeconds) const {
+    return start(arguments).finish(timeoutSeconds);
+}
+
 void ProgramSandbox::prepareOffscreenSnapshot() {
     setEnv("QT_QPA_PLATFORM", "offscreen");
     setEnv("TARNIVALE_SNAPSHOT_DELAY", "0");
@@ -223,16 +252,6 @@ void ProgramSandbox::runUnprivileged() {
          it.increment(error)) {
         ASSERT_EQ(lchown(it->path().c_str(), nobody, nobody), 0) << it->path();
     }
-}
-
-std::vector<std::string> entriesOf(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 } // namespace qnt::test

@@ -26,6 +26,29 @@ struct ProgramResult {
     [[nodiscard]] std::size_t countLinesStartingWith(const std::string& prefix) const;
 };
 
+// A run of the program that has started and is not yet waited for.
+class RunningProgram {
+public:
+    RunningProgram() = default;
+    RunningProgram(RunningProgram&& other) noexcept;
+    RunningProgram& operator=(RunningProgram&&) = delete;
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+    // Kills a run that was never finished.
+    ~RunningProgram();
+
+    // The process; -1 when it did not start or is finished.
+    [[nodiscard]] pid_t pid() const { return m_pid; }
+    // Reads its output to the end, killing it at the deadline, and waits for it to end.
+    [[nodiscard]] ProgramResult finish(double timeoutSeconds = 120);
+
+private:
+    friend class ProgramSandbox;
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_err = -1;
+};
+
 // A sandbox for one run of the program: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME (so the Trash),
 // XDG_RUNTIME_DIR and TMPDIR all point into one temporary folder; the language variables are
 // cleared.
@@ -60,6 +83,11 @@ public:
 
     // Runs the program with arguments (element 0 is added); kills it at the deadline.
     [[nodiscard]] ProgramResult run(const std::vector<std::string>& arguments, double timeoutSeconds = 120) const;
+    // Starts it the same way and leaves it running. Its output is read only by finish(): one
+    // that writes much before then waits for the reader.
+    [[nodiscard]] RunningProgram start(const std::vector<std::string>& arguments) const;
+    // Another program of the build to run in the sandbox (a test driver), in place of this one.
+    void setProgram(std::string path) { m_program = std::move(path); }
 
 private:
     TempDir m_root{"qnt-console-"};
@@ -70,8 +98,5 @@ private:
     bool m_allowCoreDumps = false;
     std::string m_program = QNT_PROGRAM;
 };
-
-// The names in a folder in byte order (empty when it does not exist).
-[[nodiscard]] std::vector<std::string> entriesOf(const std::string& folder);
 
 } // namespace qnt::test

@@ -69,7 +69,8 @@ const std::string& userSettings() {
 enum class Outcome {
     leftAlone,      // nothing touched, one line on standard error, the defaults in force
     writtenThrough, // the link stays, the file it leads to holds the user's and the new settings
-    keptAside,      // the link is moved aside in the settings folder, a new file takes its place
+    keptAside,      // the link is moved aside in the settings folder, a new file takes its place,
+                    // one line on standard error says so
 };
 
 struct PathCase {
@@ -133,11 +134,11 @@ TEST_P(SettingsPathProcessTest, WhatIsThereIsLeftAloneUnlessItIsARegularFile) {
             said.push_back(line);
         }
     }
-    if (c.outcome == Outcome::leftAlone) {
+    if (c.outcome == Outcome::writtenThrough) {
+        EXPECT_TRUE(said.empty()) << result.errorOutput;
+    } else {
         EXPECT_EQ(said.size(), 1u) << result.errorOutput;
         EXPECT_TRUE(!said.empty() && said.front().starts_with("settings: " + settings + " ")) << result.errorOutput;
-    } else {
-        EXPECT_TRUE(said.empty()) << result.errorOutput;
     }
 
     EXPECT_EQ(entriesOf(elsewhere), elsewhereBefore) << "nothing new beside the thing";
@@ -155,16 +156,20 @@ TEST_P(SettingsPathProcessTest, WhatIsThereIsLeftAloneUnlessItIsARegularFile) {
         break;
     case Outcome::writtenThrough: {
         EXPECT_EQ(linkText(settings), thing) << "the link stays a link";
-        EXPECT_EQ(seen(thing).type, static_cast<mode_t>(S_IFREG));
+        struct stat st {};
+        ASSERT_EQ(::lstat(thing.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << "the file keeps the mode the user gave it";
         const auto stored = storedAt(thing);
         EXPECT_EQ(stored.count("appLanguage") ? stored.at("appLanguage") : PlistValue(), PlistValue("en"));
         EXPECT_EQ(stored.count("fontScale") ? stored.at("fontScale") : PlistValue(), PlistValue(130));
-        EXPECT_EQ(entriesOf(settingsFolder), settingsFolderBefore);
+        EXPECT_EQ(entriesOf(settingsFolder), (std::vector<std::string>{"defaults.plist", "defaults.plist.lock"}));
         break;
     }
     case Outcome::keptAside: {
         EXPECT_EQ(seen(thing), thingBefore);
-        EXPECT_EQ(entriesOf(settingsFolder), (std::vector<std::string>{"defaults.plist", "defaults.plist.unreadable"}));
+        EXPECT_EQ(entriesOf(settingsFolder),
+                  (std::vector<std::string>{"defaults.plist", "defaults.plist.lock", "defaults.plist.unreadable"}));
         EXPECT_EQ(linkText(settings + ".unreadable"), thing) << "the link itself was moved aside";
         EXPECT_EQ(seen(settings).type, static_cast<mode_t>(S_IFREG));
         const auto stored = storedAt(settings);
@@ -174,25 +179,28 @@ TEST_P(SettingsPathProcessTest, WhatIsThereIsLeftAloneUnlessItIsARegularFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SettingsPathProcessTest,
-    ::testing::Values(PathCase{"linkToADevice", true, makeDevice, Outcome::leftAlone},
-                      PathCase{"linkToAPipe", true, makePipe, Outcome::leftAlone},
-                      PathCase{"linkToAFolder", true, makeFolder, Outcome::leftAlone},
-                      PathCase{"linkToNothing", true, [](const std::string&) {}, Outcome::leftAlone},
-                      PathCase{"linkToAFile", true,
-                               [](const std::string& thing) { test::writeFile(thing, userSettings()); },
-                               Outcome::writtenThrough},
-                      PathCase{"linkToAnUnreadableFile", true,
-                               [](const std::string& thing) {
-                                   test::writeFile(thing, userSettings());
-                                   ASSERT_EQ(::chmod(thing.c_str(), 0), 0);
-                               },
-                               Outcome::keptAside, true},
-                      PathCase{"device", false, makeDevice, Outcome::leftAlone},
-                      PathCase{"pipe", false, makePipe, Outcome::leftAlone},
-                      PathCase{"folder", false, makeFolder, Outcome::leftAlone}),
-    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsPathProcessTest,
+                         ::testing::Values(PathCase{"linkToADevice", true, makeDevice, Outcome::leftAlone},
+                                           PathCase{"linkToAPipe", true, makePipe, Outcome::leftAlone},
+                                           PathCase{"linkToAFolder", true, makeFolder, Outcome::leftAlone},
+                                           PathCase{"linkToNothing", true, [](const std::string&) {},
+                                                    Outcome::leftAlone},
+                                           PathCase{"linkToAFile", true,
+                                                    [](const std::string& thing) {
+                                                        test::writeFile(thing, userSettings());
+                                                        ASSERT_EQ(::chmod(thing.c_str(), 0644), 0);
+                                                    },
+                                                    Outcome::writtenThrough},
+                                           PathCase{"linkToAnUnreadableFile", true,
+                                                    [](const std::string& thing) {
+                                                        test::writeFile(thing, userSettings());
+                                                        ASSERT_EQ(::chmod(thing.c_str(), 0), 0);
+                                                    },
+                                                    Outcome::keptAside, true},
+                                           PathCase{"device", false, makeDevice, Outcome::leftAlone},
+                                           PathCase{"pipe", false, makePipe, Outcome::leftAlone},
+                                           PathCase{"folder", false, makeFolder, Outcome::leftAlone}),
+                         [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qnt

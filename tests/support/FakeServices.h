@@ -3,6 +3,7 @@
 // For the test binaries that link the application layer (the state and the screen tests).
 
 #include "app/AppServices.h"
+#include "engine/FileSizeCalculator.h"
 
 #include <QIcon>
 
@@ -37,6 +38,9 @@ inline AppServices fakeServices() {
                                     const SystemDataScanner::ProgressCallback&,
                                     const SystemDataScanner::ItemCallback&) { return items; };
     services.measureSize = [](const std::string&) { return std::int64_t{0}; };
+    services.measureItem = [](const std::string&) { return FileSizeResult{}; };
+    // Reads only: a folder a test deleted in part is measured as it is.
+    services.measureShown = FileSizeCalculator::measureShown;
     services.scanExtensions = [] { return ExtensionScanResult{}; };
     services.readBTMRecords = []() -> std::vector<BTMItem> {
         throw BTMScannerError::authorizationFailed(std::string(BTMScanner::authorizationFailedReason));

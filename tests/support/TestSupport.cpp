@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +30,13 @@ std::string runFolderBase() {
 TempDir::TempDir(const std::string& prefix) : TempDir(prefix, std::filesystem::temp_directory_path().string()) {}
 
 TempDir::TempDir(const std::string& prefix, const std::string& base) {
-    std::string templ = base + "/" + prefix + "XXXXXX";
+    // A TMPDIR written with a trailing slash ("/tmp/") would otherwise give "//" inside every path
+    // a test expects to see shown, while the program shows the path standardised.
+    std::string folder = base;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    std::string templ = (folder == "/" ? "" : folder) + "/" + prefix + "XXXXXX";
     if (mkdtemp(templ.data()) == nullptr) {
         ADD_FAILURE() << "mkdtemp failed for " << templ;
     }
@@ -99,6 +106,16 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     ASSERT_TRUE(out.good()) << "cannot write " << path;
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::int64_t duBytes(const std::string& path) {

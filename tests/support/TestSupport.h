@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace qnt::test {
 
@@ -63,6 +64,9 @@ private:
 // Writes bytes to a file, creating parent folders. Fails the test on error.
 void writeFile(const std::string& path, const std::string& bytes);
 void makeDirs(const std::string& path);
+
+// The names in a folder in byte order (empty when it does not exist).
+[[nodiscard]] std::vector<std::string> entriesOf(const std::string& folder);
 
 // What `du -s -B1` says of path (its total allocated bytes). Fails the test when du cannot run.
 [[nodiscard]] std::int64_t duBytes(const std::string& path);

@@ -10,6 +10,7 @@
 #include "model/DirectoryKnowledge.h"
 #include "model/Leftover.h"
 #include "platform/ConfigHome.h"
+#include "platform/FileWriting.h"
 #include "platform/PathUtils.h"
 #include "platform/Process.h"
 #include "platform/UnicodeText.h"
@@ -161,8 +162,8 @@ void printLeftovers(const std::vector<InstalledApp>& apps, const std::string& wa
 void printDetachTest(std::ostream& out) {
     out << "\n== 目录树调整测试 ==\n";
     const std::string base = ConsoleSupport::temporaryPath("tarnivale-tree-" + ConsoleSupport::newUuid());
-    std::error_code ignored;
-    fs::create_directories(base + "/sub/deep", ignored);
+    std::error_code notMade;
+    fs::create_directories(base + "/sub/deep", notMade);
     ConsoleSupport::writeFilled(base + "/a.bin", 3000, 0x01);
     ConsoleSupport::writeFilled(base + "/sub/b.bin", 5000, 0x02);
     ConsoleSupport::writeFilled(base + "/sub/deep/c.bin", 1000, 0x03);
@@ -201,6 +202,15 @@ void printDetachTest(std::ostream& out) {
         out << "  ❌ 无法构建测试树\n";
     }
 
+    // Nothing there counts as deleted for the service: a folder that was never made would pass.
+    // One made in part is moved all the same, so that nothing of it stays behind.
+    std::error_code ignored;
+    if (!fs::is_directory(fs::symlink_status(base, ignored))) {
+        const std::error_code reason = notMade ? notMade : std::make_error_code(std::errc::no_such_file_or_directory);
+        out << "  ❌ 已跳过移到废纸篓: 无法创建测试目录 " << ConsoleSupport::printable(base) << ": " << reason.message()
+            << '\n';
+        return;
+    }
     const auto outcomes = DeletionService::deleteItems({base}, DeletionMode::trash, std::nullopt, false);
     if (!outcomes.empty() && outcomes.front().success) {
         out << "  ✅ 目录已移到废纸篓\n";
@@ -215,9 +225,10 @@ void printDetachTest(std::ostream& out) {
 void printTrashRoundTrip(std::ostream& out) {
     out << "\n== 删除回环测试 ==\n";
     const std::string file = ConsoleSupport::temporaryPath("tarnivale-selftest-" + ConsoleSupport::newUuid() + ".txt");
-    ConsoleSupport::writeBytes(file, "tarnivale");
-    const auto outcomes = DeletionService::deleteItems({file}, DeletionMode::trash, std::nullopt, false);
-    if (!outcomes.empty() && outcomes.front().success) {
+    if (const auto notMade = FileWriting::replaceFileContent(file, "tarnivale")) {
+        out << "  ❌ 已跳过移到废纸篓: 无法创建临时文件 " << ConsoleSupport::printable(*notMade) << '\n';
+    } else if (const auto outcomes = DeletionService::deleteItems({file}, DeletionMode::trash, std::nullopt, false);
+               !outcomes.empty() && outcomes.front().success) {
         out << "  ✅ 临时文件已移到废纸篓: " << ConsoleSupport::printable(outcomes.front().trashedURL.value_or("-"))
             << '\n';
         ConsoleSupport::putBackFromTrash(outcomes.front().trashedURL, file);
@@ -296,7 +307,9 @@ std::optional<std::int64_t> parseDuOutput(std::string_view output) {
 }
 
 std::optional<std::int64_t> directorySizeWithDU(const std::string& path) {
-    const ProcessResult result = Process::run({"/usr/bin/du", "-sk", path});
+    // Its complaints about folders it cannot read would land between the report's lines; the
+    // ratio printed below already says how far its total is off.
+    const ProcessResult result = Process::run({"/usr/bin/du", "-sk", path}, true);
     if (!result.launched) {
         return std::nullopt;
     }

@@ -70,6 +70,7 @@ public:
         std::atomic<std::int64_t> dirs{0};
         std::atomic<std::int64_t> bytes{0};
         std::atomic<std::int64_t> errors{0};
+        std::atomic<std::int64_t> unreadableDirs{0};
         std::vector<LinkName> links;
     };
 
@@ -131,6 +132,12 @@ public:
         }
         case Kind::unreadableStatus:
             bump(worker.errors, 1);
+            // A folder that can be listed but not entered: what it holds is unknown, and it is
+            // one folder skipped however many names it lists.
+            if (entry.denied && !parent->isUnenterable) {
+                parent->isUnenterable = true;
+                bump(worker.unreadableDirs, 1);
+            }
             break;
         case Kind::directory:
             break;
@@ -143,6 +150,7 @@ public:
         m_lastEntered.store(folder, std::memory_order_release);
         folder->isUnreadable = true;
         bump(worker.errors, 1);
+        bump(worker.unreadableDirs, 1);
     }
 
     void brokenListing(const Context&, Worker& worker) { bump(worker.errors, 1); }
@@ -330,6 +338,7 @@ FileNode::Ptr scan(const std::string& root, std::int64_t minFileSize, const Scan
             current.dirs += worker.dirs.load(std::memory_order_relaxed);
             current.bytes += worker.bytes.load(std::memory_order_relaxed);
             current.errors += worker.errors.load(std::memory_order_relaxed);
+            current.unreadableDirs += worker.unreadableDirs.load(std::memory_order_relaxed);
         });
         return current;
     };

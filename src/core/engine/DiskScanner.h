@@ -19,6 +19,9 @@ struct ScanProgress {
     std::int64_t dirs = 0;
     std::int64_t bytes = 0;
     std::int64_t errors = 0;
+    // Folders whose content could not be read, whole (not listed) or in part (listed, but their
+    // entries could not be examined): each counts once, whatever it holds.
+    std::int64_t unreadableDirs = 0;
     std::chrono::system_clock::time_point startedAt{};
     std::optional<std::chrono::system_clock::time_point> finishedAt;
 };

@@ -7,8 +7,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace qnt {
 namespace {
@@ -36,9 +42,17 @@ public:
         // Regular files, links (their own blocks, as du counts them) and other kinds alike: a
         // further name of a multiply-linked file is a file without bytes.
         ++result.files;
-        if (m_seenLinks.firstSighting(entry.identity, entry.nlink)) {
-            result.bytes += FolderWalk::allocatedSize(entry);
+        const std::int64_t bytes = FolderWalk::allocatedSize(entry);
+        if (entry.nlink <= 1) {
+            result.bytes += bytes;
+            return;
         }
+        const auto [at, first] = m_linked.try_emplace(entry.identity, result.linked.size());
+        if (first) {
+            result.bytes += bytes;
+            result.linked.push_back({entry.identity, bytes, entry.nlink, 0});
+        }
+        ++result.linked[at->second].names;
     }
     void opened(const Context& ownBytes, Worker&) {
         ++result.dirs;
@@ -48,10 +62,103 @@ public:
     void brokenListing(const Context&, Worker&) { ++result.errors; }
 
 private:
+    std::unordered_map<FileIdentity, std::size_t, FileIdentityHash> m_linked;
+};
+
+// Shares a folder's bytes out among the folders and files a tree shows of it.
+class Shares {
+public:
+    struct Context {
+        std::size_t folder = 0; // the nearest shown folder at or above
+        std::string relative;   // this folder's path below the measured one
+        std::int64_t ownBytes = 0;
+    };
+    struct Worker {};
+
+    Shares(const std::vector<std::string>& folders, const std::vector<std::string>& files) {
+        sizes.folders.resize(folders.size());
+        sizes.files.resize(files.size());
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            m_folders.emplace(folders[i], i);
+        }
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            m_files.emplace(files[i], i);
+        }
+    }
+
+    ShownSizes sizes;
+
+    [[nodiscard]] Context rootContext(const Entry& root) const {
+        const auto it = m_folders.find(std::string());
+        return {it == m_folders.end() ? kNone : it->second, std::string(), FolderWalk::allocatedSize(root)};
+    }
+
+    std::optional<Context> enter(const Context& parent, const Entry& entry, std::string_view name, Worker&) {
+        Context child{parent.folder, join(parent.relative, name), FolderWalk::allocatedSize(entry)};
+        if (const auto it = m_folders.find(child.relative); it != m_folders.end()) {
+            child.folder = it->second;
+        }
+        return child;
+    }
+    void entry(const Context& folder, const Entry& entry, std::string_view name, Worker&) {
+        if (entry.kind == Kind::unreadableStatus) {
+            return;
+        }
+        const std::int64_t bytes =
+            m_seenLinks.firstSighting(entry.identity, entry.nlink) ? FolderWalk::allocatedSize(entry) : 0;
+        if (entry.kind == Kind::file) {
+            if (const auto it = m_files.find(join(folder.relative, name)); it != m_files.end()) {
+                sizes.files[it->second] = {true, bytes, FolderWalk::logicalSize(entry)};
+                return;
+            }
+        }
+        if (folder.folder == kNone) {
+            return;
+        }
+        ShownSizes::Folder& into = sizes.folders[folder.folder];
+        into.ownBytes += bytes;
+        into.smallFileBytes += bytes;
+        into.logicalBytes += entry.kind == Kind::file ? FolderWalk::logicalSize(entry) : 0;
+        ++into.ownFiles;
+    }
+    void opened(const Context& folder, Worker&) {
+        if (folder.folder == kNone) {
+            return;
+        }
+        ShownSizes::Folder& into = sizes.folders[folder.folder];
+        into.ownBytes += folder.ownBytes;
+        const auto it = m_folders.find(folder.relative);
+        if (it != m_folders.end() && it->second == folder.folder) {
+            into.found = true;
+        }
+    }
+    void unreadable(const Context& folder, Worker& worker) { opened(folder, worker); }
+    void brokenListing(const Context&, Worker&) {}
+
+private:
+    static constexpr std::size_t kNone = SIZE_MAX;
+    static std::string join(const std::string& folder, std::string_view name) {
+        return folder.empty() ? std::string(name) : folder + '/' + std::string(name);
+    }
+    std::unordered_map<std::string, std::size_t> m_folders;
+    std::unordered_map<std::string, std::size_t> m_files;
     HardLinkSet m_seenLinks;
 };
 
 } // namespace
+
+ShownSizes FileSizeCalculator::measureShown(const std::string& rawPath, const std::vector<std::string>& folders,
+                                            const std::vector<std::string>& files) {
+    const std::string path = PathUtils::standardize(rawPath);
+    Shares shares(folders, files);
+    Entry root;
+    if (!FolderWalk::examine(AT_FDCWD, path.c_str(), root) || root.kind != Kind::directory) {
+        return std::move(shares.sizes);
+    }
+    FolderWalk::Walk<Shares> walk(shares, 1);
+    (void)walk.run(path, root, shares.rootContext(root));
+    return std::move(shares.sizes);
+}
 
 FileSizeResult FileSizeCalculator::measure(const std::string& rawPath) {
     const std::string path = PathUtils::standardize(rawPath);
@@ -61,11 +168,16 @@ FileSizeResult FileSizeCalculator::measure(const std::string& rawPath) {
     }
     Entry root;
     if (!FolderWalk::examine(AT_FDCWD, path.c_str(), root)) {
-        return {.bytes = 0, .files = 0, .dirs = 0, .errors = 1};
+        return {.bytes = 0, .files = 0, .dirs = 0, .errors = 1, .linked = {}};
     }
     if (root.kind != Kind::directory) {
         // A single item, or a link (even one to a folder): never followed, its own blocks only.
-        return {.bytes = FolderWalk::allocatedSize(root), .files = 1, .dirs = 0, .errors = 0};
+        FileSizeResult single{
+            .bytes = FolderWalk::allocatedSize(root), .files = 1, .dirs = 0, .errors = 0, .linked = {}};
+        if (root.nlink > 1) {
+            single.linked.push_back({root.identity, single.bytes, root.nlink, 1});
+        }
+        return single;
     }
     Totals totals;
     FolderWalk::Walk<Totals> walk(totals, 1);

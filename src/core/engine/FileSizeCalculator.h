@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qnt {
 
@@ -11,8 +14,31 @@ struct FileSizeResult {
     std::int64_t files = 0;  // non-directory entries, links included; each name of a hard link counts
     std::int64_t dirs = 0;   // directories entered, the measured folder itself included
     std::int64_t errors = 0; // entries that could not be read or examined
+    // The multiply-linked files with blocks among what was counted, in the order first met.
+    std::vector<LinkedFile> linked;
 
     bool operator==(const FileSizeResult&) const = default;
+};
+
+// What is left of a folder a tree shows, measured in the shape of the tree: for each of its folder
+// nodes, what lies in it directly outside the file nodes (its own entry, folded files, and
+// folders the tree does not show), and for each file node, its blocks. Whatever is missing was
+// not found.
+struct ShownSizes {
+    struct Folder {
+        bool found = false;
+        std::int64_t ownBytes = 0;       // its own entry's blocks and those of everything folded into it
+        std::int64_t ownFiles = 0;       // files folded into it
+        std::int64_t smallFileBytes = 0; // of ownBytes, the folded files' blocks
+        std::int64_t logicalBytes = 0;   // its own entry's length and the folded files' lengths
+    };
+    struct File {
+        bool found = false;
+        std::int64_t bytes = 0;
+        std::int64_t logicalBytes = 0;
+    };
+    std::vector<Folder> folders;
+    std::vector<File> files;
 };
 
 namespace FileSizeCalculator {
@@ -22,6 +48,13 @@ namespace FileSizeCalculator {
 // a folder is walked physically, entering mounts below it, each hard-linked file counted once.
 // Unreadable entries add to errors while the rest is still counted. Reentrant; never fails.
 [[nodiscard]] FileSizeResult measure(const std::string& path);
+
+// Measures the folder at path in one walk, sharing its bytes out as a tree shows them: folders and
+// files are paths relative to path ("" is the folder itself), each name joined by "/". An entry
+// that is neither is folded into the nearest folder above it, a further name of a
+// multiply-linked file counts as a file without bytes, as in measure(). Reentrant.
+[[nodiscard]] ShownSizes measureShown(const std::string& path, const std::vector<std::string>& folders,
+                                      const std::vector<std::string>& files);
 
 } // namespace FileSizeCalculator
 } // namespace qnt

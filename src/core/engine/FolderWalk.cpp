@@ -96,8 +96,10 @@ bool Listing::read(int fd) {
             }
             Entry e;
             if (!examine(fd, name, e)) {
+                const int error = errno;
                 e = Entry{};
                 e.kind = Kind::unreadableStatus;
+                e.denied = error == EACCES || error == EPERM;
             }
             const std::size_t length = std::strlen(name);
             e.nameOffset = static_cast<std::uint32_t>(m_names.size());

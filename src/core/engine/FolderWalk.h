@@ -39,6 +39,9 @@ struct Entry {
     std::uint32_t nameOffset = 0;
     std::uint32_t nameLength = 0;
     Kind kind = Kind::other;
+    // An entry that could not be examined (unreadableStatus) for want of permission: the folder
+    // may be listed but not entered.
+    bool denied = false;
     // The root of a mounted file system (or of a bind mount); when the kernel cannot tell, every
     // folder is taken for one.
     bool mountRoot = false;

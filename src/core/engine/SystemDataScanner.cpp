@@ -239,7 +239,9 @@ std::vector<SystemDataChild> children(const SystemDataContributor& contributor, 
     }
     ::closedir(dir);
     for (auto& child : list) {
-        child.size = FileSizeCalculator::measure(child.id).bytes;
+        FileSizeResult measured = FileSizeCalculator::measure(child.id);
+        child.size = measured.bytes;
+        child.linked = std::move(measured.linked);
     }
     std::stable_sort(list.begin(), list.end(),
                      [](const SystemDataChild& a, const SystemDataChild& b) { return a.size > b.size; });

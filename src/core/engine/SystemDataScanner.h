@@ -2,6 +2,7 @@
 
 #include "engine/ScanCancellation.h"
 #include "model/DirectoryKnowledge.h"
+#include "platform/FileIdentity.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,8 @@ struct SystemDataChild {
     std::int64_t size = 0;
     bool isDirectory = false;
     SafetyLevel risk = SafetyLevel::caution; // the location's safety
+    // Its files with other hard links: a sum over several children counts each once.
+    std::vector<LinkedFile> linked;
 
     bool operator==(const SystemDataChild&) const = default;
 };

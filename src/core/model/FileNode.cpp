@@ -1,5 +1,6 @@
 #include "model/FileNode.h"
 
+#include "l10n/Formatters.h"
 #include "l10n/L10n.h"
 #include "model/FileNodeHardLinks.h"
 #include "platform/Collation.h"
@@ -120,13 +121,16 @@ void FileNode::finalizeTree() {
         std::int64_t bytes = node->ownSize;
         std::int64_t files = node->ownFileCount;
         std::int64_t dirs = 0;
+        bool unread = node->contentUnread();
         for (const auto& child : node->children) {
             bytes += child->size;
             files += child->fileCount;
             if (child->isDirectory) {
                 dirs += child->dirCount + 1;
+                unread = unread || child->holdsUnreadContent;
             }
         }
+        node->holdsUnreadContent = unread;
         node->size = bytes;
         node->fileCount = files;
         node->dirCount = dirs;
@@ -137,7 +141,7 @@ void FileNode::finalizeTree() {
     }
 }
 
-void FileNode::removeFromParentAdjustingAncestors() {
+void FileNode::removeFromParentAdjustingAncestors(Removal how) {
     Ptr owner = parent.lock();
     if (!owner) {
         return;
@@ -154,25 +158,46 @@ void FileNode::removeFromParentAdjustingAncestors() {
     const std::int64_t files = fileCount;
     const std::int64_t dirs = isDirectory ? dirCount + 1 : 0;
     FileNode* root = owner.get();
+    // What could not be read goes with this node: a folder above it holds such content only if
+    // it still does elsewhere.
+    bool settled = !holdsUnreadContent;
     for (Ptr ancestor = owner; ancestor; ancestor = ancestor->parent.lock()) {
         ancestor->size = std::max<std::int64_t>(ancestor->size - bytes, 0);
         ancestor->fileCount = std::max<std::int64_t>(ancestor->fileCount - files, 0);
         ancestor->dirCount = std::max<std::int64_t>(ancestor->dirCount - dirs, 0);
+        if (!settled) {
+            ancestor->holdsUnreadContent =
+                ancestor->contentUnread() || std::any_of(ancestor->children.begin(), ancestor->children.end(),
+                                                         [](const Ptr& child) { return child->holdsUnreadContent; });
+            settled = ancestor->holdsUnreadContent;
+        }
         root = ancestor.get();
     }
     parent.reset();
     if (root->hardLinks) {
-        root->hardLinks->detached(*this, *owner);
+        root->hardLinks->detached(*this, *owner, how == Removal::toTrash);
     }
 }
 
-std::int64_t FileNode::bytesKeptByOtherNames() const {
+void FileNode::refinalizeAdjustingAncestors() {
+    const std::int64_t bytes = size;
+    const std::int64_t files = fileCount;
+    const std::int64_t dirs = dirCount;
+    finalizeTree();
+    for (Ptr up = parent.lock(); up; up = up->parent.lock()) {
+        up->size = std::max<std::int64_t>(up->size + size - bytes, 0);
+        up->fileCount = std::max<std::int64_t>(up->fileCount + fileCount - files, 0);
+        up->dirCount = std::max<std::int64_t>(up->dirCount + dirCount - dirs, 0);
+    }
+}
+
+std::int64_t FileNode::bytesKeptByOtherNames(Removal how) const {
     const Ptr owner = parent.lock();
     if (!owner) {
         return 0;
     }
     const FileNode* root = owner->top();
-    return root->hardLinks ? root->hardLinks->keptBytes(*this, *owner) : 0;
+    return root->hardLinks ? root->hardLinks->keptBytes(*this, *owner, how == Removal::toTrash) : 0;
 }
 
 std::vector<std::string> FileNode::otherNamesInTree() const {
@@ -234,6 +259,11 @@ void FileNode::appendChildName(std::string& folderPath, std::string_view name) {
         folderPath += '/';
     }
     folderPath += name;
+}
+
+std::string FileNode::sizeText() const {
+    const std::string bytes = formattedBytesShort(size);
+    return holdsUnreadContent ? L10n::format("至少 %@", {bytes}) : bytes;
 }
 
 std::string FileNode::displayName() const {

@@ -23,6 +23,9 @@ class FileNode : public std::enable_shared_from_this<FileNode> {
 public:
     using Ptr = std::shared_ptr<FileNode>;
     using TimePoint = std::chrono::system_clock::time_point;
+    // How a deleted node's file or folder left: removed for good, or moved to the Trash, where its
+    // names still link their files until the Trash is emptied.
+    enum class Removal : std::uint8_t { permanent, toTrash };
 
     // A directory (or, with isDirectory false, a bare file) node with every counter at 0.
     static Ptr makeDirectory(std::string name, bool isDirectory = true);
@@ -39,9 +42,16 @@ public:
     // For the root: the full standardised path of the scanned folder; else the last component.
     const std::string name;
     const bool isDirectory;
-    // Next to isDirectory, so that the three flags share one word of a node.
+    // Next to isDirectory, so that the flags share one word of a node.
+    // Directory only: it could not be listed; it has no children and only its own entry's blocks.
     bool isUnreadable = false;
     bool isPackage = false;
+    // Directory only: it could be listed but its entries not examined (no permission to enter
+    // it); nothing it holds is counted or shown.
+    bool isUnenterable = false;
+    // Directory only: it or a folder below it could not be read whole, so its size and counts are
+    // lower bounds. Set by finalizeTree, kept by detaching.
+    bool holdsUnreadContent = false;
     std::weak_ptr<FileNode> parent;
     std::vector<Ptr> children;
     std::int64_t size = 0;
@@ -70,12 +80,18 @@ public:
     // whose root holds hardLinks, the blocks of a file whose counted name goes with this node
     // while another of its names stays in the tree move to that name and its folders (a file node
     // is made for it when the file was shown as one); those folders move up among their siblings
-    // as far as their new size takes them.
-    void removeFromParentAdjustingAncestors();
+    // as far as their new size takes them. how tells the record whether the names still lie in the
+    // Trash.
+    void removeFromParentAdjustingAncestors(Removal how = Removal::permanent);
+    // Recomputes this folder's totals from its own counters and its children's, as finalizeTree
+    // does for its subtree, and passes the change on to every ancestor (never below 0). For a
+    // folder whose counters were measured again.
+    void refinalizeAdjustingAncestors();
     // Of this node's size, the bytes that deleting its file or folder leaves on disk: blocks of
-    // files that still have a name elsewhere, in the tree or outside it. 0 outside a tree whose
-    // root holds hardLinks.
-    [[nodiscard]] std::int64_t bytesKeptByOtherNames() const;
+    // files that still have a name elsewhere, in the tree, outside it or in the Trash. For a move
+    // to the Trash, the bytes that emptying the Trash afterwards still leaves (names already in the
+    // Trash go with it). 0 outside a tree whose root holds hardLinks.
+    [[nodiscard]] std::int64_t bytesKeptByOtherNames(Removal how = Removal::permanent) const;
 
     // The full paths of the other names in the tree of the file this file node shows, in the order
     // in which they would take its place: once it is detached, the first of them still in the
@@ -90,6 +106,10 @@ public:
     // root "/" + name, below any other folder "/" and the name. Whatever builds the paths of a
     // tree's nodes itself goes through here, so that its paths equal path() byte for byte.
     static void appendChildName(std::string& folderPath, std::string_view name);
+    // Whether this folder's own content could not be read (listed or entered).
+    [[nodiscard]] bool contentUnread() const { return isUnreadable || isUnenterable; }
+    // The size to show: formattedBytesShort, or "at least ..." where content below could not be read.
+    [[nodiscard]] std::string sizeText() const;
     // The name to show: the name for a child; for the root its last component, or the translated
     // whole-disk text for "/".
     [[nodiscard]] std::string displayName() const;

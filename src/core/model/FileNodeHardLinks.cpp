@@ -78,7 +78,7 @@ template <class Fn> void FileNodeHardLinks::forEachNameIn(const FileNode& gone, 
     }
 }
 
-std::int64_t FileNodeHardLinks::keptBytes(const FileNode& gone, const FileNode& folder) const {
+std::int64_t FileNodeHardLinks::keptBytes(const FileNode& gone, const FileNode& folder, bool toTrash) const {
     if (m_files.empty()) {
         return 0;
     }
@@ -93,7 +93,8 @@ std::int64_t FileNodeHardLinks::keptBytes(const FileNode& gone, const FileNode& 
     std::int64_t kept = 0;
     for (const std::uint32_t index : carried) {
         const File& file = m_files[index];
-        if (file.remaining > taken[index]) {
+        const std::uint64_t names = std::uint64_t{file.remaining} + (toTrash ? 0 : file.trashed);
+        if (names > taken[index]) {
             kept += file.allocated;
         }
     }
@@ -121,7 +122,7 @@ std::vector<std::string> FileNodeHardLinks::otherNames(const FileNode& node, con
     return paths;
 }
 
-void FileNodeHardLinks::detached(const FileNode& gone, const FileNode& folder) {
+void FileNodeHardLinks::detached(const FileNode& gone, const FileNode& folder, bool toTrash) {
     if (m_files.empty()) {
         return;
     }
@@ -132,6 +133,9 @@ void FileNodeHardLinks::detached(const FileNode& gone, const FileNode& folder) {
         m_texts.erase(entry.name);
         if (file.remaining > 0) {
             --file.remaining;
+            if (toTrash) {
+                ++file.trashed;
+            }
         }
         if (file.carrier == entry.name) {
             carried.push_back(entry.file);

@@ -14,7 +14,9 @@ class FileNode;
 // du does; this record is what lets a deletion keep that true. When the name that carries the
 // blocks goes while another name in the tree stays, the blocks move to the first remaining name
 // (a file node in its place when the file was shown as one) and its folders; when only names
-// outside the tree stay, they leave the tree; they are freed only once no name is left.
+// outside the tree stay, they leave the tree; they are freed only once no name is left. A name
+// moved to the Trash is still a name on disk: it keeps the blocks from a permanent deletion of the
+// others, and frees them with the others only when the Trash is emptied.
 //
 // Held by a scan's root. Only files with blocks are kept, one entry per file and a small one per
 // name; a name's text only for a file shown as a node. Used on the thread that changes the tree.
@@ -35,16 +37,19 @@ public:
     [[nodiscard]] bool empty() const { return m_files.empty(); }
 
     // Of the size of gone (a node of the tree lying in folder), the bytes that other names keep
-    // on disk once it is deleted: its files' blocks still linked from elsewhere.
-    [[nodiscard]] std::int64_t keptBytes(const FileNode& gone, const FileNode& folder) const;
+    // on disk once it is deleted: its files' blocks still linked from elsewhere. With toTrash,
+    // the bytes that emptying the Trash after moving gone there would still leave: names already
+    // in the Trash then go too, and keep nothing.
+    [[nodiscard]] std::int64_t keptBytes(const FileNode& gone, const FileNode& folder, bool toTrash = false) const;
     // The full paths of the names in the tree of the file that node (a file node lying in folder)
     // shows, other than node's own, in the order in which they would take its place when node is
     // detached. Empty when node shows no file with other names here.
     [[nodiscard]] std::vector<std::string> otherNames(const FileNode& node, const FileNode& folder) const;
     // gone was detached from folder and its size taken off every ancestor: its names leave the
     // record, and each file whose charged name went with it hands its blocks to its first
-    // remaining name in the tree.
-    void detached(const FileNode& gone, const FileNode& folder);
+    // remaining name in the tree. With toTrash its names were moved to the Trash and still link
+    // their files.
+    void detached(const FileNode& gone, const FileNode& folder, bool toTrash = false);
 
 private:
     static constexpr std::uint32_t kNone = UINT32_MAX;
@@ -55,7 +60,8 @@ private:
         std::uint32_t firstName = 0; // its names are [firstName, firstName + nameCount)
         std::uint32_t nameCount = 0;
         std::uint32_t carrier = kNone; // the name its blocks are charged to; none once no name in the tree is left
-        std::uint32_t remaining = 0;   // names on disk, in the tree or not
+        std::uint32_t remaining = 0;   // names on disk outside the Trash, in the tree or not
+        std::uint32_t trashed = 0;     // names this record saw moved to the Trash
     };
     struct FolderEntry {
         const FileNode* folder;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include "model/DirectoryKnowledge.h"
 
 #include <cstdint>
@@ -58,6 +60,8 @@ struct LeftoverItem {
     bool isSystemApp = false; // the bundle of an application installed under "/System/"
     std::int64_t size = 0;    // allocated bytes
     std::int64_t fileCount = 0;
+    // Its files with other hard links: a sum over several items counts each once.
+    std::vector<LinkedFile> linked;
 
     [[nodiscard]] const std::string& id() const { return url; }
     // The path with the real home folder shortened to "~" (a plain text-prefix test).

@@ -39,6 +39,18 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// A file with several hard links met by a measurement: its blocks, its link count and how many of
+// its names the measured item holds. What a sum over several items counts once, and what deleting
+// them frees only when they hold every name.
+struct LinkedFile {
+    FileIdentity identity;
+    std::int64_t bytes = 0;
+    std::uint64_t links = 0;
+    std::uint64_t names = 0;
+
+    bool operator==(const LinkedFile&) const = default;
+};
+
 struct FileIdentityHash {
     [[nodiscard]] std::size_t operator()(const FileIdentity& identity) const noexcept {
         const std::uint64_t h = identity.inode * 0x9E3779B97F4A7C15ULL;

@@ -46,6 +46,16 @@ std::string failure(const std::string& path, const std::string& reason) {
 
 constexpr const char* kLinkNotFollowed = "is a symbolic link (not followed)";
 
+// The new file stands in for the one it replaces: the user's group, their mode (a settings file
+// they made readable to others stays readable) and, where this process may give it away, their
+// owner. The owner first: a change of owner clears the set-id bits the mode then restores.
+void takeOverOwnerAndMode(int fd, const struct stat& replaced) {
+    if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+        (void)::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid); // a group of this user's own
+    }
+    (void)::fchmod(fd, replaced.st_mode & 07777);
+}
+
 } // namespace
 
 std::optional<std::string> replaceFileContent(const std::string& path, std::string_view bytes) {
@@ -146,21 +156,24 @@ int writeAtomically(int folderFd, const std::string& name, std::string_view byte
         return EEXIST;
     }
     int error = writeAll(file.get(), bytes);
-    if (error == 0 && ::fsync(file.get()) != 0) {
-        error = errno;
-    }
-    if (const int closeError = file.close(); error == 0) {
-        error = closeError;
-    }
     if (error == 0 && replacing == Replacing::onlyARegularFile) {
         // Looked at as late as can be: a rename puts the file in place of a device node or a
         // pipe as readily as in place of the file that was there.
         struct stat st {};
         if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             error = S_ISREG(st.st_mode) ? 0 : EEXIST;
+            if (error == 0) {
+                takeOverOwnerAndMode(file.get(), st);
+            }
         } else if (errno != ENOENT) {
             error = errno;
         }
+    }
+    if (error == 0 && ::fsync(file.get()) != 0) {
+        error = errno;
+    }
+    if (const int closeError = file.close(); error == 0) {
+        error = closeError;
     }
     if (error == 0 && ::renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) != 0) {
         error = errno;
@@ -183,6 +196,44 @@ int writeAtomically(const std::string& path, std::string_view bytes, mode_t mode
         return errno;
     }
     return writeAtomically(folderFd.get(), path.substr(slash == std::string::npos ? 0 : slash + 1), bytes, mode);
+}
+
+int rewriteInPlace(int folderFd, const std::string& name, std::string_view bytes) {
+    if (!PathUtils::isSingleComponent(name)) {
+        return EINVAL;
+    }
+    // Looked at before it is opened (a device may act on that) and again once open, in case
+    // something took the name meanwhile.
+    struct stat st {};
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return EEXIST;
+    }
+    FileDescriptor file(::openat(folderFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid()) {
+        return errno == ELOOP || errno == ENXIO ? EEXIST : errno;
+    }
+    if (::fstat(file.get(), &st) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return EEXIST;
+    }
+    // Written over from the start and only then cut to length, so that the file is never empty
+    // on the way.
+    int error = writeAll(file.get(), bytes);
+    if (error == 0 && ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0) {
+        error = errno;
+    }
+    if (error == 0 && ::fsync(file.get()) != 0) {
+        error = errno;
+    }
+    if (const int closeError = file.close(); error == 0) {
+        error = closeError;
+    }
+    return error;
 }
 
 // File systems without RENAME_NOREPLACE get the same guarantee: a file gets a second hard link,

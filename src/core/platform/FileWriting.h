@@ -29,7 +29,9 @@ namespace qnt::FileWriting {
 enum class Replacing {
     anything,        // whatever has the name; a link there is replaced itself, never followed
     onlyARegularFile // a regular file or nothing: anything else there (a link, a folder, a
-                     // device, a pipe) stays as it is and the write fails with EEXIST
+                     // device, a pipe) stays as it is and the write fails with EEXIST; the new
+                     // file takes over the replaced one's mode, group and (where this process may
+                     // give it away) owner
 };
 
 // Replaces the small file `name` inside the open folder folderFd so that a reader, or a crash,
@@ -44,6 +46,15 @@ enum class Replacing {
 // The same for a path: its folder is opened (it must exist, see makeFolders) and the file
 // written inside it.
 [[nodiscard]] int writeAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600);
+
+// Replaces the content of the regular file `name` inside the open folder folderFd in place: the
+// file keeps its identity, so its other names (hard links), its owner and its mode stay with it.
+// Written from the start, cut to the new length and flushed (fsync); not atomic, so a reader, or
+// a crash, can meet it half written: only for a file whose readers and writers share a lock, and
+// whose other names must not part from it. A link (never followed), a folder or anything but a
+// regular file at name is left alone (EEXIST), and nothing is made where nothing is (ENOENT).
+// 0, or the errno of the step that failed.
+[[nodiscard]] int rewriteInPlace(int folderFd, const std::string& name, std::string_view bytes);
 
 // Renames fromName inside the open folder fromFd to toName inside the open folder toFd without
 // ever replacing what already has that name: 0, EEXIST when toName is taken (what has it stays as

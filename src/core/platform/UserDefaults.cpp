@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -102,8 +103,9 @@ Place inspect(const std::string& path) {
     return {Place::Kind::file, target, {}};
 }
 
-// Moves the file name inside the open folder to the first free "<name>.unreadable[.N]" beside it.
-int moveAside(int folderFd, const std::string& name) {
+// Moves the file name inside the open folder to the first free "<name>.unreadable[.N]" beside it;
+// movedTo gets that name (it stays empty when nothing was there to move).
+int moveAside(int folderFd, const std::string& name, std::string& movedTo) {
     struct stat st {};
     if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT ? 0 : errno;
@@ -111,11 +113,59 @@ int moveAside(int folderFd, const std::string& name) {
     for (int attempt = 1; attempt <= kMaxAsideNames; ++attempt) {
         const std::string aside = name + ".unreadable" + (attempt > 1 ? "." + std::to_string(attempt) : "");
         const int error = FileWriting::moveWithoutReplacing(folderFd, name, folderFd, aside, S_ISDIR(st.st_mode));
+        if (error == 0) {
+            movedTo = aside;
+        }
         if (error != EEXIST) {
             return error == ENOENT ? 0 : error;
         }
     }
     return EEXIST;
+}
+
+// The one line on standard error that says what the settings path holds and what became of it.
+void say(const std::string& path, const std::string& what, const std::string& outcome) {
+    std::fputs(("settings: " + path + " " + what + ": " + outcome + "\n").c_str(), stderr);
+    std::fflush(stderr);
+}
+
+// The lock two programs on one settings file share, so that neither writes over a change the
+// other made between its read and its rename: flock on a file of its own beside the settings
+// path (each write replaces the settings file, and a lock on it would go with the old one). A
+// write holds it exclusively, made when missing; a read shares it, only once a write made it.
+// Empty when it cannot be had (a folder that cannot be written, something else at its name):
+// the settings are then read and written unlocked, as a lone program may.
+FileDescriptor lockBeside(const std::string& settingsPath, bool exclusive) {
+    const FileDescriptor folder(
+        ::open(PathUtils::deletingLastComponent(settingsPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) {
+        return {};
+    }
+    const std::string name = PathUtils::lastComponent(settingsPath) + ".lock";
+    struct stat st {};
+    // Looked at before it is opened: a device there may act on that.
+    if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? !S_ISREG(st.st_mode) : !exclusive) {
+        return {};
+    }
+    // Read-only and readable by all: it holds nothing, and a lock file another user of the folder
+    // made (root running the program once) must not keep this one from locking.
+    const int flags = O_RDONLY | (exclusive ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    FileDescriptor lock(::openat(folder.get(), name.c_str(), flags, 0644));
+    if (!lock.valid() || ::fstat(lock.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return {};
+    }
+    while (::flock(lock.get(), exclusive ? LOCK_EX : LOCK_SH) != 0) {
+        if (errno != EINTR) {
+            return {};
+        }
+    }
+    return lock;
+}
+
+// Whether the regular file name inside the open folder has other names (hard links) too.
+bool hasOtherNames(int folderFd, const std::string& name) {
+    struct stat st {};
+    return ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
 }
 
 std::optional<PlistValue::Dict> readSettings(const std::string& file) {
@@ -128,9 +178,15 @@ std::optional<PlistValue::Dict> readSettings(const std::string& file) {
 
 // Puts the changes over what the settings file holds now and writes it; whether it was written
 // (or needed nothing). known is what the store holds: the content of a file that cannot be read,
-// which is moved aside first.
+// which is moved aside first. From the read to the rename the lock beside the settings is held.
 bool writeChanges(const std::string& path, const std::map<std::string, std::optional<PlistValue>>& changes,
                   const PlistValue::Dict& known) {
+    // Nothing is made beside what is left alone, not even the lock.
+    if (inspect(path).kind == Place::Kind::leftAlone ||
+        FileWriting::makeFolders(PathUtils::deletingLastComponent(path)) != 0) {
+        return false;
+    }
+    const FileDescriptor lock = lockBeside(path, true);
     const Place place = inspect(path);
     if (place.kind == Place::Kind::leftAlone) {
         return false;
@@ -157,20 +213,36 @@ bool writeChanges(const std::string& path, const std::map<std::string, std::opti
     }
     // Through a link only to the regular file it leads to; anything else is made at the path.
     const std::string target = before ? place.file : path;
-    const std::string folder = PathUtils::deletingLastComponent(target);
-    if (target == path && FileWriting::makeFolders(folder) != 0) {
-        return false;
-    }
-    const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folderFd(
+        ::open(PathUtils::deletingLastComponent(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folderFd.valid()) {
         return false;
     }
     const std::string name = PathUtils::lastComponent(target);
-    if (place.kind == Place::Kind::file && !before && moveAside(folderFd.get(), name) != 0) {
-        return false;
+    if (place.kind == Place::Kind::file && !before) {
+        std::string aside;
+        if (moveAside(folderFd.get(), name, aside) != 0) {
+            return false;
+        }
+        if (!aside.empty()) {
+            aside = PathUtils::deletingLastComponent(target) + "/" + aside;
+            say(path,
+                place.file == path ? "cannot be read as settings"
+                                   : "is a symbolic link to " + place.file + ", which cannot be read as settings",
+                place.file == path ? "moved aside as " + aside + "; the settings are written anew"
+                                   : "the link is moved aside as " + aside +
+                                         " and the settings are written anew; the file it leads to is left as it is");
+        }
     }
-    return FileWriting::writeAtomically(folderFd.get(), name, PropertyList::toXml(PlistValue(content)), 0600,
-                                        FileWriting::Replacing::onlyARegularFile) == 0;
+    const std::string bytes = PropertyList::toXml(PlistValue(content));
+    // A file with other names (hard links the user keeps, a dotfiles set) is written in place, so
+    // that every name keeps showing the settings; a rename would leave the others the old ones.
+    // The lock keeps another program of ours from reading it half written.
+    if (before && hasOtherNames(folderFd.get(), name)) {
+        return FileWriting::rewriteInPlace(folderFd.get(), name, bytes) == 0;
+    }
+    return FileWriting::writeAtomically(folderFd.get(), name, bytes, 0600, FileWriting::Replacing::onlyARegularFile) ==
+           0;
 }
 
 } // namespace
@@ -323,14 +395,13 @@ void UserDefaults::load() {
     }
     const Place place = inspect(m_path);
     if (place.kind == Place::Kind::leftAlone) {
-        std::fputs(("settings: " + m_path + " " + place.reason +
-                    ": left as it is; the default settings are in force and changes last until the program ends\n")
-                       .c_str(),
-                   stderr);
-        std::fflush(stderr);
+        say(m_path, place.reason,
+            "left as it is; the default settings are in force and changes last until the program ends");
         return;
     }
     if (place.kind == Place::Kind::file) {
+        // A file written in place is never read half written.
+        const FileDescriptor lock = lockBeside(m_path, false);
         // A file that cannot be read is what the user stored: it is moved aside before a write.
         m_stored = readSettings(place.file).value_or(PlistValue::Dict{});
     }

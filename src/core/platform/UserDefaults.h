@@ -18,11 +18,15 @@ namespace qnt {
 // - a value that cannot be read is left out and every other one kept; a stored value that a key's
 //   acceptance refuses reads as absent and stays in the file as it is;
 // - each write reads the file again and puts only the keys this store changed over what it holds
-//   then, so another program's change to another key stays;
+//   then, so another program's change to another key stays; from that read to the rename it holds
+//   an exclusive lock (flock on "<name>.lock" beside the settings path), so that two programs
+//   writing at once take turns;
 // - a regular file that cannot be read or parsed at all is moved aside (beside the settings path,
 //   as "<name>.unreadable", then ".unreadable.2", ...; a link there is moved itself) before a
-//   write, and a write that cannot do that writes nothing;
+//   write, one line on standard error saying so, and a write that cannot do that writes nothing;
 // - a link to a regular file is written through (the link stays, its target gets the content);
+// - the file keeps its mode, group and (where the process may give it away) owner; one with other
+//   names (hard links) is written in place under the lock, so that every name keeps showing it;
 // - anything else at the settings path (a folder, pipe, socket or device, a link to one or to
 //   nothing) is never opened, renamed or replaced: one line on standard error says so when the
 //   file is loaded, the registered defaults are in force and changes stay in memory.

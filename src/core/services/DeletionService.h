@@ -21,6 +21,8 @@ struct DeletionOutcome {
     std::optional<std::string> trashedURL; // where the item lies in the Trash after an ordinary move
     // On failure the localised reason; on success "项目已不存在" when the item was already gone.
     std::optional<std::string> message;
+    // On failure: part of the folder was removed all the same, so what is left needs measuring.
+    bool removedInPart = false;
 
     [[nodiscard]] const std::string& id() const { return url; }
 };
@@ -78,10 +80,6 @@ namespace DeletionService {
 // Whether Finder moved the item away (it ran successfully and nothing is left at path). There is
 // no Finder on Linux: always false there.
 [[nodiscard]] bool trashViaFinder(const std::string& path);
-
-// The localised text for a failed file operation (an errno value) on path. A permission failure
-// advises administrator rights only to a process that does not have them.
-[[nodiscard]] std::string readableError(int error, const std::string& path);
 
 } // namespace DeletionService
 } // namespace qnt

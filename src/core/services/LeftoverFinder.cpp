@@ -1,6 +1,7 @@
 #include "services/LeftoverFinder.h"
 
 #include "engine/FileSizeCalculator.h"
+#include "model/SharedBlocks.h"
 #include "platform/FileQueries.h"
 #include "platform/ParentFolder.h"
 #include "platform/PathUtils.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <deque>
 #include <string_view>
@@ -51,6 +53,38 @@ const std::unordered_set<std::string> cacheFolderNames{
 
 constexpr std::size_t launchAgentReadLimit = 524288;
 constexpr int crashReportsPerFolder = 20;
+
+// Whether a file name begins with an application's name or identifier as a whole: followed by
+// ".", "_", "-" or nothing. "com.acme.foo.agent.plist" is Foo's; "com.acme.food.agent.plist" and
+// "foodie.helper.plist" belong to another application whose name merely starts the same way.
+bool beginsWithName(std::string_view fileName, std::string_view name) {
+    if (name.empty() || !fileName.starts_with(name)) {
+        return false;
+    }
+    return fileName.size() == name.size() ||
+           std::string_view("._-").find(fileName[name.size()]) != std::string_view::npos;
+}
+
+// Whether a text mentions the name where the name ends: the character after it does not go on
+// spelling a longer name (a letter, a digit or any non-ASCII byte), so the agent of
+// "com.acme.food" does not mention "com.acme.foo", while "com.acme.foo.helper" and
+// "/applications/foo.app/contents" do.
+bool mentions(std::string_view text, std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    for (auto at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+        const std::size_t next = at + name.size();
+        if (next == text.size()) {
+            return true;
+        }
+        const auto c = static_cast<unsigned char>(text[next]);
+        if (c < 0x80 && std::isalnum(c) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
 
 SafetyLevel riskOf(LeftoverKind kind) {
     switch (kind) {
@@ -279,9 +313,9 @@ private:
             }
             const std::string path = folder + "/" + name;
             const std::string lower = UnicodeText::lowercased(name);
-            const bool byName = (!m_bundleIDLower.empty() && lower.starts_with(m_bundleIDLower)) ||
+            const bool byName = beginsWithName(lower, m_bundleIDLower) ||
                                 std::any_of(m_app.strongIdentifiers.begin(), m_app.strongIdentifiers.end(),
-                                            [&](const auto& id) { return lower.starts_with(id); });
+                                            [&](const auto& id) { return beginsWithName(lower, id); });
             if (byName) {
                 addCandidate(path, kind, "启动项名称匹配", sub);
                 continue;
@@ -291,8 +325,7 @@ private:
                 continue;
             }
             const std::string text = UnicodeText::lowercasedLossy(*bytes);
-            if (text.find(m_bundlePathLower) != std::string::npos ||
-                (!m_bundleIDLower.empty() && text.find(m_bundleIDLower) != std::string::npos)) {
+            if (mentions(text, m_bundlePathLower) || mentions(text, m_bundleIDLower)) {
                 addCandidate(path, kind, "启动项内容引用了该应用", sub);
             }
         }
@@ -357,10 +390,7 @@ private:
                 continue;
             }
             const std::string lower = UnicodeText::lowercased(name);
-            const bool matches = lower.starts_with(m_nameLower + "_") || lower.starts_with(m_nameLower + "-") ||
-                                 lower.starts_with(m_nameLower + ".") ||
-                                 (!m_bundleIDLower.empty() && lower.starts_with(m_bundleIDLower));
-            if (!matches) {
+            if (!beginsWithName(lower, m_nameLower) && !beginsWithName(lower, m_bundleIDLower)) {
                 continue;
             }
             addCandidate(path, LeftoverKind::crashReports, "崩溃报告匹配", sub);
@@ -381,6 +411,33 @@ private:
     std::unordered_set<std::string> m_seenPaths;
     std::unordered_set<std::string> m_seenIdentities;
 };
+
+// Takes the names a nested item holds off its folder's linked files. A file the folder still
+// holds a name of outside the nested item keeps its blocks in the folder: returns the bytes of
+// those, which the folder's size keeps when the nested item's size is taken off it.
+std::int64_t withoutNames(std::vector<LinkedFile>& folder, const std::vector<LinkedFile>& nested) {
+    if (folder.empty() || nested.empty()) {
+        return 0;
+    }
+    std::unordered_map<FileIdentity, std::size_t, FileIdentityHash> at;
+    for (std::size_t i = 0; i < folder.size(); ++i) {
+        at.emplace(folder[i].identity, i);
+    }
+    std::unordered_set<std::size_t> touched;
+    for (const LinkedFile& inner : nested) {
+        if (const auto it = at.find(inner.identity); it != at.end()) {
+            LinkedFile& file = folder[it->second];
+            file.names -= std::min(file.names, inner.names);
+            touched.insert(it->second);
+        }
+    }
+    std::int64_t kept = 0;
+    for (const std::size_t i : touched) {
+        kept += folder[i].names > 0 ? folder[i].bytes : 0;
+    }
+    std::erase_if(folder, [](const LinkedFile& file) { return file.names == 0; });
+    return kept;
+}
 
 std::vector<FileSizeResult> measureAll(const std::vector<Candidate>& candidates) {
     std::vector<FileSizeResult> results(candidates.size());
@@ -433,19 +490,23 @@ std::vector<LeftoverItem> find(const InstalledApp& app, const std::string& home)
         std::int64_t bytes = results[i].bytes;
         std::int64_t files = results[i].files;
         std::string note = c.note ? *c.note : LeftoverKinds::note(c.kind);
+        std::vector<LinkedFile> linked = results[i].linked;
         if (c.kind == LeftoverKind::appSupport) {
-            std::int64_t nestedBytes = 0;
+            std::vector<SharedBlocks::Part> inside;
+            std::vector<LinkedFile> insideLinked;
             std::int64_t nestedFiles = 0;
-            bool any = false;
             for (std::size_t j : nested) {
                 if (candidates[j].url.starts_with(c.url + "/")) {
                     const auto& inner = results[indexByPath.at(candidates[j].url)];
-                    nestedBytes += inner.bytes;
+                    inside.push_back({inner.bytes, &inner.linked});
+                    insideLinked.insert(insideLinked.end(), inner.linked.begin(), inner.linked.end());
                     nestedFiles += inner.files;
-                    any = true;
                 }
             }
-            if (any) {
+            if (!inside.empty()) {
+                // What the listed items take, each file once, less what the folder still holds a
+                // name of beside them.
+                const std::int64_t nestedBytes = SharedBlocks::distinct(inside) - withoutNames(linked, insideLinked);
                 const std::int64_t remainingFiles = files - nestedFiles;
                 bytes -= nestedBytes;
                 files = std::max<std::int64_t>(0, remainingFiles);
@@ -458,8 +519,19 @@ std::vector<LeftoverItem> find(const InstalledApp& app, const std::string& home)
                 }
             }
         }
-        items.push_back(LeftoverItem{c.url, c.kind, riskOf(c.kind), std::move(note), c.reason, c.isDirectory, false,
-                                     c.kind == LeftoverKind::appBundle && app.isSystem, bytes, files});
+        LeftoverItem item{c.url,
+                          c.kind,
+                          riskOf(c.kind),
+                          std::move(note),
+                          c.reason,
+                          c.isDirectory,
+                          false,
+                          c.kind == LeftoverKind::appBundle && app.isSystem,
+                          bytes,
+                          files,
+                          {}};
+        item.linked = std::move(linked);
+        items.push_back(std::move(item));
     }
 
     std::stable_sort(items.begin(), items.end(), [](const LeftoverItem& a, const LeftoverItem& b) {

@@ -168,8 +168,8 @@ void AnalysisHeader::refresh() {
 
     m_counts->setVisible(bool(current));
     if (current) {
-        m_counts->setText(qs(
-            L10n::format("%@ 项 · %@", {Count::plain(current->children.size()), formattedBytesShort(current->size)})));
+        m_counts->setText(
+            qs(L10n::format("%@ 项 · %@", {Count::plain(current->children.size()), current->sizeText()})));
     }
 }
 

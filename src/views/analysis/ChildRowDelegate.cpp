@@ -87,7 +87,7 @@ void ChildRowDelegate::paintChild(QPainter& painter, const QRectF& row, const Fi
 
     const QFontMetricsF sizeMetrics(sizeFont());
     const QFontMetricsF shareMetrics(shareFont());
-    const QString sizeText = qs(formattedBytesShort(node.size));
+    const QString sizeText = qs(node.sizeText());
     const QString shareText = QString::asprintf("%.0f%%", share * 100);
     const double trailing =
         std::max(sizeMetrics.horizontalAdvance(sizeText), shareMetrics.horizontalAdvance(shareText)) + 1;

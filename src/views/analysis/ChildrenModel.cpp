@@ -33,6 +33,10 @@ double ChildrenModel::share(const FileNode& node, const FileNode* parent) {
 }
 
 QString ChildrenModel::subtitle(const FileNode& node) {
+    if (node.isDirectory && node.contentUnread()) {
+        // Its counts would read as an empty folder.
+        return qs(L10n::t("内容无法读取"));
+    }
     if (node.isDirectory && node.isPackage) {
         return qs(L10n::format("应用/资源包 · %@ 个文件", {Count::grouped(node.fileCount)}));
     }

@@ -98,8 +98,16 @@ FileNode::Ptr InspectorView::node() const {
 }
 
 QString InspectorView::deleteMessage(const FileNode& node, const DirectoryInfo& info) {
-    QStringList paragraphs{oneLine(node.path()), qs(L10n::format("%@ · %@ 个文件", {formattedBytesShort(node.size),
-                                                                                    Count::grouped(node.fileCount)}))};
+    QStringList paragraphs{oneLine(node.path())};
+    if (node.contentUnread()) {
+        // Its counts would promise an empty folder.
+        paragraphs << qs(L10n::format("%@ · 内容无法读取", {node.sizeText()}));
+    } else {
+        paragraphs << qs(L10n::format("%@ · %@ 个文件", {node.sizeText(), Count::grouped(node.fileCount)}));
+        if (node.holdsUnreadContent) {
+            paragraphs << qs(L10n::t("其中有无法读取的内容，实际的大小和文件数可能更大。"));
+        }
+    }
     if (node.isDirectory) {
         paragraphs << qs(L10n::t("会连同整个文件夹一起移到废纸篓。"));
     }
@@ -228,14 +236,19 @@ QWidget* InspectorView::stats(const FileNode& node, QWidget* parent) {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(stat(qs(L10n::t("占用")), qs(formattedBytesShort(node.size)), box), 1);
+    row->addWidget(stat(qs(L10n::t("占用")), qs(node.sizeText()), box), 1);
+    // What could not be read is not counted: a folder's own counts are unknown then, and those of
+    // a folder holding it below are lower bounds.
+    const auto count = [&node](std::int64_t n) {
+        if (node.contentUnread()) {
+            return qs(L10n::t("未知"));
+        }
+        return qs(node.holdsUnreadContent ? L10n::format("至少 %@", {formattedCount(n)}) : formattedCount(n));
+    };
     // The captions agree with the numbers under them ("File" over 1, "Files" over 2).
-    row->addWidget(
-        stat(qs(L10n::format("文件", {Count::grouped(node.fileCount)})), qs(formattedCount(node.fileCount)), box), 1);
+    row->addWidget(stat(qs(L10n::format("文件", {Count::grouped(node.fileCount)})), count(node.fileCount), box), 1);
     if (node.isDirectory) {
-        row->addWidget(
-            stat(qs(L10n::format("子目录", {Count::grouped(node.dirCount)})), qs(formattedCount(node.dirCount)), box),
-            1);
+        row->addWidget(stat(qs(L10n::format("子目录", {Count::grouped(node.dirCount)})), count(node.dirCount), box), 1);
     } else {
         row->addWidget(stat(qs(L10n::t("类型")), oneLine(node.kindLabel()), box, StatValue::words), 1);
     }
@@ -393,7 +406,9 @@ void InspectorView::confirmPermanent(const FileNode::Ptr& node) {
     PermanentDeleteItem item;
     item.name = node->displayName();
     item.path = node->path();
-    item.size = node->size;
+    // What the deletion frees: blocks another name of a file keeps stay on disk.
+    item.size = node->size - node->bytesKeptByOtherNames();
+    item.atLeast = node->holdsUnreadContent;
     // The sheet belongs to the window and may outlive this page: it holds the state, not the view.
     AppState* state = &m_state;
     auto* sheet = new PermanentDeleteSheet(

@@ -39,7 +39,13 @@ QRectF toQt(const TreemapRect& r) {
 }
 
 std::string subtitleKey(const FileNode& node) {
-    return node.isUnreadable ? "没有读取权限，请在系统设置中授予完全磁盘访问" : "文件夹为空，或所有项目都小于显示阈值";
+    if (node.isUnreadable) {
+        return "没有读取权限，请在系统设置中授予完全磁盘访问";
+    }
+    if (node.isUnenterable) {
+        return "没有进入此文件夹的权限，无法读取其中的项目";
+    }
+    return "文件夹为空，或所有项目都小于显示阈值";
 }
 
 } // namespace
@@ -82,13 +88,13 @@ void TreemapView::relayout() {
 
 void TreemapView::updateEmptyHint() {
     const bool show = m_tiles.empty() && m_node;
-    const bool unreadable = m_node && m_node->isUnreadable;
-    if (show && (!m_empty || m_emptyUnreadable != unreadable)) {
+    const std::string key = m_node ? subtitleKey(*m_node) : std::string();
+    if (show && (!m_empty || m_emptyKey != key)) {
         delete m_empty;
-        m_empty = new EmptyHint("square.dashed", "这里没有可显示的内容", subtitleKey(*m_node), this);
+        m_empty = new EmptyHint("square.dashed", "这里没有可显示的内容", key, this);
         m_empty->setObjectName(QStringLiteral("emptyHint"));
         m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_emptyUnreadable = unreadable;
+        m_emptyKey = key;
     }
     if (m_empty) {
         m_empty->setGeometry(rect());
@@ -294,9 +300,8 @@ TreemapView::TitleBar TreemapView::titleBar() const {
         bar.limitText = qs(L10n::t("显示最大的 56 项"));
         limitWidth = QFontMetricsF(bar.limitFont).horizontalAdvance(bar.limitText) + 8;
     }
-    bar.sub =
-        qs(L10n::format("%@ · %@ · %@ 个子项", {oneLineText(m_node->displayName()), formattedBytesShort(m_node->size),
-                                                Count::plain(m_node->children.size())}));
+    bar.sub = qs(L10n::format("%@ · %@ · %@ 个子项", {oneLineText(m_node->displayName()), m_node->sizeText(),
+                                                      Count::plain(m_node->children.size())}));
     const double subWidth = std::max(0.0, area.width() - limitWidth);
     bar.subShown = elided(subMetrics, bar.sub, Qt::ElideMiddle, subWidth);
     bar.subRect.setWidth(subWidth);
@@ -377,8 +382,7 @@ void TreemapView::drawTooltip(QPainter& painter) const {
     const QFont detailFont = AppFont::make(9.5);
     const QFontMetricsF nameMetrics(nameFont);
     const QFontMetricsF detailMetrics(detailFont);
-    const QString detail =
-        qs(L10n::format("%@ · %@ 个文件", {formattedBytesShort(node->size), Count::grouped(node->fileCount)}));
+    const QString detail = qs(L10n::format("%@ · %@ 个文件", {node->sizeText(), Count::grouped(node->fileCount)}));
     // The name whole, over as many lines as the view's width asks.
     const double maxWidth = std::max(60.0, width() - 40.0);
     const QStringList nameLines = wrappedLines(nameFont, oneLine(node->displayName()), maxWidth);

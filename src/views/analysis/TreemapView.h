@@ -97,7 +97,7 @@ private:
     std::int64_t m_laidOutSize = -1;
     QSize m_laidOutViewSize;
     EmptyHint* m_empty = nullptr;
-    bool m_emptyUnreadable = false;
+    std::string m_emptyKey; // the subtitle the hint shows
 };
 
 } // namespace qnt

@@ -2,6 +2,7 @@
 
 #include "app/AppEnvironment.h"
 #include "l10n/Formatters.h"
+#include "model/SharedBlocks.h"
 #include "views/apps/DeleteConfirmationSheet.h"
 #include "views/apps/LeftoverSection.h"
 #include "views/apps/StatCard.h"
@@ -99,23 +100,32 @@ std::vector<LeftoverItem> AppDetailView::relatedItems(const std::vector<Leftover
 }
 
 std::int64_t AppDetailView::relatedBytes(const std::vector<LeftoverItem>& leftovers) {
-    std::int64_t total = 0;
+    // What the related files take beside the application's card: a file they share with the
+    // bundle, or with each other, is counted once, where it is counted first.
+    std::vector<SharedBlocks::Part> bundle;
+    std::vector<SharedBlocks::Part> all;
     for (const auto& item : leftovers) {
-        if (item.kind != LeftoverKind::appBundle) {
-            total += item.size;
+        if (item.kind == LeftoverKind::appBundle) {
+            bundle.push_back({item.size, &item.linked});
         }
     }
-    return total;
+    all = bundle;
+    for (const auto& item : leftovers) {
+        if (item.kind != LeftoverKind::appBundle) {
+            all.push_back({item.size, &item.linked});
+        }
+    }
+    return SharedBlocks::distinct(all) - SharedBlocks::distinct(bundle);
 }
 
 std::int64_t AppDetailView::safeBytes(const std::vector<LeftoverItem>& leftovers) {
-    std::int64_t total = 0;
+    std::vector<SharedBlocks::Part> safe;
     for (const auto& item : leftovers) {
         if (item.risk == SafetyLevel::safe && !item.isSystemApp && item.kind != LeftoverKind::appBundle) {
-            total += item.size;
+            safe.push_back({item.size, &item.linked});
         }
     }
-    return total;
+    return SharedBlocks::distinct(safe);
 }
 
 SafetyLevel AppDetailView::selectedRisk(const std::vector<LeftoverItem>& selected) {
@@ -487,8 +497,9 @@ void AppDetailView::openPermanent() {
     }
     AppState& state = m_state;
     const InstalledApp app = m_app;
+    // Each row its own size, the total what the deletion frees.
     auto* sheet = new PermanentDeleteSheet(
-        permanentTitle(m_app, selected.size()), std::move(items),
+        permanentTitle(m_app, selected.size()), std::move(items), SharedBlocks::freed(SharedBlocks::partsOf(selected)),
         [&state, app] { state.deleteSelectedLeftovers(app, true); }, this);
     sheet->setObjectName(QStringLiteral("permanentSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,6 +1,7 @@
 #include "views/apps/DeleteConfirmationSheet.h"
 
 #include "l10n/Formatters.h"
+#include "model/SharedBlocks.h"
 #include "platform/PathUtils.h"
 #include "views/controls/AppIconView.h"
 #include "views/controls/ElidedLabel.h"
@@ -114,10 +115,8 @@ QString DeleteConfirmationSheet::title(const InstalledApp& app, const std::vecto
 }
 
 QString DeleteConfirmationSheet::countsLine(const std::vector<LeftoverItem>& items) {
-    std::int64_t total = 0;
-    for (const auto& item : items) {
-        total += item.size;
-    }
+    // What the deletion frees: a file two items share counts once, one a name elsewhere keeps not at all.
+    const std::int64_t total = SharedBlocks::freed(SharedBlocks::partsOf(items));
     return qs(L10n::format("已选择 %@ 项 · %@", {Count::plain(items.size()), formattedBytesShort(total)}));
 }
 

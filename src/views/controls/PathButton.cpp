@@ -21,35 +21,6 @@ namespace {
 // line, a very long one as a column rather than one line across the screen.
 constexpr double kHoverLineCharacters = 80;
 
-// The end of the line that starts at start: right after the last "/" that fits, or as much as fits.
-qsizetype lineEnd(const QFontMetricsF& metrics, const QString& text, qsizetype start, double width) {
-    auto fits = [&](qsizetype end) { return metrics.horizontalAdvance(text.mid(start, end - start)) <= width; };
-    if (fits(text.size())) {
-        return text.size();
-    }
-    // The longest prefix that fits; widths grow with the prefix, so a binary search finds it.
-    qsizetype lo = start + 1;
-    qsizetype hi = text.size() - 1;
-    while (lo < hi) {
-        const qsizetype mid = (lo + hi + 1) / 2;
-        if (fits(mid)) {
-            lo = mid;
-        } else {
-            hi = mid - 1;
-        }
-    }
-    // A line of one "/" alone would only push the name after it down.
-    for (qsizetype slash = lo - 1; slash > start; --slash) {
-        if (text.at(slash) == QLatin1Char('/')) {
-            return slash + 1;
-        }
-    }
-    if (lo < text.size() && text.at(lo).isLowSurrogate()) {
-        lo += lo - 1 > start ? -1 : 1;
-    }
-    return lo;
-}
-
 } // namespace
 
 PathButton::PathButton(const QString& path, int maxLines, const QColor& color, QWidget* parent)
@@ -64,13 +35,7 @@ PathButton::PathButton(const QString& path, int maxLines, const QColor& color, Q
 }
 
 QStringList PathButton::lines(const QFontMetricsF& metrics, const QString& text, double width) {
-    QStringList result;
-    for (qsizetype start = 0; start < text.size();) {
-        const qsizetype end = lineEnd(metrics, text, start, width);
-        result << text.mid(start, end - start);
-        start = end;
-    }
-    return result;
+    return pathLines(metrics, text, width);
 }
 
 QStringList PathButton::shownLines(double width) const {

@@ -29,9 +29,7 @@ public:
     [[nodiscard]] bool hasHeightForWidth() const override { return m_maxLines > 1; }
     [[nodiscard]] int heightForWidth(int width) const override;
 
-    // text in lines at most width wide that join back to it: each ends right after a "/" where one
-    // lets it end, else it takes as much as fits (at least one character, a pair of surrogates
-    // kept together).
+    // text in lines at most width wide that join back to it, broken as every path is (pathLines).
     [[nodiscard]] static QStringList lines(const QFontMetricsF& metrics, const QString& text, double width);
     // A path as a hover text shows it: in lines of a readable width in the tooltip's font, broken as
     // lines() does, so that a long one reads as a column rather than one line across the screen.

@@ -77,7 +77,8 @@ public:
                        Theme::tertiary(), 9);
 
         const QFont sizeFont = AppFont::make(9.5);
-        const QString sizeText = qs(formattedBytesShort(item.size));
+        const QString sizeText = qs(item.atLeast ? L10n::format("至少 %@", {formattedBytesShort(item.size)})
+                                                 : formattedBytesShort(item.size));
         const double sizeW = QFontMetricsF(sizeFont).horizontalAdvance(sizeText);
         painter->setFont(sizeFont);
         painter->setPen(Theme::secondary());
@@ -114,12 +115,31 @@ QString PermanentDeleteSheet::totalLine(const std::vector<PermanentDeleteItem>& 
     for (const auto& item : items) {
         total += item.size;
     }
-    return qs(L10n::format("共 %@ 项 · %@", {Count::plain(items.size()), formattedBytesShort(total)}));
+    return totalLine(items, total);
+}
+
+QString PermanentDeleteSheet::totalLine(const std::vector<PermanentDeleteItem>& items, std::int64_t freed) {
+    const bool atLeast = std::any_of(items.begin(), items.end(), [](const auto& item) { return item.atLeast; });
+    const std::string bytes = formattedBytesShort(freed);
+    return qs(L10n::format("共 %@ 项 · %@",
+                           {Count::plain(items.size()), atLeast ? L10n::format("至少 %@", {bytes}) : bytes}));
 }
 
 PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentDeleteItem> items,
                                            std::function<void()> onConfirm, QWidget* parent)
     : QDialog(parent), m_onConfirm(std::move(onConfirm)) {
+    const QString total = totalLine(items);
+    build(title, std::move(items), total);
+}
+
+PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentDeleteItem> items, std::int64_t freed,
+                                           std::function<void()> onConfirm, QWidget* parent)
+    : QDialog(parent), m_onConfirm(std::move(onConfirm)) {
+    const QString total = totalLine(items, freed);
+    build(title, std::move(items), total);
+}
+
+void PermanentDeleteSheet::build(const QString& title, std::vector<PermanentDeleteItem> items, const QString& total) {
     QVBoxLayout* column = Widgets::sheetColumn(this, QSize(560, 500), qs(L10n::t("永久删除")));
     // Where a language's warning is longer than the sheet is wide, it takes a second line.
     QLabel* warning =
@@ -148,8 +168,6 @@ PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentD
     Widgets::setColor(heading, Theme::secondary());
     heading->setObjectName(QStringLiteral("heading"));
     listColumn->addWidget(heading);
-    // The list's model takes the items: what else the sheet shows of them is worked out first.
-    const QString total = totalLine(items);
     auto* list = new QListView(listArea);
     list->setFrameShape(QFrame::NoFrame);
     // As tall as its rows, so the area around it does the scrolling; only a list too long for

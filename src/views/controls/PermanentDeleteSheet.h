@@ -20,6 +20,8 @@ struct PermanentDeleteItem {
     std::string name;
     std::string path;
     std::int64_t size = 0;
+    // Part of the item could not be read: its size is a lower bound.
+    bool atLeast = false;
 };
 
 // The one confirmation before an irreversible deletion: lists the items and their total and
@@ -31,17 +33,26 @@ class PermanentDeleteSheet : public QDialog {
 public:
     PermanentDeleteSheet(QString title, std::vector<PermanentDeleteItem> items, std::function<void()> onConfirm,
                          QWidget* parent = nullptr);
+    // The same with the total the deletion frees given apart from the items' own sizes (items that
+    // share blocks free them once, or not at all while another name keeps them).
+    PermanentDeleteSheet(QString title, std::vector<PermanentDeleteItem> items, std::int64_t freed,
+                         std::function<void()> onConfirm, QWidget* parent = nullptr);
 
     // Whether typed text confirms: trimmed of whitespace and newlines at both ends, upper-cased
     // without a locale, exactly "DELETE".
     [[nodiscard]] static bool confirmationHolds(const QString& typed);
-    // "共 %@ 项 · %@" for the items: plain count digits and the total size.
+    // "共 %@ 项 · %@" for the items: plain count digits and the total size ("at least" it when an
+    // item's size is a lower bound).
     [[nodiscard]] static QString totalLine(const std::vector<PermanentDeleteItem>& items);
+    // The same with the total given.
+    [[nodiscard]] static QString totalLine(const std::vector<PermanentDeleteItem>& items, std::int64_t freed);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void build(const QString& title, std::vector<PermanentDeleteItem> items, const QString& total);
+
     std::function<void()> m_onConfirm;
     QLineEdit* m_field = nullptr;
     StyledButton* m_confirm = nullptr;

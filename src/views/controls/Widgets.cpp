@@ -4,6 +4,7 @@
 #include "views/controls/ReflowRow.h"
 #include "views/controls/Shrinking.h"
 #include "views/controls/WordWrapLabel.h"
+#include "views/controls/WrappingLabel.h"
 #include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
@@ -13,8 +14,10 @@
 #include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QDialog>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -368,11 +371,78 @@ void place(QBoxLayout* layout, QWidget* widget) {
     widget->show();
 }
 
+namespace {
+
+// The box's own label for the message breaks lines only between words: a path's part longer than a
+// line runs past the box's edge unseen, and a line broken at a name's own spaces hides them. The
+// message shows in a WrappingLabel in the same place instead; the box's label keeps the text, which
+// informativeText() reads, out of sight.
+const QString kMessageLabel = QStringLiteral("messageText");
+
+// The message's lines are at most this many ems wide (about 70 Latin letters): a long path reads as
+// a column rather than one line across the screen. Ems, as the interface font's average character
+// is as wide as a CJK one.
+constexpr double kMessageLineEms = 38;
+
+// Puts the message label where the box lays out its own one, which the box may have done again
+// since (it makes a new layout when its icon or its message is set).
+void placeMessage(QMessageBox* box) {
+    auto* own = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"), Qt::FindDirectChildrenOnly);
+    auto* shown = box->findChild<WrappingLabel*>(kMessageLabel, Qt::FindDirectChildrenOnly);
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    if (own == nullptr || shown == nullptr || grid == nullptr) {
+        return;
+    }
+    own->hide();
+    const int at = grid->indexOf(own);
+    if (grid->indexOf(shown) >= 0 || at < 0) {
+        return;
+    }
+    int row = 0;
+    int column = 0;
+    int rows = 0;
+    int columns = 0;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    grid->addWidget(shown, row, column, rows, columns);
+    shown->show();
+}
+
+// Places the message again as the box opens, after whatever changed its layout in between.
+class MessagePlacer : public QObject {
+public:
+    explicit MessagePlacer(QMessageBox* box) : QObject(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            placeMessage(static_cast<QMessageBox*>(watched));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void setPlainInformativeText(QMessageBox* box, const QString& text) {
+    auto* shown = box->findChild<WrappingLabel*>(kMessageLabel, Qt::FindDirectChildrenOnly);
+    if (shown == nullptr) {
+        shown = new WrappingLabel(QString(), box);
+        shown->setObjectName(kMessageLabel);
+        shown->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        new MessagePlacer(box);
+    }
+    shown->setText(text);
+    // As wide as its widest paragraph up to a readable measure; the box is at least that wide.
+    shown->setMinimumWidth(
+        std::min(shown->sizeHint().width(), int(std::ceil(QFontInfo(shown->font()).pixelSize() * kMessageLineEms))));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    shown->setSizePolicy(policy);
     box->setInformativeText(text);
     for (QLabel* label : box->findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
     }
+    placeMessage(box);
 }
 
 QMessageBox* alert(const QString& title, const QString& heading, QWidget* parent) {

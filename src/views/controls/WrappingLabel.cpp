@@ -18,7 +18,18 @@ WrappingLabel::WrappingLabel(const QString& text, QWidget* parent) : QLabel(text
 
 QStringList WrappingLabel::lines(int width) const {
     const QMargins margins = contentsMargins();
-    return wrappedLines(font(), text(), std::max(1, width - margins.left() - margins.right()));
+    const double room = std::max(1, width - margins.left() - margins.right());
+    QStringList shown;
+    for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
+        if (paragraph.isEmpty()) {
+            shown << QString();
+        } else if (paragraph.startsWith(QLatin1Char('/'))) {
+            shown << pathLines(QFontMetricsF(font()), paragraph, room);
+        } else {
+            shown << wrappedLines(font(), paragraph, room);
+        }
+    }
+    return shown;
 }
 
 int WrappingLabel::heightFor(qsizetype lineCount) const {
@@ -32,9 +43,13 @@ int WrappingLabel::heightForWidth(int width) const {
 
 QSize WrappingLabel::sizeHint() const {
     const QMargins margins = contentsMargins();
-    const int width =
-        int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + margins.left() + margins.right();
-    return {width, heightFor(1)};
+    const QFontMetricsF metrics(font());
+    double widest = 0;
+    const QStringList paragraphs = text().split(QLatin1Char('\n'));
+    for (const QString& paragraph : paragraphs) {
+        widest = std::max(widest, metrics.horizontalAdvance(paragraph));
+    }
+    return {int(std::ceil(widest)) + margins.left() + margins.right(), heightFor(paragraphs.size())};
 }
 
 QSize WrappingLabel::minimumSizeHint() const {

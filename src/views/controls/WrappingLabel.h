@@ -4,10 +4,12 @@
 
 namespace qnt {
 
-// A label of plain text set on as many lines as its width asks: broken between words where it can
-// be, and anywhere in a word too long for a line (a path, a long name), so that it never asks for
-// more width than a few characters and no part of its text lies beyond its edge. It stays a QLabel,
-// so its text is read as a label's by everything else.
+// A label of plain text set on as many lines as its width asks, each paragraph ("\n" apart) on lines
+// of its own: broken between words where it can be, and anywhere in a word too long for a line (a
+// long name), so that it never asks for more width than a few characters and no part of its text
+// lies beyond its edge. A paragraph that begins with "/" is a path, broken as every path is
+// (pathLines): never at a space, which belongs to a name. It stays a QLabel, so its text is read as
+// a label's by everything else.
 class WrappingLabel : public QLabel {
     Q_OBJECT
 public:

@@ -284,8 +284,10 @@ bool LargeFileRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
 namespace {
 
 void fillMenu(QMenu& menu, bool withLocate, bool permanentEnabled, const LargeFileRow::Actions& actions) {
-    auto add = [&menu](const std::string& text, const std::function<void()>& action) {
-        QObject::connect(menu.addAction(qs(text)), &QAction::triggered, &menu, action);
+    auto add = [&menu](const std::string& text, const std::function<void()>& action, bool enabled = true) {
+        QAction* item = menu.addAction(qs(text));
+        item->setEnabled(enabled);
+        QObject::connect(item, &QAction::triggered, &menu, action);
     };
     add(L10n::t("在 Finder 中显示"), actions.onReveal);
     if (withLocate) {
@@ -293,9 +295,9 @@ void fillMenu(QMenu& menu, bool withLocate, bool permanentEnabled, const LargeFi
     }
     add(L10n::t("复制路径"), actions.onCopy);
     menu.addSeparator();
-    add(L10n::t("移到废纸篓…"), actions.onTrash);
+    add(L10n::t("移到废纸篓…"), actions.onTrash, !actions.deleting);
     if (permanentEnabled) {
-        add(L10n::t("永久删除…"), actions.onPermanent);
+        add(L10n::t("永久删除…"), actions.onPermanent, !actions.deleting);
     }
 }
 

@@ -63,6 +63,7 @@ public:
         std::function<void()> onLocate;
         std::function<void()> onTrash;
         std::function<void()> onPermanent;
+        bool deleting = false; // a deletion runs: the two deleting items are disabled
     };
     // The actions button's menu; "永久删除…" only while permanent deletion is switched on.
     static void fillActionsMenu(QMenu& menu, bool permanentEnabled, const Actions& actions);

@@ -445,6 +445,7 @@ LargeFileRow::Actions LargeFilesView::rowActions(const FileNode::Ptr& node) {
             self->confirmPermanent(node);
         }
     };
+    actions.deleting = m_state.isDeleting();
     return actions;
 }
 
@@ -511,7 +512,8 @@ void LargeFilesView::confirmPermanent(const FileNode::Ptr& node) {
     PermanentDeleteItem item;
     item.name = node->name;
     item.path = node->path();
-    item.size = node->size;
+    // What the deletion frees: blocks another name of the file keeps stay on disk.
+    item.size = node->size - node->bytesKeptByOtherNames();
     // The sheet belongs to the window and may outlive this page: it holds the state, not the view.
     AppState* state = &m_state;
     auto* sheet = new PermanentDeleteSheet(

@@ -32,6 +32,25 @@ void QuitRequest::ask(AppState& state) {
     request->showNotice();
 }
 
+void QuitRequest::askBySignal(AppState& state) {
+    if (!state.isDeleting()) {
+        QCoreApplication::quit();
+        return;
+    }
+    state.stopDeletionAfterCurrentItem();
+    QuitRequest* request = pending(state);
+    if (request == nullptr) {
+        request = new QuitRequest(state);
+    }
+    request->m_bySignal = true;
+    if (QMessageBox* notice = request->m_notice) {
+        // Its button to stay no longer holds anything back.
+        request->m_notice = nullptr;
+        disconnect(notice, nullptr, request, nullptr);
+        notice->close();
+    }
+}
+
 QuitRequest* QuitRequest::pending(const AppState& state) {
     return state.findChild<QuitRequest*>(QString(), Qt::FindDirectChildrenOnly);
 }
@@ -68,7 +87,7 @@ void QuitRequest::quitWhenDone() {
     }
     // What the deletion could not do is read before the program ends; with no window to show it
     // (none was open) there is no one to read it.
-    if (m_state.alertMessage() && !MainWindow::openWindows().isEmpty()) {
+    if (!m_bySignal && m_state.alertMessage() && !MainWindow::openWindows().isEmpty()) {
         return;
     }
     forget();

@@ -21,6 +21,10 @@ public:
     // alert is left to read (a deletion that failed in part says so first). Staying forgets the
     // request.
     static void ask(AppState& state);
+    // The system asks the program to end (a terminate, interrupt or hang-up signal): no question
+    // and no notice. A running deletion stops after the item it is at, and the application ends
+    // once it has, whatever alert it leaves; a notice of an earlier ask closes.
+    static void askBySignal(AppState& state);
     // The request that waits for the state's deletion; null when none does.
     [[nodiscard]] static QuitRequest* pending(const AppState& state);
 
@@ -34,6 +38,7 @@ private:
 
     AppState& m_state;
     QPointer<QMessageBox> m_notice;
+    bool m_bySignal = false; // no one is left to read an alert or to choose to stay
 };
 
 } // namespace qnt

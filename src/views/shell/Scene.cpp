@@ -3,6 +3,7 @@
 #include "app/AppEnvironment.h"
 #include "app/DisplayPlatform.h"
 #include "app/FolderPicker.h"
+#include "app/QuitSignals.h"
 #include "app/ScreenshotOptions.h"
 #include "app/UpdaterService.h"
 #include "l10n/L10n.h"
@@ -12,6 +13,7 @@
 #include "views/shell/AppDelegate.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/MenuBarMenu.h"
+#include "views/shell/QuitRequest.h"
 #include "views/style/ControlStyle.h"
 #include "views/style/Text.h"
 
@@ -93,6 +95,11 @@ int exec(int& argc, char** argv) {
     UpdaterService::shared().setURLOpener(DesktopServices::openUrl);
     L10n::syncAppleLanguages();
     Scene scene(AppState::shared(), arguments);
+    // The screenshot mode starts no deletion and says how it ended in its status: a signal ends it
+    // as before.
+    if (!AppEnvironment::isSnapshot()) {
+        QuitSignals::install([] { QuitRequest::askBySignal(AppState::shared()); });
+    }
     scene.start();
     return QApplication::exec();
 }

@@ -62,6 +62,14 @@ namespace qnt {
     return metrics.height() + metrics.lineSpacing() * double(std::max<qsizetype>(0, lines - 1));
 }
 
+// A path set in lines at most width wide that join back to it. A line ends right after the last
+// "/" that fits (a line of one "/" alone would only push the name after it down), else inside a
+// name too long for the line: between two characters, never beside a space, which at a line's end
+// or start would read as no space at all. Only where a line offers no such place (a run of spaces
+// wider than the line) does it break as much as fits. A character (a surrogate pair, a letter and
+// its marks) is never split. Every display that breaks a path breaks it here.
+[[nodiscard]] QStringList pathLines(const QFontMetricsF& metrics, const QString& path, double width);
+
 // text set in font in lines at most width wide, broken between words where it can be and anywhere
 // in a word wider than that: the lines join back to text, each keeping the spaces it ends in.
 // A space next to a "/" begins or ends a name in a path: a line broken beside it would hide it at

@@ -80,6 +80,7 @@ SystemDataCleanupSheet::SystemDataCleanupSheet(AppState& state, SystemDataContri
     m_column->addWidget(header());
     m_column->addWidget(Widgets::divider(Qt::Horizontal, this));
     rebuildBody();
+    connect(&m_state, &AppState::isDeletingChanged, this, &SystemDataCleanupSheet::rebuildFooter);
 }
 
 void SystemDataCleanupSheet::fitToText() {
@@ -211,8 +212,9 @@ void SystemDataCleanupSheet::confirmPermanentDeletion() {
     }
     // What is deleted is what the confirmation listed, whatever happens to the ticks meanwhile.
     QPointer<SystemDataCleanupSheet> self(this);
+    // Each row its own size, the total what the deletion frees.
     auto* sheet = new PermanentDeleteSheet(
-        qs(L10n::format("永久删除 %@ 的选中子项", {localizedTitle()})), std::move(items),
+        qs(L10n::format("永久删除 %@ 的选中子项", {localizedTitle()})), std::move(items), SD::freedSize(chosen),
         [self, ids] {
             if (self) {
                 self->deleteIds(ids, true);
@@ -460,7 +462,7 @@ void SystemDataCleanupSheet::rebuildFooter() {
     const auto chosen = selectedChildren();
     auto* summary = new QVBoxLayout();
     summary->setSpacing(2);
-    summary->addWidget(Widgets::shrinkingLabel(SelectionSummary::items(chosen.size(), SD::totalSize(chosen)),
+    summary->addWidget(Widgets::shrinkingLabel(SelectionSummary::items(chosen.size(), SD::freedSize(chosen)),
                                                AppFont::make(11, Weight::semibold), Theme::label(), w));
     QLabel* note = Widgets::label(m_contributor.requiresAdmin ? qs(L10n::t("这些项目需要管理员权限，整批只授权一次"))
                                                               : qs(L10n::t("项目会移到废纸篓，可从废纸篓恢复")),
@@ -484,13 +486,15 @@ void SystemDataCleanupSheet::rebuildFooter() {
             new StyledButton(qs(L10n::t("移到废纸篓")), PrimaryButtonStyle{Theme::safetyColor(risk()), true}, w);
         trash->setObjectName(QStringLiteral("trashButton"));
         trash->setSymbol("trash");
-        trash->setEnabled(!chosen.empty());
+        // Another page's deletion may be running: one at a time.
+        const bool usable = !chosen.empty() && !m_state.isDeleting();
+        trash->setEnabled(usable);
         connect(trash, &QAbstractButton::clicked, this, [this] { deleteSelected(false); });
         row->addWidget(trash);
         if (m_state.permanentDeleteEnabled()) {
             auto* permanent = new StyledButton(qs(L10n::t("永久删除…")), SecondaryButtonStyle{true}, w);
             permanent->setObjectName(QStringLiteral("permanentButton"));
-            permanent->setEnabled(!chosen.empty());
+            permanent->setEnabled(usable);
             connect(permanent, &QAbstractButton::clicked, this, &SystemDataCleanupSheet::confirmPermanentDeletion);
             row->addWidget(permanent);
         }

@@ -1,5 +1,7 @@
 #include "views/systemData/SystemDataSupport.h"
 
+#include "model/SharedBlocks.h"
+
 #include "l10n/Formatters.h"
 #include "l10n/L10n.h"
 #include "platform/PathUtils.h"
@@ -185,11 +187,11 @@ SafetyLevel highestRisk(const std::vector<SystemDataChild>& children, SafetyLeve
 }
 
 std::int64_t totalSize(const std::vector<SystemDataChild>& children) {
-    std::int64_t total = 0;
-    for (const auto& child : children) {
-        total += child.size;
-    }
-    return total;
+    return SharedBlocks::distinct(SharedBlocks::partsOf(children));
+}
+
+std::int64_t freedSize(const std::vector<SystemDataChild>& children) {
+    return SharedBlocks::freed(SharedBlocks::partsOf(children));
 }
 
 } // namespace qnt::SystemDataSupport

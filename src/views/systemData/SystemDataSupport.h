@@ -71,6 +71,9 @@ inline constexpr std::size_t listedSnapshots = 6;
                                                            const std::set<std::string>& ids);
 // The highest risk among the children; the location's own level when there are none.
 [[nodiscard]] SafetyLevel highestRisk(const std::vector<SystemDataChild>& children, SafetyLevel fallback);
+// The bytes the children take together, a file they share counted once.
 [[nodiscard]] std::int64_t totalSize(const std::vector<SystemDataChild>& children);
+// What deleting the children frees: totalSize, less the blocks of files a name elsewhere keeps.
+[[nodiscard]] std::int64_t freedSize(const std::vector<SystemDataChild>& children);
 
 } // namespace qnt::SystemDataSupport

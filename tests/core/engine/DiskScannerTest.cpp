@@ -150,32 +150,43 @@ TEST(DiskScannerTest, RealTreeTotalsOfRootAndEveryFolder) {
     EXPECT_EQ(last.currentPath, t);
 }
 
-// Folders another user may not list or not enter: one node each, counted once, never a second.
+// Folders another user may not list or not enter: one node each, marked as unread, counted once
+// among the folders skipped, never a second time.
 TEST(DiskScannerTest, FoldersWithoutPermissionAsAnotherUser) {
     struct Row {
         mode_t mode;
-        bool unreadable;
+        bool unreadable;     // not listed
+        bool unenterable;    // listed, its entries not examined
         std::int64_t errors; // the folder itself, or each of its two entries that cannot be examined
     };
-    for (const Row row : {Row{0000, true, 1}, Row{0311, true, 1}, Row{0644, false, 2}}) {
+    // The folder belongs to root: 0700 is another user's private folder.
+    for (const Row row : {Row{0000, true, false, 1}, Row{0311, true, false, 1}, Row{0300, true, false, 1},
+                          Row{0700, true, false, 1}, Row{0644, false, true, 2}}) {
         SCOPED_TRACE(row.mode);
         TempDir tmp;
         ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
         writeFile(tmp / "shut/a.bin", bytes(8192));
         test::makeDirs(tmp / "shut/sub");
+        writeFile(tmp / "open/b.bin", bytes(8192));
         ASSERT_EQ(::chmod((tmp / "shut").c_str(), row.mode), 0);
         ScanOutcome o = scanUnprivileged(tmp.path(), 1);
         ASSERT_TRUE(o.hasTree);
-        ASSERT_EQ(o.nodes.size(), 2u);
+        ASSERT_EQ(o.nodes.size(), 4u);
         const Facts& shut = o.nodes[tmp / "shut"];
         EXPECT_EQ(shut.isUnreadable, row.unreadable);
+        EXPECT_EQ(shut.isUnenterable, row.unenterable);
+        EXPECT_TRUE(shut.holdsUnreadContent);
+        EXPECT_TRUE(o.nodes[tmp.path()].holdsUnreadContent);
+        EXPECT_FALSE(o.nodes[tmp / "open"].holdsUnreadContent);
         EXPECT_EQ(shut.children, 0);
         EXPECT_EQ(shut.fileCount, 0);
         EXPECT_EQ(shut.size, alloc(tmp / "shut"));
-        EXPECT_EQ(o.nodes[tmp.path()].size, alloc(tmp.path()) + alloc(tmp / "shut"));
+        EXPECT_EQ(o.nodes[tmp.path()].size,
+                  alloc(tmp.path()) + alloc(tmp / "shut") + alloc(tmp / "open") + alloc(tmp / "open/b.bin"));
         ASSERT_EQ(o.reports.size(), 1u);
-        EXPECT_EQ(o.reports[0].dirs, 2);
+        EXPECT_EQ(o.reports[0].dirs, 3);
         EXPECT_EQ(o.reports[0].errors, row.errors);
+        EXPECT_EQ(o.reports[0].unreadableDirs, 1);
     }
 }
 

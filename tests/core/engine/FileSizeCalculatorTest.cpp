@@ -49,22 +49,29 @@ TEST(FileSizeCalculatorTest, SingleFileCountsItsBlocksNotItsLength) {
     TempDir dir;
     writeSparse(dir / "sparse.bin", 64 << 20);
     const FileSizeResult result = FileSizeCalculator::measure(dir / "sparse.bin");
-    EXPECT_EQ(result, (FileSizeResult{allocated(dir / "sparse.bin"), 1, 0, 0}));
+    EXPECT_EQ(result, (FileSizeResult{allocated(dir / "sparse.bin"), 1, 0, 0, {}}));
     EXPECT_LT(result.bytes, 64 << 20);
 }
 
 TEST(FileSizeCalculatorTest, EmptyFolderCountsItsOwnEntry) {
     TempDir dir;
     test::makeDirs(dir / "empty");
-    EXPECT_EQ(FileSizeCalculator::measure(dir / "empty"), (FileSizeResult{allocated(dir / "empty"), 0, 1, 0}));
+    EXPECT_EQ(FileSizeCalculator::measure(dir / "empty"), (FileSizeResult{allocated(dir / "empty"), 0, 1, 0, {}}));
 }
 
 TEST(FileSizeCalculatorTest, HardLinksCountOnceAndEveryNameAsAFile) {
     TempDir dir;
     writeFile(dir / "tree/a.bin", std::string(100000, 'a'));
     ASSERT_EQ(::link((dir / "tree/a.bin").c_str(), (dir / "tree/b.bin").c_str()), 0);
+    // The file is told apart for sums over several items: two names here, of its two links.
+    struct stat a {};
+    ASSERT_EQ(::lstat((dir / "tree/a.bin").c_str(), &a), 0);
+    const LinkedFile linked{FileIdentity::of(a), allocated(dir / "tree/a.bin"), 2, 2};
     EXPECT_EQ(FileSizeCalculator::measure(dir / "tree"),
-              (FileSizeResult{allocated(dir / "tree") + allocated(dir / "tree/a.bin"), 2, 1, 0}));
+              (FileSizeResult{allocated(dir / "tree") + allocated(dir / "tree/a.bin"), 2, 1, 0, {linked}}));
+    // Measured alone, a name holds one of them.
+    EXPECT_EQ(FileSizeCalculator::measure(dir / "tree/b.bin").linked,
+              (std::vector<LinkedFile>{{FileIdentity::of(a), allocated(dir / "tree/a.bin"), 2, 1}}));
 }
 
 TEST(FileSizeCalculatorTest, LinksAreNeverFollowed) {
@@ -74,12 +81,12 @@ TEST(FileSizeCalculatorTest, LinksAreNeverFollowed) {
     ASSERT_EQ(::symlink((dir / "outside/big.bin").c_str(), (dir / "tree/link").c_str()), 0);
     // The link's own blocks (none for a short target kept in the inode) count, not the target's.
     EXPECT_EQ(FileSizeCalculator::measure(dir / "tree"),
-              (FileSizeResult{allocated(dir / "tree") + allocated(dir / "tree/link"), 1, 1, 0}));
+              (FileSizeResult{allocated(dir / "tree") + allocated(dir / "tree/link"), 1, 1, 0, {}}));
 
     // A link to a folder is a folder when asked, but the walk reports only the link itself.
     ASSERT_EQ(::symlink((dir / "outside").c_str(), (dir / "folder-link").c_str()), 0);
     EXPECT_EQ(FileSizeCalculator::measure(dir / "folder-link"),
-              (FileSizeResult{allocated(dir / "folder-link"), 1, 0, 0}));
+              (FileSizeResult{allocated(dir / "folder-link"), 1, 0, 0, {}}));
 }
 
 TEST(FileSizeCalculatorTest, UnreadableFolderCountsOnlyAsAnError) {
@@ -92,11 +99,11 @@ TEST(FileSizeCalculatorTest, UnreadableFolderCountsOnlyAsAnError) {
 
     const std::string tree = dir / "tree";
     const std::string locked = dir / "tree/locked";
-    const FileSizeResult expected{allocated(tree) + allocated(dir / "tree/readable.bin"), 1, 1, 1};
+    const FileSizeResult expected{allocated(tree) + allocated(dir / "tree/readable.bin"), 1, 1, 1, {}};
     EXPECT_EQ(test::runUnprivileged([&] { return serialize(FileSizeCalculator::measure(tree)); }), serialize(expected));
     // The measured folder itself unreadable: nothing but the error.
     EXPECT_EQ(test::runUnprivileged([&] { return serialize(FileSizeCalculator::measure(locked)); }),
-              serialize(FileSizeResult{0, 0, 0, 1}));
+              serialize(FileSizeResult{0, 0, 0, 1, {}}));
 }
 
 TEST(FileSizeCalculatorTest, AgreesWithDuOnHardLinksAndSparseFiles) {
@@ -119,6 +126,42 @@ TEST(FileSizeCalculatorTest, AgreesWithDuOnHardLinksAndSparseFiles) {
     EXPECT_EQ(result.files, 8);
     EXPECT_EQ(result.dirs, 6);
     EXPECT_EQ(result.errors, 0);
+}
+
+// A folder measured again in the shape of a tree that shows some of it: each shown folder gets
+// what lies in it directly, each shown file its blocks, whatever else is there goes to the
+// nearest shown folder above it, and what is gone is not found.
+TEST(FileSizeCalculatorTest, MeasuredInTheShapeOfATree) {
+    TempDir dir;
+    const std::string root = dir / "tree";
+    writeFile(root + "/big.bin", std::string(300000, 'b'));
+    writeFile(root + "/small.txt", std::string(100, 's'));
+    writeFile(root + "/sub/inner.bin", std::string(200000, 'i'));
+    writeFile(root + "/sub/unshown/deep.txt", std::string(5000, 'd'));
+    ASSERT_EQ(::link((root + "/sub/inner.bin").c_str(), (root + "/again.bin").c_str()), 0);
+
+    const ShownSizes sizes =
+        FileSizeCalculator::measureShown(root, {"", "sub", "gone"}, {"big.bin", "sub/inner.bin", "gone.bin"});
+    ASSERT_EQ(sizes.folders.size(), 3u);
+    ASSERT_EQ(sizes.files.size(), 3u);
+    // The root lists again.bin before the walk reaches sub/inner.bin, or after: the file's blocks
+    // count once, in one of the two places.
+    const std::int64_t inner = allocated(root + "/sub/inner.bin");
+    const ShownSizes::Folder& top = sizes.folders[0];
+    const ShownSizes::Folder& sub = sizes.folders[1];
+    EXPECT_TRUE(top.found);
+    EXPECT_TRUE(sub.found);
+    EXPECT_FALSE(sizes.folders[2].found);
+    EXPECT_EQ(top.ownFiles, 2); // small.txt and again.bin
+    EXPECT_EQ(sub.ownFiles, 1); // deep.txt, in a folder the tree does not show
+    EXPECT_TRUE(sizes.files[0].found);
+    EXPECT_EQ(sizes.files[0].bytes, allocated(root + "/big.bin"));
+    EXPECT_TRUE(sizes.files[1].found);
+    EXPECT_FALSE(sizes.files[2].found);
+    EXPECT_EQ(top.ownBytes + sub.ownBytes + sizes.files[0].bytes + sizes.files[1].bytes, test::duBytes(root));
+    EXPECT_EQ(sub.ownBytes - sub.smallFileBytes, allocated(root + "/sub") + allocated(root + "/sub/unshown"));
+    EXPECT_EQ(top.smallFileBytes + sub.smallFileBytes + sizes.files[1].bytes,
+              allocated(root + "/small.txt") + inner + allocated(root + "/sub/unshown/deep.txt"));
 }
 
 } // namespace

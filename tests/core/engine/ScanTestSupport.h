@@ -43,7 +43,7 @@ struct Facts {
     bool isDirectory = false;
     std::int64_t size = 0, logicalSize = 0, fileCount = 0, dirCount = 0, ownSize = 0, ownFileCount = 0,
                  smallFileBytes = 0, smallFileCount = 0, children = 0, mtimeNs = 0;
-    bool isUnreadable = false, isPackage = false;
+    bool isUnreadable = false, isPackage = false, isUnenterable = false, holdsUnreadContent = false;
 };
 
 struct ScanOutcome {
@@ -56,8 +56,8 @@ inline std::string serialize(const FileNode::Ptr& root, const std::vector<ScanPr
     std::ostringstream out;
     out << (root ? 1 : 0) << ' ' << reports.size() << '\n';
     for (const auto& r : reports) {
-        out << r.files << ' ' << r.dirs << ' ' << r.bytes << ' ' << r.errors << ' ' << r.finishedAt.has_value() << ' '
-            << r.currentPath << '\n';
+        out << r.files << ' ' << r.dirs << ' ' << r.bytes << ' ' << r.errors << ' ' << r.unreadableDirs << ' '
+            << r.finishedAt.has_value() << ' ' << r.currentPath << '\n';
     }
     std::vector<FileNode::Ptr> stack;
     if (root) {
@@ -73,7 +73,7 @@ inline std::string serialize(const FileNode::Ptr& root, const std::vector<ScanPr
         out << n->isDirectory << ' ' << n->size << ' ' << n->logicalSize << ' ' << n->fileCount << ' ' << n->dirCount
             << ' ' << n->ownSize << ' ' << n->ownFileCount << ' ' << n->smallFileBytes << ' ' << n->smallFileCount
             << ' ' << n->children.size() << ' ' << mtime << ' ' << n->isUnreadable << ' ' << n->isPackage << ' '
-            << n->path() << '\n';
+            << n->isUnenterable << ' ' << n->holdsUnreadContent << ' ' << n->path() << '\n';
         for (const auto& c : n->children) {
             stack.push_back(c);
         }
@@ -91,7 +91,7 @@ inline ScanOutcome deserialize(const std::string& text) {
     for (std::size_t i = 0; i < reportCount; ++i) {
         ScanProgress p;
         bool finished = false;
-        in >> p.files >> p.dirs >> p.bytes >> p.errors >> finished;
+        in >> p.files >> p.dirs >> p.bytes >> p.errors >> p.unreadableDirs >> finished;
         in.get();
         std::getline(in, p.currentPath);
         if (finished) {
@@ -101,7 +101,8 @@ inline ScanOutcome deserialize(const std::string& text) {
     }
     Facts f;
     while (in >> f.isDirectory >> f.size >> f.logicalSize >> f.fileCount >> f.dirCount >> f.ownSize >> f.ownFileCount >>
-           f.smallFileBytes >> f.smallFileCount >> f.children >> f.mtimeNs >> f.isUnreadable >> f.isPackage) {
+           f.smallFileBytes >> f.smallFileCount >> f.children >> f.mtimeNs >> f.isUnreadable >> f.isPackage >>
+           f.isUnenterable >> f.holdsUnreadContent) {
         in.get();
         std::string path;
         std::getline(in, path);

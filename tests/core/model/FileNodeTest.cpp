@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -254,6 +255,54 @@ TEST(FileNodeTest, DetachingTheUncountedNamesFirstLeavesTheBlocksWhereTheyAre) {
     // Outside a tree that records its hard links nothing is kept.
     Sample plain;
     EXPECT_EQ(plain.iso->bytesKeptByOtherNames(), 0);
+}
+
+// Three names of one file, in a, b and c; each row moves one name away, in order, and says what
+// the move frees (for the Trash: once the Trash is emptied).
+TEST(FileNodeTest, ANameInTheTrashStillHoldsTheBlocks) {
+    using Removal = FileNode::Removal;
+    struct Step {
+        char name;
+        Removal how;
+        std::int64_t frees;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases{
+        {"one name to the Trash, the others deleted", // the Trash's name keeps the blocks
+         {{'a', Removal::toTrash, 0}, {'b', Removal::permanent, 0}, {'c', Removal::permanent, 0}}},
+        {"every name to the Trash", // emptying it then frees them
+         {{'a', Removal::toTrash, 0}, {'b', Removal::toTrash, 0}, {'c', Removal::toTrash, 3000}}},
+        {"deleted, then the last one trashed",
+         {{'a', Removal::permanent, 0}, {'b', Removal::permanent, 0}, {'c', Removal::toTrash, 3000}}},
+        {"every name deleted",
+         {{'a', Removal::permanent, 0}, {'b', Removal::permanent, 0}, {'c', Removal::permanent, 3000}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ptr root = dir("/r", 100);
+        std::map<char, Ptr> folders;
+        for (char n : {'a', 'b', 'c'}) {
+            folders[n] = dir(std::string(1, n), 0, n == 'a' ? 0 : 1);
+            root->append(folders[n]);
+        }
+        Ptr shown = file("f", 3000);
+        folders['a']->append(shown);
+        root->finalizeTree();
+        root->hardLinks = std::make_unique<FileNodeHardLinks>();
+        root->hardLinks->addFile(3000, 3000, 3, shown.get(),
+                                 {{folders['a'].get(), {}}, {folders['b'].get(), "f"}, {folders['c'].get(), "f"}});
+        root->hardLinks->seal();
+        for (const Step& step : c.steps) {
+            const Ptr& gone = folders[step.name];
+            const std::int64_t size = gone->size;
+            EXPECT_EQ(size - gone->bytesKeptByOtherNames(step.how), step.frees) << step.name;
+            gone->removeFromParentAdjustingAncestors(step.how);
+        }
+        EXPECT_EQ(root->size, 100);
+    }
 }
 
 TEST(FileNodeTest, PathsAndDisplayNames) {

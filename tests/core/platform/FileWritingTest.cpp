@@ -42,15 +42,6 @@ mode_t modeOf(const std::string& path) {
     return status.st_mode & 07777;
 }
 
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Sets the umask for one test and puts the old one back.
 struct Umask {
     explicit Umask(mode_t mask) : old(::umask(mask)) {}
@@ -110,7 +101,7 @@ TEST(FileWritingTest, WriteAtomicallyReplacesTheFileWholeAndLeavesNothingBeside)
     EXPECT_EQ(modeOf(dir / "settings"), 0644U);
     EXPECT_EQ(FileWriting::writeAtomically(dir / "settings", ""), 0);
     EXPECT_EQ(readAll(dir / "settings"), "");
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"settings"}) << "no temporary file is left";
+    EXPECT_EQ(test::entriesOf(dir.path()), std::vector<std::string>{"settings"}) << "no temporary file is left";
 
     EXPECT_EQ(FileWriting::writeAtomically(dir / "absent/settings", "x"), ENOENT);
 }
@@ -126,44 +117,55 @@ TEST(FileWritingTest, WriteAtomicallyReplacesALinkAndNeverWritesThroughIt) {
     EXPECT_EQ(readAll(dir / "home/settings"), "new");
 }
 
-// Asked to replace only a regular file, the write leaves anything else with the name as it is:
-// a rename would take the name from a device node or a pipe as readily as from a file.
-TEST(FileWritingTest, WriteAtomicallyOverOnlyARegularFileLeavesAnythingElseAlone) {
+// Asked to replace only a regular file, the atomic write leaves anything else with the name as it
+// is: a rename would take the name from a device node or a pipe as readily as from a file. The
+// write in place changes nothing but a regular file that is there, and keeps it the same file.
+TEST(FileWritingTest, WritingOnlyOverARegularFileLeavesAnythingElseAlone) {
     struct Row {
         const char* what;
         std::function<void(const std::string& path)> place;
-        int expected;
+        int atomically;
+        int inPlace;
     };
     const Row rows[] = {
-        {"nothing", [](const std::string&) {}, 0},
-        {"a regular file", [](const std::string& path) { test::writeFile(path, "old"); }, 0},
+        {"nothing", [](const std::string&) {}, 0, ENOENT},
+        {"a regular file", [](const std::string& path) { test::writeFile(path, "the old content"); }, 0, 0},
         {"a link to a regular file",
-         [](const std::string& path) { ASSERT_EQ(::symlink("neighbour", path.c_str()), 0); }, EEXIST},
-        {"a folder", [](const std::string& path) { test::writeFile(path + "/inside", "kept"); }, EEXIST},
-        {"a pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, EEXIST},
+         [](const std::string& path) { ASSERT_EQ(::symlink("neighbour", path.c_str()), 0); }, EEXIST, EEXIST},
+        {"a folder", [](const std::string& path) { test::writeFile(path + "/inside", "kept"); }, EEXIST, EEXIST},
+        {"a pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, EEXIST, EEXIST},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        TempDir dir;
-        test::writeFile(dir / "neighbour", "beside");
-        row.place(dir / "settings");
-        struct stat before {};
-        const bool existed = ::lstat((dir / "settings").c_str(), &before) == 0;
-        const FileDescriptor folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        EXPECT_EQ(FileWriting::writeAtomically(folder.get(), "settings", "new", 0600,
-                                               FileWriting::Replacing::onlyARegularFile),
-                  row.expected);
-        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"neighbour", "settings"}));
-        EXPECT_EQ(readAll(dir / "neighbour"), "beside");
-        if (row.expected == 0) {
-            EXPECT_EQ(readAll(dir / "settings"), "new");
-            continue;
+        for (const bool inPlace : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (inPlace ? ", in place" : ", atomically"));
+            TempDir dir;
+            test::writeFile(dir / "neighbour", "beside");
+            row.place(dir / "settings");
+            struct stat before {};
+            const bool existed = ::lstat((dir / "settings").c_str(), &before) == 0;
+            const FileDescriptor folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            const int expected = inPlace ? row.inPlace : row.atomically;
+            EXPECT_EQ(inPlace ? FileWriting::rewriteInPlace(folder.get(), "settings", "new")
+                              : FileWriting::writeAtomically(folder.get(), "settings", "new", 0600,
+                                                             FileWriting::Replacing::onlyARegularFile),
+                      expected);
+            EXPECT_EQ(readAll(dir / "neighbour"), "beside");
+            std::vector<std::string> names{"neighbour"};
+            if (existed || expected == 0) {
+                names.emplace_back("settings");
+            }
+            EXPECT_EQ(test::entriesOf(dir.path()), names);
+            if (expected == 0) {
+                EXPECT_EQ(readAll(dir / "settings"), "new");
+            }
+            if (!existed || (expected == 0 && !inPlace)) {
+                continue;
+            }
+            struct stat after {};
+            ASSERT_EQ(::lstat((dir / "settings").c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
         }
-        struct stat after {};
-        ASSERT_EQ(::lstat((dir / "settings").c_str(), &after), 0);
-        EXPECT_TRUE(existed);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(after.st_mode, before.st_mode);
     }
 }
 
@@ -184,7 +186,7 @@ TEST(FileWritingTest, WriteAtomicallyActsInsideTheOpenFolderWhereverItMoved) {
         EXPECT_EQ(FileWriting::writeAtomically(folder.get(), name, "x"), EINVAL) << name;
     }
     EXPECT_EQ(FileWriting::writeAtomically(-1, "entry", "x"), EBADF);
-    EXPECT_EQ(namesIn(dir / "after"), std::vector<std::string>{"entry"});
+    EXPECT_EQ(test::entriesOf(dir / "after"), std::vector<std::string>{"entry"});
 }
 
 // A write that fails half way (here: the file size limit) leaves the old content in place.
@@ -199,7 +201,7 @@ TEST(FileWritingTest, AFailedWriteKeepsTheOldContentAndNoTemporaryFile) {
     });
     EXPECT_EQ(result, std::to_string(EFBIG));
     EXPECT_EQ(readAll(dir / "settings"), "old content");
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"settings"});
+    EXPECT_EQ(test::entriesOf(dir.path()), std::vector<std::string>{"settings"});
 }
 
 TEST(FileWritingTest, ConcurrentWritersNeverShowAReaderAMixedFile) {
@@ -230,7 +232,7 @@ TEST(FileWritingTest, ConcurrentWritersNeverShowAReaderAMixedFile) {
     done = true;
     reader.join();
     EXPECT_EQ(mixed, 0);
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"shared"});
+    EXPECT_EQ(test::entriesOf(dir.path()), std::vector<std::string>{"shared"});
 }
 
 // Both moves, the atomic one and the one for file systems without RENAME_NOREPLACE, keep the same
@@ -299,14 +301,14 @@ TEST(FileWritingTest, MovesNeverReplaceWhatIsThere) {
         EXPECT_EQ(move(from.get(), "folder", to.get(), "empty-dir", true), EEXIST);
         EXPECT_EQ(readAll(dir / "target/taken.txt"), "old");
         EXPECT_EQ(readAll(dir / "target/taken-dir/old.txt"), "old");
-        EXPECT_TRUE(namesIn(dir / "target/empty-dir").empty());
+        EXPECT_TRUE(test::entriesOf(dir / "target/empty-dir").empty());
         EXPECT_EQ(readAll(dir / "src/file.txt"), "new");
         EXPECT_EQ(readAll(dir / "src/folder/inner.txt"), "inner");
 
         EXPECT_EQ(move(from.get(), "link", to.get(), "link", false), 0);
         EXPECT_EQ(move(from.get(), "file.txt", to.get(), "file.txt", false), 0);
         EXPECT_EQ(move(from.get(), "folder", to.get(), "folder", true), 0);
-        EXPECT_TRUE(namesIn(dir / "src").empty());
+        EXPECT_TRUE(test::entriesOf(dir / "src").empty());
         char target[16] = {};
         EXPECT_EQ(::readlink((dir / "target/link").c_str(), target, sizeof target - 1), 8);
         EXPECT_STREQ(target, "file.txt");

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -87,8 +89,8 @@ TEST(UserDefaultsTest, ChangesKeptInMemoryNeverReachTheFile) {
     EXPECT_EQ(defaults.integer("fontScale"), 130); // this run sees its changes
     EXPECT_FALSE(defaults.string("appLanguage"));
     EXPECT_EQ(PropertyList::readFile(path), before);
-    const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()), {});
-    EXPECT_EQ(entries, 1) << "no temporary file either";
+    EXPECT_EQ(test::entriesOf(dir.path()), (std::vector<std::string>{"defaults.plist", "defaults.plist.lock"}))
+        << "no temporary file either";
 }
 
 TEST(UserDefaultsTest, TypedReadsOfAbsentOrMismatchedValues) {
@@ -347,17 +349,118 @@ TEST(UserDefaultsTest, EachStoreWritesOnlyTheKeysItChanged) {
     EXPECT_EQ(*stored("authorizedDirectoryBookmarks"), userSettings().at("authorizedDirectoryBookmarks"));
 }
 
+// Two programs, started together, each setting keys of its own one after another on one settings
+// file: each write reads, merges and renames while the other waits, so no write undoes another
+// and every value stays.
+TEST(UserDefaultsTest, TwoProgramsSettingTheirOwnKeysKeepEveryValue) {
+    test::TempDir dir;
+    const std::string path = dir / "defaults.plist";
+    test::writeFile(path, PropertyList::toXml(PlistValue(userSettings())));
+    constexpr int kWrites = 60;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> programs;
+    for (const std::string key : {"first", "second"}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(start[1]);
+            char go = 0;
+            (void)!::read(start[0], &go, 1); // returns once the test lets both go
+            UserDefaults store(path);
+            for (int i = 1; i <= kWrites; ++i) {
+                store.set(key + std::to_string(i), i);
+            }
+            ::_exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        programs.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const pid_t pid : programs) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const UserDefaults after(path);
+    std::vector<std::string> lost;
+    for (const std::string key : {"first", "second"}) {
+        for (int i = 1; i <= kWrites; ++i) {
+            if (after.storedObject(key + std::to_string(i)) != PlistValue(i)) {
+                lost.push_back(key + std::to_string(i));
+            }
+        }
+    }
+    EXPECT_EQ(lost, std::vector<std::string>{});
+    EXPECT_EQ(after.storedObject("appLanguage"), PlistValue("de"));
+}
+
+// The settings file as the user keeps it, written at the path or through a link: it keeps its
+// mode and owner, and another name it has (a hard link) goes on showing the same settings.
+TEST(UserDefaultsTest, TheFileKeepsItsModeOwnerAndOtherNames) {
+    struct Row {
+        std::string what;
+        bool throughLink;
+        bool otherName;
+        mode_t mode;
+    };
+    const std::vector<Row> rows{
+        {"a file readable by others", false, false, 0644},
+        {"a link to a file readable by its group", true, false, 0640},
+        {"a file with a second name", false, true, 0600},
+        {"a link to a file with a second name", true, true, 0644},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::TempDir dir;
+        const std::string settings = dir / "config/defaults.plist";
+        const std::string file = row.throughLink ? dir / "dotfiles/defaults.plist" : settings;
+        test::makeDirs(dir / "config");
+        test::writeFile(file, PropertyList::toXml(PlistValue(userSettings())));
+        if (row.throughLink) {
+            ASSERT_EQ(::symlink(file.c_str(), settings.c_str()), 0);
+        }
+        ASSERT_EQ(::chmod(file.c_str(), row.mode), 0);
+        if (root) {
+            ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0); // another user's, as root may write it
+        }
+        const std::string otherName = dir / "kept/defaults.plist";
+        if (row.otherName) {
+            test::makeDirs(dir / "kept");
+            ASSERT_EQ(::link(file.c_str(), otherName.c_str()), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(file.c_str(), &before), 0);
+
+        UserDefaults(settings).set("added", 1);
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, row.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        for (const std::string& name : row.otherName ? std::vector{file, otherName} : std::vector{file}) {
+            const UserDefaults stored(name);
+            EXPECT_EQ(stored.storedObject("added"), PlistValue(1)) << name;
+            EXPECT_EQ(stored.storedObject("appLanguage"), PlistValue("de")) << name;
+        }
+        if (row.otherName) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "still one file under both names";
+        }
+        if (row.throughLink) {
+            EXPECT_EQ(std::filesystem::symlink_status(settings).type(), std::filesystem::file_type::symlink);
+        }
+    }
+}
+
 TEST(UserDefaultsTest, WritesLeaveNoTemporaryFilesAndArePrivate) {
     test::TempDir dir;
     UserDefaults defaults(dir / "d.plist");
     for (int i = 0; i < 20; ++i) {
         defaults.set("n", i);
     }
-    int entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
-        ++entries;
-    }
-    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(test::entriesOf(dir.path()), (std::vector<std::string>{"d.plist", "d.plist.lock"}));
     struct stat st {};
     ASSERT_EQ(stat((dir / "d.plist").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);

@@ -4,6 +4,7 @@
 #include "platform/PathUtils.h"
 #include "platform/Process.h"
 #include "platform/Trash.h"
+#include "services/DeletionFailure.h"
 
 #include "../platform/TrashMounts.h"
 #include "TestSupport.h"
@@ -581,9 +582,11 @@ TEST_F(DeletionFixture, APartlyRemovedFolderIsReportedAsSuch) {
         }
         const std::string result = test::runUnprivileged([&] {
             const auto outcome = run({holder + "/tree"}, DeletionMode::permanent).front();
-            return std::string(outcome.success ? "ok" : "failed") + "|" + outcome.message.value_or("-");
+            return std::string(outcome.success ? "ok" : "failed") + "|" + outcome.message.value_or("-") +
+                   (outcome.removedInPart ? "|in part" : "");
         });
-        EXPECT_EQ(result, "failed|" + row.expected);
+        // Removed in part: what is left is measured again.
+        EXPECT_EQ(result, "failed|" + row.expected + (row.expected == partly ? "|in part" : ""));
         Tree left = snapshot(holder);
         if (row.what == "a locked folder beyond forty levels") {
             // Everything above the locked level stays as the folders that hold it; nothing else.
@@ -621,9 +624,9 @@ TEST(DeletionReadableErrorTest, MapsConditionsByName) {
         {EIO, L10n::t("删除失败，请检查权限或项目是否被占用")},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(DeletionService::readableError(row.error, path), row.text) << row.error;
+        EXPECT_EQ(DeletionFailure::readableError(row.error, path), row.text) << row.error;
     }
-    EXPECT_EQ(test::runUnprivileged([&] { return DeletionService::readableError(EACCES, path); }), permission);
+    EXPECT_EQ(test::runUnprivileged([&] { return DeletionFailure::readableError(EACCES, path); }), permission);
     // Neither tells the user to grant an access this system does not have.
     for (const auto& text : {permission, permissionAsRoot}) {
         EXPECT_EQ(text.find(L10n::t("完全磁盘访问")), std::string::npos) << text;

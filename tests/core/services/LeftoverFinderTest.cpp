@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -249,6 +250,57 @@ TEST_F(LeftoverFinderTest, AtMostTwentyCrashReportsPerFolder) {
     EXPECT_EQ(items.size(), 40U);
     EXPECT_TRUE(std::all_of(items.begin(), items.end(),
                             [](const auto& item) { return item.kind == LeftoverKind::crashReports; }));
+}
+
+// Foo ("com.acme.foo") installed beside Food ("com.acme.food") and a Foodie helper: a crash
+// report or launch agent is Foo's only where Foo's name or identifier ends in its file name
+// (followed by ".", "_", "-" or nothing), or where its text mentions the identifier or the bundle
+// as a whole.
+TEST_F(LeftoverFinderTest, ANameCountsOnlyWhereItEnds) {
+    struct Row {
+        std::string file; // in the Library folder
+        std::string content;
+        bool foos;
+    };
+    const std::string other = "<string>com.acme.food.agent</string><string>/Applications/Food.app/Contents/MacOS/Food"
+                              "</string>";
+    const std::vector<Row> table{
+        {"Logs/DiagnosticReports/Foo_2024-01-01.ips", "", true},
+        {"Logs/DiagnosticReports/foo-crash.ips", "", true},
+        {"Logs/DiagnosticReports/foo.ips", "", true},
+        {"Logs/DiagnosticReports/foo", "", true},
+        {"Logs/DiagnosticReports/com.acme.foo_2024-02-02.ips", "", true},
+        {"Logs/DiagnosticReports/com.acme.foo.ips", "", true},
+        {"Logs/DiagnosticReports/com.acme.food_2024-02-02.ips", "", false},
+        {"Logs/DiagnosticReports/Food_2024-02-02.ips", "", false},
+        {"Logs/DiagnosticReports/Retired/com.acme.foodie-1.ips", "", false},
+        {"LaunchAgents/com.acme.foo.agent.plist", other, true}, // by name, whatever it holds
+        {"LaunchAgents/com.acme.foo-helper.plist", "", true},
+        {"LaunchAgents/foo_helper.plist", "", true},
+        {"LaunchAgents/com.acme.food.agent.plist", other, false},
+        {"LaunchAgents/foodie.helper.plist", "<string>foodie</string>", false},
+        {"LaunchAgents/updater.plist", "<string>com.acme.foo.updater</string>", true},
+        {"LaunchAgents/runner.plist", "<string>/Applications/Foo.app/Contents/MacOS/Foo</string>", true},
+        {"LaunchAgents/ends.plist", "label com.acme.foo", true},
+        {"LaunchAgents/bundle.plist", "<string>/Applications/Foo.appx/run</string>", false},
+    };
+    for (const Row& row : table) {
+        test::writeFile(lib(row.file), row.content.empty() ? "x" : row.content);
+    }
+    InstalledApp app;
+    app.url = "/Applications/Foo.app";
+    app.bundleID = "com.acme.foo";
+    app.name = "Foo";
+    app.bundleName = "Foo";
+    app.identifiers = {"com.acme.foo", "foo"};
+    app.strongIdentifiers = {"com.acme.foo", "foo"};
+    std::set<std::string> found;
+    for (const auto& item : LeftoverFinder::find(app, home())) {
+        found.insert(item.url.substr(lib("").size()));
+    }
+    for (const Row& row : table) {
+        EXPECT_EQ(found.count(row.file) > 0, row.foos) << row.file;
+    }
 }
 
 TEST_F(LeftoverFinderTest, TheNestedSearchStopsAfterItsListingBudget) {

@@ -1,12 +1,15 @@
 #include "views/analysis/AnalysisView.h"
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
+#include "model/DirectoryKnowledge.h"
 #include "platform/UserDefaults.h"
 #include "views/analysis/AnalysisHeader.h"
 #include "views/analysis/ChildrenList.h"
+#include "views/analysis/ChildrenModel.h"
 #include "views/analysis/InspectorView.h"
 #include "views/analysis/PermissionWarningBanner.h"
 #include "views/analysis/TreemapView.h"
+#include "views/controls/ElidedLabel.h"
 #include "views/controls/EmptyHint.h"
 #include "views/controls/IconButton.h"
 #include "views/controls/PermanentDeleteSheet.h"
@@ -17,6 +20,7 @@
 
 #include "LockedFolders.h"
 #include "ModelCheck.h"
+#include "PaintedText.h"
 #include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
@@ -24,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -490,6 +495,74 @@ TEST_F(AnalysisTest, TheChildrenListKeepsWhatCouldNotBeDeleted) {
     EXPECT_TRUE(std::filesystem::exists(scanned + "/locked/kept.bin"));
     EXPECT_FALSE(std::filesystem::exists(scanned + "/free"));
     EXPECT_EQ(names(), (std::vector<std::string>{"locked", "loose.bin"}));
+}
+
+// Folders the scan could not list or enter are not shown as empty: rows, the inspector, the
+// treemap's hint and the Trash confirmation say the content could not be read, their sizes and
+// those of the folders holding them as "at least".
+TEST_F(AnalysisTest, FoldersThatCouldNotBeReadAreNotShownAsEmpty) {
+    auto root = FileNode::makeDirectory("/data");
+    auto unlisted = FileNode::makeDirectory("unlisted");
+    unlisted->isUnreadable = true;
+    unlisted->ownSize = 4096;
+    auto unentered = FileNode::makeDirectory("unentered");
+    unentered->isUnenterable = true;
+    unentered->ownSize = 4096;
+    auto holder = FileNode::makeDirectory("holder");
+    holder->append(unlisted);
+    holder->append(FileNode::makeFile("clip.bin", 2'000'000, 2'000'000, std::nullopt));
+    auto plain = FileNode::makeDirectory("plain");
+    plain->ownSize = 4096;
+    root->append(holder);
+    root->append(unentered);
+    root->append(plain);
+    root->finalizeTree();
+
+    const QString unread = qs(L10n::t("内容无法读取"));
+    const auto atLeast = [](std::int64_t bytes) { return L10n::format("至少 %@", {formattedBytesShort(bytes)}); };
+    struct Row {
+        FileNode::Ptr node;
+        std::string size;
+        bool unreadHere;
+    };
+    for (const Row& row : {Row{unlisted, atLeast(4096), true}, Row{unentered, atLeast(4096), true},
+                           Row{holder, atLeast(2'004'096), false}, Row{plain, formattedBytesShort(4096), false}}) {
+        SCOPED_TRACE(row.node->name);
+        EXPECT_EQ(row.node->sizeText(), row.size);
+        EXPECT_EQ(ChildrenModel::subtitle(*row.node) == unread, row.unreadHere);
+        const QString message = InspectorView::deleteMessage(*row.node, DirectoryInfo{});
+        EXPECT_EQ(message.contains(qs(L10n::format("%@ · 内容无法读取", {row.size}))), row.unreadHere)
+            << message.toStdString();
+        EXPECT_EQ(message.contains(qs(L10n::t("其中有无法读取的内容，实际的大小和文件数可能更大。"))),
+                  row.node == holder);
+    }
+
+    InspectorView inspector(state);
+    inspector.resize(380, 342);
+    inspector.show();
+    showTree(root, root, unlisted);
+    QApplication::processEvents();
+    QStringList values;
+    for (const ElidedLabel* value : part(inspector, "stats")->findChildren<ElidedLabel*>()) {
+        values << value->text();
+    }
+    EXPECT_EQ(values, (QStringList{qs(atLeast(4096)), qs(L10n::t("未知")), qs(L10n::t("未知"))}));
+
+    // The treemap of a folder listed but not entered names that cause.
+    TreemapView treemap;
+    treemap.resize(700, 500);
+    treemap.setInputs(unentered, nullptr);
+    treemap.show();
+    auto* empty = part<EmptyHint>(treemap, "emptyHint");
+    ASSERT_TRUE(empty->isVisible());
+    EXPECT_TRUE(paintedLines(*empty).join(' ').contains(qs(L10n::t("没有进入此文件夹的权限，无法读取其中的项目"))));
+
+    // Once the unreadable folder is gone, the folders above hold nothing unread.
+    unlisted->removeFromParentAdjustingAncestors();
+    EXPECT_EQ(holder->sizeText(), formattedBytesShort(2'000'000));
+    EXPECT_EQ(root->sizeText(), atLeast(root->size)) << "the folder not entered is still there";
+    unentered->removeFromParentAdjustingAncestors();
+    EXPECT_EQ(root->sizeText(), formattedBytesShort(root->size));
 }
 
 // A name that is not valid UTF-8 reaches the file manager and the Trash with its exact bytes,

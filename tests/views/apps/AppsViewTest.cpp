@@ -134,6 +134,19 @@ TEST(AppsViewLogic, DerivedValuesOfTheLeftovers) {
     EXPECT_EQ(AppDetailView::safeBytes(items), 10);           // neither bundle, caution nor danger
     EXPECT_EQ(AppDetailView::safeBytes({item("/x", LeftoverKind::caches, SafetyLevel::safe, 3, true)}), 0);
 
+    // A file of the bundle with a second name in the cache, and one the cache shares with the
+    // preferences: the related files add what the bundle does not hold, each file once.
+    const LinkedFile inBundle{{1, 7}, 700, 2, 1};
+    const LinkedFile inCache{{1, 8}, 5, 2, 1};
+    std::vector<LeftoverItem> sharing{item("/A.app", LeftoverKind::appBundle, SafetyLevel::safe, 1000),
+                                      item("/c", LeftoverKind::caches, SafetyLevel::safe, 710),
+                                      item("/p", LeftoverKind::preferences, SafetyLevel::caution, 25)};
+    sharing[0].linked = {inBundle};
+    sharing[1].linked = {inBundle, inCache};
+    sharing[2].linked = {inCache};
+    EXPECT_EQ(AppDetailView::relatedBytes(sharing), 30);
+    EXPECT_EQ(AppDetailView::safeBytes(sharing), 710);
+
     const struct {
         std::vector<std::size_t> picked;
         SafetyLevel risk;

@@ -26,7 +26,7 @@ QString upToSlash(const QString& text) {
 // A path is broken into lines that give it back whole, each as wide as the room allows: a line
 // ends right after a "/" unless the name after that "/" could have gone on it too, and breaks
 // inside a name only where the name alone is wider than a line, never between two halves of a
-// character.
+// character nor beside a space (at a line's end or start it would read as none).
 TEST(PathButtonTest, LinesEndAfterASlashWhereTheyCan) {
     const QFontMetricsF metrics(AppFont::make(9.5));
     const double width = metrics.horizontalAdvance(QStringLiteral("/Users/someone/Library/"));
@@ -41,6 +41,11 @@ TEST(PathButtonTest, LinesEndAfterASlashWhereTheyCan) {
         {"a name of characters outside the basic plane",
          QStringLiteral("/tmp/") + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(40) + QStringLiteral("/x")},
         {"no slash at all", QString(70, QLatin1Char('y'))},
+        {"a long name of words",
+         QStringLiteral("/data/") + QStringLiteral("ab  cd ef ").repeated(9) + QStringLiteral("/ a")},
+    };
+    const auto besideSpace = [](const QString& before, const QString& after) {
+        return before.back().isSpace() || after.front().isSpace();
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,12 +61,19 @@ TEST(PathButtonTest, LinesEndAfterASlashWhereTheyCan) {
                 continue;
             }
             const QString& next = lines[i + 1];
+            EXPECT_FALSE(besideSpace(line, next)) << "broken beside a space";
             if (line.endsWith(QLatin1Char('/'))) {
                 EXPECT_GT(metrics.horizontalAdvance(line + upToSlash(next)), width)
                     << "the next name would have fitted";
             } else {
                 EXPECT_LE(line.lastIndexOf(QLatin1Char('/')), 0) << "broken inside a name after a slash it could use";
-                EXPECT_GT(metrics.horizontalAdvance(line + next.left(2)), width) << "a name cut short of the room";
+                // The next place it could have ended at, away from any space, would not have fitted.
+                qsizetype more = 1;
+                while (more < next.size() && besideSpace(line + next.left(more), next.mid(more))) {
+                    ++more;
+                }
+                EXPECT_GT(metrics.horizontalAdvance(line + next.left(more + 1)), width)
+                    << "a name cut short of the room";
             }
         }
     }

@@ -174,7 +174,7 @@ TEST_F(DuplicatesTest, FiguresToFreeAreWhatDeletingTheTickedCopiesFrees) {
 }
 
 // A copy whose file has another name in the scanned folder frees nothing; once it is gone, that
-// name stands in its group, and deleting it then frees the file's blocks.
+// name stands in its group, and still frees nothing while the first name lies in the Trash.
 TEST_F(DuplicatesTest, AnotherNameOfADeletedCopyTakesItsPlace) {
     UserDefaults::standard().remove("minFileSizeMB");
     const std::string disk = dir / "disk";
@@ -216,12 +216,18 @@ TEST_F(DuplicatesTest, AnotherNameOfADeletedCopyTakesItsPlace) {
     EXPECT_TRUE(model().tickedPaths().empty()) << "the name that stands in was never ticked";
 
     clickTick(0, 1);
+    // The name in the Trash still links the file: deleting this one too frees nothing until the
+    // Trash is emptied, which then frees the file's blocks.
+    expectToFree(0);
     const std::int64_t blocks = allocated(disk + "/" + other);
-    expectToFree(blocks);
-    before = test::duBytes(disk);
+    before = test::duBytes(dir.path());
     trashTicked();
     EXPECT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
-    EXPECT_EQ(before - test::duBytes(disk), blocks);
+    // Nothing freed: the Trash only grew by the note it keeps of each item.
+    EXPECT_LE(before - test::duBytes(dir.path()), 0) << "du over the disk and the Trash";
+    ASSERT_TRUE(state.toast().has_value());
+    EXPECT_EQ(state.toast()->text,
+              L10n::format("已移到废纸篓：约 %@，清空废纸篓后释放", {formattedBytesShort(blocks)}));
     EXPECT_EQ(model().rowCount(), 0);
     EXPECT_TRUE(fs::exists(disk + "/copy.bin"));
 }

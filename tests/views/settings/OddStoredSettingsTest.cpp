@@ -103,6 +103,8 @@ TEST(OddStoredSettingsTest, AValueThePageCouldNotHaveSetReadsAsAbsent) {
         const char* value; // as it stands in the file
     };
     const Row rows[] = {
+        {"fontScale", "<integer>141</integer>"}, // just past the page's largest and smallest choices
+        {"fontScale", "<real>99.5</real>"},
         {"fontScale", "<real>inf</real>"},
         {"fontScale", "<real>nan</real>"},
         {"fontScale", "<integer>99999999999</integer>"},

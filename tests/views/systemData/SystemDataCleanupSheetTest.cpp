@@ -170,23 +170,29 @@ TEST_F(CleanupSheetTest, TwoChildrenGoToTheTrashTheRowsFollowAndThePageMeasuresA
     }));
 }
 
+// Another page's deletion runs: the sheet's buttons wait for it, a request that reaches the state
+// all the same is refused and leaves the sheet as it was, and once it ends the buttons work.
 TEST_F(CleanupSheetTest, ARefusedRequestLeavesTheSheetUsable) {
+    UserDefaults::standard().set("enablePermanentDelete", true);
     auto sheet = listedSheet(m_machine.location("user-caches"));
     test::Gate gate;
     m_machine.deletionGate = &gate;
     ASSERT_TRUE(m_state.deleteSystemDataItems({m_machine.home + "/.Trash/old.bin"}, false, {}));
     ASSERT_TRUE(m_state.isDeleting());
 
-    part<StyledButton>(*sheet, "trashButton")->click(); // another deletion runs: the state refuses
+    for (const char* name : {"trashButton", "permanentButton"}) {
+        ASSERT_NE(shownPart<StyledButton>(*sheet, name), nullptr) << name;
+        EXPECT_FALSE(shownPart<StyledButton>(*sheet, name)->isEnabled()) << name;
+    }
+    sheet->deleteSelected(false); // the state refuses
     EXPECT_FALSE(isWorking(*sheet));
-    ASSERT_NE(shownPart<StyledButton>(*sheet, "trashButton"), nullptr);
-    EXPECT_TRUE(shownPart<StyledButton>(*sheet, "trashButton")->isEnabled());
     EXPECT_EQ(rows(*sheet).size(), 4u);
 
     gate.open();
     ASSERT_TRUE(deletionDone());
     m_machine.deletionGate = nullptr;
     EXPECT_TRUE(exists(caches("app-one")));
+    ASSERT_TRUE(shownPart<StyledButton>(*sheet, "trashButton")->isEnabled());
     part<StyledButton>(*sheet, "trashButton")->click();
     EXPECT_TRUE(isWorking(*sheet));
     ASSERT_TRUE(eventually([&] { return !sheet->isVisible(); })) << "nothing left: the sheet closes";

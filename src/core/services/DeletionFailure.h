@@ -1,0 +1,39 @@
+#pragma once
+
+#include "services/TreeRemover.h"
+
+#include <string>
+
+struct stat;
+
+namespace qnt {
+
+class ParentFolder;
+struct TrashResult;
+
+// The localised texts that say why a deletion did not happen, each naming its real cause.
+namespace DeletionFailure {
+
+// Whether the item (an application bundle by its name's extension) belongs to another account
+// than the one running the program. st is the item's own status (a final link not followed).
+[[nodiscard]] bool isRootOwnedAppBundle(const std::string& name, const struct stat& st);
+
+// The text for an application bundle owned by another account, naming the bundle at path.
+[[nodiscard]] std::string rootOwnedText(const std::string& path);
+
+// The text for a failed file operation (an errno value) on path. A permission failure advises
+// administrator rights only to a process that does not have them.
+[[nodiscard]] std::string readableError(int error, const std::string& path);
+
+// The text for a mount attached at mountPoint, whose content was left alone.
+[[nodiscard]] std::string mountedText(const std::string& mountPoint);
+
+// The text for what stood in the way at where (an absolute path); empty for Obstacle::none.
+[[nodiscard]] std::string obstacleText(Obstacle obstacle, const std::string& where);
+
+// Why a move to the Trash failed: the disk, the Trash's own folder (which one, and why), the
+// mount, or the item inside parent.
+[[nodiscard]] std::string trashFailureText(const TrashResult& trashed, const ParentFolder& parent);
+
+} // namespace DeletionFailure
+} // namespace qnt
