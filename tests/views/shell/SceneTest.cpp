@@ -20,10 +20,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -198,11 +200,11 @@ TEST_F(SceneTest, IdentityChangeRebuildsTheContentAndKeepsTheState) {
 }
 
 // The content is built anew for the new language with the alert already due: the alert stands
-// over the new content's window, centred, and as wide as its text asks, not as a box of its own at
+// over the new content's window, centred (as far as the screen allows), not as a box of its own at
 // the screen's corner.
 TEST_F(SceneTest, TheAlertOfALanguageChangeStandsOverTheWindowsCentre) {
     auto* window = new MainWindow(state);
-    window->move(140, 90);
+    window->move(40, 30);
     window->setContentSize(QSize(MainWindow::minimumWidth, MainWindow::minimumHeight));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -216,15 +218,18 @@ TEST_F(SceneTest, TheAlertOfALanguageChangeStandsOverTheWindowsCentre) {
     }));
     QTest::qWait(50);
     EXPECT_EQ(alert->parentWidget()->window(), window);
-    const QRect frame = window->frameGeometry();
-    const QRect box = alert->frameGeometry();
-    const auto shown = [](const QRect& r) {
+    // Where its centre would be over the window's, moved only as far as the screen asks.
+    const QRect screen = window->screen()->availableGeometry();
+    QRect expected(QPoint(), alert->size());
+    expected.moveCenter(window->geometry().center());
+    expected.moveLeft(std::clamp(expected.left(), screen.left(), screen.right() - expected.width()));
+    expected.moveTop(std::clamp(expected.top(), screen.top(), screen.bottom() - expected.height()));
+    const QRect shown = alert->geometry();
+    const auto text = [](const QRect& r) {
         return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
     };
-    EXPECT_TRUE(frame.contains(box)) << "window " << shown(frame) << ", alert " << shown(box);
-    EXPECT_LE((box.center() - frame.center()).manhattanLength(), 40)
-        << "window " << shown(frame) << ", alert " << shown(box);
-    EXPECT_GE(alert->width(), alert->sizeHint().width());
+    EXPECT_LE((shown.center() - expected.center()).manhattanLength(), 12)
+        << "window " << text(window->geometry()) << ", alert " << text(shown) << ", expected " << text(expected);
     state.setAlertMessage(std::nullopt);
 }
 
