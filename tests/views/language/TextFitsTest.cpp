@@ -131,6 +131,7 @@ const PlacedFile kPlacedFiles[] = {
       "wenn jemand den ganzen Projekttitel samt Kunde, Jahr und Fassung in den Namen schreibt ohne Ende"},
      "Vertrag.pdf",
      5'000'000'000},
+    {"folder-of-200-bytes", {std::string(200, 'q')}, "Rechnung.pdf", 4'400'000'000},
 };
 
 void addPlacedFiles(const FileNode::Ptr& tree) {
