@@ -39,8 +39,9 @@ namespace qnt::Widgets {
 [[nodiscard]] QLabel* wordWrapLabel(const QString& text, const QFont& font, const QColor& color,
                                     QWidget* parent = nullptr);
 // The same on one line that gives way to its neighbours: where its row cannot give it its whole
-// width it is shortened with an ellipsis, and hovering it shows the whole text. For the titles of
-// headers and rows, which would otherwise push the window wider than it is.
+// width it is shortened with an ellipsis, and hovering it shows the whole text. For a name, a path
+// or a version in a header or a row, which would otherwise push the window wider than it is; the
+// program's own words wrap instead (wordWrapLabel).
 [[nodiscard]] QLabel* shrinkingLabel(const QString& text, const QFont& font, const QColor& color,
                                      QWidget* parent = nullptr);
 // Shows text whole as the tooltip over area of widget (all of it by default), for a text the widget
@@ -63,7 +64,7 @@ void setColor(QLabel* label, const QColor& color);
 [[nodiscard]] QToolButton* textButton(const QString& text, const QFont& font, const QColor& color,
                                       QWidget* parent = nullptr);
 // The same that gives way in a crowded row: its text is shortened with an ellipsis and shows whole
-// on hover (a ShrinkingToolButton).
+// on hover (a ShrinkingToolButton). For a name (a breadcrumb's folder), never the program's words.
 [[nodiscard]] QToolButton* shrinkingTextButton(const QString& text, const QFont& font, const QColor& color,
                                                QWidget* parent = nullptr);
 // A page header's search box, width points wide (or as wide as its placeholder needs to read

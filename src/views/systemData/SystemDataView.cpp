@@ -326,8 +326,7 @@ QWidget* SystemDataView::makeSnapshotsCard(QWidget* parent) {
         head->addWidget(count);
     }
     head->addStretch(1);
-    auto* settings =
-        Widgets::shrinkingTextButton(qs(L10n::t("Time Machine 设置")), AppFont::make(9.5), Theme::accent(), card);
+    auto* settings = Widgets::textButton(qs(L10n::t("Time Machine 设置")), AppFont::make(9.5), Theme::accent(), card);
     connect(settings, &QAbstractButton::clicked, this, [] { DesktopServices::openUrl(timeMachineSettings); });
     head->addWidget(settings);
     column->addLayout(head);
@@ -377,12 +376,12 @@ QWidget* SystemDataView::contributorsContent(QWidget* parent) {
     column->setSpacing(8);
 
     auto* head = new QHBoxLayout();
-    // The parts of the heading give way, shortened, where the page is narrow; the note wraps.
-    head->addWidget(Widgets::shrinkingLabel(qs(L10n::t("System Data 明细")), AppFont::make(12.5, Weight::semibold),
-                                            Theme::label(), w));
+    // The parts of the heading wrap where the page is narrow, as the note does.
+    head->addWidget(Widgets::wordWrapLabel(qs(L10n::t("System Data 明细")), AppFont::make(12.5, Weight::semibold),
+                                           Theme::label(), w));
     auto* sources =
-        Widgets::shrinkingLabel(qs(L10n::format("%@ 个来源", {Count::plain(SD::visibleCount(list, m_showMissing))})),
-                                AppFont::make(9.5), Theme::tertiary(), w);
+        Widgets::wordWrapLabel(qs(L10n::format("%@ 个来源", {Count::plain(SD::visibleCount(list, m_showMissing))})),
+                               AppFont::make(9.5), Theme::tertiary(), w);
     sources->setObjectName(QStringLiteral("sourceCount"));
     head->addWidget(sources);
     if (SD::missingCount(list) >= 1) {
@@ -394,8 +393,8 @@ QWidget* SystemDataView::contributorsContent(QWidget* parent) {
         head->addWidget(toggle);
     }
     head->addStretch(1);
-    auto* total = Widgets::shrinkingLabel(qs(L10n::format("已统计 %@", {formattedBytesShort(SD::measuredTotal(list))})),
-                                          AppFont::make(10, Weight::semibold, Design::rounded), Theme::secondary(), w);
+    auto* total = Widgets::wordWrapLabel(qs(L10n::format("已统计 %@", {formattedBytesShort(SD::measuredTotal(list))})),
+                                         AppFont::make(10, Weight::semibold, Design::rounded), Theme::secondary(), w);
     total->setObjectName(QStringLiteral("measuredTotal"));
     head->addWidget(total);
     column->addLayout(head);
