@@ -117,7 +117,7 @@ void BM_OneTick(benchmark::State& state) {
         benchmark::DoNotOptimize(results.selectedFileCount());
         benchmark::DoNotOptimize(results.selectedBytes());
         benchmark::DoNotOptimize(results.risk());
-        benchmark::DoNotOptimize(results.totalToFree());
+        benchmark::DoNotOptimize(results.totalWasted());
     }
 }
 BENCHMARK(BM_OneTick)->Unit(benchmark::kMicrosecond);

@@ -9,13 +9,8 @@
 // shows as growth from one "after Settings -> Clear" line to the next. With --rescans a cycle
 // scans again over the tree still shown instead of clearing it first (the menu's rescan); the
 // results are cleared once, after the last cycle.
-#include "app/AppState.h"
-#include "platform/FreedMemory.h"
-#include "platform/UserDefaults.h"
-#include "views/shell/RootView.h"
-#include "views/style/ControlStyle.h"
+#include "OffscreenWindow.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 
 #include <charconv>
@@ -108,18 +103,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: memory_after_clear [--cycles N] [--rescans] [FOLDER]\n");
         return 2;
     }
-    // As the program does first.
-    qnt::FreedMemory::holdThresholds();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    qnt::ControlStyle::install();
-    // The user's settings are read, never written.
-    qnt::UserDefaults::standard().keepChangesInMemory();
-
-    qnt::AppState state;
-    qnt::RootView root(state);
-    root.resize(1340, 840);
-    root.show();
+    qnt::bench::OffscreenWindow window(argc, argv);
+    qnt::AppState& state = window.state();
     settle(1000);
     report("", "before the scan");
 

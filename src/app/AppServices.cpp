@@ -13,9 +13,11 @@ AppServices AppServices::live() {
     AppServices services;
     services.scanTree = &DiskScanner::scan;
     services.protectionReason = [](const std::string& path) { return DeletionService::protectionReason(path); };
-    services.deleteItems = [](const std::vector<std::string>& urls, DeletionMode mode,
+    services.judgePlace = [](const std::string& path) { return DeletionService::judgePlace(path); };
+    services.placeRefusal = [](const std::string& path) { return DeletionService::placeRefusal(path); };
+    services.deleteItems = [](const std::vector<DeletionRequest>& requests, DeletionMode mode,
                               const std::optional<std::string>& terminateBundleID, bool allowAdmin) {
-        return DeletionService::deleteItems(urls, mode, terminateBundleID, allowAdmin);
+        return DeletionService::deleteItems(requests, mode, terminateBundleID, allowAdmin);
     };
     services.measureSize = [](const std::string& path) { return FileSizeCalculator::measure(path).bytes; };
     services.measureItem = FileSizeCalculator::measure;

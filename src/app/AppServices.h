@@ -36,9 +36,16 @@ struct AppServices {
 
     // Deletion protection of a path: the translated reason, or nothing when it may be deleted.
     std::function<std::optional<std::string>(const std::string& path)> protectionReason;
+    // The judgement a deletion of the path would make where the item really lies (its real
+    // place and every place a mount shows it at), without deleting; reads the mount table. Unset:
+    // the path's protection alone counts.
+    std::function<PlaceVerdict(const std::string& path)> judgePlace;
+    // What the deletion would refuse of the item at a path where it really lies (the Trash's own
+    // folders too): the translated reason, or nothing. Reads the disk; any thread.
+    std::function<std::optional<std::string>(const std::string& path)> placeRefusal;
 
-    // Deletes each path in order, one outcome per path (background).
-    std::function<std::vector<DeletionOutcome>(const std::vector<std::string>& urls, DeletionMode mode,
+    // Deletes each item in order while it is what was shown, one outcome per item (background).
+    std::function<std::vector<DeletionOutcome>(const std::vector<DeletionRequest>& requests, DeletionMode mode,
                                                const std::optional<std::string>& terminateBundleID, bool allowAdmin)>
         deleteItems;
     // Allocated bytes of a file or folder (background).

@@ -2,7 +2,7 @@
 
 #include "app/AppStateJobs.h"
 #include "app/MainThreadHandover.h"
-#include "platform/FreedMemory.h"
+#include "app/TreeReleaser.h"
 #include "platform/UserDefaults.h"
 #include "services/BookmarkStore.h"
 
@@ -17,9 +17,6 @@ namespace qnt {
 
 namespace {
 
-// How often, and for how long at most, a dropped tree is looked at until nothing holds it.
-constexpr int kReleaseCheckMilliseconds = 250;
-constexpr int kReleaseChecks = 4 * 60 * 2;
 // How often a scan waiting for a deletion looks whether it was cancelled.
 constexpr int kWaitingScanCheckMilliseconds = 100;
 
@@ -52,6 +49,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
         m_language = AppLanguage::en;
     }
 
+    m_treeReleaser = new TreeReleaser(this);
     m_toastTimer.setSingleShot(true);
     connect(&m_toastTimer, &QTimer::timeout, this, [this] {
         if (m_toast && m_toast->id == m_toastExpiryID) {
@@ -85,16 +83,20 @@ void AppState::migrateFontScale() {
     }
 }
 
-std::int64_t AppState::minFileSizeThreshold(double megabytes) {
+std::optional<std::int64_t> AppState::minFileSizeBytes(double megabytes) {
     if (!std::isfinite(megabytes)) {
-        megabytes = 1.0;
+        return std::nullopt;
     }
     const double bytes = std::max(megabytes, 0.1) * 1'000'000.0;
     // 2^63 is exactly representable; anything from there on does not fit a signed 64-bit integer.
     if (bytes >= 9223372036854775808.0) {
-        return INT64_MAX;
+        return std::nullopt;
     }
     return static_cast<std::int64_t>(bytes);
+}
+
+std::int64_t AppState::minFileSizeThreshold(double megabytes) {
+    return minFileSizeBytes(megabytes).value_or(1'000'000);
 }
 
 std::vector<AppState::RecommendedDirectory> AppState::recommendedDirectories() {
@@ -128,34 +130,14 @@ void AppState::setSection(Section value) {
     publish(m_section, value, &AppState::sectionChanged);
 }
 void AppState::setRootNode(FileNode::Ptr value) {
-    std::weak_ptr<FileNode> previous;
+    FileNode::Ptr previous;
     if (m_rootNode && m_rootNode != value) {
         previous = m_rootNode;
     }
     publish(m_rootNode, std::move(value), &AppState::rootNodeChanged);
-    if (!previous.expired()) {
-        giveBackMemoryOnceGone(std::move(previous), kReleaseChecks);
+    if (previous) {
+        m_treeReleaser->release(std::move(previous));
     }
-}
-
-void AppState::giveBackMemoryOnceGone(std::weak_ptr<FileNode> tree, int checksLeft) {
-    // The first look comes once the change has been handled (the current and selected nodes are
-    // usually replaced right after the root); later ones wait for a walk that still holds it.
-    const bool first = checksLeft == kReleaseChecks;
-    QTimer::singleShot(first ? 0 : kReleaseCheckMilliseconds, this, [this, tree, checksLeft, first] {
-        if (!tree.expired()) {
-            if (checksLeft > 0) {
-                giveBackMemoryOnceGone(tree, checksLeft - 1);
-            }
-            return;
-        }
-        FreedMemory::giveBack();
-        if (!first) {
-            // Let go on another thread, which may still be taking the tree apart: once more
-            // when it surely has.
-            QTimer::singleShot(kReleaseCheckMilliseconds, this, [] { FreedMemory::giveBack(); });
-        }
-    });
 }
 void AppState::setCurrentNode(FileNode::Ptr value) {
     publish(m_currentNode, std::move(value), &AppState::currentNodeChanged);

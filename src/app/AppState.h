@@ -29,6 +29,8 @@
 
 namespace qnt {
 
+class TreeReleaser;
+
 // The one store behind the windowed interface: the scanned tree and the navigation in it, the
 // installed applications and the selected one's leftovers, the System Data results, the busy
 // flags, the notice and the alert text. It runs every long operation on the screens' behalf.
@@ -159,8 +161,15 @@ public:
     void enter(const FileNode::Ptr& node);
     // Opens and selects a directory (packages included); does nothing for a file.
     void goTo(const FileNode::Ptr& node);
-    // The translated reason why the node may not be deleted, or nothing when it may.
+    // Why the node may not be deleted, judged as its deletion would judge it: the scan root, the
+    // path's protection, then where the item really lies and every place a mount shows it at. The
+    // verdict's place is what the refusal is about where that is not the node's path.
+    [[nodiscard]] PlaceVerdict protection(const FileNode::Ptr& node) const;
+    // The translated reason of protection(), or nothing when the node may be deleted.
     [[nodiscard]] std::optional<std::string> protectionReason(const FileNode::Ptr& node) const;
+    // What the deletion would refuse of the item at a path for where it lies (the Trash's own
+    // folders too), or nothing: a function that reads the disk, to be called on any thread.
+    [[nodiscard]] std::function<std::optional<std::string>(const std::string& path)> placeRefusal() const;
 
     // Applications and leftovers.
     // Builds the application list with sizes in the background, unless it is loading, or loaded
@@ -273,11 +282,12 @@ public:
     // The values the settings page offers for "fontScale" (percent) and "minFileSizeMB".
     [[nodiscard]] static const std::vector<double>& fontScaleChoices();
     [[nodiscard]] static const std::vector<double>& minFileSizeChoices();
-    // Makes the settings read a stored value only when the settings page could have set it: a
-    // Boolean for a switch, a number from the lowest to the highest choice for a segmented control
-    // (a value between two choices stays in force, with no segment selected). Anything else (not a
-    // number, out of that span, another type) reads as absent, so the registered value is in
-    // force; the file keeps what it holds.
+    // Makes the settings read a stored value only when it can be used: a Boolean for a switch; for
+    // the text size a number from the lowest to the highest choice (a value between two stays in
+    // force, with no segment selected; one beyond them could leave a window without text); for the
+    // minimum file size any number that gives a byte count (minFileSizeBytes), whatever the
+    // segments offer. Anything else reads as absent, so the registered value is in force; the
+    // file keeps what it holds.
     static void registerSettingAcceptance();
     // The authorised folders in the order they were added.
     [[nodiscard]] std::vector<BookmarkStore::AuthorizedDirectory> authorizedDirectories() const;
@@ -297,6 +307,11 @@ public:
     // further request is ignored and its completion never called. "allowAdminDelete" is read
     // when the background job deletes.
     //
+    // Every item goes only while its path still leads to what the user was shown: a tree node's
+    // file or folder as the scan found it, a leftover or System Data item as it was listed, a
+    // copy of a duplicate with its content as found. Any other is left alone and its failure says
+    // that it changed since it was shown.
+    //
     // Moves one node to the Trash (or removes it). A protected node is refused silently. On
     // success the node is detached, the view moves to its parent when that parent still belongs
     // to the tree in rootNode, and a notice gives the freed size; a failure goes to the alert.
@@ -307,24 +322,36 @@ public:
     // out). Detaches the deleted ones; any failure gives the summary alert, else a notice. Calls
     // the completion last, unless nothing was left to delete. refused: items the caller held back
     // (each a failed outcome with its reason); they count as failures in the summary, which they
-    // make even when nothing was left to delete.
+    // make even when nothing was left to delete. A protected file, or one no longer in the tree,
+    // is refused the same way, with the reason.
     void deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent, DeletionCompletion completion = {},
                          std::vector<DeletionOutcome> refused = {});
+    // A copy of a duplicate: its node and its state when the search found it.
+    struct FoundCopy {
+        FileNode::Ptr node;
+        FileStamp found;
+    };
+    // deleteFileNodes for copies of duplicates: each goes only while its content is as found too.
+    void deleteDuplicateCopies(const std::vector<FoundCopy>& copies, bool permanent, DeletionCompletion completion = {},
+                               std::vector<DeletionOutcome> refused = {});
     // Uninstalls or cleans up: deletes the selected leftovers of the application. With the bundle
     // selected, a running application is refused (unless "autoQuitApps") and asked to quit by the
     // service first. Removes what was deleted from the lists; a notice, or the summary alert.
     void deleteSelectedLeftovers(const InstalledApp& app, bool permanent);
-    // Measures, then deletes the paths; summary alert or notice, the completion, then a fresh
+    // Measures, then deletes the items; summary alert or notice, the completion, then a fresh
     // System Data measurement. Nothing happens for an empty list. Returns whether the request was
     // taken: only then will the completion run (unless the state is gone first).
-    bool deleteSystemDataItems(const std::vector<std::string>& paths, bool permanent, DeletionCompletion completion);
+    bool deleteSystemDataItems(const std::vector<DeletionRequest>& items, bool permanent,
+                               DeletionCompletion completion);
     // Lets the running deletion end after the item it is at (the program is asked to end): the
     // items after it are left where they are and count as failed. Nothing while none runs.
     void stopDeletionAfterCurrentItem();
 
     // The byte threshold below which a scan folds files into their folder, for a stored
-    // "minFileSizeMB" value: max(value, 0.1) MB; a value that is no finite number counts as the
-    // default 1 MB, and a threshold too large for 64 bits saturates.
+    // "minFileSizeMB" value: max(value, 0.1) MB, the fraction of a byte dropped; nothing for a
+    // value that is no finite number or whose byte count does not fit 64 bits.
+    [[nodiscard]] static std::optional<std::int64_t> minFileSizeBytes(double megabytes);
+    // minFileSizeBytes, the default 1 MB where it gives nothing.
     [[nodiscard]] static std::int64_t minFileSizeThreshold(double megabytes);
     // Rewrites a "fontScale" stored as a factor (0 < x < 10) as the nearest whole percent.
     static void migrateFontScale();
@@ -363,6 +390,10 @@ signals:
     void systemDataContributorsChanged();
     void systemDataSnapshotsChanged();
     void systemDataProgressChanged();
+    // The shown tree changed in place (deleted items left it, a folder deleted in part was measured
+    // again): whatever a page took from it, lists and totals, is taken again. Once per deletion,
+    // after its outcome is applied, and once more after such a measurement.
+    void treeChanged();
 
 private:
     // Setters of the properties that only the operations change.
@@ -397,11 +428,6 @@ private:
     // Fetches the icon of every application, then publishes the list (main thread).
     void publishAppsWithIcons(std::vector<InstalledApp> apps);
 
-    // Gives the memory of a tree that was let go back to the system once nothing holds it any
-    // more: the pages drop what they built from it when they hear of the change, and a walk on
-    // another thread lets go of it when it ends. Looked at from the event loop until then.
-    void giveBackMemoryOnceGone(std::weak_ptr<FileNode> tree, int checksLeft);
-
     template <class T> void publish(T& field, T value, void (AppState::*signal)());
     // Announces a change of the whole state (observers redraw everything they show).
     void announceWholeStateChange();
@@ -435,8 +461,12 @@ private:
     // Sets isDeleting and deletes in the background (measuring the paths first when asked); on the
     // main thread clears isDeleting and hands over one outcome per path (failed ones for whatever
     // the service could not report).
-    void runDeletion(std::vector<std::string> urls, bool permanent, std::optional<std::string> terminateBundleID,
-                     bool measureFirst, std::function<void(AppState&, const DeletionRun&)> apply);
+    void runDeletion(std::vector<DeletionRequest> requests, bool permanent,
+                     std::optional<std::string> terminateBundleID, bool measureFirst,
+                     std::function<void(AppState&, const DeletionRun&)> apply);
+    // deleteFileNodes and deleteDuplicateCopies: each node with the content it must still have, if any.
+    void deleteFiles(const std::vector<std::pair<FileNode::Ptr, std::optional<FileStamp>>>& files, bool permanent,
+                     DeletionCompletion completion, std::vector<DeletionOutcome> refused);
 
     // A scan asked for while a deletion ran, waiting for it to end.
     struct WaitingScan {
@@ -493,8 +523,12 @@ private:
     QTimer m_waitingScanTimer;
     std::int64_t m_leftoverGeneration = 0;
     QTimer m_toastTimer;
+    // Takes the trees the state let go of apart between the window's events.
+    TreeReleaser* m_treeReleaser = nullptr;
     QUuid m_toastExpiryID;
     std::shared_ptr<TreeGuard> m_treeGuard = std::make_shared<TreeGuard>();
+    // Counts the changes of the tree in place, so that a deletion announces treeChanged() once.
+    std::uint64_t m_treeEdits = 0;
 };
 
 } // namespace qnt

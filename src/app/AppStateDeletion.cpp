@@ -28,6 +28,7 @@ using DeletionSummary::permanentNotice;
 void AppState::detachNode(const FileNode::Ptr& node, FileNode::Removal how) {
     std::unique_lock lock(*m_treeGuard);
     node->removeFromParentAdjustingAncestors(how);
+    ++m_treeEdits;
 }
 
 bool AppState::belongsToCurrentTree(const FileNode::Ptr& node) const {
@@ -41,22 +42,29 @@ bool AppState::belongsToCurrentTree(const FileNode::Ptr& node) const {
     return top == m_rootNode;
 }
 
-void AppState::runDeletion(std::vector<std::string> urls, bool permanent, std::optional<std::string> terminateBundleID,
-                           bool measureFirst, std::function<void(AppState&, const DeletionRun&)> apply) {
+void AppState::runDeletion(std::vector<DeletionRequest> requests, bool permanent,
+                           std::optional<std::string> terminateBundleID, bool measureFirst,
+                           std::function<void(AppState&, const DeletionRun&)> apply) {
     setIsDeleting(true);
     m_deletionStop = std::make_shared<std::atomic<bool>>(false);
     QPointer<AppState> self(this);
     auto deleteItems = m_services.deleteItems;
     auto measure = m_services.measureItem;
+    std::vector<std::string> urls;
+    urls.reserve(requests.size());
+    for (const auto& request : requests) {
+        urls.push_back(request.url);
+    }
     runInBackground(
-        [self, deleteItems, measure, urls, permanent, terminateBundleID, measureFirst, stop = m_deletionStop] {
+        [self, deleteItems, measure, requests = std::move(requests), permanent, terminateBundleID, measureFirst,
+         stop = m_deletionStop] {
             DeletionRun run;
             if (measureFirst) {
                 // Taken before anything is deleted, so it includes the items that will fail.
                 std::vector<FileSizeResult> measured;
-                measured.reserve(urls.size());
-                for (const auto& url : urls) {
-                    measured.push_back(measure(url));
+                measured.reserve(requests.size());
+                for (const auto& request : requests) {
+                    measured.push_back(measure(request.url));
                 }
                 std::vector<SharedBlocks::Part> parts;
                 for (const auto& item : measured) {
@@ -68,14 +76,14 @@ void AppState::runDeletion(std::vector<std::string> urls, bool permanent, std::o
             // One item at a time, so that a stop (the program is asked to end) comes between two
             // items and never inside one: an item half moved to the Trash would leave its record
             // there without its file. The application to quit is asked before the first item.
-            for (std::size_t i = 0; i < urls.size() && !stop->load(); ++i) {
-                const auto one = deleteItems({urls[i]}, permanent ? DeletionMode::permanent : DeletionMode::trash,
+            for (std::size_t i = 0; i < requests.size() && !stop->load(); ++i) {
+                const auto one = deleteItems({requests[i]}, permanent ? DeletionMode::permanent : DeletionMode::trash,
                                              i == 0 ? terminateBundleID : std::nullopt, allowAdmin);
                 run.outcomes.insert(run.outcomes.end(), one.begin(), one.end());
             }
             return run;
         },
-        [urls, apply](AppState& state, std::optional<DeletionRun> result) {
+        [urls = std::move(urls), apply](AppState& state, std::optional<DeletionRun> result) {
             state.setIsDeleting(false);
             // The service promises one outcome per path; anything it could not say counts as failed,
             // never as deleted.
@@ -83,7 +91,11 @@ void AppState::runDeletion(std::vector<std::string> urls, bool permanent, std::o
             for (std::size_t i = run.outcomes.size(); i < urls.size(); ++i) {
                 run.outcomes.push_back(DeletionOutcome{urls[i], false, std::nullopt, std::nullopt});
             }
+            const std::uint64_t edits = state.m_treeEdits;
             apply(state, run);
+            if (state.m_treeEdits != edits) {
+                emit state.treeChanged();
+            }
             // A scan asked for meanwhile walks now, over what the deletion left.
             state.resumeWaitingScan();
         });
@@ -104,7 +116,7 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
     const std::int64_t size = node->size;
     // What the scan could not read is gone too, but was never counted: the notice says "at least".
     const bool unread = node->holdsUnreadContent;
-    runDeletion({url}, permanent, std::nullopt, false,
+    runDeletion({DeletionRequest{url, node->identity(), std::nullopt}}, permanent, std::nullopt, false,
                 [node, parent, size, unread, permanent, url](AppState& state, const DeletionRun& run) {
                     const DeletionOutcome& outcome = run.outcomes.front();
                     if (!outcome.success) {
@@ -140,24 +152,48 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
 
 void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent, DeletionCompletion completion,
                                std::vector<DeletionOutcome> refused) {
+    std::vector<std::pair<FileNode::Ptr, std::optional<FileStamp>>> files;
+    files.reserve(nodes.size());
+    for (const auto& node : nodes) {
+        files.emplace_back(node, std::nullopt);
+    }
+    deleteFiles(files, permanent, std::move(completion), std::move(refused));
+}
+
+void AppState::deleteDuplicateCopies(const std::vector<FoundCopy>& copies, bool permanent,
+                                     DeletionCompletion completion, std::vector<DeletionOutcome> refused) {
+    std::vector<std::pair<FileNode::Ptr, std::optional<FileStamp>>> files;
+    files.reserve(copies.size());
+    for (const auto& copy : copies) {
+        files.emplace_back(copy.node, copy.found);
+    }
+    deleteFiles(files, permanent, std::move(completion), std::move(refused));
+}
+
+void AppState::deleteFiles(const std::vector<std::pair<FileNode::Ptr, std::optional<FileStamp>>>& files, bool permanent,
+                           DeletionCompletion completion, std::vector<DeletionOutcome> refused) {
     if (m_isDeleting) {
         return;
     }
     std::vector<std::pair<FileNode::Ptr, std::string>> kept;
-    std::vector<std::string> urls;
+    std::vector<DeletionRequest> requests;
     std::set<std::string> seen;
     std::int64_t total = 0;
-    for (const auto& node : nodes) {
+    for (const auto& [node, content] : files) {
         if (!node || node->isDirectory || node == m_rootNode) {
             continue;
         }
         std::string path = node->path();
-        if (m_services.protectionReason(path)) {
+        if (auto reason = m_services.protectionReason(path)) {
+            // Said, not left out in silence. A file that left the tree since it was shown (deleted
+            // from another page) has only its name left, which no rule would allow.
+            refused.push_back(DeletionOutcome{path, false, std::nullopt,
+                                              PathUtils::isAbsolute(path) ? *reason : L10n::t("项目已不存在")});
             continue;
         }
         // A file listed twice is deleted once, and its size counts once in the notice.
         if (seen.insert(pathKey(path)).second) {
-            urls.push_back(path);
+            requests.push_back({path, node->identity(), content});
             total += node->size;
         }
         kept.emplace_back(node, std::move(path));
@@ -168,7 +204,7 @@ void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool per
         }
         return;
     }
-    runDeletion(std::move(urls), permanent, std::nullopt, false,
+    runDeletion(std::move(requests), permanent, std::nullopt, false,
                 [kept, total, permanent, completion, refused](AppState& state, const DeletionRun& run) {
                     std::vector<DeletionOutcome> outcomes = refused;
                     outcomes.insert(outcomes.end(), run.outcomes.begin(), run.outcomes.end());
@@ -208,12 +244,12 @@ void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool per
                 });
 }
 
-bool AppState::deleteSystemDataItems(const std::vector<std::string>& paths, bool permanent,
+bool AppState::deleteSystemDataItems(const std::vector<DeletionRequest>& items, bool permanent,
                                      DeletionCompletion completion) {
-    if (m_isDeleting || paths.empty()) {
+    if (m_isDeleting || items.empty()) {
         return false;
     }
-    runDeletion(paths, permanent, std::nullopt, true, [permanent, completion](AppState& state, const DeletionRun& run) {
+    runDeletion(items, permanent, std::nullopt, true, [permanent, completion](AppState& state, const DeletionRun& run) {
         if (failureCount(run.outcomes) > 0) {
             state.setAlertMessage(batchAlert(run.outcomes));
         } else {
@@ -242,12 +278,12 @@ void AppState::deleteSelectedLeftovers(const InstalledApp& app, bool permanent) 
     if (items.empty()) {
         return;
     }
-    std::vector<std::string> urls;
+    std::vector<DeletionRequest> requests;
     // What the deletion frees: a file two items share counts once, one a name elsewhere keeps not at all.
     const std::int64_t total = SharedBlocks::freed(SharedBlocks::partsOf(items));
     bool includesBundle = false;
     for (const auto& item : items) {
-        urls.push_back(item.url);
+        requests.push_back({item.url, item.identity, std::nullopt});
         includesBundle = includesBundle || item.kind == LeftoverKind::appBundle;
     }
     if (includesBundle && isAppRunning(app) && !UserDefaults::standard().boolValue("autoQuitApps")) {
@@ -258,7 +294,7 @@ void AppState::deleteSelectedLeftovers(const InstalledApp& app, bool permanent) 
     // a moment before the first item); without it a running application is left alone.
     std::optional<std::string> terminate = includesBundle ? std::optional<std::string>(app.bundleID) : std::nullopt;
     runDeletion(
-        std::move(urls), permanent, std::move(terminate), false,
+        std::move(requests), permanent, std::move(terminate), false,
         [app, total, permanent, includesBundle](AppState& state, const DeletionRun& run) {
             std::set<std::string> removed;
             for (const auto& outcome : run.outcomes) {
@@ -332,6 +368,8 @@ void AppState::remeasureNode(const FileNode::Ptr& folder) {
                 return;
             }
             state.applyShownSizes(folders, files, *sizes);
+            // What the pages listed from the folder is taken again, as after the deletion itself.
+            emit state.treeChanged();
         });
 }
 

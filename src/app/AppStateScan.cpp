@@ -158,14 +158,26 @@ void AppState::goTo(const FileNode::Ptr& node) {
     setSelectedNode(node);
 }
 
-std::optional<std::string> AppState::protectionReason(const FileNode::Ptr& node) const {
+PlaceVerdict AppState::protection(const FileNode::Ptr& node) const {
     if (!node) {
-        return std::nullopt;
+        return {};
     }
     if (node == m_rootNode) {
-        return L10n::t("不能删除正在分析的根目录");
+        return {L10n::t("不能删除正在分析的根目录"), {}};
     }
-    return m_services.protectionReason(node->path());
+    const std::string path = node->path();
+    if (auto reason = m_services.protectionReason(path)) {
+        return {std::move(reason), {}};
+    }
+    return m_services.judgePlace ? m_services.judgePlace(path) : PlaceVerdict{};
+}
+
+std::optional<std::string> AppState::protectionReason(const FileNode::Ptr& node) const {
+    return protection(node).reason;
+}
+
+std::function<std::optional<std::string>(const std::string& path)> AppState::placeRefusal() const {
+    return m_services.placeRefusal;
 }
 
 } // namespace qnt

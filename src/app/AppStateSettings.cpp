@@ -3,6 +3,7 @@
 #include "app/UpdaterService.h"
 #include "platform/UserDefaults.h"
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,20 +38,27 @@ const std::vector<double>& AppState::minFileSizeChoices() {
 void AppState::registerSettingAcceptance() {
     // A hand-edited value such as a text size of "inf" would otherwise leave a window with no
     // text in it and no way back from inside the program.
-    const auto within = [](const std::vector<double>& choices) {
-        return [low = choices.front(), high = choices.back()](const PlistValue& value) {
-            const auto& storage = value.storage();
-            if (!std::holds_alternative<std::int64_t>(storage) && !std::holds_alternative<double>(storage)) {
-                return false;
-            }
-            const double number = value.asDouble().value_or(0);
-            return number >= low && number <= high; // not a number fails both
+    const auto number = [](const PlistValue& value) -> std::optional<double> {
+        const auto& storage = value.storage();
+        if (!std::holds_alternative<std::int64_t>(storage) && !std::holds_alternative<double>(storage)) {
+            return std::nullopt;
+        }
+        return value.asDouble();
+    };
+    const auto within = [number](const std::vector<double>& choices) {
+        return [number, low = choices.front(), high = choices.back()](const PlistValue& value) {
+            const double n = number(value).value_or(std::nan(""));
+            return n >= low && n <= high; // not a number fails both
         };
     };
     const auto isBoolean = [](const PlistValue& value) { return std::holds_alternative<bool>(value.storage()); };
     auto& defaults = UserDefaults::standard();
     defaults.registerAcceptance("fontScale", within(fontScaleChoices()));
-    defaults.registerAcceptance("minFileSizeMB", within(minFileSizeChoices()));
+    // Any size the scan can use is used as stored, 20 MB as much as 256 KB.
+    defaults.registerAcceptance("minFileSizeMB", [number](const PlistValue& value) {
+        const auto n = number(value);
+        return n && minFileSizeBytes(*n).has_value();
+    });
     for (const char* key :
          {"enablePermanentDelete", "autoQuitApps", "allowAdminDelete", UpdaterService::automaticChecksKey}) {
         defaults.registerAcceptance(key, isBoolean);

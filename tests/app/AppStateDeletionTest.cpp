@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 // One recorded call of the deletion service.
 struct DeleteCall {
     std::vector<std::string> urls;
+    std::vector<DeletionRequest> requests;
     DeletionMode mode;
     std::optional<std::string> terminateBundleID;
     bool allowAdmin;
@@ -50,11 +51,15 @@ struct FakeDeleter {
     std::string realTrash; // non-empty: run the real service with this Trash
 
     void install(AppServices& services) {
-        services.deleteItems = [this](const std::vector<std::string>& urls, DeletionMode mode,
+        services.deleteItems = [this](const std::vector<DeletionRequest>& requests, DeletionMode mode,
                                       const std::optional<std::string>& bundleID, bool allowAdmin) {
+            std::vector<std::string> urls;
+            for (const auto& request : requests) {
+                urls.push_back(request.url);
+            }
             {
                 std::lock_guard lock(mutex);
-                calls.push_back({urls, mode, bundleID, allowAdmin});
+                calls.push_back({urls, requests, mode, bundleID, allowAdmin});
             }
             if (gate) {
                 gate->wait();
@@ -65,7 +70,7 @@ struct FakeDeleter {
             if (!realTrash.empty()) {
                 DeletionEnvironment environment;
                 environment.trashRoot = realTrash;
-                return DeletionService::deleteItems(urls, mode, bundleID, allowAdmin, environment);
+                return DeletionService::deleteItems(requests, mode, bundleID, allowAdmin, environment);
             }
             std::vector<DeletionOutcome> outcomes;
             for (const auto& url : urls) {
@@ -118,6 +123,7 @@ struct FixtureTree {
         root->append(c);
         root->append(app);
         root->finalizeTree();
+        test::identifyFromDisk(*root);
     }
     void showIn(AppState& state) const {
         state.setRootNode(root);
@@ -125,6 +131,15 @@ struct FixtureTree {
         state.setSelectedNode(a);
     }
 };
+
+// System Data items as a listing gives them; the fake deletion never looks at what was listed.
+std::vector<DeletionRequest> listed(std::initializer_list<std::string> paths) {
+    std::vector<DeletionRequest> items;
+    for (const auto& path : paths) {
+        items.push_back({path, {}, std::nullopt});
+    }
+    return items;
+}
 
 // A protection rule that refuses exactly one path.
 std::function<std::optional<std::string>(const std::string&)> protectOnly(const std::string& protectedPath) {
@@ -272,7 +287,7 @@ TEST_F(AppStateDeletion, FailedNodeDeletionGoesToTheAlert) {
 
 // A tree scanned through a link into a protected place (here the memory file system below
 // "/dev"): deleting a file of it from the inspector leaves the file and the tree as they are,
-// and the alert gives the protection reason the real place has.
+// and the alert gives the protection reason the real place has, naming that place.
 TEST_F(AppStateDeletion, AFileReachedThroughALinkIntoAProtectedPlaceStays) {
     std::string scratch = "/dev/shm/qnt-app-protected-XXXXXX";
     if (::mkdtemp(scratch.data()) == nullptr) {
@@ -301,7 +316,8 @@ TEST_F(AppStateDeletion, AFileReachedThroughALinkIntoAProtectedPlaceStays) {
         state.setSelectedNode(file);
         state.trashNode(file, permanent);
         ASSERT_TRUE(waitForDeletion(state));
-        EXPECT_EQ(state.alertMessage(), L10n::t("系统保护路径，无法删除"));
+        EXPECT_EQ(state.alertMessage(),
+                  L10n::format("该项目也是「%@」：%@", {scratch + "/a.bin", L10n::t("系统保护路径，无法删除")}));
         EXPECT_EQ(file->parent.lock(), root);
         EXPECT_TRUE(fs::exists(scratch + "/a.bin"));
     }
@@ -318,8 +334,8 @@ TEST_F(AppStateDeletion, RequestsWhileDeletingAreIgnored) {
     state.trashNode(tree.b, false);
     state.deleteFileNodes({tree.b}, false, [&](const std::set<std::string>&) { ++completions; });
     // Refused, and said so: a caller waiting for the completion would otherwise wait for ever.
-    EXPECT_FALSE(
-        state.deleteSystemDataItems({tree.dir / "c.txt"}, false, [&](const std::set<std::string>&) { ++completions; }));
+    EXPECT_FALSE(state.deleteSystemDataItems(listed({tree.dir / "c.txt"}), false,
+                                             [&](const std::set<std::string>&) { ++completions; }));
     gate.open();
     ASSERT_TRUE(waitForDeletion(state));
     test::spin(std::chrono::milliseconds(20));
@@ -330,12 +346,10 @@ TEST_F(AppStateDeletion, RequestsWhileDeletingAreIgnored) {
 
 TEST_F(AppStateDeletion, FileNodesWithNothingToDeleteDoNothing) {
     FixtureTree tree;
-    m_services.protectionReason = protectOnly(tree.c->path());
     AppState state(m_services);
     tree.showIn(state);
     int completions = 0;
-    state.deleteFileNodes({tree.sub, tree.app, tree.c, tree.root}, false,
-                          [&](const std::set<std::string>&) { ++completions; });
+    state.deleteFileNodes({tree.sub, tree.app, tree.root}, false, [&](const std::set<std::string>&) { ++completions; });
     state.deleteFileNodes({}, false, [&](const std::set<std::string>&) { ++completions; });
     EXPECT_FALSE(state.deleteSystemDataItems({}, false, [&](const std::set<std::string>&) { ++completions; }));
     EXPECT_FALSE(state.isDeleting());
@@ -344,6 +358,29 @@ TEST_F(AppStateDeletion, FileNodesWithNothingToDeleteDoNothing) {
     EXPECT_EQ(m_deleter.callCount(), 0u);
     EXPECT_FALSE(state.alertMessage().has_value());
     EXPECT_FALSE(state.toast().has_value());
+}
+
+// A file the protection rules refuse, or one that left the tree since a page listed it (deleted
+// from another page: it knows only its name now), is not deleted, and the alert says why.
+TEST_F(AppStateDeletion, ARefusedFileIsSaidWhy) {
+    FixtureTree tree;
+    m_services.protectionReason = [](const std::string& path) -> std::optional<std::string> {
+        return path.starts_with("/") && !path.ends_with("/c.txt")
+                   ? std::nullopt
+                   : std::optional<std::string>("系统保护路径，无法删除");
+    };
+    AppState state(m_services);
+    tree.showIn(state);
+    tree.b->removeFromParentAdjustingAncestors();
+    int completions = 0;
+    state.deleteFileNodes({tree.c, tree.b}, false, [&](const std::set<std::string>&) { ++completions; });
+    test::spin(std::chrono::milliseconds(20));
+    EXPECT_EQ(completions, 0) << "nothing was handed to the deletion";
+    EXPECT_EQ(m_deleter.callCount(), 0u);
+    EXPECT_EQ(state.alertMessage(),
+              L10n::format("成功 %@ 项，失败 %@ 项。\n\n%@",
+                           {Count::plain(0), Count::plain(2),
+                            "• c.txt：系统保护路径，无法删除\n• b.bin：" + L10n::t("项目已不存在")}));
 }
 
 TEST_F(AppStateDeletion, DeletedSelectedFileMovesTheSelectionToItsFolder) {
@@ -376,6 +413,7 @@ TEST_F(AppStateDeletion, FileWithAnInvalidUtf8NameIsDeletedAndDetached) {
     auto file = FileNode::makeFile(name, 4'096, 4, std::nullopt);
     root->append(file);
     root->finalizeTree();
+    test::identifyFromDisk(*root);
     test::TempDir trash("qnt-trash-");
     m_deleter.realTrash = trash.path();
     AppState state(m_services);
@@ -426,7 +464,7 @@ TEST_F(AppStateDeletion, SystemDataItemsAreMeasuredBeforeDeleting) {
     };
     AppState state(m_services);
     int completions = 0;
-    EXPECT_TRUE(state.deleteSystemDataItems({"/x/Caches/one", "/x/Caches/two"}, false,
+    EXPECT_TRUE(state.deleteSystemDataItems(listed({"/x/Caches/one", "/x/Caches/two"}), false,
                                             [&](const std::set<std::string>&) { ++completions; }));
     ASSERT_TRUE(waitForDeletion(state));
     EXPECT_EQ(completions, 1);
@@ -436,10 +474,11 @@ TEST_F(AppStateDeletion, SystemDataItemsAreMeasuredBeforeDeleting) {
 
     m_deleter.failures = {{"/private/var/x", std::string("系统保护路径，无法删除")}};
     std::set<std::string> deleted;
-    state.deleteSystemDataItems({"/private/var/x", "/x/Caches/one"}, true, [&](const std::set<std::string>& gone) {
-        deleted = gone;
-        ++completions;
-    });
+    state.deleteSystemDataItems(listed({"/private/var/x", "/x/Caches/one"}), true,
+                                [&](const std::set<std::string>& gone) {
+                                    deleted = gone;
+                                    ++completions;
+                                });
     ASSERT_TRUE(waitForDeletion(state));
     EXPECT_EQ(completions, 2);
     EXPECT_EQ(deleted, std::set<std::string>{"/x/Caches/one"});
@@ -472,7 +511,8 @@ TEST_F(AppStateDeletion, GoneStateAllowsNoAdministratorFallback) {
     };
     auto* state = new AppState(m_services);
     bool completed = false;
-    state->deleteSystemDataItems({"/x/Caches/one"}, false, [&](const std::set<std::string>&) { completed = true; });
+    state->deleteSystemDataItems(listed({"/x/Caches/one"}), false,
+                                 [&](const std::set<std::string>&) { completed = true; });
     delete state;
     measuring.open();
     ASSERT_TRUE(test::waitUntil([&] { return m_deleter.callCount() == 1; }));
@@ -658,6 +698,13 @@ TEST_F(AppStateDeletion, RemainingNameOfALargeFileBecomesItsNode) {
     EXPECT_EQ(spare->ownFileCount, spareFiles - 1);
     // Its folder, now the larger of the two, moves in front of the other.
     EXPECT_EQ(tree.node("both")->children.front(), spare);
+
+    // It shows the same file as the name it stands in for: a deletion of it asks for that file.
+    state.deleteFileNodes({heir}, true);
+    ASSERT_TRUE(waitForDeletion(state));
+    ASSERT_EQ(m_deleter.calls.back().requests.size(), 1u);
+    EXPECT_TRUE(m_deleter.calls.back().requests.front().shown ==
+                ItemIdentity::atPath(tree.scan + "/" + tree.spare + "/big.bin"));
 }
 
 TEST_F(AppStateDeletion, AdministratorFallbackFollowsTheSetting) {

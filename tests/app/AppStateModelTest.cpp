@@ -188,8 +188,10 @@ TEST(AppStateStatics, MinFileSizeThreshold) {
         {std::nan(""), 1'000'000},
         {inf, 1'000'000},
         {-inf, 1'000'000},
-        {1e300, std::numeric_limits<std::int64_t>::max()},
-        {9223372036854.775807, std::numeric_limits<std::int64_t>::max()},
+        // A byte count beyond 64 bits counts as no value: the default.
+        {9.2e12, 9'200'000'000'000'000'000},
+        {9223372036854.775807, 1'000'000},
+        {1e300, 1'000'000},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AppState::minFileSizeThreshold(c.megabytes), c.bytes) << c.megabytes;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -190,10 +191,18 @@ TEST_F(AppStateScan, StoredMinimumFileSizeSetsTheThreshold) {
     } cases[] = {{0.25, 250'000},
                  {2.5, 2'500'000},
                  {16, 16'000'000},
-                 // No value the settings page offers: the default.
-                 {0, 1'000'000},
-                 {-3, 1'000'000},
-                 {std::nan(""), 1'000'000}};
+                 // Beyond the settings page's choices, used all the same, never below 0.1 MB.
+                 {20, 20'000'000},
+                 {std::int64_t{0}, 100'000},
+                 {-3, 100'000},
+                 {9.2e12, 9'200'000'000'000'000'000},
+                 // No number, or a byte count that does not fit: as if nothing were stored.
+                 {std::nan(""), 1'000'000},
+                 {std::numeric_limits<double>::infinity(), 1'000'000},
+                 {9.3e12, 1'000'000},
+                 {1e300, 1'000'000},
+                 {"4", 1'000'000},
+                 {true, 1'000'000}};
     for (const auto& c : cases) {
         UserDefaults::standard().set("minFileSizeMB", c.stored);
         FakeScanner scanner;
@@ -340,6 +349,33 @@ TEST_F(AppStateScan, ProtectionReasonRefusesTheScanRootByIdentity) {
     EXPECT_EQ(asked, (std::vector<std::string>{"/r/big", "/r/note.txt", "/r"}));
 }
 
+// Where the path allows the deletion, the place is judged as the deletion judges it, and its
+// verdict (the refusal and the place it names) is what the state gives; the scan root and a path
+// refused already are not judged again.
+TEST_F(AppStateScan, ProtectionJudgesThePlaceOnceThePathAllowsIt) {
+    FakeScanner scanner;
+    scanner.result = makeTree();
+    scanner.gate.open();
+    auto services = scanner.services();
+    services.protectionReason = [](const std::string& path) -> std::optional<std::string> {
+        return path == "/r/big" ? std::optional<std::string>("系统保护路径，无法删除") : std::nullopt;
+    };
+    std::vector<std::string> judged;
+    services.judgePlace = [&](const std::string& path) {
+        judged.push_back(path);
+        return path == "/r/note.txt" ? PlaceVerdict{std::string("refused there"), "/etc/note.txt"} : PlaceVerdict{};
+    };
+    AppState state(std::move(services));
+    ASSERT_TRUE(scanToEnd(state, "/r"));
+    EXPECT_EQ(state.protection(state.rootNode()).reason, std::optional<std::string>("不能删除正在分析的根目录"));
+    EXPECT_EQ(state.protectionReason(child(state.rootNode(), "big")),
+              std::optional<std::string>("系统保护路径，无法删除"));
+    const PlaceVerdict note = state.protection(child(state.rootNode(), "note.txt"));
+    EXPECT_EQ(note.reason, std::optional<std::string>("refused there"));
+    EXPECT_EQ(note.place, "/etc/note.txt");
+    EXPECT_EQ(judged, std::vector<std::string>{"/r/note.txt"});
+}
+
 TEST_F(AppStateScan, ClearingForgetsTheResultsButNotARunningScan) {
     FakeScanner scanner;
     scanner.result = makeTree("/a");
@@ -386,13 +422,14 @@ TEST_F(AppStateScan, ScanAskedForDuringADeletionWalksAfterIt) {
         scanner.gate.open();
         test::Gate deleting;
         AppServices services = scanner.services();
-        services.deleteItems = [&](const std::vector<std::string>& urls, DeletionMode,
+        services.deleteItems = [&](const std::vector<DeletionRequest>& requests, DeletionMode,
                                    const std::optional<std::string>&, bool) {
             deleting.wait();
             if (outcome == Outcome::throws) {
                 throw std::runtime_error("service failed");
             }
-            return std::vector<DeletionOutcome>{{urls.front(), outcome == Outcome::succeeds, std::nullopt, "busy"}};
+            return std::vector<DeletionOutcome>{
+                {requests.front().url, outcome == Outcome::succeeds, std::nullopt, "busy"}};
         };
         AppState state(services);
         const auto shown = makeTree("/r");

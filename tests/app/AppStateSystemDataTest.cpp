@@ -116,17 +116,17 @@ TEST_F(AppStateSystemData, DeletingItemsStartsAFreshMeasurement) {
     FakeMeasure measure(1);
     measure.gates[0]->open();
     measure.install(m_services);
-    m_services.deleteItems = [](const std::vector<std::string>& urls, DeletionMode, const std::optional<std::string>&,
-                                bool) {
+    m_services.deleteItems = [](const std::vector<DeletionRequest>& requests, DeletionMode,
+                                const std::optional<std::string>&, bool) {
         std::vector<DeletionOutcome> outcomes;
-        for (const auto& url : urls) {
-            outcomes.push_back({url, true, std::nullopt, std::nullopt});
+        for (const auto& request : requests) {
+            outcomes.push_back({request.url, true, std::nullopt, std::nullopt});
         }
         return outcomes;
     };
     AppState state(m_services);
     bool completed = false;
-    state.deleteSystemDataItems({"/x/loc0/a"}, false, [&](const std::set<std::string>&) {
+    state.deleteSystemDataItems({{"/x/loc0/a", {}, std::nullopt}}, false, [&](const std::set<std::string>&) {
         completed = true;
         EXPECT_FALSE(state.systemDataScanning()); // the completion comes before the rescan
     });

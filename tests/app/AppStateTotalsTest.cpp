@@ -34,11 +34,11 @@ protected:
         s.findLeftovers = [home = home](const InstalledApp& app) { return LeftoverFinder::find(app, home); };
         // The real deletion, with its Trash inside the test's folder, so that du over the folder
         // sees what a move to the Trash keeps.
-        s.deleteItems = [trash = dir / "Trash"](const std::vector<std::string>& urls, DeletionMode mode,
+        s.deleteItems = [trash = dir / "Trash"](const std::vector<DeletionRequest>& requests, DeletionMode mode,
                                                 const std::optional<std::string>& bundleID, bool allowAdmin) {
             DeletionEnvironment environment;
             environment.trashRoot = trash;
-            return DeletionService::deleteItems(urls, mode, bundleID, allowAdmin, environment);
+            return DeletionService::deleteItems(requests, mode, bundleID, allowAdmin, environment);
         };
         return s;
     }
@@ -101,8 +101,11 @@ TEST_F(TotalsOnDisk, NamesOfOneFileAcrossTwoCleanupItems) {
     test::writeFile(disk + "/Caches/two/own.bin", std::string(1'000'000, 't'));
     AppState state(services());
     const std::int64_t before = du();
-    ASSERT_TRUE(state.deleteSystemDataItems({disk + "/Caches/one", disk + "/Caches/two"}, true,
-                                            [](const std::set<std::string>&) {}));
+    std::vector<DeletionRequest> listed;
+    for (const std::string& item : {disk + "/Caches/one", disk + "/Caches/two"}) {
+        listed.push_back({item, ItemIdentity::atPath(item).value_or(ItemIdentity{}), std::nullopt});
+    }
+    ASSERT_TRUE(state.deleteSystemDataItems(listed, true, [](const std::set<std::string>&) {}));
     ASSERT_TRUE(finished(state));
     ASSERT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
     EXPECT_EQ(notice(state), "已永久删除：约 " + formattedBytesShort(before - du()));
@@ -159,11 +162,12 @@ TEST_F(TotalsOnDisk, AFolderDeletedInPartShowsWhatRemains) {
 
     AppServices s = services();
     // What a removal stopped half-way leaves: the first file and the inner folder went.
-    s.deleteItems = [&](const std::vector<std::string>& urls, DeletionMode, const std::optional<std::string>&, bool) {
+    s.deleteItems = [&](const std::vector<DeletionRequest>& requests, DeletionMode, const std::optional<std::string>&,
+                        bool) {
         fs::remove(disk + "/doomed/big.bin");
         fs::remove(disk + "/doomed/small.txt");
         fs::remove_all(disk + "/doomed/inner");
-        DeletionOutcome outcome{urls.front(), false, std::nullopt, std::string("文件夹只删除了一部分：…")};
+        DeletionOutcome outcome{requests.front().url, false, std::nullopt, std::string("文件夹只删除了一部分：…")};
         outcome.removedInPart = true;
         return std::vector<DeletionOutcome>{outcome};
     };
@@ -193,9 +197,9 @@ TEST_F(TotalsOnDisk, AFolderThatCouldNotBeReadIsAtLeastItsOwnEntry) {
         root->append(locked);
         root->finalizeTree();
         AppServices s = services();
-        s.deleteItems = [](const std::vector<std::string>& urls, DeletionMode, const std::optional<std::string>&,
-                           bool) {
-            return std::vector<DeletionOutcome>{{urls.front(), true, std::nullopt, std::nullopt}};
+        s.deleteItems = [](const std::vector<DeletionRequest>& requests, DeletionMode,
+                           const std::optional<std::string>&, bool) {
+            return std::vector<DeletionOutcome>{{requests.front().url, true, std::nullopt, std::nullopt}};
         };
         AppState state(s);
         state.setRootNode(root);

@@ -28,9 +28,13 @@ protected:
         m_services.runningApplications.isRunning = [this](const std::string& id) {
             return m_running && id == m_app.bundleID;
         };
-        m_services.deleteItems = [this](const std::vector<std::string>& urls, DeletionMode mode,
+        m_services.deleteItems = [this](const std::vector<DeletionRequest>& requests, DeletionMode mode,
                                         const std::optional<std::string>& bundleID, bool) {
             std::lock_guard lock(m_mutex);
+            std::vector<std::string> urls;
+            for (const auto& request : requests) {
+                urls.push_back(request.url);
+            }
             m_calls.push_back({urls, bundleID});
             m_modes.push_back(mode);
             std::vector<DeletionOutcome> outcomes;

@@ -150,6 +150,21 @@ TEST(ConsoleProcessTest, FeatureTest) {
     expectNoTestFilesLeft(sandbox);
 }
 
+TEST(ConsoleProcessTest, FeatureTestMarksNoDeletionDoneWhoseFolderWasNeverMade) {
+    ProgramSandbox sandbox;
+    sandbox.runUnprivileged();
+    ASSERT_EQ(::chmod(sandbox.temporary().c_str(), 0500), 0);
+
+    const auto result = sandbox.run({"--featuretest"});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(result.hasLine("  结果: ❌ 无法扫描测试目录")) << result.output;
+    EXPECT_FALSE(result.hasLine("永久删除: ✅")) << result.output;
+    const auto line = result.lineStartingWith("永久删除: ❌ 已跳过: 无法创建测试目录 " + sandbox.temporary() +
+                                              "/tarnivale-permanent-");
+    EXPECT_TRUE(line && line->ends_with(": Permission denied")) << result.output;
+}
+
 TEST(ConsoleProcessTest, DumpParserOnAFixture) {
     ProgramSandbox sandbox;
     const auto result = sandbox.run({"--btmparse", kFixtures + "/console/btm-25-records.txt"});

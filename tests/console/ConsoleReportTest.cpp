@@ -74,8 +74,9 @@ TEST(ConsoleSupportTest, FittedCountsUtf16Units) {
     EXPECT_EQ(ConsoleSupport::fitted(longName, 34), std::string(34, 'n'));
 }
 
-// Names from disk or from a dump reach the terminal only as text: every control character and
-// every byte that is not UTF-8 is written out; everything else is left as it is.
+// Names from disk or from a dump reach the terminal only as text: every control character, every
+// character that takes no room or turns the direction, and every byte that is not UTF-8 is
+// written out; everything else is left as it is.
 TEST(ConsoleSupportTest, PrintableWritesOutControlCharacters) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {"plain name 中文 😀.txt", "plain name 中文 😀.txt"},
@@ -90,6 +91,8 @@ TEST(ConsoleSupportTest, PrintableWritesOutControlCharacters) {
         {"latin \xc2\xa0\xc3\xa9", "latin \xc2\xa0\xc3\xa9"},
         {"stray \xff\xfe and cut \xe4\xb8", "stray \\xFF\\xFE and cut \\xE4\\xB8"},
         {"back\\slash", "back\\slash"},
+        {"rlo\u202Egpj.exe", "rlo\\u202Egpj.exe"},
+        {"\u200Bzero\u2060width\uFEFF \u061C\u2066", "\\u200Bzero\\u2060width\\uFEFF \\u061C\\u2066"},
         {"", ""},
     };
     for (const auto& [text, expected] : cases) {

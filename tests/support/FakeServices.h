@@ -22,6 +22,7 @@ inline AppServices fakeServices() {
     services.scanTree = [](const std::string&, std::int64_t, const ScanCancellation&,
                            const DiskScanner::ProgressCallback&) { return FileNode::Ptr{}; };
     services.protectionReason = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    services.placeRefusal = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
     services.startAccessingAuthorizedFolders = [] {};
     services.authorizedFolderCount = [] { return std::int64_t{0}; };
     services.authorizedFolders = [] { return std::vector<BookmarkStore::AuthorizedDirectory>{}; };
@@ -45,11 +46,11 @@ inline AppServices fakeServices() {
     services.readBTMRecords = []() -> std::vector<BTMItem> {
         throw BTMScannerError::authorizationFailed(std::string(BTMScanner::authorizationFailedReason));
     };
-    services.deleteItems = [](const std::vector<std::string>& urls, DeletionMode, const std::optional<std::string>&,
-                              bool) {
+    services.deleteItems = [](const std::vector<DeletionRequest>& requests, DeletionMode,
+                              const std::optional<std::string>&, bool) {
         std::vector<DeletionOutcome> outcomes;
-        for (const auto& url : urls) {
-            outcomes.push_back({url, false, std::nullopt, std::string("not in this test")});
+        for (const auto& request : requests) {
+            outcomes.push_back({request.url, false, std::nullopt, std::string("not in this test")});
         }
         return outcomes;
     };
@@ -64,9 +65,8 @@ inline AppServices fakeServices() {
     return services;
 }
 
-// Calls change on every file (not folder) below tree: for a scanned tree given sizes no test
-// should write to disk. The caller finalises the tree afterwards.
-inline void forEachFile(FileNode& tree, const std::function<void(FileNode&)>& change) {
+// Calls visit on every node of tree, folders included, parents before their children.
+inline void forEachNode(FileNode& tree, const std::function<void(FileNode&)>& visit) {
     std::vector<FileNode*> stack{&tree};
     while (!stack.empty()) {
         FileNode* node = stack.back();
@@ -74,10 +74,28 @@ inline void forEachFile(FileNode& tree, const std::function<void(FileNode&)>& ch
         for (const auto& child : node->children) {
             stack.push_back(child.get());
         }
-        if (!node->isDirectory) {
-            change(*node);
-        }
+        visit(*node);
     }
+}
+
+// Calls change on every file (not folder) below tree: for a scanned tree given sizes no test
+// should write to disk. The caller finalises the tree afterwards.
+inline void forEachFile(FileNode& tree, const std::function<void(FileNode&)>& change) {
+    forEachNode(tree, [&change](FileNode& node) {
+        if (!node.isDirectory) {
+            change(node);
+        }
+    });
+}
+
+// Gives every node of a tree made by hand the file or folder its path leads to now, as a scan
+// would have found it: deletions take only the item a node shows.
+inline void identifyFromDisk(FileNode& tree) {
+    forEachNode(tree, [](FileNode& node) {
+        if (const auto found = ItemIdentity::atPath(node.path())) {
+            node.setIdentity(found->file);
+        }
+    });
 }
 
 } // namespace qnt::test

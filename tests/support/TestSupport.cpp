@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -106,6 +108,30 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     ASSERT_TRUE(out.good()) << "cannot write " << path;
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void rewriteKeepingLengthAndTime(const std::string& path, const std::string& bytes) {
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0) << path;
+    ASSERT_EQ(static_cast<std::size_t>(before.st_size), bytes.size()) << path;
+    // The change time comes from a coarse clock: a rewrite within its tick would keep it, so the
+    // rewrite is made again until the tick has passed.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << path;
+        const bool written = ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        const bool timed = ::futimens(fd, times) == 0;
+        ::close(fd);
+        ASSERT_TRUE(written && timed) << path;
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0) << path;
+        if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
+            return;
+        }
+        ::usleep(1000);
+    }
+    FAIL() << "the change time of " << path << " never moved";
 }
 
 std::vector<std::string> entriesOf(const std::string& folder) {

@@ -65,6 +65,12 @@ private:
 void writeFile(const std::string& path, const std::string& bytes);
 void makeDirs(const std::string& path);
 
+// Writes bytes over the file's content in place (the same file; bytes as long as the content) and
+// puts its modification time back, as `touch -r` after an edit or `rsync --inplace -t` do. Only
+// the change time tells: the call returns once it differs from what it was before. Fails the test
+// on error.
+void rewriteKeepingLengthAndTime(const std::string& path, const std::string& bytes);
+
 // The names in a folder in byte order (empty when it does not exist).
 [[nodiscard]] std::vector<std::string> entriesOf(const std::string& folder);
 

@@ -35,6 +35,18 @@ inline void handOver(const std::string& folder) {
     }
 }
 
+// Hands the folder and every folder in it to the unprivileged user, who may then move or remove
+// the files there; the files themselves are not touched, so their change time stays as a search
+// found it.
+inline void handOverFolders(const std::string& folder) {
+    ASSERT_EQ(::lchown(folder.c_str(), kUnprivileged, kUnprivileged), 0) << folder;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_directory() && !entry.is_symlink()) {
+            ASSERT_EQ(::lchown(entry.path().c_str(), kUnprivileged, kUnprivileged), 0) << entry.path();
+        }
+    }
+}
+
 // Takes the folder back to root, readable by everyone and writable only by root: its entries stay
 // where they are whatever the unprivileged user asks.
 inline void lockFolder(const std::string& folder) {
@@ -45,14 +57,14 @@ inline void lockFolder(const std::string& folder) {
 // The live deletion service in the environment given, run as the unprivileged user (never with
 // the administrator fallback); its outcomes come back through a pipe.
 inline decltype(AppServices::deleteItems) unprivilegedDeletion(DeletionEnvironment environment = {}) {
-    return [environment](const std::vector<std::string>& urls, DeletionMode mode,
+    return [environment](const std::vector<DeletionRequest>& requests, DeletionMode mode,
                          const std::optional<std::string>& terminate, bool) {
         const auto field = [](std::string& out, const std::string& text) {
             out += std::to_string(text.size()) + ':' + text;
         };
         const std::string packed = runUnprivileged([&] {
             std::string out;
-            for (const auto& outcome : DeletionService::deleteItems(urls, mode, terminate, false, environment)) {
+            for (const auto& outcome : DeletionService::deleteItems(requests, mode, terminate, false, environment)) {
                 out += outcome.success ? '1' : '0';
                 field(out, outcome.url);
                 field(out, outcome.message.value_or(""));

@@ -1,5 +1,6 @@
 #include "app/console/ConsoleSupport.h"
 
+#include "l10n/Formatters.h"
 #include "platform/PathUtils.h"
 #include "platform/Trash.h"
 
@@ -70,6 +71,21 @@ std::size_t sequenceLength(std::string_view text) {
     return length;
 }
 
+// The code point of one well-formed UTF-8 sequence.
+char32_t codePoint(std::string_view sequence) {
+    const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(sequence[i])); };
+    switch (sequence.size()) {
+    case 1:
+        return byte(0);
+    case 2:
+        return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+    case 3:
+        return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    default:
+        return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
+    }
+}
+
 void appendHex(std::string& out, std::string_view prefix, unsigned value, int digits) {
     static constexpr char hex[] = "0123456789ABCDEF";
     out += prefix;
@@ -107,6 +123,8 @@ std::string printable(std::string_view text) {
             }
         } else if (length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0) {
             appendHex(out, "\\u", static_cast<unsigned char>(text[1]), 4); // U+0080 to U+009F
+        } else if (const char32_t point = codePoint(text.substr(0, length)); invisibleCharacterName(point)) {
+            appendHex(out, "\\u", static_cast<unsigned>(point), 4); // all of them below U+10000
         } else {
             out.append(text.substr(0, length));
         }

@@ -15,8 +15,10 @@ namespace qnt::ConsoleSupport {
 [[nodiscard]] std::string byteCount(std::int64_t bytes);
 
 // text as it may go to a terminal: every control character written out ("\n", "\r", "\t", else
-// "\x1B" or, for the C1 range, "\u009B") and every byte that is not UTF-8 as "\xFF", so that a
-// name from disk or from a dump file cannot drive the terminal. Other text is unchanged.
+// "\x1B" or, for the C1 range, "\u009B"), every character that takes no room or turns the text's
+// direction (invisibleCharacterName) as "\u202E", and every byte that is not UTF-8 as "\xFF", so
+// that a name from disk or from a dump file can neither drive the terminal nor read otherwise than
+// it is. Other text is unchanged.
 [[nodiscard]] std::string printable(std::string_view text);
 
 // text made exactly width UTF-16 code units long: cut at the end or filled with spaces on the

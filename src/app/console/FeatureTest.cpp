@@ -104,9 +104,17 @@ void printDumpParser(std::ostream& out) {
 
 void printPermanentDeletion(std::ostream& out) {
     const std::string folder = ConsoleSupport::temporaryPath("tarnivale-permanent-" + ConsoleSupport::newUuid());
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
-    ConsoleSupport::writeFilled(folder + "/data.bin", 4096, 0x07);
+    // Nothing there counts as deleted for the service, so a folder that was never made would pass.
+    std::error_code notMade;
+    fs::create_directories(folder, notMade);
+    if (notMade || !ConsoleSupport::writeFilled(folder + "/data.bin", 4096, 0x07)) {
+        const std::error_code reason = notMade ? notMade : std::error_code(errno, std::generic_category());
+        out << "永久删除: ❌ 已跳过: 无法创建测试目录 " << ConsoleSupport::printable(folder) << ": " << reason.message()
+            << '\n';
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        return;
+    }
     const auto outcomes = DeletionService::deleteItems({folder}, DeletionMode::permanent, std::nullopt, false);
     struct stat status {};
     const bool gone = ::lstat(folder.c_str(), &status) != 0 && errno == ENOENT;

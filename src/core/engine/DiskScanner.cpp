@@ -92,6 +92,7 @@ public:
             }
         }
         auto node = FileNode::makeDirectory(std::string(name));
+        node->setIdentity(entry.identity);
         node->isPackage = isPackageName(node->name);
         node->ownSize += FolderWalk::allocatedSize(entry);
         node->logicalSize += FolderWalk::logicalSize(entry);
@@ -179,6 +180,7 @@ private:
         } else {
             auto node = FileNode::makeFile(std::string(name), allocated, FolderWalk::logicalSize(entry),
                                            modificationTime(entry));
+            node->setIdentity(entry.identity);
             made = node.get();
             parent->append(node);
         }
@@ -322,6 +324,7 @@ FileNode::Ptr scan(const std::string& root, std::int64_t minFileSize, const Scan
         return nullptr;
     }
     auto rootNode = FileNode::makeDirectory(rootPath);
+    rootNode->setIdentity(rootEntry.identity);
     rootNode->isPackage = isPackageName(rootNode->name);
     rootNode->ownSize += FolderWalk::allocatedSize(rootEntry);
     rootNode->logicalSize += FolderWalk::logicalSize(rootEntry);

@@ -433,8 +433,9 @@ std::vector<DuplicateGroup> find(const FileNode::Ptr& root, std::int64_t minSize
                 Hashed taken;
                 const Hashed& outcome = hashed[i].wholeFile ? hashed[i] : (taken = pool.take());
                 if (outcome.digest) {
-                    full.add(*outcome.digest,
-                             {&entryOf(i), {outcome.identity, entryOf(i).logicalSize, outcome.modified}});
+                    full.add(
+                        *outcome.digest,
+                        {&entryOf(i), {outcome.identity, entryOf(i).logicalSize, outcome.modified, outcome.changed}});
                     bytesRead += entryOf(i).logicalSize;
                 }
                 ++processed;

@@ -19,22 +19,10 @@ namespace {
 
 constexpr std::size_t chunkSize = 1'048'576;
 
-// Identifies one state of one file: any write changes its change time.
-struct FileVersion {
-    FileStamp stamp;
-    struct timespec changed {};
-
-    explicit FileVersion(const struct stat& st) : stamp(FileStamp::of(st)), changed(st.st_ctim) {}
-    FileVersion() = default;
-    [[nodiscard]] bool operator==(const FileVersion& o) const {
-        return stamp == o.stamp && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
 } // namespace
 
 struct Resume {
-    FileVersion version;
+    FileStamp version; // any write gives the file another change time
     Context context;
     off_t offset = 0; // bytes that went into the digest state
 };
@@ -70,9 +58,10 @@ Hashed hashFile(const HashJob& job, const ScanCancellation& cancellation, EVP_MD
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != job.logicalSize) {
         return outcome;
     }
-    const FileVersion version(st);
-    outcome.identity = version.stamp.identity;
-    outcome.modified = version.stamp.modified;
+    const FileStamp version = FileStamp::of(st);
+    outcome.identity = version.identity;
+    outcome.modified = version.modified;
+    outcome.changed = version.changed;
     // O_NONBLOCK stays: reads of a regular file ignore it, and should one ever answer EAGAIN the
     // file is dropped like any other that fails to read.
     const bool goOn = job.partial != nullptr && job.partial->context && job.partial->version == version;

@@ -37,10 +37,12 @@ struct Hashed {
     std::optional<Digest> digest;
     // The read met the end of the file before the limit: the digest covers the whole content.
     bool wholeFile = false;
-    // The file as it was read (its length is the job's): which file, and its modification time
-    // (FileStamp::modified). Zero when it could not be opened as the regular file of that length.
+    // The file as it was read (its length is the job's): which file, and its modification and
+    // change times (FileStamp::modified, FileStamp::changed). Zero when it could not be opened as
+    // the regular file of that length.
     FileIdentity identity;
     std::int64_t modified = 0;
+    std::int64_t changed = 0;
     // Kept only after a limited read of a file that had not changed for a while before it.
     std::unique_ptr<Resume, ResumeDeleter> resume;
 };

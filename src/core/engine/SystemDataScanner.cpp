@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fts.h>
 #include <iterator>
 #include <memory>
@@ -229,11 +230,12 @@ std::vector<SystemDataChild> children(const SystemDataContributor& contributor, 
         child.url = child.id;
         child.name = name;
         child.risk = contributor.safety;
-        if (entry->d_type != DT_UNKNOWN) {
-            child.isDirectory = entry->d_type == DT_DIR;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            child.isDirectory = S_ISDIR(st.st_mode);
+            child.identity = ItemIdentity::of(st);
         } else {
-            struct stat st {};
-            child.isDirectory = ::lstat(child.id.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            child.isDirectory = entry->d_type == DT_DIR;
         }
         list.push_back(std::move(child));
     }

@@ -46,6 +46,8 @@ struct SystemDataChild {
     SafetyLevel risk = SafetyLevel::caution; // the location's safety
     // Its files with other hard links: a sum over several children counts each once.
     std::vector<LinkedFile> linked;
+    // The item listed under that name (not followed): a deletion takes only that one.
+    ItemIdentity identity;
 
     bool operator==(const SystemDataChild&) const = default;
 };

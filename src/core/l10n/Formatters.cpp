@@ -85,14 +85,80 @@ std::string formattedDuration(double seconds) {
     return L10n::format("%@ 分 %@ 秒", {std::to_string(whole / 60), std::to_string(whole % 60)});
 }
 
+const char* invisibleCharacterName(char32_t c) {
+    switch (c) {
+    case 0x061C:
+        return "ALM";
+    case 0x200B:
+        return "ZWSP";
+    case 0x200C:
+        return "ZWNJ";
+    case 0x200D:
+        return "ZWJ";
+    case 0x200E:
+        return "LRM";
+    case 0x200F:
+        return "RLM";
+    case 0x202A:
+        return "LRE";
+    case 0x202B:
+        return "RLE";
+    case 0x202C:
+        return "PDF";
+    case 0x202D:
+        return "LRO";
+    case 0x202E:
+        return "RLO";
+    case 0x2060:
+        return "WJ";
+    case 0x2066:
+        return "LRI";
+    case 0x2067:
+        return "RLI";
+    case 0x2068:
+        return "FSI";
+    case 0x2069:
+        return "PDI";
+    case 0xFEFF:
+        return "BOM";
+    default:
+        return nullptr;
+    }
+}
+
+namespace {
+
+// Whether a joiner between before and after joins two pictures of one emoji ("🧑‍💻"): before is a
+// picture, a skin tone or the emoji presentation selector ending one, and after is a picture.
+bool joinsEmoji(UChar32 before, UChar32 after) {
+    const bool endsPicture = before >= 0 && (u_hasBinaryProperty(before, UCHAR_EXTENDED_PICTOGRAPHIC) ||
+                                             u_hasBinaryProperty(before, UCHAR_EMOJI_MODIFIER) || before == 0xFE0F);
+    return endsPicture && after >= 0 && u_hasBinaryProperty(after, UCHAR_EXTENDED_PICTOGRAPHIC);
+}
+
+// Whether c is a letter or digit written right to left, which would carry the parts of a path
+// around it along in its direction.
+bool runsRightToLeft(UChar32 c) {
+    const UCharDirection direction = u_charDirection(c);
+    return direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC || direction == U_ARABIC_NUMBER;
+}
+
+} // namespace
+
 std::string oneLineText(std::string_view bytes, EdgeSpaces edges) {
     std::string shown;
     shown.reserve(bytes.size());
     constexpr UChar32 kSpaceMark = 0x2423; // ␣
+    constexpr std::string_view kIsolate = "\u2066";
+    constexpr std::string_view kIsolateEnd = "\u2069";
     bool leading = edges == EdgeSpaces::marked;
     // The spaces seen since the last other character: where they start in shown, and how many.
     std::size_t runStart = 0;
     std::size_t runLength = 0;
+    // The name being shown (the path's part since its last "/"): where it starts in shown, and
+    // whether it holds a character written right to left.
+    std::size_t nameStart = 0;
+    bool rightToLeft = false;
     const auto appendPoint = [&shown](UChar32 c) {
         // Every point appended here is a valid scalar value, and the buffer holds the longest.
         char buffer[U8_MAX_LENGTH];
@@ -100,13 +166,32 @@ std::string oneLineText(std::string_view bytes, EdgeSpaces edges) {
         U8_APPEND_UNSAFE(buffer, length, c);
         shown.append(buffer, static_cast<std::size_t>(length));
     };
+    // In angle brackets, which no name shared with Windows holds, and which read as brackets in any
+    // font (the mathematical ones pass for parentheses in small type).
+    const auto appendName = [&shown](std::string_view name) {
+        shown += '<';
+        shown += name;
+        shown += '>';
+    };
+    const auto endName = [&] {
+        if (rightToLeft) {
+            shown.insert(nameStart, kIsolate);
+            shown += kIsolateEnd;
+        }
+    };
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     // Names and paths are far below 2 GiB; a longer text is shown only up to that point.
     const auto size = static_cast<int32_t>(std::min<std::size_t>(bytes.size(), INT32_MAX));
+    UChar32 previous = -1;
     for (int32_t i = 0; i < size;) {
         const int32_t start = i;
         UChar32 c = 0;
         U8_NEXT(data, i, size, c);
+        const UChar32 before = previous;
+        previous = c;
+        if (c == '/') {
+            endName();
+        }
         const bool space = c >= 0 && u_charType(c) == U_SPACE_SEPARATOR;
         if (space && leading) {
             appendPoint(kSpaceMark);
@@ -119,8 +204,21 @@ std::string oneLineText(std::string_view bytes, EdgeSpaces edges) {
         } else {
             runLength = 0;
         }
+        const char* invisible = c >= 0 ? invisibleCharacterName(static_cast<char32_t>(c)) : nullptr;
+        if (c == 0x200D && invisible != nullptr) {
+            UChar32 after = -1;
+            int32_t next = i;
+            if (next < size) {
+                U8_NEXT(data, next, size, after);
+            }
+            invisible = joinsEmoji(before, after) ? nullptr : invisible;
+        }
         if (c < 0) {
-            appendPoint(0xFFFD); // one per maximal ill-formed part, Unicode's recommended practice
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            // Each byte of the ill-formed part by its value: bytes that differ read differently.
+            for (int32_t at = start; at < i; ++at) {
+                appendName(std::string{kHex[data[at] >> 4], kHex[data[at] & 0xF]});
+            }
         } else if (c == '\n' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029) {
             appendPoint(0x23CE); // ⏎
         } else if (c == '\t') {
@@ -131,8 +229,15 @@ std::string oneLineText(std::string_view bytes, EdgeSpaces edges) {
             appendPoint(0x2421); // ␡
         } else if (c >= 0x80 && c <= 0x9F) {
             appendPoint(0x2370); // ⍰: the C1 controls have no pictures of their own
+        } else if (invisible != nullptr) {
+            appendName(invisible);
         } else {
+            rightToLeft = rightToLeft || runsRightToLeft(c);
             shown.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        }
+        if (c == '/') {
+            nameStart = shown.size();
+            rightToLeft = false;
         }
     }
     if (edges == EdgeSpaces::marked && runLength > 0) {
@@ -141,6 +246,7 @@ std::string oneLineText(std::string_view bytes, EdgeSpaces edges) {
             appendPoint(kSpaceMark);
         }
     }
+    endName();
     return shown;
 }
 

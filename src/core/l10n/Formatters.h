@@ -17,15 +17,28 @@ namespace qnt {
 // Seconds as translated milliseconds, seconds, or minutes and seconds.
 [[nodiscard]] std::string formattedDuration(double seconds);
 
-// The one-line display form of a name or path (its bytes), as valid UTF-8 that draws on one line
-// and shows every character the name holds: a line break (line feed, carriage return, next line,
-// line or paragraph separator) as "⏎", a tab as "⇥", another C0 control as its control picture
-// ("␛" for escape), DEL as "␡", another C1 control as "⍰", and each ill-formed byte sequence as
-// U+FFFD. Spaces at the start or the end (any space separator, the no-break and ideographic ones
-// too) show as "␣" each, so that a name of spaces, or one that begins or ends with them, shows
-// where it begins and ends; spaces between other characters stay as they are. Everything else,
-// other scripts and emoji too, is kept as it is. Only for showing: search, sorting and every file
-// operation use the bytes themselves.
+// The short name of a character that takes no room or changes the direction of the text around it:
+// the direction marks, embeddings, overrides and isolates (U+200E, U+200F, U+061C, U+202A to
+// U+202E, U+2066 to U+2069: "LRM", "RLO", "PDI"...), the zero-width space, non-joiner and joiner
+// (U+200B to U+200D: "ZWSP", "ZWNJ", "ZWJ"), the word joiner (U+2060: "WJ") and the byte order mark
+// (U+FEFF: "BOM"). Null for every other character.
+[[nodiscard]] const char* invisibleCharacterName(char32_t c);
+
+// The one-line display form of a name or path (its bytes), as valid UTF-8 that draws on one line,
+// in its own order, and shows every character the name holds: a line break (line feed, carriage
+// return, next line, line or paragraph separator) as "⏎", a tab as "⇥", another C0 control as its
+// control picture ("␛" for escape), DEL as "␡", another C1 control as "⍰", a character that takes
+// no room or turns the text's direction as its short name in angle brackets ("<RLO>", "<ZWSP>";
+// a joiner inside an emoji sequence, which joins the pictures, is kept), and each byte of an
+// ill-formed sequence as its value in hexadecimal ("<FF>"), so that two names that differ in such
+// bytes, or from a name holding U+FFFD itself, read differently. Spaces at the start or the end (any
+// space separator, the no-break and ideographic ones too) show as "␣" each, so that a name of
+// spaces, or one that begins or ends with them, shows where it begins and ends; spaces between
+// other characters stay as they are. A name (each part of a path between its "/") that holds
+// right-to-left letters or digits is isolated (U+2066 ... U+2069) so that it is laid out left to
+// right among the others: the parts of a path never trade places. Everything else, other scripts
+// and emoji too, is kept as it is. Only for showing: search, sorting and every file operation use
+// the bytes themselves.
 enum class EdgeSpaces { marked, kept };
 [[nodiscard]] std::string oneLineText(std::string_view bytes, EdgeSpaces edges = EdgeSpaces::marked);
 

@@ -252,9 +252,9 @@ void writeAppleLanguages(const std::string& code) {
 
 std::optional<std::string> overrideCode() {
     auto stored = UserDefaults::standard().string("appLanguage");
-    // Only a language the picker offers, in any spelling of its tag, pins the interface; any other
-    // text was not chosen there and would silently pin English.
-    if (!stored || *stored == "system" || !recognizedCode(*stored)) {
+    // Any other text pins the interface too: what names no language (an empty text included)
+    // normalises to English.
+    if (!stored || *stored == "system") {
         return std::nullopt;
     }
     return stored;

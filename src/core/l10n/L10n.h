@@ -32,8 +32,8 @@ namespace L10n {
 
 inline constexpr std::string_view missingSentinel = "__TARNIVALE_MISSING__";
 
-// The pinned language ("appLanguage"); nothing when absent, "system" or no tag of one of the
-// eight languages (recognizedCode).
+// The pinned language ("appLanguage") as stored, an empty or unknown text included; nothing when
+// absent, "system" or not a text.
 [[nodiscard]] std::optional<std::string> overrideCode();
 // Nothing, "" or "system" removes the pin.
 void setOverrideCode(const std::optional<std::string>& code);

@@ -128,35 +128,43 @@ std::optional<std::size_t> keepFile(const ListedDuplicateGroup& group, KeepStrat
     if (files.empty()) {
         return std::nullopt;
     }
-    std::size_t choice = 0;
-    switch (strategy) {
-    case KeepStrategy::manual:
-        break;
-    case KeepStrategy::oldest:
-        for (std::size_t i = 1; i < files.size(); ++i) {
-            if (dateOf(files[i]) < dateOf(files[choice])) {
+    // A copy the deletion refuses (one in the Trash) is not one the user keeps: once the others
+    // went, emptying the Trash would take the last of them.
+    const bool anyAllowed =
+        group.refused.empty() || std::find(group.refused.begin(), group.refused.end(), false) != group.refused.end();
+    std::optional<std::size_t> choice;
+    std::size_t shortest = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (anyAllowed && group.isRefused(i)) {
+            continue;
+        }
+        if (!choice) {
+            choice = i;
+            if (strategy == KeepStrategy::shortestPath) {
+                shortest = characterCount(group.paths.at(i));
+            }
+            continue;
+        }
+        switch (strategy) {
+        case KeepStrategy::manual:
+            break;
+        case KeepStrategy::oldest:
+            if (dateOf(files[i]) < dateOf(files[*choice])) {
                 choice = i;
             }
-        }
-        break;
-    case KeepStrategy::newest:
-        for (std::size_t i = 1; i < files.size(); ++i) {
-            if (dateOf(files[i]) > dateOf(files[choice])) {
+            break;
+        case KeepStrategy::newest:
+            if (dateOf(files[i]) > dateOf(files[*choice])) {
                 choice = i;
             }
-        }
-        break;
-    case KeepStrategy::shortestPath: {
-        std::size_t shortest = characterCount(group.paths.at(0));
-        for (std::size_t i = 1; i < files.size(); ++i) {
-            const std::size_t length = characterCount(group.paths.at(i));
-            if (length < shortest) {
+            break;
+        case KeepStrategy::shortestPath:
+            if (const std::size_t length = characterCount(group.paths.at(i)); length < shortest) {
                 shortest = length;
                 choice = i;
             }
+            break;
         }
-        break;
-    }
     }
     return choice;
 }
@@ -174,9 +182,9 @@ PathSet selection(const std::vector<ListedDuplicateGroup>& groups, KeepStrategy 
             continue;
         }
         const std::string& keptPath = group.paths.at(*kept);
-        for (const auto& path : group.paths) {
-            if (path != keptPath) {
-                selected.insert(path);
+        for (std::size_t i = 0; i < group.paths.size(); ++i) {
+            if (!group.isRefused(i) && group.paths[i] != keptPath) {
+                selected.insert(group.paths[i]);
             }
         }
     }
@@ -185,41 +193,41 @@ PathSet selection(const std::vector<ListedDuplicateGroup>& groups, KeepStrategy 
 
 std::optional<std::string> keepPath(const ListedDuplicateGroup& group, const PathSet& selected) {
     const std::string* unticked = nullptr;
-    for (const auto& path : group.paths) {
-        if (selected.contains(path)) {
+    for (std::size_t i = 0; i < group.paths.size(); ++i) {
+        // A copy the deletion refuses stays, but is no copy the user keeps.
+        if (group.isRefused(i) || selected.contains(group.paths[i])) {
             continue;
         }
         if (unticked) {
             return std::nullopt;
         }
-        unticked = &path;
+        unticked = &group.paths[i];
     }
     return unticked ? std::optional<std::string>(*unticked) : std::nullopt;
 }
 
-std::int64_t freedByTicked(const ListedDuplicateGroup& group, const PathSet& selected) {
-    std::int64_t freed = 0;
-    for (std::size_t i = 0; i < group.paths.size() && i < group.freed.size(); ++i) {
-        if (selected.contains(group.paths[i])) {
-            freed += group.freed[i];
+std::int64_t wastedBytes(const ListedDuplicateGroup& group, KeepStrategy strategy) {
+    const std::optional<std::size_t> kept = keepFile(group, strategy);
+    std::int64_t wasted = 0;
+    for (std::size_t i = 0; i < group.freed.size(); ++i) {
+        if (i != kept && !group.isRefused(i)) {
+            wasted += group.freed[i];
         }
     }
-    return freed;
-}
-
-std::int64_t totalFreedByTicked(const std::vector<ListedDuplicateGroup>& groups, const PathSet& selected) {
-    std::int64_t total = 0;
-    for (const auto& group : groups) {
-        total += freedByTicked(group, selected);
-    }
-    return total;
+    return wasted;
 }
 
 SelectionRisk duplicateSelectionRisk(const std::vector<ListedDuplicateGroup>& groups, const PathSet& selected) {
     for (const auto& group : groups) {
-        if (!group.paths.empty() &&
-            std::all_of(group.paths.begin(), group.paths.end(),
-                        [&selected](const std::string& path) { return selected.contains(path); })) {
+        bool anyTaken = false;
+        bool allTaken = true;
+        for (std::size_t i = 0; i < group.paths.size() && allTaken; ++i) {
+            if (!group.isRefused(i)) {
+                anyTaken = true;
+                allTaken = selected.contains(group.paths[i]);
+            }
+        }
+        if (anyTaken && allTaken) {
             return SelectionRisk::warning;
         }
     }

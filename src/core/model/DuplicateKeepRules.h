@@ -37,6 +37,12 @@ struct ListedDuplicateGroup {
     // What deleting each file frees (DuplicateGroup::freedByDeleting), one per group.files, as the
     // tree said when measure() last ran.
     std::vector<std::int64_t> freed;
+    // One per group.files, or empty for none: the files a deletion would refuse where they lie (the
+    // Trash's own folders, protected places). A rule never ticks or keeps one while another copy
+    // can be kept, and no figure counts one, as deleting it frees nothing.
+    std::vector<bool> refused;
+
+    [[nodiscard]] bool isRefused(std::size_t file) const { return file < refused.size() && refused[file]; }
 
     // Reads freed from the tree, on the thread that changes it.
     void measure();
@@ -55,17 +61,21 @@ namespace DuplicateKeepRules {
 [[nodiscard]] std::size_t characterCount(std::string_view path);
 
 // The index of the file the rule keeps; nothing for a group without files. A missing date counts
-// as the distant past; ties keep the earlier file in the group's order.
+// as the distant past; ties keep the earlier file in the group's order. The choice is made among
+// the files a deletion would not refuse, and among all only when it would refuse every one.
 [[nodiscard]] std::optional<std::size_t> keepFile(const ListedDuplicateGroup& group, KeepStrategy strategy);
-// Every path of every group except the kept file's (groups without files are skipped).
+// Every path of every group except the kept file's and those a deletion would refuse (groups
+// without files are skipped).
 [[nodiscard]] PathSet selection(const std::vector<ListedDuplicateGroup>& groups, KeepStrategy strategy);
-// The group's only unticked path; nothing when none or several are unticked.
+// The group's only unticked path among the files a deletion would not refuse; nothing when none
+// or several are unticked.
 [[nodiscard]] std::optional<std::string> keepPath(const ListedDuplicateGroup& group, const PathSet& selected);
-// What deleting the group's ticked files frees: the blocks of each that no other name keeps.
-[[nodiscard]] std::int64_t freedByTicked(const ListedDuplicateGroup& group, const PathSet& selected);
-// The sum of freedByTicked over the groups: the page's figure to free.
-[[nodiscard]] std::int64_t totalFreedByTicked(const std::vector<ListedDuplicateGroup>& groups, const PathSet& selected);
-// warning when every file of some non-empty group is ticked, else positive.
+// What the group wastes as the page shows it (its card's and summary's figure to free): what
+// deleting every copy but the one the rule keeps frees, in blocks no other name keeps, leaving out
+// the copies a deletion would refuse. The ticks play no part.
+[[nodiscard]] std::int64_t wastedBytes(const ListedDuplicateGroup& group, KeepStrategy strategy);
+// warning when some group would keep no copy: every file of it a deletion would take (not one it
+// refuses, and there is one) is ticked; else positive.
 [[nodiscard]] SelectionRisk duplicateSelectionRisk(const std::vector<ListedDuplicateGroup>& groups,
                                                    const PathSet& selected);
 

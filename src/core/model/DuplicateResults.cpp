@@ -25,7 +25,24 @@ DuplicateResults::Content DuplicateResults::content(bool hasTree) const {
 }
 
 std::vector<ListedDuplicateGroup> DuplicateResults::listed(std::vector<DuplicateGroup> groups,
-                                                           DuplicateFinder::TreeGuard* guard) {
+                                                           DuplicateFinder::TreeGuard* guard,
+                                                           const PlaceRefusal& refusal) {
+    std::vector<ListedDuplicateGroup> out = listedInTree(std::move(groups), guard);
+    if (!refusal) {
+        return out;
+    }
+    // Outside the guard: where a file lies is read from the disk, and a deletion must not wait.
+    for (auto& entry : out) {
+        entry.refused.reserve(entry.paths.size());
+        for (const auto& path : entry.paths) {
+            entry.refused.push_back(refusal(path).has_value());
+        }
+    }
+    return out;
+}
+
+std::vector<ListedDuplicateGroup> DuplicateResults::listedInTree(std::vector<DuplicateGroup> groups,
+                                                                 DuplicateFinder::TreeGuard* guard) {
     std::shared_lock<DuplicateFinder::TreeGuard> lock;
     if (guard != nullptr) {
         lock = std::shared_lock<DuplicateFinder::TreeGuard>(*guard);
@@ -107,8 +124,8 @@ void DuplicateResults::chooseStrategy(KeepStrategy strategy) {
     m_strategy = strategy;
     if (strategy != KeepStrategy::manual) {
         m_selected = DuplicateKeepRules::selection(m_groups, strategy);
-        recount();
     }
+    recount();
 }
 
 void DuplicateResults::selectAllCopies() {
@@ -133,13 +150,20 @@ void DuplicateResults::toggle(const std::string& path) {
 void DuplicateResults::reindex() {
     m_where.clear();
     m_where.reserve(m_groups.size() * 2);
+    m_takenInGroup.assign(m_groups.size(), 0);
     for (std::size_t g = 0; g < m_groups.size(); ++g) {
         auto& listed = m_groups[g];
         listed.measure();
+        for (std::size_t i = 0; i < listed.paths.size(); ++i) {
+            m_takenInGroup[g] += listed.isRefused(i) ? 0 : 1;
+        }
         for (std::size_t i = 0; i < listed.paths.size() && i < listed.group.files.size(); ++i) {
             m_where.emplace(listed.paths[i], Location{static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(i)});
         }
     }
+    // A tick whose group went (a deletion left it one copy) would count in no figure, yet in the
+    // number ticked.
+    std::erase_if(m_selected, [this](const std::string& path) { return !m_where.contains(path); });
     recount();
 }
 
@@ -148,9 +172,12 @@ void DuplicateResults::recount() {
     m_wholeGroups = 0;
     m_selectedFileCount = 0;
     m_selectedBytes = 0;
-    m_totalToFree = 0;
     for (const auto& path : m_selected) {
         count(path, +1);
+    }
+    m_totalWasted = 0;
+    for (const auto& group : m_groups) {
+        m_totalWasted += DuplicateKeepRules::wastedBytes(group, m_strategy);
     }
 }
 
@@ -162,21 +189,27 @@ void DuplicateResults::count(std::string_view path, int direction) {
     const Location* later = nullptr;
     for (auto it = first; it != last; ++it) {
         const Location& at = it->second;
-        const auto files = static_cast<std::int64_t>(m_groups[at.group].paths.size());
-        auto ticked = static_cast<std::int64_t>(m_tickedInGroup[at.group]);
-        const bool wasWhole = ticked == files;
-        ticked += direction;
-        m_tickedInGroup[at.group] = static_cast<std::uint32_t>(ticked);
-        const bool isWhole = ticked == files;
-        m_wholeGroups = m_wholeGroups + (isWhole ? 1 : 0) - (wasWhole ? 1 : 0);
-        m_totalToFree += direction * m_groups[at.group].freed[at.file];
+        // A group is whole when every file a deletion would take from it is ticked.
+        if (!m_groups[at.group].isRefused(at.file)) {
+            const auto taken = static_cast<std::int64_t>(m_takenInGroup[at.group]);
+            auto ticked = static_cast<std::int64_t>(m_tickedInGroup[at.group]);
+            const bool wasWhole = ticked == taken;
+            ticked += direction;
+            m_tickedInGroup[at.group] = static_cast<std::uint32_t>(ticked);
+            const bool isWhole = ticked == taken;
+            m_wholeGroups = m_wholeGroups + (isWhole ? 1 : 0) - (wasWhole ? 1 : 0);
+        }
         if (!later || at.group > later->group || (at.group == later->group && at.file > later->file)) {
             later = &at;
         }
     }
-    // A path held twice counts once, with the later file's figure (as selectedFiles() gives it).
+    // A path held twice counts once, with the later file's figures (as selectedFiles() gives it).
+    const ListedDuplicateGroup& group = m_groups[later->group];
+    if (group.isRefused(later->file)) {
+        return;
+    }
     m_selectedFileCount = m_selectedFileCount + (direction > 0 ? 1 : 0) - (direction < 0 ? 1 : 0);
-    m_selectedBytes += direction * m_groups[later->group].freed[later->file];
+    m_selectedBytes += direction * group.freed[later->file];
 }
 
 std::vector<DuplicateResults::SelectedFile> DuplicateResults::selectedFiles() const {
@@ -192,24 +225,17 @@ std::vector<DuplicateResults::SelectedFile> DuplicateResults::selectedFiles() co
                 continue;
             }
             const std::int64_t freed = i < group.freed.size() ? group.freed[i] : 0;
+            const std::optional<FileStamp> stamp =
+                i < group.group.found.size() ? std::optional<FileStamp>(group.group.found[i]) : std::nullopt;
             if (auto found = at.find(path); found != at.end()) {
-                files[found->second].node = group.group.files[i];
-                files[found->second].freed = freed;
+                files[found->second] = {group.group.files[i], path, freed, stamp, group.isRefused(i)};
                 continue;
             }
             at.emplace(path, files.size());
-            files.push_back({group.group.files[i], path, freed});
+            files.push_back({group.group.files[i], path, freed, stamp, group.isRefused(i)});
         }
     }
     return files;
-}
-
-std::int64_t DuplicateResults::totalFreed(const std::vector<SelectedFile>& files) {
-    std::int64_t total = 0;
-    for (const auto& file : files) {
-        total += file.freed;
-    }
-    return total;
 }
 
 std::string DuplicateResults::refusalText(Refusal reason) {
@@ -272,6 +298,50 @@ DuplicateResults::DeletionPlan DuplicateResults::planDeletion(const PathReader& 
 void DuplicateResults::removePaths(const PathSet& deleted,
                                    const std::unordered_map<std::string, Successor>& successors) {
     const bool hadGroups = !m_groups.empty();
+    thin([&](std::string& path, FileNode::Ptr& node, std::optional<FileStamp>& stamp, bool& refused) {
+        if (!deleted.contains(path)) {
+            return true;
+        }
+        const auto successor = successors.find(path);
+        if (successor == successors.end() || !successor->second.node) {
+            return false;
+        }
+        // Another name of the same file: same device, inode, length and date as found.
+        node = successor->second.node;
+        path = successor->second.path;
+        refused = successor->second.refused;
+        const std::optional<FileStamp>& now = successor->second.now;
+        if (stamp && now && now->identity == stamp->identity && now->length == stamp->length &&
+            now->modified == stamp->modified) {
+            stamp = now;
+        }
+        return true;
+    });
+    for (const auto& path : deleted) {
+        m_selected.erase(path);
+    }
+    regrouped(hadGroups);
+}
+
+void DuplicateResults::followTree() {
+    const bool hadGroups = !m_groups.empty();
+    PathSet gone;
+    thin([&](std::string& path, FileNode::Ptr& node, std::optional<FileStamp>&, bool&) {
+        // A file detached from the tree, or inside a folder that was, no longer has a full path.
+        if (node && PathUtils::isAbsolute(node->path())) {
+            return true;
+        }
+        gone.insert(path);
+        return false;
+    });
+    for (const auto& path : gone) {
+        m_selected.erase(path);
+    }
+    regrouped(hadGroups);
+}
+
+void DuplicateResults::thin(const std::function<bool(std::string& path, FileNode::Ptr& node,
+                                                     std::optional<FileStamp>& stamp, bool& refused)>& keep) {
     std::vector<ListedDuplicateGroup> kept;
     kept.reserve(m_groups.size());
     for (auto& listed : m_groups) {
@@ -282,19 +352,16 @@ void DuplicateResults::removePaths(const PathSet& deleted,
         for (std::size_t i = 0; i < listed.paths.size() && i < listed.group.files.size(); ++i) {
             FileNode::Ptr node = std::move(listed.group.files[i]);
             std::string path = std::move(listed.paths[i]);
-            if (deleted.contains(path)) {
-                const auto successor = successors.find(path);
-                if (successor == successors.end() || !successor->second.node) {
-                    continue;
-                }
-                // Another name of the same file: same device, inode, length and date as found.
-                node = successor->second.node;
-                path = successor->second.path;
+            std::optional<FileStamp> stamp = stamped ? std::optional<FileStamp>(listed.group.found[i]) : std::nullopt;
+            bool refused = listed.isRefused(i);
+            if (!keep(path, node, stamp, refused)) {
+                continue;
             }
             remaining.group.files.push_back(std::move(node));
             remaining.paths.push_back(std::move(path));
-            if (stamped) {
-                remaining.group.found.push_back(listed.group.found[i]);
+            remaining.refused.push_back(refused);
+            if (stamp) {
+                remaining.group.found.push_back(*stamp);
             }
         }
         if (remaining.group.files.size() >= 2) {
@@ -302,9 +369,9 @@ void DuplicateResults::removePaths(const PathSet& deleted,
         }
     }
     m_groups = std::move(kept);
-    for (const auto& path : deleted) {
-        m_selected.erase(path);
-    }
+}
+
+void DuplicateResults::regrouped(bool hadGroups) {
     reindex();
     // A deletion that ends after the tree was replaced finds no groups: the page stays where the
     // new tree put it rather than claiming that a search found nothing.

@@ -29,11 +29,16 @@ public:
 
     [[nodiscard]] Content content(bool hasTree) const;
 
+    // Why a deletion would refuse the file at a path where it lies, or nothing; any thread.
+    using PlaceRefusal = std::function<std::optional<std::string>(const std::string& path)>;
+
     // The finder's groups with the full path of each file, read while holding the tree's guard
     // shared (null: nothing can change the tree). A file that left the tree since the search
     // looked (a deletion elsewhere) is left out, and so is a group that keeps fewer than two.
-    [[nodiscard]] static std::vector<ListedDuplicateGroup> listed(std::vector<DuplicateGroup> groups,
-                                                                  DuplicateFinder::TreeGuard* guard);
+    // Each file a deletion would refuse (refusal; none: no file) is marked so; this part reads
+    // where the files lie, so it runs beside the search, not on the main thread.
+    [[nodiscard]] static std::vector<ListedDuplicateGroup>
+    listed(std::vector<DuplicateGroup> groups, DuplicateFinder::TreeGuard* guard, const PlaceRefusal& refusal = {});
 
     [[nodiscard]] double minSizeMB() const { return m_minSizeMB; }
     void setMinSizeMB(double megabytes) { m_minSizeMB = megabytes; }
@@ -73,22 +78,24 @@ public:
     void toggle(const std::string& path);
     [[nodiscard]] bool isTicked(const std::string& path) const { return m_selected.contains(path); }
 
-    // The files that a deletion would take: each ticked path held by a group, with its node and
-    // what deleting it frees (a path held twice gives the later file). In group order.
+    // The files that a deletion is handed: each ticked path held by a group, with its node, what
+    // deleting it frees, the file as the search found it and whether the deletion would refuse it
+    // (a path held twice gives the later file). In group order.
     struct SelectedFile {
         FileNode::Ptr node;
         std::string path;
         std::int64_t freed = 0;
+        std::optional<FileStamp> found; // none in a group put together without stamps
+        bool refused = false;
     };
     [[nodiscard]] std::vector<SelectedFile> selectedFiles() const;
-    // What deleting the files frees.
-    [[nodiscard]] static std::int64_t totalFreed(const std::vector<SelectedFile>& files);
-    // The number of selectedFiles() and what deleting them frees, kept up to date tick by tick.
+    // What a confirmation promises, kept up to date tick by tick: the number of selectedFiles()
+    // the deletion would not refuse, and what deleting them frees (the footer's figures too).
     [[nodiscard]] std::size_t selectedFileCount() const { return m_selectedFileCount; }
     [[nodiscard]] std::int64_t selectedBytes() const { return m_selectedBytes; }
-    // What deleting the ticked copies frees, group by group summed (the summary's figure to free),
-    // kept up to date tick by tick.
-    [[nodiscard]] std::int64_t totalToFree() const { return m_totalToFree; }
+    // The summary's figure to free: DuplicateKeepRules::wastedBytes of every group under the
+    // current rule, whatever is ticked.
+    [[nodiscard]] std::int64_t totalWasted() const { return m_totalWasted; }
     // The trash button's tint (duplicateSelectionRisk), kept up to date tick by tick.
     [[nodiscard]] SelectionRisk risk() const {
         return m_wholeGroups > 0 ? SelectionRisk::warning : SelectionRisk::positive;
@@ -109,8 +116,9 @@ public:
     // What a deletion of the ticked copies may take: the selected files of every group whose
     // copies are as the search found them, and, for every other group, its ticked paths with the
     // reason. A group with unticked copies goes only when one of them is still the file found
-    // (device, inode, length, modification time), so that a copy stays; every ticked copy must be
-    // that file too. A group ticked whole was the user's choice and is checked for the latter only.
+    // (device, inode, length, modification and change time), so that a copy stays; every ticked
+    // copy must be that file too. A group ticked whole was the user's choice and is checked for the
+    // latter only.
     struct DeletionPlan {
         std::vector<SelectedFile> files;
         std::vector<RefusedFile> refused;
@@ -124,12 +132,20 @@ public:
     // size and order), groups left with fewer than two files go, and the paths are unticked. A
     // deleted path whose file is still shown by another of its names (successors, by deleted
     // path) is not left out: that name takes its place in the group, unticked. When that empties
-    // a list that had groups, the page says that no duplicates are left.
+    // a list that had groups, the page says that no duplicates are left. The name keeps the stamp
+    // the deleted one was found with, but for its change time, which the deletion itself moved
+    // (a link fewer): that is taken from now, the name as read after the deletion, when it is
+    // otherwise the file found.
     struct Successor {
         FileNode::Ptr node;
         std::string path;
+        std::optional<FileStamp> now;
+        bool refused = false;
     };
     void removePaths(const PathSet& deleted, const std::unordered_map<std::string, Successor>& successors = {});
+    // The tree changed in place (a deletion, from any page): the files no longer in it leave their
+    // groups and ticks as in removePaths, and what deleting each file frees is read again.
+    void followTree();
 
 private:
     // Where each path stands, for the tick-by-tick bookkeeping: every change of the groups builds
@@ -141,6 +157,16 @@ private:
     };
     void reindex();
     void recount();
+    // The part of listed() that reads the tree.
+    [[nodiscard]] static std::vector<ListedDuplicateGroup> listedInTree(std::vector<DuplicateGroup> groups,
+                                                                        DuplicateFinder::TreeGuard* guard);
+    // Keeps of each group the files for which keep(path, node, refused) holds, with what it puts
+    // in their place; groups left with fewer than two go.
+    void thin(const std::function<bool(std::string& path, FileNode::Ptr& node, std::optional<FileStamp>& stamp,
+                                       bool& refused)>& keep);
+    // After thin() and the unticking: the groups are measured and counted again, and a list that
+    // had groups and has none says that no duplicates are left.
+    void regrouped(bool hadGroups);
     // Adds (+1) or takes away (-1) one path's share of the ticked counts.
     void count(std::string_view path, int direction);
 
@@ -154,11 +180,14 @@ private:
     KeepStrategy m_strategy = KeepStrategy::oldest;
 
     std::unordered_multimap<std::string_view, Location> m_where;
+    // Per group: the files a deletion would take (those it does not refuse), and how many of them
+    // are ticked.
+    std::vector<std::uint32_t> m_takenInGroup;
     std::vector<std::uint32_t> m_tickedInGroup;
     std::size_t m_wholeGroups = 0;
     std::size_t m_selectedFileCount = 0;
     std::int64_t m_selectedBytes = 0;
-    std::int64_t m_totalToFree = 0;
+    std::int64_t m_totalWasted = 0;
 };
 
 } // namespace qnt

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -13,6 +15,33 @@
 namespace qnt {
 
 class FileNodeHardLinks;
+
+// An optional point in time that takes no more room than the time itself, so that a node of the
+// tree stays small: the earliest time there is stands for none (no file carries it: it lies
+// before the year 1678). Reads like std::optional.
+class OptionalTime {
+public:
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    constexpr OptionalTime() noexcept = default;
+    constexpr OptionalTime(std::nullopt_t) noexcept {}
+    constexpr OptionalTime(TimePoint time) noexcept : m_time(time) {}
+    constexpr OptionalTime(const std::optional<TimePoint>& time) noexcept : m_time(time.value_or(kNone)) {}
+
+    [[nodiscard]] constexpr bool has_value() const noexcept { return m_time != kNone; }
+    constexpr explicit operator bool() const noexcept { return has_value(); }
+    constexpr const TimePoint& operator*() const noexcept { return m_time; }
+    constexpr const TimePoint* operator->() const noexcept { return &m_time; }
+    constexpr operator std::optional<TimePoint>() const noexcept {
+        return has_value() ? std::optional<TimePoint>(m_time) : std::nullopt;
+    }
+    constexpr void reset() noexcept { m_time = kNone; }
+    bool operator==(const OptionalTime&) const = default;
+
+private:
+    static constexpr TimePoint kNone = TimePoint::min();
+    TimePoint m_time = kNone;
+};
 
 // One node of a scanned tree: a directory, or a file large enough to be shown on its own.
 // Identity is the object; the tree is owned top-down (strong children, weak parent). Nodes live
@@ -42,16 +71,23 @@ public:
     // For the root: the full standardised path of the scanned folder; else the last component.
     const std::string name;
     const bool isDirectory;
-    // Next to isDirectory, so that the flags share one word of a node.
+    // What the scan found of a folder: bits of one byte, so that with isDirectory,
+    // holdsUnreadContent and the device they fill one word of a node. Each is written while the
+    // tree is built, by the one thread that makes or lists that folder, and only read afterwards.
     // Directory only: it could not be listed; it has no children and only its own entry's blocks.
-    bool isUnreadable = false;
-    bool isPackage = false;
+    bool isUnreadable : 1 = false;
+    bool isPackage : 1 = false;
     // Directory only: it could be listed but its entries not examined (no permission to enter
     // it); nothing it holds is counted or shown.
-    bool isUnenterable = false;
+    bool isUnenterable : 1 = false;
     // Directory only: it or a folder below it could not be read whole, so its size and counts are
-    // lower bounds. Set by finalizeTree, kept by detaching.
+    // lower bounds. Set by finalizeTree, kept by detaching (a byte of its own: it changes while
+    // the tree is shown).
     bool holdsUnreadContent = false;
+    // With inode: the file or folder the scan found under this name, which a deletion takes only
+    // while the name still leads to it. A device number fits in 32 bits on Linux and macOS (one
+    // that did not would never match: its item would be left alone). Both 0 on a node no scan made.
+    std::uint32_t device = 0;
     std::weak_ptr<FileNode> parent;
     std::vector<Ptr> children;
     std::int64_t size = 0;
@@ -62,7 +98,8 @@ public:
     std::int64_t ownFileCount = 0;
     std::int64_t smallFileBytes = 0;
     std::int64_t smallFileCount = 0;
-    std::optional<TimePoint> modifiedAt;
+    OptionalTime modifiedAt;
+    std::uint64_t inode = 0;
     // On a scanned root: the names in the tree of files with several hard links, which detaching
     // consults; null on every other node.
     std::unique_ptr<FileNodeHardLinks> hardLinks;
@@ -98,6 +135,16 @@ public:
     // tree shows the file. Empty for a folder, a file with no other name here, or outside a tree
     // whose root holds hardLinks.
     [[nodiscard]] std::vector<std::string> otherNamesInTree() const;
+
+    // Which item the scan found under this node's name: device, inode and folder or file.
+    [[nodiscard]] ItemIdentity identity() const {
+        return {{device, inode}, isDirectory ? ItemIdentity::Kind::folder : ItemIdentity::Kind::file};
+    }
+    // Records which file or folder the scan found under this node's name.
+    void setIdentity(const FileIdentity& found) {
+        device = static_cast<std::uint32_t>(found.device);
+        inode = found.inode;
+    }
 
     // Full path rebuilt from the parent chain on every call; a detached node has only its name
     // (so callers that touch the file must check that the result is absolute).

@@ -167,6 +167,9 @@ void FileNodeHardLinks::handOver(std::uint32_t index) {
     if (shown != nullptr && text != m_texts.end()) {
         // A rescan would show the file under this name: it becomes the node, no longer a folded file.
         auto node = FileNode::makeFile(std::move(text->second), file.allocated, file.logical, shown->modifiedAt);
+        // Another name of the same file: the same device and inode.
+        node->device = shown->device;
+        node->inode = shown->inode;
         m_texts.erase(text);
         folder->ownFileCount = std::max<std::int64_t>(folder->ownFileCount - 1, 0);
         folder->smallFileCount = std::max<std::int64_t>(folder->smallFileCount - 1, 0);

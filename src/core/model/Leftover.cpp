@@ -223,5 +223,7 @@ std::size_t std::hash<qnt::LeftoverItem>::operator()(const qnt::LeftoverItem& it
         (static_cast<std::size_t>(item.isSystemApp) << 2));
     mix(std::hash<std::int64_t>{}(item.size));
     mix(std::hash<std::int64_t>{}(item.fileCount));
+    mix(qnt::FileIdentityHash{}(item.identity.file));
+    mix(static_cast<std::size_t>(item.identity.kind));
     return seed;
 }

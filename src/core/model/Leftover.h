@@ -3,6 +3,7 @@
 #include "platform/FileIdentity.h"
 
 #include "model/DirectoryKnowledge.h"
+#include "platform/FileIdentity.h"
 
 #include <cstdint>
 #include <optional>
@@ -62,6 +63,8 @@ struct LeftoverItem {
     std::int64_t fileCount = 0;
     // Its files with other hard links: a sum over several items counts each once.
     std::vector<LinkedFile> linked;
+    // The item the search found at url (not followed): a deletion takes only that one.
+    ItemIdentity identity;
 
     [[nodiscard]] const std::string& id() const { return url; }
     // The path with the real home folder shortened to "~" (a plain text-prefix test).

@@ -9,14 +9,27 @@ FileIdentity FileIdentity::of(const struct stat& status) noexcept {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+namespace {
+
+std::int64_t nanosecondsOf(const struct timespec& time) noexcept {
+    const auto nanoseconds =
+        static_cast<std::uint64_t>(time.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(time.tv_nsec);
+    return static_cast<std::int64_t>(nanoseconds);
+}
+
+} // namespace
+
 FileStamp FileStamp::of(const struct stat& status) noexcept {
-    return {FileIdentity::of(status), static_cast<std::int64_t>(status.st_size), modificationOf(status)};
+    return {FileIdentity::of(status), static_cast<std::int64_t>(status.st_size), modificationOf(status),
+            changeOf(status)};
 }
 
 std::int64_t FileStamp::modificationOf(const struct stat& status) noexcept {
-    const auto nanoseconds = static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 1'000'000'000u +
-                             static_cast<std::uint64_t>(status.st_mtim.tv_nsec);
-    return static_cast<std::int64_t>(nanoseconds);
+    return nanosecondsOf(status.st_mtim);
+}
+
+std::int64_t FileStamp::changeOf(const struct stat& status) noexcept {
+    return nanosecondsOf(status.st_ctim);
 }
 
 std::optional<FileStamp> FileStamp::atPath(const std::string& path, bool* exists) {
@@ -27,6 +40,19 @@ std::optional<FileStamp> FileStamp::atPath(const std::string& path, bool* exists
         *exists = found || (errno != ENOENT && errno != ENOTDIR);
     }
     if (!found || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return of(status);
+}
+
+ItemIdentity ItemIdentity::of(const struct stat& status) noexcept {
+    const Kind kind = S_ISDIR(status.st_mode) ? Kind::folder : S_ISLNK(status.st_mode) ? Kind::link : Kind::file;
+    return {FileIdentity::of(status), kind};
+}
+
+std::optional<ItemIdentity> ItemIdentity::atPath(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
         return std::nullopt;
     }
     return of(status);

@@ -21,22 +21,40 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// One state of one regular file: which file it is, its length and its modification time. A
-// write, a truncation or another file put in a name's place gives another stamp (a write that
-// keeps the length and puts the time back does not).
+// One state of one regular file: which file it is, its length, its modification time and its
+// change time. A write, a truncation or another file put in a name's place gives another stamp,
+// also a write that keeps the length and puts the modification time back (the kernel moves the
+// change time on every change, and nobody can set it back).
 struct FileStamp {
     FileIdentity identity;
     std::int64_t length = 0;
     // Nanoseconds since the epoch (wrapping far outside the years 1678 to 2262: still told apart).
     std::int64_t modified = 0;
+    std::int64_t changed = 0; // the same for the change time
 
     [[nodiscard]] static FileStamp of(const struct stat& status) noexcept;
     [[nodiscard]] static std::int64_t modificationOf(const struct stat& status) noexcept;
+    [[nodiscard]] static std::int64_t changeOf(const struct stat& status) noexcept;
     // The stamp of the regular file the path names, the last component not followed: nothing
     // when there is none (missing, a link, a folder, a pipe, a device) or it cannot be examined.
     // exists, when given, tells whether the path names anything at all.
     [[nodiscard]] static std::optional<FileStamp> atPath(const std::string& path, bool* exists = nullptr);
     bool operator==(const FileStamp&) const = default;
+};
+
+// Which item a name led to when it was looked at: the file itself (device and inode) and whether
+// it was a folder, a symbolic link or any other file. Inode numbers are given out again once a
+// file is gone; the kind keeps a folder made since apart from the file that had the number.
+struct ItemIdentity {
+    enum class Kind : std::uint8_t { file, folder, link };
+
+    FileIdentity file;
+    Kind kind = Kind::file;
+
+    [[nodiscard]] static ItemIdentity of(const struct stat& status) noexcept;
+    // The item at path, the last component not followed; nothing when it cannot be examined.
+    [[nodiscard]] static std::optional<ItemIdentity> atPath(const std::string& path);
+    bool operator==(const ItemIdentity&) const = default;
 };
 
 // A file with several hard links met by a measurement: its blocks, its link count and how many of

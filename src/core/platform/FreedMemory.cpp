@@ -8,15 +8,6 @@
 #include <malloc.h>
 #endif
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define QNT_SANITIZER_ALLOCATOR 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QNT_SANITIZER_ALLOCATOR 1
-#endif
-
 namespace qnt::FreedMemory {
 
 void holdThresholds() {
@@ -37,14 +28,6 @@ void giveBack() {
     // The allocator keeps freed blocks in its arenas (one per thread that allocated, and a scan
     // allocates from many); only a trim unmaps the free pages inside them.
     (void)::malloc_trim(0);
-#endif
-}
-
-bool canGiveBack() {
-#if defined(__GLIBC__) && !defined(QNT_SANITIZER_ALLOCATOR)
-    return true;
-#else
-    return false;
 #endif
 }
 

@@ -16,8 +16,4 @@ void holdThresholds();
 // cannot do it.
 void giveBack();
 
-// Whether the allocator in use hands memory back at all: not where it is not glibc's, nor under
-// a sanitizer, whose own allocator ignores both calls above.
-[[nodiscard]] bool canGiveBack();
-
 } // namespace qnt::FreedMemory

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qnt::MountTable {
 namespace {
@@ -90,6 +91,46 @@ std::optional<std::string_view> below(std::string_view path, std::string_view fo
     }
     path.remove_prefix(std::min(path.size(), folder.size()));
     return path;
+}
+
+// folder followed by rest (as below() gives it: empty, or starting with "/").
+std::string joined(std::string_view folder, std::string_view rest) {
+    std::string path = folder == "/" ? std::string() : std::string(folder);
+    path.append(rest);
+    return path.empty() ? std::string("/") : path;
+}
+
+// Where realPath, which lies on mount, lies inside its file system: mount's root followed by the
+// part of realPath below mount's mount point. Nothing when realPath is not below that mount
+// point, or the root is not a path (a namespace file's).
+std::optional<std::string> pathInFileSystem(const Mount& mount, std::string_view realPath) {
+    const std::optional<std::string_view> inside = below(realPath, mount.mountPoint);
+    if (!inside || mount.root.empty() || mount.root.front() != '/') {
+        return std::nullopt;
+    }
+    return joined(mount.root, *inside);
+}
+
+// What place gives for each other mount of mount's file system (the same device, a root that is a
+// path), in the table's order, from realPath's path inside the file system; nothing when realPath
+// is not below mount's mount point.
+template <class Place>
+std::vector<std::string> placesOnOtherMounts(const std::vector<Mount>& mounts, const Mount& mount,
+                                             std::string_view realPath, Place place) {
+    std::vector<std::string> places;
+    const std::optional<std::string> inFileSystem = pathInFileSystem(mount, realPath);
+    if (!inFileSystem) {
+        return places;
+    }
+    for (const Mount& other : mounts) {
+        if (other.id == mount.id || other.device != mount.device || other.root.empty() || other.root.front() != '/') {
+            continue;
+        }
+        if (std::optional<std::string> found = place(other, *inFileSystem)) {
+            places.push_back(std::move(*found));
+        }
+    }
+    return places;
 }
 
 } // namespace
@@ -184,24 +225,20 @@ const Mount* mountedAtOrBelow(const std::vector<Mount>& mounts, std::string_view
 
 std::vector<std::string> samePlaceElsewhere(const std::vector<Mount>& mounts, const Mount& mount,
                                             std::string_view realPath) {
-    std::vector<std::string> places;
-    const std::optional<std::string_view> inside = below(realPath, mount.mountPoint);
-    if (!inside || mount.root.empty() || mount.root.front() != '/') {
-        return places;
-    }
-    for (const Mount& other : mounts) {
-        if (other.id == mount.id || other.device != mount.device || other.root.empty() || other.root.front() != '/') {
-            continue;
-        }
-        // mount shows other.root + rest: the same folder lies at other.mountPoint + rest.
-        if (const std::optional<std::string_view> rest = below(mount.root, other.root)) {
-            std::string place = other.mountPoint == "/" ? std::string() : other.mountPoint;
-            place.append(*rest);
-            place.append(*inside);
-            places.push_back(place.empty() ? std::string("/") : std::move(place));
-        }
-    }
-    return places;
+    return placesOnOtherMounts(mounts, mount, realPath, [](const Mount& other, const std::string& inFileSystem) {
+        // other shows other.root at other.mountPoint: what lies below that root lies below it there too.
+        const std::optional<std::string_view> rest = below(inFileSystem, other.root);
+        return rest ? std::optional(joined(other.mountPoint, *rest)) : std::nullopt;
+    });
+}
+
+std::vector<std::string> showingInside(const std::vector<Mount>& mounts, const Mount& mount,
+                                       std::string_view realPath) {
+    return placesOnOtherMounts(mounts, mount, realPath, [](const Mount& other, const std::string& inFileSystem) {
+        return other.root != inFileSystem && PathUtils::isSameOrBelow(other.root, inFileSystem)
+                   ? std::optional(other.mountPoint)
+                   : std::nullopt;
+    });
 }
 
 std::string encoded(std::string_view path) {

@@ -44,12 +44,22 @@ namespace MountTable {
 // components); null when none does.
 [[nodiscard]] const Mount* mountedAtOrBelow(const std::vector<Mount>& mounts, std::string_view realPath);
 
-// The other places where realPath, which lies on mount, can also be found: for every other mount
-// of the same device whose root holds mount's root, realPath as it lies there. "/etc/hostname"
-// for "/home/u/view/hostname" when "/etc" is bound at "/home/u/view" and the file system is
-// mounted at "/". Empty when realPath is not below mount's mount point.
+// The other places where realPath, which lies on mount, can also be found. realPath lies at
+// mount's root followed by its part below mount's mount point inside the file system; every other
+// mount of the same device whose root holds that shows it too, below its own mount point:
+// "/etc/hostname" for "/home/u/view/hostname" when "/etc" is bound at "/home/u/view" and the file
+// system is mounted at "/", and the other way round; "/etc/x" for "/mnt/top/@/etc/x" when the
+// subvolume "@" is mounted at "/" and the top level at "/mnt/top". In the table's order; empty
+// when realPath is not below mount's mount point.
 [[nodiscard]] std::vector<std::string> samePlaceElsewhere(const std::vector<Mount>& mounts, const Mount& mount,
                                                           std::string_view realPath);
+
+// The mount points of the other mounts of mount's file system that show a folder lying strictly
+// inside realPath (which lies on mount): whatever removes realPath empties them. "/var/tmp" for
+// "/home/u/top/a" when "top/a/sub" of a memory file system mounted at "/home/u/top" is bound at
+// "/var/tmp". In the table's order.
+[[nodiscard]] std::vector<std::string> showingInside(const std::vector<Mount>& mounts, const Mount& mount,
+                                                     std::string_view realPath);
 
 // path as the mount table writes it: a space, tab, line feed and backslash as "\ooo".
 [[nodiscard]] std::string encoded(std::string_view path);

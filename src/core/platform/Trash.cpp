@@ -219,7 +219,8 @@ std::string candidateName(const std::string& name, int attempt) {
 // original place. A move that would have to leave the mount is reported as the Trash being unusable
 // on unusableOn.
 TrashResult moveInto(int trashFd, const std::string& trashPath, int parentFd, const std::string& name,
-                     const std::string& recordedPath, bool isFolder, const std::string& unusableOn) {
+                     const std::string& recordedPath, bool isFolder, const std::string& unusableOn,
+                     const ItemCheck& isExpected) {
     int error = 0;
     const FileDescriptor filesFd = ownFolder(trashFd, "files", error);
     if (!filesFd.valid()) {
@@ -251,6 +252,18 @@ TrashResult moveInto(int trashFd, const std::string& trashPath, int parentFd, co
             // A record cut short (a full disk) would name nothing: none is left.
             ::unlinkat(infoFd.get(), infoName.c_str(), 0);
             return trashFailure(writeError, trashPath + "/info");
+        }
+        if (isExpected) {
+            // Last, after the Trash was made ready: nothing slower stands between this look and the rename.
+            struct stat now {};
+            const bool examined = ::fstatat(parentFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+            const int examineError = errno;
+            if (!examined || !isExpected(now)) {
+                ::unlinkat(infoFd.get(), infoName.c_str(), 0);
+                TrashResult result = failure(examined ? 0 : examineError);
+                result.itemChanged = examined;
+                return result;
+            }
         }
         error = FileWriting::moveWithoutReplacing(parentFd, name, filesFd.get(), candidate, isFolder);
         if (error == 0) {
@@ -325,7 +338,8 @@ TrashResult moveToTrash(const std::string& path, const std::string& homeTrash) {
 }
 
 TrashResult moveToTrash(int parentFd, const std::string& realParent, const std::string& name,
-                        const std::string& homeTrash, const std::optional<std::vector<Mount>>& mounts) {
+                        const std::string& homeTrash, const std::optional<std::vector<Mount>>& mounts,
+                        const ItemCheck& isExpected) {
     if (homeTrash.empty() || homeTrash[0] != '/' || realParent.empty() || realParent[0] != '/' ||
         !PathUtils::isSingleComponent(name)) {
         return failure(EINVAL);
@@ -353,7 +367,8 @@ TrashResult moveToTrash(int parentFd, const std::string& realParent, const std::
         if (!trashFd.valid()) {
             return trashFailure(errno, homeTrash);
         }
-        return moveInto(trashFd.get(), homeTrash, parentFd, name, originalPath, isFolder, placement.topDirectory);
+        return moveInto(trashFd.get(), homeTrash, parentFd, name, originalPath, isFolder, placement.topDirectory,
+                        isExpected);
     }
     const TrashFolder trash = topTrash(placement.topDirectory, item.st_dev);
     if (!trash.fd.valid()) {
@@ -361,7 +376,7 @@ TrashResult moveToTrash(int parentFd, const std::string& realParent, const std::
                                   : trashFailure(trash.error, trash.path);
     }
     return moveInto(trash.fd.get(), trash.path, parentFd, name, relativeTo(placement.topDirectory, originalPath),
-                    isFolder, placement.topDirectory);
+                    isFolder, placement.topDirectory, isExpected);
 }
 
 bool isTrashFolderOrInside(const std::string& realPath, const std::string& homeTrash) {

@@ -2,10 +2,13 @@
 
 #include "platform/MountTable.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct stat;
 
 namespace qnt {
 
@@ -21,6 +24,9 @@ struct TrashResult {
     // used, or the move would have to leave the mount): the top folder of that mount. Empty
     // otherwise.
     std::string unusableTrashOn;
+    // On failure: the item was not the one the caller expected when it was to be moved (see
+    // moveToTrash); nothing was moved and no record is left.
+    bool itemChanged = false;
 };
 
 // The freedesktop.org Trash: the home trash for items on the home trash's mount, else the Trash
@@ -45,9 +51,13 @@ namespace Trash {
 // The name is reserved by creating its .trashinfo file exclusively, then the item is renamed
 // without replacing anything: a name already taken in the Trash gets the next free variant
 // ("name.2.ext", ...). Never copies and never overwrites. The record names realParent/name as
-// the original place, relative to $topdir in a top-level Trash.
+// the original place, relative to $topdir in a top-level Trash. isExpected, when given, is asked
+// about the entry as the folder shows it (not followed) immediately before the rename: when it
+// answers false, or the entry cannot be examined, nothing is moved.
+using ItemCheck = std::function<bool(const struct stat& entry)>;
 [[nodiscard]] TrashResult moveToTrash(int parentFd, const std::string& realParent, const std::string& name,
-                                      const std::string& homeTrash, const std::optional<std::vector<Mount>>& mounts);
+                                      const std::string& homeTrash, const std::optional<std::vector<Mount>>& mounts,
+                                      const ItemCheck& isExpected = {});
 
 // Whether realPath (a path without links) is one of the Trash's own folders or lies inside one:
 // the home trash with its files and info folders, and the ".Trash-<uid>" and ".Trash" folders at

@@ -65,4 +65,14 @@ uid_t realUserId() {
     return getuid();
 }
 
+std::string accountName(uid_t uid) {
+    std::vector<char> buffer;
+    if (auto entry = lookUp(buffer, [uid](passwd* pw, char* buf, std::size_t size,
+                                          passwd** result) { return getpwuid_r(uid, pw, buf, size, result); });
+        entry && entry->pw_name != nullptr && entry->pw_name[0] != '\0') {
+        return entry->pw_name;
+    }
+    return std::to_string(uid);
+}
+
 } // namespace qnt::UserDatabase

@@ -13,5 +13,8 @@ namespace qnt::UserDatabase {
 // missing or has no home folder. Thread-safe (re-entrant lookup).
 [[nodiscard]] std::optional<std::string> homeDirectory(const std::string& login);
 [[nodiscard]] uid_t realUserId();
+// The login name of the account uid as the user database holds it, else the number itself.
+// Thread-safe (re-entrant lookup).
+[[nodiscard]] std::string accountName(uid_t uid);
 
 } // namespace qnt::UserDatabase

@@ -6,6 +6,7 @@
 #include "platform/ParentFolder.h"
 #include "platform/PathUtils.h"
 #include "platform/Trash.h"
+#include "platform/UserDatabase.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,20 +16,80 @@
 namespace qnt::DeletionFailure {
 namespace {
 
+#ifdef __APPLE__
+constexpr bool kIsMac = true;
+#else
+constexpr bool kIsMac = false;
+#endif
+
+bool isPermissionError(int error) {
+    return error == EACCES || error == EPERM;
+}
+
 bool isOtherAccountsAppBundle(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && isRootOwnedAppBundle(path, st);
 }
 
-std::string permissionMessage(const std::string& path) {
-    if (isOtherAccountsAppBundle(path)) {
+std::string permissionMessage(const std::string& path, DeletionMode mode) {
+    if (kIsMac && isOtherAccountsAppBundle(path)) {
         return rootOwnedText(path);
     }
     if (::geteuid() == 0) {
         // Administrator rights are what the program already has: nothing more to try.
         return L10n::t("没有权限访问该项目：即使以管理员（root）身份运行，系统也拒绝了操作");
     }
+    if (mode == DeletionMode::trash) {
+        // No administrator moves anything to this account's Trash.
+        return L10n::t("没有权限移动该项目，项目未被移动");
+    }
     return L10n::t("没有权限访问该项目。请在“完全磁盘访问”中授权，或使用管理员权限重试。");
+}
+
+std::string errorText(int error, const std::string& path, DeletionMode mode) {
+    switch (error) {
+    case EPERM:
+    case EACCES:
+        return permissionMessage(path, mode);
+    case ENOENT:
+        return L10n::t("项目已不存在");
+    case EBUSY:
+        return L10n::t("项目正在被使用，请先退出相关应用");
+    case ENOTEMPTY:
+        return L10n::t("目录非空，无法删除");
+    case EROFS:
+        return L10n::t("所在磁盘是只读的，无法删除");
+    case ENOSPC:
+    case EDQUOT:
+        return L10n::t("磁盘已满（或磁盘配额已用完），无法删除");
+    case ENAMETOOLONG:
+        return L10n::t("路径超出系统允许的长度，无法删除");
+    default:
+        return L10n::t("删除失败，请检查权限或项目是否被占用");
+    }
+}
+
+// text, the cause of a permission failure on the entry name in the open folder dirFd: an
+// application bundle of another account is named first with its owner, so that the user sees
+// whose it is and that this account is not.
+std::string forTheBundle(int dirFd, const std::string& name, int error, std::string text) {
+    struct stat st {};
+    if (kIsMac || !isPermissionError(error) || ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !isRootOwnedAppBundle(name, st)) {
+        return text;
+    }
+    return L10n::format(
+        "应用「%@」属于 %@，不属于当前账户（%@）：%@",
+        {oneLineText(name), UserDatabase::accountName(st.st_uid), UserDatabase::accountName(::geteuid()), text});
+}
+
+// The text for the failure with error of removing or moving (mode) the entry name in the open
+// folder dirFd, whose real path is folder.
+std::string failureText(int dirFd, const std::string& folder, const std::string& name, int error, DeletionMode mode) {
+    const ObstacleAt obstacle = obstacleOf(dirFd, folder, name, error);
+    std::string text = obstacle.kind != Obstacle::none ? obstacleText(obstacle, mode)
+                                                       : errorText(error, PathUtils::appending(folder, name), mode);
+    return forTheBundle(dirFd, name, error, std::move(text));
 }
 
 } // namespace
@@ -44,26 +105,54 @@ std::string rootOwnedText(const std::string& path) {
     // clang-format on
 }
 
+std::string readableError(int error, const std::string& path) {
+    return errorText(error, path, DeletionMode::permanent);
+}
+
+std::string changedText() {
+    return L10n::t("该项目在显示后已被更改或替换，未被移动或删除");
+}
+
 std::string mountedText(const std::string& mountPoint) {
     return L10n::format("「%@」处挂载着另一个文件系统或文件夹，其中的内容未被改动；请先卸载它",
                         {oneLineText(mountPoint)});
 }
 
-std::string obstacleText(Obstacle obstacle, const std::string& where) {
-    switch (obstacle) {
+std::string obstacleText(const ObstacleAt& obstacle, DeletionMode mode) {
+    const std::string where = oneLineText(obstacle.where);
+    switch (obstacle.kind) {
     case Obstacle::mount:
-        return mountedText(where);
+        return mountedText(obstacle.where);
     // One literal on one line: the translation tables are checked against the keys in the sources.
     // clang-format off
     case Obstacle::immutable:
-        return L10n::format("「%@」被标记为不可更改（chattr +i）：无法删除、移动或更改它及其中的内容，管理员也不例外；请先去掉该标记（chattr -i）", {oneLineText(where)});
+        return L10n::format("「%@」被标记为不可更改（chattr +i）：无法删除、移动或更改它及其中的内容，管理员也不例外；请先去掉该标记（chattr -i）", {where});
     case Obstacle::appendOnly:
-        return L10n::format("「%@」被标记为只可追加（chattr +a）：无法删除或移动它及其中的内容，管理员也不例外；请先去掉该标记（chattr -a）", {oneLineText(where)});
+        return L10n::format("「%@」被标记为只可追加（chattr +a）：无法删除或移动它及其中的内容，管理员也不例外；请先去掉该标记（chattr -a）", {where});
+    case Obstacle::unwritableFolder:
+        if (mode == DeletionMode::permanent && ::geteuid() != 0) {
+            return L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试", {where, UserDatabase::accountName(obstacle.owner)});
+        }
+        return L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法移动或删除", {where, UserDatabase::accountName(obstacle.owner)});
+    case Obstacle::unwritableItem:
+        return L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），无法把它移到别处", {where, UserDatabase::accountName(obstacle.owner)});
     // clang-format on
     case Obstacle::none:
         break;
     }
     return {};
+}
+
+std::string removalText(const Removal& removal, const ParentFolder& parent) {
+    if (removal.obstacle.kind == Obstacle::none) {
+        return forTheBundle(parent.fd(), parent.name(), removal.error,
+                            errorText(removal.error, parent.itemPath(), DeletionMode::permanent));
+    }
+    ObstacleAt obstacle = removal.obstacle;
+    // The walk names what it met below the folder that holds the item.
+    obstacle.where =
+        obstacle.where.empty() ? parent.realPath() : PathUtils::appending(parent.realPath(), obstacle.where);
+    return forTheBundle(parent.fd(), parent.name(), removal.error, obstacleText(obstacle, DeletionMode::permanent));
 }
 
 std::string trashFailureText(const TrashResult& trashed, const ParentFolder& parent) {
@@ -81,14 +170,13 @@ std::string trashFailureText(const TrashResult& trashed, const ParentFolder& par
             return L10n::format("没有权限创建或写入废纸篓文件夹「%@」，项目未被移动", {folder});
         case ELOOP:
         case EPERM: {
-            const FileDescriptor above(::open(PathUtils::deletingLastComponent(trashed.trashFolder).c_str(),
-                                              O_PATH | O_DIRECTORY | O_CLOEXEC));
+            const std::string above = PathUtils::deletingLastComponent(trashed.trashFolder);
+            const FileDescriptor aboveFd(::open(above.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             const ObstacleAt obstacle =
-                above.valid() ? obstacleOf(above.get(), PathUtils::lastComponent(trashed.trashFolder)) : ObstacleAt{};
+                aboveFd.valid() ? obstacleOf(aboveFd.get(), above, PathUtils::lastComponent(trashed.trashFolder), error)
+                                : ObstacleAt{};
             if (obstacle.kind == Obstacle::immutable || obstacle.kind == Obstacle::appendOnly) {
-                return obstacleText(obstacle.kind, obstacle.onFolder
-                                                       ? PathUtils::deletingLastComponent(trashed.trashFolder)
-                                                       : trashed.trashFolder);
+                return obstacleText(obstacle, DeletionMode::trash);
             }
             return L10n::format("废纸篓文件夹「%@」是一个链接或属于其他用户，无法使用，项目未被移动", {folder});
         }
@@ -101,34 +189,7 @@ std::string trashFailureText(const TrashResult& trashed, const ParentFolder& par
         return L10n::format("该项目位于挂载点「%@」，那里的废纸篓无法使用，项目未被移动",
                             {oneLineText(trashed.unusableTrashOn)});
     }
-    const ObstacleAt obstacle = obstacleOf(parent.fd(), parent.name());
-    if (obstacle.kind != Obstacle::none) {
-        return obstacleText(obstacle.kind, obstacle.onFolder ? parent.realPath() : parent.itemPath());
-    }
-    return readableError(error, parent.itemPath());
-}
-
-std::string readableError(int error, const std::string& path) {
-    switch (error) {
-    case EPERM:
-    case EACCES:
-        return permissionMessage(path);
-    case ENOENT:
-        return L10n::t("项目已不存在");
-    case EBUSY:
-        return L10n::t("项目正在被使用，请先退出相关应用");
-    case ENOTEMPTY:
-        return L10n::t("目录非空，无法删除");
-    case EROFS:
-        return L10n::t("所在磁盘是只读的，无法删除");
-    case ENOSPC:
-    case EDQUOT:
-        return L10n::t("磁盘已满（或磁盘配额已用完），无法删除");
-    case ENAMETOOLONG:
-        return L10n::t("路径超出系统允许的长度，无法删除");
-    default:
-        return L10n::t("删除失败，请检查权限或项目是否被占用");
-    }
+    return failureText(parent.fd(), parent.realPath(), parent.name(), error, DeletionMode::trash);
 }
 
 } // namespace qnt::DeletionFailure

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Obstacle.h"
+#include "services/DeletionService.h"
 #include "services/TreeRemover.h"
 
 #include <string>
@@ -18,21 +20,33 @@ namespace DeletionFailure {
 // than the one running the program. st is the item's own status (a final link not followed).
 [[nodiscard]] bool isRootOwnedAppBundle(const std::string& name, const struct stat& st);
 
-// The text for an application bundle owned by another account, naming the bundle at path.
+// The text for an application bundle owned by another account that Finder did not delete either,
+// naming the bundle at path.
 [[nodiscard]] std::string rootOwnedText(const std::string& path);
 
 // The text for a failed file operation (an errno value) on path. A permission failure advises
 // administrator rights only to a process that does not have them.
 [[nodiscard]] std::string readableError(int error, const std::string& path);
 
+// The text for an item that is no longer the one the user was shown (another took its name, or a
+// copy's content was rewritten): it was left alone.
+[[nodiscard]] std::string changedText();
+
 // The text for a mount attached at mountPoint, whose content was left alone.
 [[nodiscard]] std::string mountedText(const std::string& mountPoint);
 
-// The text for what stood in the way at where (an absolute path); empty for Obstacle::none.
-[[nodiscard]] std::string obstacleText(Obstacle obstacle, const std::string& where);
+// The text for what stood in the way (its where an absolute path) of a deletion in mode: a folder
+// this account cannot write to is named with its owner, and the administrator's rights are
+// advised only where the deletion has them to offer (a permanent one, by an ordinary account).
+// Empty for Obstacle::none.
+[[nodiscard]] std::string obstacleText(const ObstacleAt& obstacle, DeletionMode mode);
+
+// Why a removal of the item in parent (a folder with everything in it) stopped: the obstacle it
+// met, else its error.
+[[nodiscard]] std::string removalText(const Removal& removal, const ParentFolder& parent);
 
 // Why a move to the Trash failed: the disk, the Trash's own folder (which one, and why), the
-// mount, or the item inside parent.
+// mount, the folder that cannot be written, or the item inside parent.
 [[nodiscard]] std::string trashFailureText(const TrashResult& trashed, const ParentFolder& parent);
 
 } // namespace DeletionFailure

@@ -44,22 +44,50 @@ int lstatItem(const std::string& path, struct stat& st) {
     return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
 }
 
-// relative (as a Removal gives it) below the folder realParent.
-std::string below(const std::string& realParent, const std::string& relative) {
-    return relative.empty() ? realParent : PathUtils::appending(realParent, relative);
+// What an entry must still be when it is acted on: the item the user was shown, or, for a caller
+// that shows nothing, the item whose place was judged.
+struct Expected {
+    ItemIdentity item;
+    std::optional<FileStamp> content;
+
+    [[nodiscard]] bool matches(const struct stat& entry) const {
+        return ItemIdentity::of(entry) == item && (!content || FileStamp::of(entry) == *content);
+    }
+};
+
+// 0 when the entry name inside the open folder is the expected item now; ESTALE when another item
+// is there; else the errno of looking (ENOENT: nothing is there any more).
+int compareEntry(const Expected& expected, int parentFd, const std::string& name) {
+    struct stat entry {};
+    if (::fstatat(parentFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno;
+    }
+    return expected.matches(entry) ? 0 : ESTALE;
 }
 
 // Notes that name inside the open folder parentFd could not be removed or moved, and why.
 void noteFailure(Removal& removal, int parentFd, const std::string& name, int error) {
-    const ObstacleAt obstacle = obstacleOf(parentFd, name);
-    removal.stoppedBy(obstacle.kind, obstacle.onFolder ? std::string() : name, error);
+    removal.stoppedBy(obstacleOf(parentFd, "", name, error), error);
+}
+
+// Stops the removal before anything is removed by name unless the entry is still the expected item.
+bool stillExpected(Removal& removal, const Expected& expected, int parentFd, const std::string& name) {
+    const int differs = compareEntry(expected, parentFd, name);
+    if (differs != 0) {
+        removal.changed = differs == ESTALE;
+        removal.fail(differs);
+    }
+    return differs == 0;
 }
 
 // Removes the item name inside the open folder, a folder with all its contents; a symbolic link
-// is removed itself.
-Removal removeItem(int parentFd, const std::string& name, const struct stat& st) {
+// is removed itself. Only the expected item: looked at again right before each removal by name.
+Removal removeItem(int parentFd, const std::string& name, const Expected& expected) {
     Removal result;
-    if (!S_ISDIR(st.st_mode)) {
+    if (expected.item.kind != ItemIdentity::Kind::folder) {
+        if (!stillExpected(result, expected, parentFd, name)) {
+            return result;
+        }
         if (::unlinkat(parentFd, name.c_str(), 0) == 0) {
             result.removedAny = true;
         } else {
@@ -67,8 +95,8 @@ Removal removeItem(int parentFd, const std::string& name, const struct stat& st)
         }
         return result;
     }
-    result = TreeRemover(parentFd).empty(name);
-    if (result.error == 0) {
+    result = TreeRemover(parentFd).empty(name, expected.item.file);
+    if (result.error == 0 && stillExpected(result, expected, parentFd, name)) {
         if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0) {
             result.removedAny = true;
         } else if (errno != ENOENT) {
@@ -80,25 +108,36 @@ Removal removeItem(int parentFd, const std::string& name, const struct stat& st)
 
 // The administrator's removal of a place whose folder was checked. Root's shell enters that
 // folder, makes sure it is still the folder that was checked (one on the way swapped for a link
-// since would lead elsewhere: the shell then stops), makes sure that no mount is attached at the
+// since would lead elsewhere: the shell then stops) and that the item there is still the expected
+// one (its device and inode, the item not followed), makes sure that no mount is attached at the
 // item or inside it (rm would empty what is mounted there; the item's path is given as the mount
 // table writes it), and removes the item by its name there, staying on its file system, so the
 // item itself is never followed either. Paths travel as arguments, never inside the script.
-std::vector<std::string> administratorRemoval(const std::string& realParent, const std::string& name) {
+std::vector<std::string> administratorRemoval(const std::string& realParent, const std::string& name,
+                                              const FileIdentity& expected) {
+    const std::string identity = std::to_string(expected.device) + ":" + std::to_string(expected.inode);
     if constexpr (kIsMac) {
-        return {"/bin/sh", "-c",       "cd -P -- \"$1\" && [ \"$(pwd -P)\" = \"$1\" ] && exec /bin/rm -rfx -- \"$2\"",
-                "sh",      realParent, name};
+        return {"/bin/sh",
+                "-c",
+                "cd -P -- \"$1\" && [ \"$(pwd -P)\" = \"$1\" ] && "
+                "[ \"$(/usr/bin/stat -f %d:%i -- \"$2\")\" = \"$3\" ] && exec /bin/rm -rfx -- \"$2\"",
+                "sh",
+                realParent,
+                name,
+                identity};
     }
     return {
         "/bin/sh",
         "-c",
         "cd -P -- \"$1\" && [ \"$(pwd -P)\" = \"$1\" ] && "
+        "[ \"$(LC_ALL=C /usr/bin/stat -c %d:%i -- \"$2\")\" = \"$4\" ] && "
         "LC_ALL=C P=\"$3\" /usr/bin/awk 'index($5 \"/\", ENVIRON[\"P\"] \"/\") == 1 { found = 1 } END { exit found }' "
         "/proc/self/mountinfo && exec /bin/rm -rf --one-file-system -- \"$2\"",
         "sh",
         realParent,
         name,
-        MountTable::encoded(PathUtils::appending(realParent, name))};
+        MountTable::encoded(PathUtils::appending(realParent, name)),
+        identity};
 }
 
 // Asks the application to quit and gives it a moment. Only macOS applications carry a bundle
@@ -126,6 +165,14 @@ struct Context {
     std::function<bool(const std::string&)> trashViaFinder;
 };
 
+PlaceJudge judgeFor(const DeletionEnvironment& environment) {
+    std::string home =
+        PathUtils::standardize(environment.home.empty() ? BookmarkStore::realHomeDirectory() : environment.home);
+    std::string trashRoot = environment.trashRoot.empty() ? Trash::homeTrashDirectory(home) : environment.trashRoot;
+    return {std::move(home), std::move(trashRoot),
+            environment.mountTable ? environment.mountTable : MountTable::current};
+}
+
 DeletionOutcome succeeded(DeletionOutcome outcome) {
     outcome.success = true;
     return outcome;
@@ -143,24 +190,23 @@ DeletionOutcome failed(DeletionOutcome outcome, std::string message) {
     return outcome;
 }
 
-DeletionOutcome removePermanently(DeletionOutcome outcome, const ParentFolder& parent, const struct stat& st,
+DeletionOutcome removePermanently(DeletionOutcome outcome, const ParentFolder& parent, const Expected& expected,
                                   const Context& context) {
-    const Removal removal = removeItem(parent.fd(), parent.name(), st);
+    const Removal removal = removeItem(parent.fd(), parent.name(), expected);
     if (removal.error == 0) {
         return succeeded(std::move(outcome));
     }
-    if (isGoneError(removal.error) && !removal.removedAny) {
+    if (!removal.changed && isGoneError(removal.error) && !removal.removedAny) {
         return alreadyGone(std::move(outcome));
     }
-    // Administrator rights neither unmount nor lift a file's flags: no prompt for what would fail.
-    if (removal.obstacle == Obstacle::none && context.allowAdmin &&
-        context.runAsAdmin(administratorRemoval(parent.realPath(), parent.name()))) {
+    // Administrator rights neither unmount nor lift a file's flags: no prompt for what would fail,
+    // nor for another item than the one shown.
+    if (!removal.changed && yieldsToAdministrator(removal.obstacle.kind) && context.allowAdmin &&
+        context.runAsAdmin(administratorRemoval(parent.realPath(), parent.name(), expected.item.file))) {
         return succeeded(std::move(outcome));
     }
     std::string reason =
-        removal.obstacle != Obstacle::none
-            ? DeletionFailure::obstacleText(removal.obstacle, below(parent.realPath(), removal.obstacleAt))
-            : DeletionFailure::readableError(removal.error, parent.itemPath());
+        removal.changed ? DeletionFailure::changedText() : DeletionFailure::removalText(removal, parent);
     if (removal.removedAny) {
         // Some of the folder is gone already: saying only what stopped it would read as if
         // nothing had been touched.
@@ -171,30 +217,41 @@ DeletionOutcome removePermanently(DeletionOutcome outcome, const ParentFolder& p
 }
 
 DeletionOutcome moveToTrash(DeletionOutcome outcome, const ParentFolder& parent, const struct stat& st,
-                            Context& context) {
+                            const Expected& expected, Context& context) {
     const std::string place = parent.itemPath();
-    if (DeletionFailure::isRootOwnedAppBundle(parent.name(), st)) {
-        if (context.trashViaFinder(place)) {
+    // Finder acts by path: the item is looked at once more just before it is asked.
+    const auto finderTakes = [&] {
+        return compareEntry(expected, parent.fd(), parent.name()) == 0 && context.trashViaFinder(place);
+    };
+    // Finder may delete what this account cannot; where there is no Finder the ordinary move is
+    // tried (the administrator may move it), and its failure names the bundle's owner.
+    if (kIsMac && DeletionFailure::isRootOwnedAppBundle(parent.name(), st)) {
+        if (finderTakes()) {
             return succeeded(std::move(outcome));
         }
         return failed(std::move(outcome), DeletionFailure::rootOwnedText(place));
     }
     TrashResult trashed = Trash::moveToTrash(parent.fd(), parent.realPath(), parent.name(), context.judge.trashRoot(),
-                                             context.judge.mountTable(false));
+                                             context.judge.mountTable(false),
+                                             [&expected](const struct stat& entry) { return expected.matches(entry); });
     if (trashed.success) {
         outcome.trashedURL = trashed.trashedPath;
         return succeeded(std::move(outcome));
     }
+    if (trashed.itemChanged) {
+        return failed(std::move(outcome), DeletionFailure::changedText());
+    }
     if (trashed.error == ENOENT && trashed.trashFolder.empty()) {
         return alreadyGone(std::move(outcome));
     }
-    if (context.allowAdmin && context.trashViaFinder(place)) {
+    if (context.allowAdmin && finderTakes()) {
         return succeeded(std::move(outcome));
     }
     return failed(std::move(outcome), DeletionFailure::trashFailureText(trashed, parent));
 }
 
-DeletionOutcome deleteOne(const std::string& url, DeletionMode mode, Context& context) {
+// shown: what the user was shown of the item; null when the caller made the item itself.
+DeletionOutcome deleteOne(const std::string& url, const DeletionRequest* shown, DeletionMode mode, Context& context) {
     DeletionOutcome outcome;
     outcome.url = url;
     if (auto reason = protectionReason(url, context.judge.home())) {
@@ -212,7 +269,7 @@ DeletionOutcome deleteOne(const std::string& url, DeletionMode mode, Context& co
         }
         return failed(std::move(outcome), DeletionFailure::readableError(parent.error(), path));
     }
-    if (auto reason = context.judge.placeReason(parent.itemPath())) {
+    if (auto reason = context.judge.placeReason(parent.itemPath(), path)) {
         return failed(std::move(outcome), *reason);
     }
     struct stat st {};
@@ -222,11 +279,40 @@ DeletionOutcome deleteOne(const std::string& url, DeletionMode mode, Context& co
         }
         return failed(std::move(outcome), DeletionFailure::readableError(errno, parent.itemPath()));
     }
+    const Expected expected =
+        shown != nullptr ? Expected{shown->shown, shown->content} : Expected{ItemIdentity::of(st), std::nullopt};
+    if (!expected.matches(st)) {
+        return failed(std::move(outcome), DeletionFailure::changedText());
+    }
     if (auto reason = context.judge.mountReason(parent, st)) {
         return failed(std::move(outcome), *reason);
     }
-    return mode == DeletionMode::permanent ? removePermanently(std::move(outcome), parent, st, context)
-                                           : moveToTrash(std::move(outcome), parent, st, context);
+    return mode == DeletionMode::permanent ? removePermanently(std::move(outcome), parent, expected, context)
+                                           : moveToTrash(std::move(outcome), parent, st, expected, context);
+}
+
+// The batch: each item in order, with what was shown of it where the caller says (shownOf(i), null
+// for none).
+template <typename ShownOf>
+std::vector<DeletionOutcome> deleteAll(const std::vector<std::string>& urls, const ShownOf& shownOf, DeletionMode mode,
+                                       const std::optional<std::string>& terminateBundleID, bool allowAdmin,
+                                       const DeletionEnvironment& environment) {
+    Context context{
+        judgeFor(environment),
+        allowAdmin,
+        environment.runAsAdmin ? environment.runAsAdmin : AdminAuthorizer::run,
+        environment.trashViaFinder ? environment.trashViaFinder : trashViaFinder,
+    };
+
+    if (terminateBundleID) {
+        terminateApp(*terminateBundleID);
+    }
+    std::vector<DeletionOutcome> outcomes;
+    outcomes.reserve(urls.size());
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        outcomes.push_back(deleteOne(urls[i], shownOf(i), mode, context));
+    }
+    return outcomes;
 }
 
 } // namespace
@@ -243,6 +329,25 @@ std::optional<std::string> protectionReason(const std::string& path, const std::
     return protectionRule(PathUtils::standardize(path), {PathUtils::standardize(home)});
 }
 
+PlaceVerdict judgePlace(const std::string& path) {
+    return judgePlace(path, DeletionEnvironment{});
+}
+
+PlaceVerdict judgePlace(const std::string& path, const DeletionEnvironment& environment) {
+    PlaceJudge judge = judgeFor(environment);
+    if (auto reason = protectionReason(path, judge.home())) {
+        return {std::move(reason), {}};
+    }
+    return judge.judge(PathUtils::standardize(path));
+}
+
+std::optional<std::string> placeRefusal(const std::string& path) {
+    // The pages ask this of every file a search lists: the mount table is left unread.
+    DeletionEnvironment withoutMountTable;
+    withoutMountTable.mountTable = [] { return std::optional<std::vector<Mount>>{}; };
+    return judgePlace(path, withoutMountTable).reason;
+}
+
 std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, DeletionMode mode,
                                          const std::optional<std::string>& terminateBundleID, bool allowAdmin) {
     return deleteItems(urls, mode, terminateBundleID, allowAdmin, DeletionEnvironment{});
@@ -251,26 +356,26 @@ std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, D
 std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, DeletionMode mode,
                                          const std::optional<std::string>& terminateBundleID, bool allowAdmin,
                                          const DeletionEnvironment& environment) {
-    std::string home =
-        PathUtils::standardize(environment.home.empty() ? BookmarkStore::realHomeDirectory() : environment.home);
-    std::string trashRoot = environment.trashRoot.empty() ? Trash::homeTrashDirectory(home) : environment.trashRoot;
-    Context context{
-        PlaceJudge(std::move(home), std::move(trashRoot),
-                   environment.mountTable ? environment.mountTable : MountTable::current),
-        allowAdmin,
-        environment.runAsAdmin ? environment.runAsAdmin : AdminAuthorizer::run,
-        environment.trashViaFinder ? environment.trashViaFinder : trashViaFinder,
-    };
+    return deleteAll(
+        urls, [](std::size_t) -> const DeletionRequest* { return nullptr; }, mode, terminateBundleID, allowAdmin,
+        environment);
+}
 
-    if (terminateBundleID) {
-        terminateApp(*terminateBundleID);
+std::vector<DeletionOutcome> deleteItems(const std::vector<DeletionRequest>& requests, DeletionMode mode,
+                                         const std::optional<std::string>& terminateBundleID, bool allowAdmin) {
+    return deleteItems(requests, mode, terminateBundleID, allowAdmin, DeletionEnvironment{});
+}
+
+std::vector<DeletionOutcome> deleteItems(const std::vector<DeletionRequest>& requests, DeletionMode mode,
+                                         const std::optional<std::string>& terminateBundleID, bool allowAdmin,
+                                         const DeletionEnvironment& environment) {
+    std::vector<std::string> urls;
+    urls.reserve(requests.size());
+    for (const auto& request : requests) {
+        urls.push_back(request.url);
     }
-    std::vector<DeletionOutcome> outcomes;
-    outcomes.reserve(urls.size());
-    for (const auto& url : urls) {
-        outcomes.push_back(deleteOne(url, mode, context));
-    }
-    return outcomes;
+    return deleteAll(
+        urls, [&requests](std::size_t i) { return &requests[i]; }, mode, terminateBundleID, allowAdmin, environment);
 }
 
 bool trashViaFinder(const std::string& path) {

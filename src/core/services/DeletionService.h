@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
 #include "platform/MountTable.h"
 
 #include <functional>
@@ -27,6 +28,25 @@ struct DeletionOutcome {
     [[nodiscard]] const std::string& id() const { return url; }
 };
 
+// Why the item at a path must not be deleted, judged where it really lies.
+struct PlaceVerdict {
+    std::optional<std::string> reason; // the localised refusal; nothing when the item may be deleted
+    // The place the refusal is about where that is not the path as asked for: "/etc/hostname" for
+    // "hostname" in a bind of "/etc" inside the home. Empty otherwise.
+    std::string place;
+};
+
+// One item to delete, with what the user was shown of it.
+struct DeletionRequest {
+    std::string url;
+    // The file or folder the user chose: an entry that is no longer it is left alone.
+    ItemIdentity shown;
+    // For a copy whose content was what made it deletable (a duplicate): its state when it was
+    // found. Any rewrite moves the change time, also one that keeps the length and puts the
+    // modification time back.
+    std::optional<FileStamp> content;
+};
+
 // What the deletion service reaches outside itself. A default-constructed value means the
 // production facilities; tests replace single members.
 struct DeletionEnvironment {
@@ -51,15 +71,29 @@ namespace DeletionService {
 [[nodiscard]] std::optional<std::string> protectionReason(const std::string& path);
 // The same rule against a given home folder.
 [[nodiscard]] std::optional<std::string> protectionReason(const std::string& path, const std::string& home);
+// What deleteItems would refuse of the item at path for the place where it lies: judgePlace
+// without the mount table (the rules on the path, on where the item really lies and the Trash's
+// own folders; a mount attached at the item as the kernel tells it). Cheap enough to ask of every
+// file a search lists; an item that cannot be reached is left to the deletion.
+[[nodiscard]] std::optional<std::string> placeRefusal(const std::string& path);
+
+// The judgement a deletion of path would make before it acts, without acting: the protection
+// rule on the path, then on where the item really lies and on every place a mount shows it at
+// (or shows a folder inside it at), and the mounts attached at or inside it. An item that cannot
+// be reached gets no refusal beyond the rule on its path. Reads the mount table; never throws.
+[[nodiscard]] PlaceVerdict judgePlace(const std::string& path);
+[[nodiscard]] PlaceVerdict judgePlace(const std::string& path, const DeletionEnvironment& environment);
 
 // Deletes each path in order and returns exactly one outcome per path, in the same order (a path
 // given twice is handled twice; the second finds it gone). Protected paths are never touched. A
 // path with nothing at it (a dangling symbolic link still counts as something) counts as deleted.
 // Each item's folder is opened and the protection rule applied again to where the item really
 // lies (its folder's real path and its own name), with the home folder taken by its real path
-// too; the Trash's own folders, and what is in them, are refused as well. Where the item's mount
-// shows a folder of a file system that is mounted elsewhere too (a bind of "/etc" in the home),
-// the rule applies to the item's path there as well. An item that is a mount point, or a folder
+// too; the Trash's own folders, and what is in them, are refused as well. Wherever else a mount of
+// the item's file system shows the item (a bind of "/etc" in the home shows "/etc"; a subvolume's
+// top level mounted too shows "/" below it), the rule applies to the item's path there as well,
+// and to every place a mount shows a folder inside the item at; a refusal of a place other than
+// the path asked for names that place. An item that is a mount point, or a folder
 // with a mount anywhere inside it (a bind mount included), is neither moved nor removed, and the
 // message names the mount; the mount table is read once per batch, and again for each folder.
 // The work is then done inside that opened folder, and the item itself is never followed: a link
@@ -67,9 +101,27 @@ namespace DeletionService {
 // permanent mode removes them, a folder with everything in it, never following a symbolic link, at any depth; when only
 // part of a folder could be removed, the rest still goes and the message says so. allowAdmin permits the Finder
 // fallback in Trash mode and the administrator removal in permanent mode (inside the same checked
-// folder). terminateBundleID names an application to ask to quit first; no Linux process carries
-// a bundle identifier, so there nothing is asked. Blocks its thread (administrator prompt); never
+// folder). An application bundle of another account goes straight to Finder where there is one;
+// elsewhere it is moved like any item, and a failure names its owner and this account. A failure
+// names its real cause: the folder this account cannot write to (with its owner), a mount, a
+// file's flag, the Trash's folder, the disk. terminateBundleID names an application to ask to quit first; no Linux
+// process carries a bundle identifier, so there nothing is asked. Blocks its thread (administrator prompt); never
 // throws.
+//
+// Each request's entry, as its opened folder shows it (never followed), must be the item the user
+// was shown: the same device and inode and the same kind (folder, link, other file), and for a
+// request with content also the same length, modification and change time. This is compared once
+// the place is judged and again immediately before the entry is renamed or removed (for a folder:
+// the folder the removal opens). An entry that differs is left alone and its outcome fails with
+// "该项目在显示后已被更改或替换，未被移动或删除". A chosen folder goes whole whatever changed inside it.
+[[nodiscard]] std::vector<DeletionOutcome> deleteItems(const std::vector<DeletionRequest>& requests, DeletionMode mode,
+                                                       const std::optional<std::string>& terminateBundleID,
+                                                       bool allowAdmin);
+[[nodiscard]] std::vector<DeletionOutcome> deleteItems(const std::vector<DeletionRequest>& requests, DeletionMode mode,
+                                                       const std::optional<std::string>& terminateBundleID,
+                                                       bool allowAdmin, const DeletionEnvironment& environment);
+// The same for callers that made the items themselves a moment ago (the console tests): each item
+// is the one found at its path when its place is judged, and only that one is then moved or removed.
 [[nodiscard]] std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, DeletionMode mode,
                                                        const std::optional<std::string>& terminateBundleID,
                                                        bool allowAdmin);

@@ -152,6 +152,7 @@ struct Candidate {
     std::string reason;
     bool isDirectory = false;
     std::optional<std::string> note;
+    ItemIdentity identity;
 };
 
 // The state of one search; nothing survives the call.
@@ -206,14 +207,15 @@ private:
             }
         }
         struct stat st {};
-        const std::string identity = lstat(path.c_str(), &st) == 0
-                                         ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
-                                         : UnicodeText::lowercased(path);
+        const bool examined = lstat(path.c_str(), &st) == 0;
+        const std::string identity =
+            examined ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) : UnicodeText::lowercased(path);
         if (!m_seenIdentities.insert(identity).second) {
             return;
         }
         m_seenPaths.insert(path);
-        m_candidates.push_back({url, kind, reason, FileQueries::isDirectoryItself(url), std::nullopt});
+        m_candidates.push_back({url, kind, reason, FileQueries::isDirectoryItself(url), std::nullopt,
+                                examined ? ItemIdentity::of(st) : ItemIdentity{}});
     }
 
     void appendName(const std::optional<std::string>& value) {
@@ -529,8 +531,8 @@ std::vector<LeftoverItem> find(const InstalledApp& app, const std::string& home)
                           c.kind == LeftoverKind::appBundle && app.isSystem,
                           bytes,
                           files,
-                          {}};
-        item.linked = std::move(linked);
+                          std::move(linked),
+                          c.identity};
         items.push_back(std::move(item));
     }
 

@@ -1,5 +1,6 @@
 #include "services/PlaceJudge.h"
 
+#include "l10n/Formatters.h"
 #include "l10n/L10n.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
@@ -57,6 +58,15 @@ std::size_t componentCount(std::string_view standardPath) {
         }
     }
     return count;
+}
+
+// reason, naming place when the item was asked for as requested, another path: a refusal that
+// names only a rule would not say why a place the user sees as ordinary is refused.
+PlaceVerdict namingThePlace(std::optional<std::string> reason, const std::string& place, const std::string& requested) {
+    if (!reason || place == requested) {
+        return {std::move(reason), {}};
+    }
+    return {L10n::format("该项目也是「%@」：%@", {oneLineText(place), *reason}), place};
 }
 
 } // namespace
@@ -135,36 +145,62 @@ const std::optional<std::vector<Mount>>& PlaceJudge::mountTable(bool fresh) {
     return m_mounts;
 }
 
-std::optional<std::string> PlaceJudge::placeReason(const std::string& place) const {
-    if (auto reason = protectionRule(place, m_homes)) {
-        return reason;
-    }
-    if (Trash::isTrashFolderOrInside(place, m_trashRoot)) {
-        return L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除");
-    }
-    return std::nullopt;
+PlaceVerdict PlaceJudge::placeVerdict(const std::string& place, const std::string& requested) const {
+    return namingThePlace(ruleOn(place), place, requested);
 }
 
-std::optional<std::string> PlaceJudge::mountReason(const ParentFolder& parent, const struct stat& st) {
+PlaceVerdict PlaceJudge::mountVerdict(const ParentFolder& parent, const struct stat& st) {
     const std::string place = parent.itemPath();
     const auto& mounts = mountTable(S_ISDIR(st.st_mode));
     if (mounts) {
         if (const Mount* mount = MountTable::of(*mounts, parent.fd(), parent.realPath())) {
             for (const auto& elsewhere : MountTable::samePlaceElsewhere(*mounts, *mount, place)) {
-                if (auto reason = placeReason(elsewhere)) {
-                    return reason;
+                if (PlaceVerdict verdict = namingThePlace(ruleOn(elsewhere), elsewhere, place); verdict.reason) {
+                    return verdict;
+                }
+            }
+            // Removing the item empties what those mounts show, as if they were removed themselves.
+            for (const auto& shown : MountTable::showingInside(*mounts, *mount, place)) {
+                if (auto reason = ruleOn(shown)) {
+                    return {L10n::format("该项目中的内容也显示在「%@」：%@", {oneLineText(shown), *reason}), shown};
                 }
             }
         }
         if (const Mount* inside = MountTable::mountedAtOrBelow(*mounts, place)) {
-            return DeletionFailure::mountedText(inside->mountPoint);
+            return {DeletionFailure::mountedText(inside->mountPoint), {}};
         }
     }
     // Told by the kernel too, where the table cannot be read.
     const auto item = FileAttributes::of(parent.fd(), parent.name());
     const auto folder = FileAttributes::of(parent.fd(), "");
     if (item && folder && folder->isOtherMount(*item)) {
-        return DeletionFailure::mountedText(place);
+        return {DeletionFailure::mountedText(place), {}};
+    }
+    return {};
+}
+
+PlaceVerdict PlaceJudge::judge(const std::string& path) {
+    nextItem();
+    const ParentFolder parent = ParentFolder::open(path);
+    if (!parent.valid()) {
+        return {};
+    }
+    if (PlaceVerdict verdict = placeVerdict(parent.itemPath(), path); verdict.reason) {
+        return verdict;
+    }
+    struct stat st {};
+    if (::fstatat(parent.fd(), parent.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return {};
+    }
+    return mountVerdict(parent, st);
+}
+
+std::optional<std::string> PlaceJudge::ruleOn(const std::string& place) const {
+    if (auto reason = protectionRule(place, m_homes)) {
+        return reason;
+    }
+    if (Trash::isTrashFolderOrInside(place, m_trashRoot)) {
+        return L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除");
     }
     return std::nullopt;
 }

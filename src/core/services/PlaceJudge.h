@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MountTable.h"
+#include "services/DeletionService.h"
 
 #include <cstddef>
 #include <functional>
@@ -42,17 +43,33 @@ public:
     // when the batch began).
     const std::optional<std::vector<Mount>>& mountTable(bool fresh);
 
-    // The rule on where the item really lies (a real path): the system places and the home
-    // folder, each by its real path too, and the Trash's own folders.
-    [[nodiscard]] std::optional<std::string> placeReason(const std::string& place) const;
+    // The rule on where the item really lies (place, a real path): the system places and the home
+    // folder, each by its real path too, and the Trash's own folders. A refusal of a place other
+    // than requested (the path the item was asked for by, standardised) names that place.
+    [[nodiscard]] PlaceVerdict placeVerdict(const std::string& place, const std::string& requested) const;
+    [[nodiscard]] std::optional<std::string> placeReason(const std::string& place, const std::string& requested) const {
+        return placeVerdict(place, requested).reason;
+    }
 
     // Judged before anything is removed or moved, from the mount table as it is now: the rules
-    // again on every other place where the item's folder is mounted too (a bind of "/etc" inside
-    // the home shows "/etc"), and whether another mount is attached at the item or anywhere inside
-    // it. st is the item's own status.
-    [[nodiscard]] std::optional<std::string> mountReason(const ParentFolder& parent, const struct stat& st);
+    // again on every other place where the item can be found too (a bind of "/etc" inside the home
+    // shows "/etc"; a subvolume's top level shows "/" below it), and on every place that shows a
+    // folder inside the item, each refusal naming that place; and whether another mount is
+    // attached at the item or anywhere inside it. st is the item's own status.
+    [[nodiscard]] PlaceVerdict mountVerdict(const ParentFolder& parent, const struct stat& st);
+    [[nodiscard]] std::optional<std::string> mountReason(const ParentFolder& parent, const struct stat& st) {
+        return mountVerdict(parent, st).reason;
+    }
+
+    // The whole judgement of the item at path (standardised, absolute, below the root) as a
+    // deletion of it would make it, without touching it: where it really lies, and every place a
+    // mount shows it at or shows a part of it at. No refusal for an item that cannot be reached
+    // (its deletion would find it gone or fail on its own).
+    [[nodiscard]] PlaceVerdict judge(const std::string& path);
 
 private:
+    [[nodiscard]] std::optional<std::string> ruleOn(const std::string& place) const;
+
     std::string m_home;     // standardised
     std::string m_realHome; // where home really lies; home itself when that cannot be told
     // Every spelling of the home folder: home, realHome, and where the same folder is mounted

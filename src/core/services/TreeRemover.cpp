@@ -19,30 +19,34 @@ bool isOutOfDescriptors(int error) {
 
 } // namespace
 
-ObstacleAt obstacleOf(int dirFd, const std::string& name) {
-    if (const auto entry = FileAttributes::of(dirFd, name)) {
-        if (entry->mountRoot) {
-            return {Obstacle::mount, false};
-        }
-        if (entry->immutable || entry->appendOnly) {
-            return {entry->immutable ? Obstacle::immutable : Obstacle::appendOnly, false};
-        }
-    }
-    if (const auto folder = FileAttributes::of(dirFd, ""); folder && (folder->immutable || folder->appendOnly)) {
-        return {folder->immutable ? Obstacle::immutable : Obstacle::appendOnly, true};
-    }
-    return {};
-}
-
-Removal TreeRemover::empty(const std::string& name) {
+Removal TreeRemover::empty(const std::string& name, const FileIdentity& expected) {
     FileDescriptor top = FolderWalk::openFolderAt(m_parentFd, name);
     if (!top.valid()) {
+        // No folder there any more (a file or a link took the name): not the one expected.
+        m_result.changed = errno == ENOTDIR || errno == ELOOP;
         m_result.fail(errno);
         return m_result;
     }
+    // The open follows a mount attached at the name since the caller looked, and takes whatever
+    // folder is there now: what was opened is judged, not what was looked at.
     const auto topAttributes = FileAttributes::of(top.get(), "");
-    if (!topAttributes) {
+    const auto parentAttributes = FileAttributes::of(m_parentFd, "");
+    if (!topAttributes || !parentAttributes) {
         m_result.fail(errno);
+        return m_result;
+    }
+    if (parentAttributes->isOtherMount(*topAttributes)) {
+        m_result.stoppedBy(ObstacleAt{Obstacle::mount, name}, EBUSY);
+        return m_result;
+    }
+    struct stat opened {};
+    if (::fstat(top.get(), &opened) != 0) {
+        m_result.fail(errno);
+        return m_result;
+    }
+    if (FileIdentity::of(opened) != expected) {
+        m_result.changed = true;
+        m_result.fail(ESTALE);
         return m_result;
     }
     m_top = *topAttributes;
@@ -100,7 +104,7 @@ void TreeRemover::enter(Level& level, const std::string& child) {
         if (!attributes || m_top.isOtherMount(*attributes)) {
             // What is mounted there belongs elsewhere: neither it nor the folder it hides is touched.
             if (attributes) {
-                m_result.stoppedBy(Obstacle::mount, pathOf(child), EBUSY);
+                m_result.stoppedBy({Obstacle::mount, pathOf(child)}, EBUSY);
             } else {
                 m_result.fail(errno);
             }
@@ -177,9 +181,8 @@ void TreeRemover::clear(Level& level) {
 // Notes that name inside the open level could not be removed, and what stood in the way.
 void TreeRemover::failOn(Level& level, const std::string& name, int error) {
     level.incomplete = true;
-    const ObstacleAt obstacle = obstacleOf(level.fd.get(), name);
     const std::string where = pathOf(name);
-    m_result.stoppedBy(obstacle.kind, obstacle.onFolder ? where.substr(0, where.rfind('/')) : where, error);
+    m_result.stoppedBy(obstacleOf(level.fd.get(), where.substr(0, where.rfind('/')), name, error), error);
 }
 
 // name inside the deepest level, relative to the folder that holds the folder being emptied.

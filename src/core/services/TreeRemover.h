@@ -3,6 +3,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileIdentity.h"
+#include "platform/Obstacle.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -12,42 +13,25 @@
 
 namespace qnt {
 
-// What stood in the way of removing or moving something, where the file system can tell.
-enum class Obstacle {
-    none,
-    mount,      // another mount is attached there
-    immutable,  // marked immutable (chattr +i)
-    appendOnly, // marked append-only (chattr +a)
-};
-
-struct ObstacleAt {
-    Obstacle kind = Obstacle::none;
-    bool onFolder = false; // the folder that holds the entry carries it, not the entry
-};
-
-// Why the entry name inside the open folder dirFd could not be removed or moved: a mount attached
-// at it, or the immutable or append-only flag on it or else on the folder (either refuses the
-// removal of the entry). Obstacle::none when it is none of these, or cannot be told.
-[[nodiscard]] ObstacleAt obstacleOf(int dirFd, const std::string& name);
-
 // What a removal did: the errno of the first thing that could not be removed (0 when everything
-// went), whether anything was removed at all, and the first obstacle met, if any.
+// went), whether anything was removed at all, the first obstacle met, if any, and whether the
+// item at the name was found to be another than the one expected (then it was left alone).
 struct Removal {
     int error = 0;
     bool removedAny = false;
-    Obstacle obstacle = Obstacle::none;
-    std::string obstacleAt; // where, relative to the folder that holds the item removed ("item/sub/x")
+    // The first obstacle met; where relative to the folder that holds the item removed ("item/sub/x").
+    ObstacleAt obstacle;
+    bool changed = false;
 
     void fail(int e) {
         if (error == 0) {
             error = e != 0 ? e : EIO;
         }
     }
-    void stoppedBy(Obstacle kind, std::string where, int e) {
+    void stoppedBy(ObstacleAt at, int e) {
         fail(e);
-        if (obstacle == Obstacle::none && kind != Obstacle::none) {
-            obstacle = kind;
-            obstacleAt = std::move(where);
+        if (obstacle.kind == Obstacle::none && at.kind != Obstacle::none) {
+            obstacle = std::move(at);
         }
     }
 };
@@ -64,8 +48,11 @@ public:
     // parentFd: the open folder that holds the folder to empty.
     explicit TreeRemover(int parentFd) : m_parentFd(parentFd) {}
 
-    // Empties the folder name (the caller removes the folder itself when this reports no error).
-    Removal empty(const std::string& name);
+    // Empties the folder name (the caller removes the folder itself when this reports no error),
+    // provided the folder opened there is expected (its device and inode) and lies on the parent's
+    // own mount: a folder swapped in since the caller looked, or a mount attached there since, is
+    // left whole (changed, or Obstacle::mount at name).
+    Removal empty(const std::string& name, const FileIdentity& expected);
 
 private:
     // Levels this deep and deeper than the window keep their descriptors; the top level always does.

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
+#include "platform/PathUtils.h"
 #include "views/controls/AppMark.h"
 #include "views/controls/CapsuleLabel.h"
 #include "views/controls/CategoryChip.h"
@@ -157,14 +158,17 @@ void InspectorView::rebuild() {
 
 QWidget* InspectorView::content(const FileNode::Ptr& node) {
     const InstalledApp* owner = m_state.owningApp(*node);
-    const std::string path = node->path();
-    const DirectoryInfo info = DirectoryKnowledge::localized(
-        DirectoryKnowledge::describe(path, node->name, node->isDirectory,
-                                     owner ? std::optional(owner->name) : std::nullopt, node->fileCount, node->size));
-    const std::optional<std::string> reason = m_state.protectionReason(node);
+    const PlaceVerdict protection = m_state.protection(node);
+    const std::optional<std::string>& reason = protection.reason;
+    // Where the deletion found the item to be another place too, that place is what is explained:
+    // a file seen through a bind of "/etc" is a system file, not an ordinary one.
+    const std::string path = protection.place.empty() ? node->path() : protection.place;
+    const std::string name = protection.place.empty() ? node->name : PathUtils::lastComponent(protection.place);
+    const DirectoryInfo info = DirectoryKnowledge::localized(DirectoryKnowledge::describe(
+        path, name, node->isDirectory, owner ? std::optional(owner->name) : std::nullopt, node->fileCount, node->size));
     const SafetyLevel actionSafety =
-        DirectoryKnowledge::localized(DirectoryKnowledge::describe(path, node->name, node->isDirectory, std::nullopt,
-                                                                   node->fileCount, node->size))
+        DirectoryKnowledge::localized(
+            DirectoryKnowledge::describe(path, name, node->isDirectory, std::nullopt, node->fileCount, node->size))
             .safety;
 
     auto* whole = new QWidget(this);

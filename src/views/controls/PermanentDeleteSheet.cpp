@@ -91,14 +91,15 @@ public:
         const QFont pathFont = AppFont::make(8.5, AppFont::Weight::regular, AppFont::Design::monospaced);
         const QFontMetricsF nameM(nameFont);
         const QFontMetricsF pathM(pathFont);
-        const double top = content.center().y() - (nameM.height() + 1 + pathM.height()) / 2;
+        const double pathHeight = nameLineHeight(pathFont);
+        const double top = content.center().y() - (nameM.height() + 1 + pathHeight) / 2;
         painter->setFont(nameFont);
         painter->setPen(Theme::label());
         painter->drawText(QRectF(textLeft, top, textW, nameM.height()), Qt::AlignLeft | Qt::AlignVCenter,
                           elided(nameM, oneLine(item.name), Qt::ElideRight, textW));
         painter->setFont(pathFont);
         painter->setPen(Theme::tertiary());
-        painter->drawText(QRectF(textLeft, top + nameM.height() + 1, textW, pathM.height()),
+        painter->drawText(QRectF(textLeft, top + nameM.height() + 1, textW, pathHeight),
                           Qt::AlignLeft | Qt::AlignVCenter, elided(pathM, oneLine(item.path), Qt::ElideMiddle, textW));
         painter->restore();
     }

@@ -151,7 +151,7 @@ void DuplicateGroupCard::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->save();
     painter->setClipPath(Painting::roundedRect(card, kRadius));
     const PathSet& selected = groupsOf(index)->tickedPaths();
-    paintHeader(*painter, card, group, selected);
+    paintHeader(*painter, card, group, groupsOf(index)->keepStrategy());
     painter->fillRect(QRectF(card.left(), card.top() + m_metrics.header, card.width(), 1), Theme::separator());
     const std::optional<std::string> kept = DuplicateKeepRules::keepPath(group, selected);
     for (std::size_t i = 0; i < group.group.files.size() && i < group.paths.size(); ++i) {
@@ -168,21 +168,21 @@ void DuplicateGroupCard::paint(QPainter* painter, const QStyleOptionViewItem& op
 }
 
 DuplicateGroupCard::HeaderWords DuplicateGroupCard::headerWords(const ListedDuplicateGroup& group,
-                                                                const PathSet& ticked) {
+                                                                KeepStrategy strategy) {
     // Copies share their length, not their blocks (a sparse copy), and a name whose file has
-    // another name frees nothing: each ticked copy counts what deleting it frees.
+    // another name frees nothing: each copy counts what deleting it frees.
     return {qs(L10n::format("%@ 个相同文件", {Count::plain(group.group.files.size())})),
             qs(L10n::format("· 每个 %@", {formattedBytesShort(group.group.length())})),
-            qs(L10n::format("可释放 %@", {formattedBytesShort(DuplicateKeepRules::freedByTicked(group, ticked))}))};
+            qs(L10n::format("可释放 %@", {formattedBytesShort(DuplicateKeepRules::wastedBytes(group, strategy))}))};
 }
 
 std::vector<BoxedText> DuplicateGroupCard::headerTexts(const QRectF& card, const ListedDuplicateGroup& group,
-                                                       const PathSet& ticked) const {
+                                                       KeepStrategy strategy) const {
     const QRectF inner(card.left() + kHeaderPadX, card.top() + kHeaderPadY, card.width() - 2 * kHeaderPadX,
                        m_metrics.header - 2 * kHeaderPadY);
     const double x = inner.left() + symbolWidth() + kHeaderSpacing;
 
-    const HeaderWords words = headerWords(group, ticked);
+    const HeaderWords words = headerWords(group, strategy);
     const double freeWidth = QFontMetricsF(m_metrics.free).horizontalAdvance(words.free) + 1;
     const double limit = inner.right() - freeWidth - kHeaderSpacing;
     const double countWidth =
@@ -198,11 +198,11 @@ std::vector<BoxedText> DuplicateGroupCard::headerTexts(const QRectF& card, const
 }
 
 void DuplicateGroupCard::paintHeader(QPainter& painter, const QRectF& card, const ListedDuplicateGroup& group,
-                                     const PathSet& ticked) const {
+                                     KeepStrategy strategy) const {
     const QRectF symbol(card.left() + kHeaderPadX, card.top() + kHeaderPadY, symbolWidth(),
                         m_metrics.header - 2 * kHeaderPadY);
     Symbols::paint(painter, symbol, "square.on.square", Theme::warning(), 10);
-    for (const BoxedText& text : headerTexts(card, group, ticked)) {
+    for (const BoxedText& text : headerTexts(card, group, strategy)) {
         text.paint(painter);
     }
 }
@@ -293,10 +293,10 @@ bool DuplicateGroupCard::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
     const ListedDuplicateGroup* group = groupOf(index);
     if (group != nullptr && event->type() == QEvent::ToolTip) {
         const QRectF card = cardRect(option.rect, index.row(), index.model()->rowCount());
-        const PathSet& selected = groupsOf(index)->tickedPaths();
-        if (showWholeTextAt(view->viewport(), event, headerTexts(card, *group, selected))) {
+        if (showWholeTextAt(view->viewport(), event, headerTexts(card, *group, groupsOf(index)->keepStrategy()))) {
             return true;
         }
+        const PathSet& selected = groupsOf(index)->tickedPaths();
         const std::optional<std::string> kept = DuplicateKeepRules::keepPath(*group, selected);
         for (std::size_t i = 0; i < group->group.files.size() && i < group->paths.size(); ++i) {
             const QRectF row = rowRect(card, i);

@@ -14,9 +14,9 @@
 namespace qnt {
 
 // Paints one group of identical files as a card of the duplicates page's list: a header with the
-// number of copies, the length of each and what deleting its ticked copies frees, then a row per file with
-// its tick box, icon, name, folder, the "保留" badge on the group's only unticked file, and its
-// date. The groups and the ticks come from the list's DuplicateGroupsModel. Only the tick box
+// number of copies, the length of each and what deleting every copy but the kept one frees, then
+// a row per file with its tick box, icon, name, folder, the "保留" badge on the group's only
+// unticked file, and its date. The groups and the ticks come from the list's DuplicateGroupsModel. Only the tick box
 // reacts (it asks the page to tick or untick the file); the card keeps no state of its own.
 class DuplicateGroupCard : public QStyledItemDelegate {
     Q_OBJECT
@@ -37,14 +37,14 @@ public:
     [[nodiscard]] std::optional<std::size_t> tickAt(const QRectF& card, std::size_t files, const QPointF& point) const;
     // The folder line of a file: its parent folder's path, or "—" once the file has no parent.
     [[nodiscard]] static QString folderLine(const FileNode& node, const std::string& path);
-    // What the header says: the number of copies, the length of each, and what deleting the
-    // group's ticked copies frees.
+    // What the header says: the number of copies, the length of each, and what deleting every
+    // copy but the one the rule keeps frees (DuplicateKeepRules::wastedBytes).
     struct HeaderWords {
         QString count;
         QString each;
         QString free;
     };
-    [[nodiscard]] static HeaderWords headerWords(const ListedDuplicateGroup& group, const PathSet& ticked);
+    [[nodiscard]] static HeaderWords headerWords(const ListedDuplicateGroup& group, KeepStrategy strategy);
 
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -72,7 +72,7 @@ private:
 
     // The header's texts (headerWords) in their boxes.
     [[nodiscard]] std::vector<BoxedText> headerTexts(const QRectF& card, const ListedDuplicateGroup& group,
-                                                     const PathSet& ticked) const;
+                                                     KeepStrategy strategy) const;
     // A file row's texts (its date, name and folder) and, on the kept file, where its badge goes.
     struct FileTexts {
         std::vector<BoxedText> texts;
@@ -83,7 +83,7 @@ private:
                                       bool kept) const;
 
     void paintHeader(QPainter& painter, const QRectF& card, const ListedDuplicateGroup& group,
-                     const PathSet& ticked) const;
+                     KeepStrategy strategy) const;
     void paintFile(QPainter& painter, const QRectF& row, const FileNode& node, const std::string& path, bool ticked,
                    bool kept) const;
 

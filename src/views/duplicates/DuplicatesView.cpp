@@ -50,6 +50,7 @@ DuplicatesView::DuplicatesView(AppState& state, QWidget* parent)
     m_layout->addWidget(Widgets::divider(Qt::Horizontal, this));
 
     connect(&m_state, &AppState::rootNodeChanged, this, &DuplicatesView::onRootChanged);
+    connect(&m_state, &AppState::treeChanged, this, &DuplicatesView::followTree);
     connect(&m_state, &AppState::isDeletingChanged, this, &DuplicatesView::updateFooterActions);
     // The permanent-delete setting is read afresh whenever the state announces a change.
     connect(&m_state, &AppState::changed, this, &DuplicatesView::updateFooterActions);
@@ -87,11 +88,13 @@ void DuplicatesView::startScan() {
     // The page may be gone by the time the reports and the result arrive.
     runForReceiver(
         this,
-        [self, root, guard, cancellation, minBytes, token, finder = m_finder]() -> std::vector<ListedDuplicateGroup> {
+        [self, root, guard, cancellation, minBytes, token, finder = m_finder,
+         refusal = m_state.placeRefusal()]() -> std::vector<ListedDuplicateGroup> {
             const auto report = [self, token](const DuplicateProgress& progress) {
                 deliverTo(self, [token, progress](DuplicatesView& page) { page.applyProgress(token, progress); });
             };
-            return DuplicateResults::listed(finder(root, minBytes, *cancellation, report, guard.get()), guard.get());
+            return DuplicateResults::listed(finder(root, minBytes, *cancellation, report, guard.get()), guard.get(),
+                                            refusal);
         },
         // Out of memory: the search ends with nothing rather than spinning forever.
         [](const std::exception*) { return std::vector<ListedDuplicateGroup>{}; },
@@ -116,6 +119,17 @@ void DuplicatesView::finishScan(std::int64_t token, bool cancelled, std::vector<
     if (!m_results.finishSearch(token, cancelled, std::move(groups))) {
         return;
     }
+    m_model->reload();
+    refresh();
+}
+
+void DuplicatesView::followTree() {
+    // A deletion from any page may have taken files of the groups, or changed what deleting
+    // another name of theirs frees; the groups show the tree as it is now.
+    if (m_state.rootNode() != m_shownRoot || m_results.groups().empty()) {
+        return;
+    }
+    m_results.followTree();
     m_model->reload();
     refresh();
 }
@@ -182,12 +196,15 @@ void DuplicatesView::deleteSelected(bool permanent) {
     if (plan.files.empty() && plan.refused.empty()) {
         return;
     }
-    std::vector<FileNode::Ptr> nodes;
-    nodes.reserve(plan.files.size());
+    std::vector<AppState::FoundCopy> copies;
+    copies.reserve(plan.files.size());
     // Asked before the deletion: once a name is detached, the tree no longer tells its file's others.
     OtherNames otherNames;
     for (const auto& file : plan.files) {
-        nodes.push_back(file.node);
+        if (!file.found) {
+            continue; // the plan takes no copy it cannot check
+        }
+        copies.push_back({file.node, *file.found});
         if (auto names = file.node->otherNamesInTree(); !names.empty()) {
             otherNames.emplace(file.path, std::move(names));
         }
@@ -198,8 +215,8 @@ void DuplicatesView::deleteSelected(bool permanent) {
         refused.push_back({file.path, false, std::nullopt, DuplicateResults::refusalText(file.reason)});
     }
     QPointer<DuplicatesView> self(this);
-    m_state.deleteFileNodes(
-        nodes, permanent,
+    m_state.deleteDuplicateCopies(
+        copies, permanent,
         [self, otherNames](const std::set<std::string>& deleted) {
             if (DuplicatesView* page = self.data()) {
                 page->finishDeletion(deleted, otherNames);
@@ -213,6 +230,7 @@ void DuplicatesView::finishDeletion(const std::set<std::string>& deleted, const 
     // ticked, so the counts keep matching the files on disk. A deleted name whose file another
     // name in the tree still shows is replaced by that name.
     std::unordered_map<std::string, DuplicateResults::Successor> successors;
+    const auto refusal = m_state.placeRefusal();
     for (const auto& path : deleted) {
         const auto names = otherNames.find(path);
         if (names == otherNames.end()) {
@@ -220,7 +238,8 @@ void DuplicatesView::finishDeletion(const std::set<std::string>& deleted, const 
         }
         for (const auto& name : names->second) {
             if (FileNode::Ptr node = m_state.findNode(name); node && !node->isDirectory) {
-                successors.emplace(path, DuplicateResults::Successor{node, name});
+                successors.emplace(path, DuplicateResults::Successor{node, name, FileStamp::atPath(name),
+                                                                     refusal && refusal(name).has_value()});
                 break;
             }
         }
@@ -243,6 +262,9 @@ void DuplicatesView::confirmTrash() {
 void DuplicatesView::confirmPermanent() {
     std::vector<PermanentDeleteItem> items;
     for (const auto& file : m_results.selectedFiles()) {
+        if (file.refused) {
+            continue; // what the deletion refuses is not promised; its summary says why
+        }
         PermanentDeleteItem item;
         item.name = file.node->name;
         item.path = file.path;
@@ -330,7 +352,7 @@ void DuplicatesView::updateSelection() {
         return;
     }
     m_parts.groupCount->setText(qs(L10n::format("%@ 组重复", {Count::plain(m_results.groups().size())})));
-    m_parts.wasted->setText(qs(L10n::format("可释放 %@", {formattedBytesShort(m_results.totalToFree())})));
+    m_parts.wasted->setText(qs(L10n::format("可释放 %@", {formattedBytesShort(m_results.totalWasted())})));
     m_parts.selectedCount->setText(qs(L10n::format("已选 %@ 个", {Count::plain(m_results.selectedPaths().size())})));
     m_parts.footerSelection->setText(SelectionSummary::files(m_results.selectedFileCount(), m_results.selectedBytes()));
     m_parts.trash->setButtonStyle(PrimaryButtonStyle{riskColor(m_results.risk()), true});

@@ -91,6 +91,7 @@ private:
     void updateFooterActions();
     void updateRuleMenu();
     void onRootChanged();
+    void followTree();
     void applyProgress(std::int64_t token, const DuplicateProgress& progress);
     void finishScan(std::int64_t token, bool cancelled, std::vector<ListedDuplicateGroup> groups);
     // The other names in the tree of each file handed to a deletion, by the path handed over.

@@ -50,6 +50,24 @@ QWidget* centeredColumn(QWidget* parent, int spacing, QVBoxLayout** column) {
     return area;
 }
 
+// The group list. A change of the ticks or the keep rule (the one role the model names for it)
+// changes no card's height: the rows are painted again where they are. A plain list view would
+// lay every row out again for any change, from its first batch, which with many groups throws the
+// view back to the top and holds the window for a while.
+class GroupList : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override {
+        if (roles == QList<int>{DuplicateGroupsModel::TickedRole}) {
+            QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+            return;
+        }
+        QListView::dataChanged(topLeft, bottomRight, roles);
+    }
+};
+
 } // namespace
 
 QString DuplicatesView::minSizeText(double megabytes) {
@@ -245,7 +263,7 @@ QWidget* DuplicatesView::buildResults() {
     column->addWidget(buildSummary(area));
     column->addWidget(Widgets::divider(Qt::Horizontal, area));
 
-    auto* list = new QListView(area);
+    auto* list = new GroupList(area);
     list->setObjectName(QStringLiteral("listView"));
     list->setModel(m_model);
     list->setItemDelegate(new DuplicateGroupCard([this](const std::string& path) { toggle(path); }, list));

@@ -154,7 +154,7 @@ LargeFileRow::Geometry LargeFileRow::layout(const QRectF& row, const FileNode& n
     const double textLeft = g.icon.right() + kSpacing;
     const double textRight = std::max(textLeft, right - kMinGap - kSpacing);
     const double nameHeight = QFontMetricsF(nameFont()).height();
-    const double folderHeight = QFontMetricsF(folderFont()).height();
+    const double folderHeight = nameLineHeight(folderFont());
     const double rowHeight = tagRowHeight();
     double y = cy - (nameHeight + 2 + folderHeight + 2 + rowHeight) / 2;
     g.name = QRectF(textLeft, y, textRight - textLeft, nameHeight);
@@ -173,8 +173,7 @@ LargeFileRow::Geometry LargeFileRow::layout(const QRectF& row, const FileNode& n
 }
 
 QSize LargeFileRow::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-    const double text =
-        QFontMetricsF(nameFont()).height() + 2 + QFontMetricsF(folderFont()).height() + 2 + tagRowHeight();
+    const double text = QFontMetricsF(nameFont()).height() + 2 + nameLineHeight(folderFont()) + 2 + tagRowHeight();
     // The column of rows leaves one point between rows; it is part of each row. No width: the list
     // makes each row as wide as its viewport, whereas the option's is the list's own, scroll bar
     // included, and a row that wide would take clicks and hovers beside where it is drawn.

@@ -75,6 +75,9 @@ LargeFilesView::LargeFilesView(AppState& state, QWidget* parent) : QWidget(paren
         updateSelectionBar();
     });
     connect(&m_state, &AppState::rootNodeChanged, this, &LargeFilesView::onRootChanged);
+    // A deletion from any page, this one or another shown before, took files of the tree: the
+    // list and its totals are collected again.
+    connect(&m_state, &AppState::treeChanged, this, &LargeFilesView::refresh);
     connect(&m_state, &AppState::isDeletingChanged, this, [this] {
         // A finished deletion may have detached listed files: their ticks are looked at again.
         if (!m_state.isDeleting()) {
@@ -486,14 +489,13 @@ void LargeFilesView::showContextMenu(const QPoint& pos) {
 
 // --- Deletions -------------------------------------------------------------------------------
 
-AppState::DeletionCompletion LargeFilesView::refreshWhenDone() {
+AppState::DeletionCompletion LargeFilesView::untickWhenDone() {
     QPointer<LargeFilesView> self(this);
     // A file that could not be deleted stays listed and keeps its tick; only the deleted ones
-    // lose theirs.
+    // lose theirs. The list itself is collected again as the state says the tree changed.
     return [self](const std::set<std::string>& deleted) {
         if (self) {
             self->m_model->untick(deleted);
-            self->refresh();
         }
     };
 }
@@ -504,7 +506,7 @@ void LargeFilesView::confirmTrash(const FileNode::Ptr& node) {
     QMessageBox* box = Widgets::openTrashAlert(
         qs(L10n::t("移到废纸篓？")),
         qs(L10n::format("%@\n\n%@ · 可以从废纸篓恢复", {oneLineText(node->path()), formattedBytesShort(node->size)})),
-        window(), this, [this, node] { m_state.deleteFileNodes({node}, false, refreshWhenDone()); });
+        window(), this, [this, node] { m_state.deleteFileNodes({node}, false, untickWhenDone()); });
     box->setObjectName(QStringLiteral("trashAlert"));
 }
 
@@ -518,7 +520,7 @@ void LargeFilesView::confirmPermanent(const FileNode::Ptr& node) {
     AppState* state = &m_state;
     auto* sheet = new PermanentDeleteSheet(
         oneLine(item.path), {item},
-        [state, node, done = refreshWhenDone()] { state->deleteFileNodes({node}, true, done); }, window());
+        [state, node, done = untickWhenDone()] { state->deleteFileNodes({node}, true, done); }, window());
     sheet->setObjectName(QStringLiteral("permanentSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
@@ -535,7 +537,7 @@ void LargeFilesView::confirmBatch() {
         for (std::uint32_t index : m_model->listing().selectedFiles()) {
             nodes.push_back(m_model->listing().entry(index).node);
         }
-        m_state.deleteFileNodes(nodes, false, refreshWhenDone());
+        m_state.deleteFileNodes(nodes, false, untickWhenDone());
     });
     box->setObjectName(QStringLiteral("batchDialog"));
 }

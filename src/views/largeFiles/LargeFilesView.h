@@ -73,8 +73,8 @@ private:
     void confirmTrash(const FileNode::Ptr& node);
     void confirmPermanent(const FileNode::Ptr& node);
     void confirmBatch();
-    // Re-collects once a deletion started here finishes, if the page is still there.
-    [[nodiscard]] AppState::DeletionCompletion refreshWhenDone();
+    // Unticks what a deletion started here deleted, once it finishes, if the page is still there.
+    [[nodiscard]] AppState::DeletionCompletion untickWhenDone();
 
     // The parts of the body below the header, made again whenever a tree comes or goes; null in
     // the body without a tree, which needs none of them.

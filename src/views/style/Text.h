@@ -22,9 +22,10 @@ namespace qnt {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A name or path as every one-line display draws it: line breaks, tabs and other controls as
-// visible marks, invalid bytes as replacement characters (oneLineText). Only for drawing, never
-// for a search, a sort, a copy or a file operation: those keep the bytes.
+// A name or path as every one-line display draws it (oneLineText): line breaks, tabs and other
+// controls as visible marks, characters that take no room or turn the text's direction by their
+// names, invalid bytes by their values, and names written right to left kept in their place. Only
+// for drawing, never for a search, a sort, a copy or a file operation: those keep the bytes.
 [[nodiscard]] inline QString oneLine(std::string_view name) {
     return qs(oneLineText(name));
 }
@@ -55,6 +56,14 @@ namespace qnt {
     const QTextLine line = layout.createLine();
     layout.endLayout();
     return std::max(QFontMetricsF(font).height(), line.isValid() ? line.height() : 0.0);
+}
+
+// The height of one line of a name or path in font, whatever it holds: as tall as a line of the
+// font's own letters and of CJK ones, which a monospaced face takes from its CJK fallback with a
+// larger ascent and descent. A box of this height holds the line's underscores beside CJK text,
+// which a box of the face's own height cuts off, so that they read as spaces.
+[[nodiscard]] inline double nameLineHeight(const QFont& font) {
+    return textLineHeight(font, QStringLiteral("_\u8CC7\u6599_")); // "_資料_"
 }
 
 // The height of lines lines of text in a font, from the first line's top to the last one's foot.

@@ -228,15 +228,15 @@ void SystemDataCleanupSheet::confirmPermanentDeletion() {
 }
 
 void SystemDataCleanupSheet::deleteIds(const std::set<std::string>& ids, bool permanent) {
-    std::vector<std::string> urls;
+    std::vector<DeletionRequest> items;
     for (const auto& child : SD::childrenWithIds(m_children, ids)) {
-        urls.push_back(child.url);
+        items.push_back({child.url, child.identity, std::nullopt});
     }
-    if (urls.empty()) {
+    if (items.empty()) {
         return;
     }
     QPointer<SystemDataCleanupSheet> self(this);
-    const bool accepted = m_state.deleteSystemDataItems(urls, permanent, [self](const std::set<std::string>& deleted) {
+    const bool accepted = m_state.deleteSystemDataItems(items, permanent, [self](const std::set<std::string>& deleted) {
         if (self) {
             self->finishDeletion(deleted);
         }

@@ -141,6 +141,12 @@ TEST(DiskScannerTest, RealTreeTotalsOfRootAndEveryFolder) {
         EXPECT_FALSE(o.nodes.contains(tmp / name)) << name;
     }
     EXPECT_EQ(o.nodes.size(), 1u + 3 + 4 + 1); // root, three folders, four files, one link name in hard/
+    // Each node knows the file or folder it shows, for a deletion to take only that one.
+    for (const auto& [path, facts] : o.nodes) {
+        const struct stat st = lstatOf(path);
+        EXPECT_EQ(facts.device, static_cast<std::uint64_t>(st.st_dev)) << path;
+        EXPECT_EQ(facts.inode, static_cast<std::uint64_t>(st.st_ino)) << path;
+    }
 
     EXPECT_EQ(last.files, root.fileCount);
     EXPECT_EQ(last.bytes, root.size);

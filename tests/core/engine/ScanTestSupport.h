@@ -44,6 +44,7 @@ struct Facts {
     std::int64_t size = 0, logicalSize = 0, fileCount = 0, dirCount = 0, ownSize = 0, ownFileCount = 0,
                  smallFileBytes = 0, smallFileCount = 0, children = 0, mtimeNs = 0;
     bool isUnreadable = false, isPackage = false, isUnenterable = false, holdsUnreadContent = false;
+    std::uint64_t device = 0, inode = 0;
 };
 
 struct ScanOutcome {
@@ -73,7 +74,8 @@ inline std::string serialize(const FileNode::Ptr& root, const std::vector<ScanPr
         out << n->isDirectory << ' ' << n->size << ' ' << n->logicalSize << ' ' << n->fileCount << ' ' << n->dirCount
             << ' ' << n->ownSize << ' ' << n->ownFileCount << ' ' << n->smallFileBytes << ' ' << n->smallFileCount
             << ' ' << n->children.size() << ' ' << mtime << ' ' << n->isUnreadable << ' ' << n->isPackage << ' '
-            << n->isUnenterable << ' ' << n->holdsUnreadContent << ' ' << n->path() << '\n';
+            << n->isUnenterable << ' ' << n->holdsUnreadContent << ' ' << n->device << ' ' << n->inode << ' '
+            << n->path() << '\n';
         for (const auto& c : n->children) {
             stack.push_back(c);
         }
@@ -102,7 +104,7 @@ inline ScanOutcome deserialize(const std::string& text) {
     Facts f;
     while (in >> f.isDirectory >> f.size >> f.logicalSize >> f.fileCount >> f.dirCount >> f.ownSize >> f.ownFileCount >>
            f.smallFileBytes >> f.smallFileCount >> f.children >> f.mtimeNs >> f.isUnreadable >> f.isPackage >>
-           f.isUnenterable >> f.holdsUnreadContent) {
+           f.isUnenterable >> f.holdsUnreadContent >> f.device >> f.inode) {
         in.get();
         std::string path;
         std::getline(in, path);

@@ -71,10 +71,26 @@ TEST(FormattersTest, OneLineTextMarksWhatWouldBreakOrHideTheLine) {
         {"\xC2\x80"
          "pad last\xC2\x9F",
          "⍰pad last⍰"}, // both ends of the C1 range
-        {"bad\xFF.bin", "bad\uFFFD.bin"},
-        {"cut\xE6\x96", "cut\uFFFD"},                 // a sequence cut short is one mark
-        {"overlong\xC0\xAF", "overlong\uFFFD\uFFFD"}, // never a lead byte, each byte marked
-        {"surrogate\xED\xA0\x80", "surrogate\uFFFD\uFFFD\uFFFD"},
+        // A byte that is no UTF-8 shows its value: unlike each other and unlike a real U+FFFD.
+        {"x\xFF.bin", "x<FF>.bin"},
+        {"x\xFE.bin", "x<FE>.bin"},
+        {"x\uFFFD.bin", "x\uFFFD.bin"},
+        {"cut\xE6\x96", "cut<E6><96>"},
+        {"overlong\xC0\xAF", "overlong<C0><AF>"},
+        {"surrogate\xED\xA0\x80", "surrogate<ED><A0><80>"},
+        // What would turn the text's direction or take no room shows by its name.
+        {"rlo\u202Egpj.exe", "rlo<RLO>gpj.exe"},
+        {"\u200E\u200F\u061C", "<LRM><RLM><ALM>"},
+        {"\u202A\u202B\u202C\u202D", "<LRE><RLE><PDF><LRO>"},
+        {"\u2066\u2067\u2068\u2069", "<LRI><RLI><FSI><PDI>"},
+        {"a\u200Bb\u200Cc\u200Dd\u2060e\uFEFF", "a<ZWSP>b<ZWNJ>c<ZWJ>d<WJ>e<BOM>"},
+        {"\u200B", "<ZWSP>"},
+        {"❤️\u200D🔥 🧑\u200Dx", "❤️\u200D🔥 🧑<ZWJ>x"}, // a joiner joins pictures only between them
+        // A name written right to left is isolated: it never trades places with the path's others.
+        {"/x/\u05D0/\u05D1.exe", "/x/\u2066\u05D0\u2069/\u2066\u05D1.exe\u2069"},
+        {"\u05E9\u05DC\u05D5\u05DD.txt", "\u2066\u05E9\u05DC\u05D5\u05DD.txt\u2069"},
+        {"/\u0661/\u0662", "/\u2066\u0661\u2069/\u2066\u0662\u2069"}, // Arabic digits
+        {"\u05D0 ", "\u2066\u05D0␣\u2069"},
         {"报告 2024.pdf", "报告 2024.pdf"},
         {"Café\xC2\xA0ñ", "Café\xC2\xA0ñ"}, // a no-break space is no control
         {"📁 🧑‍💻 ✅", "📁 🧑‍💻 ✅"},
@@ -87,7 +103,7 @@ TEST(FormattersTest, OneLineTextMarksWhatWouldBreakOrHideTheLine) {
         {"/data/names/ ", "/data/names/␣"},
         {"\xC2\xA0nbsp\xE3\x80\x80", "␣nbsp␣"}, // the no-break and the ideographic space too
         {" \tx\n ", "␣⇥x⏎␣"},                   // a control ends the run of spaces
-        {"\xFF \xFF", "\uFFFD \uFFFD"},
+        {"\xFF \xFF", "<FF> <FF>"},
     };
     for (const auto& [bytes, shown] : cases) {
         EXPECT_EQ(oneLineText(bytes), shown) << testing::PrintToString(std::string(bytes));

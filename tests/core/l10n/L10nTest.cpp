@@ -97,11 +97,11 @@ TEST_F(L10nTest, EffectiveCodeFollowsPinThenSystemThenEnglish) {
     EXPECT_EQ(L10n::effectiveCode(), "ja");
     pin("zh_TW"); // any spelling of a language's tag pins it
     EXPECT_EQ(L10n::effectiveCode(), "zh-Hant");
-    // A pin that names none of the languages was not made by the language picker: it is no pin.
+    // A pin that names none of the languages, an empty one too, still pins: English.
     for (const char* odd : {"", "klingon", "x-unknown"}) {
         pin(odd);
-        EXPECT_FALSE(L10n::overrideCode()) << odd;
-        EXPECT_EQ(L10n::effectiveCode(), "ja") << odd;
+        EXPECT_EQ(L10n::overrideCode(), std::optional<std::string>(odd)) << odd;
+        EXPECT_EQ(L10n::effectiveCode(), "en") << odd;
     }
 }
 

@@ -142,24 +142,67 @@ TEST(KeepRulesTest, BadgeTotalsAndTint) {
         PathSet ticked;
         std::optional<std::string> badge; // of the group of three
         SelectionRisk risk;
-        int freedFiles; // files of 1.5 MB whose deletion the groups say they free
     } cases[] = {
-        {"two unticked: no badge", {"/d/a.bin", "/e/b.bin"}, std::nullopt, SelectionRisk::positive, 2},
-        {"exactly one unticked", {"/d/a.bin", "/d/c.bin", "/e/b.bin"}, "/d/b.bin", SelectionRisk::positive, 3},
-        {"whole group ticked", {"/d/a.bin", "/d/b.bin", "/d/c.bin"}, std::nullopt, SelectionRisk::warning, 3},
-        {"the other group whole", {"/e/a.bin", "/e/b.bin"}, std::nullopt, SelectionRisk::warning, 2},
-        {"nothing ticked", {}, std::nullopt, SelectionRisk::positive, 0},
-        {"a tick no group holds", {"/f/a.bin"}, std::nullopt, SelectionRisk::positive, 0},
+        {"two unticked: no badge", {"/d/a.bin", "/e/b.bin"}, std::nullopt, SelectionRisk::positive},
+        {"exactly one unticked", {"/d/a.bin", "/d/c.bin", "/e/b.bin"}, "/d/b.bin", SelectionRisk::positive},
+        {"whole group ticked", {"/d/a.bin", "/d/b.bin", "/d/c.bin"}, std::nullopt, SelectionRisk::warning},
+        {"the other group whole", {"/e/a.bin", "/e/b.bin"}, std::nullopt, SelectionRisk::warning},
+        {"nothing ticked", {}, std::nullopt, SelectionRisk::positive},
+        {"a tick no group holds", {"/f/a.bin"}, std::nullopt, SelectionRisk::positive},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DuplicateKeepRules::keepPath(three, c.ticked), c.badge) << c.name;
         EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk(groups, c.ticked), c.risk) << c.name;
-        EXPECT_EQ(DuplicateKeepRules::totalFreedByTicked(groups, c.ticked), c.freedFiles * 1'500'000) << c.name;
     }
     // An empty group is never "wholly ticked"; no groups at all are safe.
     EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk({ListedDuplicateGroup{}}, {}), SelectionRisk::positive);
     EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk({}, {}), SelectionRisk::positive);
-    EXPECT_EQ(DuplicateKeepRules::totalFreedByTicked({ListedDuplicateGroup{}}, {"/x"}), 0);
+}
+
+// What a group wastes is what deleting every copy but the one the rule keeps frees, whatever is
+// ticked; a copy whose blocks another name keeps frees nothing, and a copy the deletion refuses
+// (one in the Trash) is neither ticked, kept while another can be, nor counted.
+TEST(KeepRulesTest, WastedBytesAreWhatDeletingAllButTheKeptCopyFrees) {
+    const auto three = group({{"/d/a.bin", year(2020)}, {"/d/b.bin", year(2021)}, {"/d/c.bin", year(2022)}});
+    // The same copies where deleting each frees something else: a whole copy, a sparse one, a
+    // name whose blocks another name keeps.
+    auto blocks = three;
+    blocks.freed = {1'500'000, 4'096, 0};
+    // The oldest copy lies in the Trash's own folders.
+    const auto trashed = [](ListedDuplicateGroup g, std::vector<bool> refused) {
+        g.refused = std::move(refused);
+        return g;
+    };
+    const auto inTrash = trashed(three, {true, false, false});
+    const auto allInTrash = trashed(three, {true, true, true});
+    const struct {
+        const char* name;
+        const ListedDuplicateGroup& group;
+        KeepStrategy strategy;
+        std::size_t kept;
+        PathSet ticked;
+        std::int64_t wasted;
+    } cases[] = {
+        {"plain copies, oldest", three, KeepStrategy::oldest, 0, {"/d/b.bin", "/d/c.bin"}, 3'000'000},
+        {"plain copies, newest", three, KeepStrategy::newest, 2, {"/d/a.bin", "/d/b.bin"}, 3'000'000},
+        {"blocks, oldest kept", blocks, KeepStrategy::oldest, 0, {"/d/b.bin", "/d/c.bin"}, 4'096},
+        {"blocks, newest kept", blocks, KeepStrategy::newest, 2, {"/d/a.bin", "/d/b.bin"}, 1'504'096},
+        {"oldest in the Trash", inTrash, KeepStrategy::oldest, 1, {"/d/c.bin"}, 1'500'000},
+        {"manual passes the Trash", inTrash, KeepStrategy::manual, 1, {"/d/c.bin"}, 1'500'000},
+        {"every copy in the Trash", allInTrash, KeepStrategy::newest, 2, {}, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DuplicateKeepRules::keepFile(c.group, c.strategy), c.kept) << c.name;
+        EXPECT_EQ(DuplicateKeepRules::selection({c.group}, c.strategy), c.ticked) << c.name;
+        EXPECT_EQ(DuplicateKeepRules::wastedBytes(c.group, c.strategy), c.wasted) << c.name;
+    }
+    EXPECT_EQ(DuplicateKeepRules::wastedBytes(ListedDuplicateGroup{}, KeepStrategy::oldest), 0);
+    // The copy in the Trash is no copy kept: the badge goes to the one outside, and ticking every
+    // copy outside warns; where the deletion would take nothing, nothing is at risk.
+    EXPECT_EQ(DuplicateKeepRules::keepPath(inTrash, {"/d/c.bin"}), "/d/b.bin");
+    EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk({inTrash}, {"/d/b.bin", "/d/c.bin"}), SelectionRisk::warning);
+    EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk({allInTrash}, {"/d/a.bin", "/d/b.bin", "/d/c.bin"}),
+              SelectionRisk::positive);
 }
 
 } // namespace

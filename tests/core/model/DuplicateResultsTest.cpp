@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -64,13 +65,24 @@ std::vector<std::string> pathsOf(const ListedDuplicateGroup& g) {
     return g.paths;
 }
 
-// The figures kept tick by tick agree with the rules worked out from scratch.
+// The figures kept tick by tick agree with the files and rules worked out from scratch.
 void expectCountsAgree(const DuplicateResults& r, const char* when) {
-    const auto files = r.selectedFiles();
-    EXPECT_EQ(r.selectedFileCount(), files.size()) << when;
-    EXPECT_EQ(r.selectedBytes(), DuplicateResults::totalFreed(files)) << when;
+    std::size_t promised = 0;
+    std::int64_t freed = 0;
+    for (const auto& file : r.selectedFiles()) {
+        if (!file.refused) {
+            ++promised;
+            freed += file.freed;
+        }
+    }
+    std::int64_t wasted = 0;
+    for (const auto& group : r.groups()) {
+        wasted += DuplicateKeepRules::wastedBytes(group, r.keepStrategy());
+    }
+    EXPECT_EQ(r.selectedFileCount(), promised) << when;
+    EXPECT_EQ(r.selectedBytes(), freed) << when;
     EXPECT_EQ(r.risk(), DuplicateKeepRules::duplicateSelectionRisk(r.groups(), r.selectedPaths())) << when;
-    EXPECT_EQ(r.totalToFree(), DuplicateKeepRules::totalFreedByTicked(r.groups(), r.selectedPaths())) << when;
+    EXPECT_EQ(r.totalWasted(), wasted) << when;
 }
 
 TEST(DuplicateResultsTest, ContentFollowsTheSearch) {
@@ -179,6 +191,92 @@ TEST(DuplicateResultsTest, TicksFollowTheRuleAndTheButtons) {
     expectCountsAgree(r, "none");
 }
 
+// The summary's figure to free is what the groups waste under the rule; the promise (the footer,
+// the alert) is what the ticked copies free.
+TEST(DuplicateResultsTest, TheFigureToFreeFollowsTheRuleAndThePromiseTheTicks) {
+    const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}, {"d", 3'000'000}, {"e", 3'000'000}});
+    DuplicateResults r;
+    searched(r, {found(root, {"a", "b", "c"}, 2'000'000), found(root, {"d", "e"}, 3'000'000)});
+    const std::int64_t wasted = 2 * 2'000'000 + 3'000'000;
+    EXPECT_EQ(r.totalWasted(), wasted);
+    EXPECT_EQ(r.selectedBytes(), wasted);
+    r.selectNone();
+    EXPECT_EQ(r.totalWasted(), wasted) << "nothing ticked still wastes as much";
+    EXPECT_EQ(r.selectedFileCount(), 0u);
+    EXPECT_EQ(r.selectedBytes(), 0);
+    for (const char* path : {"/data/a", "/data/b", "/data/c"}) {
+        r.toggle(path);
+    }
+    EXPECT_EQ(r.totalWasted(), wasted) << "a group ticked whole wastes no more";
+    EXPECT_EQ(r.selectedBytes(), 3 * 2'000'000);
+    r.chooseStrategy(KeepStrategy::manual);
+    EXPECT_EQ(r.totalWasted(), wasted);
+    expectCountsAgree(r, "a group ticked whole");
+}
+
+// A copy in the Trash's own folders, which the deletion refuses: no rule ticks it or keeps it
+// while another can be kept, and no figure counts it, even ticked by hand.
+TEST(DuplicateResultsTest, ACopyTheDeletionRefusesIsNeitherTickedNorPromised) {
+    const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}});
+    DuplicateResults r;
+    const auto token = r.beginSearch();
+    // a is the oldest copy, and lies in the Trash.
+    const auto groups = DuplicateResults::listed({found(root, {"a", "b", "c"}, 2'000'000)}, nullptr,
+                                                 [](const std::string& path) -> std::optional<std::string> {
+                                                     if (path == "/data/a") {
+                                                         return std::string("in the Trash");
+                                                     }
+                                                     return std::nullopt;
+                                                 });
+    ASSERT_TRUE(r.finishSearch(token, false, groups));
+    EXPECT_EQ(r.selectedPaths(), (PathSet{"/data/c"})) << "b is kept, a never ticked";
+    EXPECT_EQ(r.totalWasted(), 2'000'000);
+    EXPECT_EQ(r.selectedFileCount(), 1u);
+    r.toggle("/data/a");
+    EXPECT_EQ(r.selectedPaths().size(), 2u);
+    EXPECT_EQ(r.selectedFileCount(), 1u) << "ticked by hand, still not promised";
+    EXPECT_EQ(r.selectedBytes(), 2'000'000);
+    const auto files = r.selectedFiles();
+    ASSERT_EQ(files.size(), 2u) << "the deletion is handed it, and says why it refused";
+    EXPECT_TRUE(files[0].refused);
+    expectCountsAgree(r, "a refused copy ticked");
+    r.toggle("/data/a");
+    r.toggle("/data/b");
+    EXPECT_EQ(r.risk(), SelectionRisk::warning) << "no copy outside the Trash would stay";
+    expectCountsAgree(r, "every copy outside the Trash ticked");
+}
+
+// Another page deleted some of the files: they leave the groups, their ticks go, and a group left
+// with one file goes.
+TEST(DuplicateResultsTest, GroupsFollowTheTreeAfterADeletionElsewhere) {
+    const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}, {"d", 3'000'000}, {"e", 3'000'000}});
+    auto folder = FileNode::makeDirectory("sub");
+    root->append(folder);
+    folder->append(FileNode::makeFile("f", 3'000'000, 3'000'000, at(1'700'000'000)));
+    root->finalizeTree();
+    DuplicateResults r;
+    searched(r, {found(root, {"a", "b", "c"}, 2'000'000), found(root, {"d", "e"}, 3'000'000)});
+    ASSERT_EQ(r.selectedPaths(), (PathSet{"/data/b", "/data/c", "/data/e"}));
+    child(root, "c")->removeFromParentAdjustingAncestors();
+    child(root, "e")->removeFromParentAdjustingAncestors();
+    r.followTree();
+    ASSERT_EQ(r.groups().size(), 1u);
+    EXPECT_EQ(pathsOf(r.groups()[0]), (std::vector<std::string>{"/data/a", "/data/b"}));
+    EXPECT_EQ(r.selectedPaths(), (PathSet{"/data/b"}));
+    expectCountsAgree(r, "after a deletion elsewhere");
+
+    // A file inside a folder that was deleted has left the tree too.
+    ListedDuplicateGroup nested;
+    nested.group.files = {child(root, "d"), folder->children.front()};
+    nested.paths = {"/data/d", "/data/sub/f"};
+    DuplicateResults t;
+    ASSERT_TRUE(t.finishSearch(t.beginSearch(), false, {nested}));
+    folder->removeFromParentAdjustingAncestors();
+    t.followTree();
+    EXPECT_TRUE(t.groups().empty());
+    EXPECT_EQ(t.content(true), Content::nothingFound);
+}
+
 TEST(DuplicateResultsTest, SelectedFilesAreTickedPathsHeldByAGroup) {
     const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}});
     DuplicateResults r;
@@ -188,7 +286,7 @@ TEST(DuplicateResultsTest, SelectedFilesAreTickedPathsHeldByAGroup) {
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].path, "/data/b");
     EXPECT_EQ(files[0].node, child(root, "b"));
-    EXPECT_EQ(DuplicateResults::totalFreed(files), 4'000'000);
+    EXPECT_EQ(r.selectedBytes(), 4'000'000);
 
     // A path listed twice gives its later file.
     const auto other = FileNode::makeFile("b", 9, 9, std::nullopt);
@@ -236,7 +334,7 @@ TEST(DuplicateResultsTest, DeletedPathsLeaveTheirGroups) {
     const auto twin = FileNode::makeFile("a2", 2'000'000, 2'000'000, at(1'600'000'000));
     root->append(twin);
     r.toggle("/data/a");
-    r.removePaths({"/data/a"}, {{"/data/a", {twin, "/data/a2"}}});
+    r.removePaths({"/data/a"}, {{"/data/a", {twin, "/data/a2", std::nullopt}}});
     ASSERT_EQ(r.groups().size(), 1u);
     EXPECT_EQ(pathsOf(r.groups()[0]), (std::vector<std::string>{"/data/a2", "/data/c"}));
     EXPECT_EQ(r.groups()[0].freed, (std::vector<std::int64_t>{2'000'000, 2'000'000}));
@@ -254,12 +352,49 @@ TEST(DuplicateResultsTest, DeletedPathsLeaveTheirGroups) {
     EXPECT_EQ(r.content(true), Content::intro);
 }
 
+// A name standing in for a deleted one is the same file, whose change time the deletion itself
+// moved (one link fewer): the group goes on checking it against what was found, with the change
+// time read after the deletion. A name that is otherwise not the file found keeps the old stamp,
+// and so stops its group later.
+TEST(DuplicateResultsTest, ANameStandingInTakesOnlyTheChangeTimeOfNow) {
+    const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"a2", 2'000'000}});
+    const FileStamp a{{7, 1}, 2'000'000, 1'000, 5'000};
+    const FileStamp b{{7, 2}, 2'000'000, 1'000, 5'000};
+    const auto laterChanged = [&] {
+        FileStamp now = a;
+        now.changed += 7;
+        return now;
+    };
+    const auto laterModified = [&] {
+        FileStamp now = laterChanged();
+        now.modified += 7;
+        return now;
+    };
+    for (const auto& [now, kept] : {std::pair{laterChanged(), laterChanged()}, std::pair{laterModified(), a}}) {
+        DuplicateResults r;
+        DuplicateGroup group = found(root, {"a", "b"}, 2'000'000);
+        group.found = {a, b};
+        searched(r, {group});
+        r.removePaths({"/data/a"}, {{"/data/a", {child(root, "a2"), "/data/a2", now}}});
+        ASSERT_EQ(r.groups().size(), 1u);
+        EXPECT_EQ(pathsOf(r.groups()[0]), (std::vector<std::string>{"/data/a2", "/data/b"}));
+        EXPECT_EQ(r.groups()[0].group.found, (std::vector<FileStamp>{kept, b}));
+    }
+}
+
 // A deletion takes a group's ticked copies only while one of the copies it keeps, and every
 // ticked copy, is still the file the search found.
 TEST(DuplicateResultsTest, ADeletionTakesOnlyGroupsWhoseCopiesAreAsFound) {
     using Refusal = DuplicateResults::Refusal;
     const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}, {"d", 3'000'000}, {"e", 3'000'000}});
-    const auto stamp = [](std::uint64_t inode) { return FileStamp{{7, inode}, 1000, 1'600'000'000'000'000'000}; };
+    const auto stamp = [](std::uint64_t inode) {
+        return FileStamp{{7, inode}, 1000, 1'600'000'000'000'000'000, 1'600'000'000'000'000'000};
+    };
+    const auto with = [&](char name, const std::function<void(FileStamp&)>& change) {
+        FileStamp changed = stamp(static_cast<std::uint64_t>(name));
+        change(changed);
+        return changed;
+    };
     const auto stamped = [&](std::initializer_list<const char*> names, std::int64_t size) {
         DuplicateGroup g = found(root, names, size);
         for (const char* name : names) {
@@ -312,6 +447,50 @@ TEST(DuplicateResultsTest, ADeletionTakesOnlyGroupsWhoseCopiesAreAsFound) {
          {},
          {"/data/e", "/data/a", "/data/b", "/data/c"},
          {}},
+        // Each part of the stamp on its own: a kept copy that differs in any one of them is another
+        // file, or the file rewritten (a rewrite that puts length and modification time back still
+        // moves the change time).
+        {"the kept copies now on another device",
+         false,
+         {"/data/c"},
+         {{"/data/a", true, with('a', [](FileStamp& s) { ++s.identity.device; })},
+          {"/data/b", true, with('b', [](FileStamp& s) { ++s.identity.device; })}},
+         {"/data/e"},
+         {{"/data/c", Refusal::keptCopyChanged}}},
+        {"the kept copies now other inodes",
+         false,
+         {"/data/c"},
+         {{"/data/a", true, with('a', [](FileStamp& s) { s.identity.inode += 100; })},
+          {"/data/b", true, with('b', [](FileStamp& s) { s.identity.inode += 100; })}},
+         {"/data/e"},
+         {{"/data/c", Refusal::keptCopyChanged}}},
+        {"the kept copies now of another length",
+         false,
+         {"/data/c"},
+         {{"/data/a", true, with('a', [](FileStamp& s) { ++s.length; })},
+          {"/data/b", true, with('b', [](FileStamp& s) { ++s.length; })}},
+         {"/data/e"},
+         {{"/data/c", Refusal::keptCopyChanged}}},
+        {"the kept copies modified later",
+         false,
+         {"/data/c"},
+         {{"/data/a", true, with('a', [](FileStamp& s) { ++s.modified; })},
+          {"/data/b", true, with('b', [](FileStamp& s) { ++s.modified; })}},
+         {"/data/e"},
+         {{"/data/c", Refusal::keptCopyChanged}}},
+        {"the kept copies rewritten with length and modification time kept",
+         false,
+         {"/data/c"},
+         {{"/data/a", true, with('a', [](FileStamp& s) { ++s.changed; })},
+          {"/data/b", true, with('b', [](FileStamp& s) { ++s.changed; })}},
+         {"/data/e"},
+         {{"/data/c", Refusal::keptCopyChanged}}},
+        {"a ticked copy rewritten with length and modification time kept",
+         false,
+         {"/data/b", "/data/c"},
+         {{"/data/c", true, with('c', [](FileStamp& s) { ++s.changed; })}},
+         {"/data/e"},
+         {{"/data/b", Refusal::copyChanged}, {"/data/c", Refusal::copyChanged}}},
         {"a group without stamps cannot be checked",
          true,
          {"/data/b", "/data/c"},

@@ -78,7 +78,9 @@ TEST(LeftoverItemTest, IdentityIsThePathEqualityCoversEveryField) {
                    false,
                    false,
                    4096,
-                   3};
+                   3,
+                   {},
+                   {{7, 42}, ItemIdentity::Kind::folder}};
     LeftoverItem b = a;
     EXPECT_EQ(a, b);
     EXPECT_EQ(std::hash<LeftoverItem>{}(a), std::hash<LeftoverItem>{}(b));
@@ -87,6 +89,10 @@ TEST(LeftoverItemTest, IdentityIsThePathEqualityCoversEveryField) {
     EXPECT_EQ(a.id(), b.id());
     b = a;
     b.isSystemApp = true;
+    EXPECT_NE(a, b);
+    EXPECT_NE(std::hash<LeftoverItem>{}(a), std::hash<LeftoverItem>{}(b));
+    b = a;
+    b.identity.file.inode = 43;
     EXPECT_NE(a, b);
     EXPECT_NE(std::hash<LeftoverItem>{}(a), std::hash<LeftoverItem>{}(b));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <latch>
 #include <memory>
@@ -9,8 +10,24 @@
 #include <thread>
 #include <vector>
 
+// A sanitizer's allocator, which ignores trimming, replaces glibc's.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define QNT_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QNT_SANITIZER_ALLOCATOR 1
+#endif
+
 namespace qnt {
 namespace {
+
+#if defined(__GLIBC__) && !defined(QNT_SANITIZER_ALLOCATOR)
+constexpr bool kAllocatorTrims = true;
+#else
+constexpr bool kAllocatorTrims = false;
+#endif
 
 // The heap's share of the resident size, in kB, from /proc/self/status; -1 when it cannot be read.
 long anonymousKilobytes() {
@@ -26,7 +43,7 @@ long anonymousKilobytes() {
 
 // Why the give-back cannot be seen here, or nothing when it can.
 std::string whyNotMeasurable() {
-    if (!FreedMemory::canGiveBack()) {
+    if (!kAllocatorTrims) {
         return "the allocator in use ignores trimming (a sanitizer's, or not glibc's)";
     }
     if (anonymousKilobytes() < 0) {

@@ -125,20 +125,28 @@ TEST(MountTableTest, CurrentTableAgreesOnTheWorkingFolder) {
     EXPECT_EQ(MountTable::isMountPoint(*mounts, "/"), MountTable::holding(*mounts, "/") != nullptr);
 }
 
-// Where else a path can be found: the same folder of a file system mounted at another place
-// (a bind of a folder, of the whole file system, a subvolume's top mounted twice), never another
-// device's mount, and never the mount itself.
-TEST(MountTableTest, SamePlaceElsewhereFollowsTheRootField) {
-    const std::vector<Mount> mounts = MountTable::parse("1 0 8:1 / / rw - ext4 a rw\n"
-                                                        "2 1 8:1 /etc /home/u/etc\\040view ro - ext4 a ro\n"
-                                                        "3 1 8:1 / /home/u/root rw - ext4 a rw\n"
-                                                        "4 1 0:30 / /dev/shm rw - tmpfs t rw\n"
-                                                        "5 1 0:30 /scratch /home/u/shm rw - tmpfs t rw\n"
-                                                        "6 1 0:40 /@home /home rw - btrfs b rw\n"
-                                                        "7 1 0:40 / /mnt/top rw - btrfs b rw\n"
-                                                        "8 1 0:41 / /media/x rw - vfat c rw\n"
-                                                        "9 1 0:4 net:[1] /run/netns/n rw - nsfs n rw\n");
-    const auto mountAt = [&mounts](long long id) -> const Mount& {
+// Where else a path can be found: every other mount of its file system whose root holds the
+// item's path inside that file system shows it (a bind of a folder, of the whole file system, a
+// subvolume's top mounted too), whichever of the two was mounted first and whichever the item was
+// reached by; never another device's mount, and never the mount itself.
+TEST(MountTableTest, SamePlaceElsewhereMapsThroughThePathInTheFileSystem) {
+    const std::vector<Mount> binds = MountTable::parse("1 0 8:1 / / rw - ext4 a rw\n"
+                                                       "2 1 8:1 /etc /home/u/etc\\040view ro - ext4 a ro\n"
+                                                       "3 1 8:1 / /home/u/root rw - ext4 a rw\n"
+                                                       "4 1 0:30 / /dev/shm rw - tmpfs t rw\n"
+                                                       "5 1 0:30 /scratch /home/u/shm rw - tmpfs t rw\n"
+                                                       "6 1 0:40 /@home /home rw - btrfs b rw\n"
+                                                       "7 1 0:40 / /mnt/top rw - btrfs b rw\n"
+                                                       "8 1 0:41 / /media/x rw - vfat c rw\n"
+                                                       "9 1 0:4 net:[1] /run/netns/n rw - nsfs n rw\n");
+    // A btrfs system whose "/" is the subvolume "@", with the top level mounted too, and a memory
+    // file system at "top" whose "sub" is bound at "/var/tmp".
+    const std::vector<Mount> subvolumes = MountTable::parse("20 0 0:50 /@ / rw - btrfs r rw\n"
+                                                            "21 20 0:50 /@home /home rw - btrfs r rw\n"
+                                                            "22 20 0:50 / /mnt/top rw - btrfs r rw\n"
+                                                            "23 20 0:60 / /home/u/top rw - tmpfs t rw\n"
+                                                            "24 20 0:60 /sub /var/tmp rw - tmpfs t rw\n");
+    const auto mountAt = [](const std::vector<Mount>& mounts, long long id) -> const Mount& {
         for (const Mount& mount : mounts) {
             if (mount.id == id) {
                 return mount;
@@ -147,25 +155,68 @@ TEST(MountTableTest, SamePlaceElsewhereFollowsTheRootField) {
         throw std::out_of_range("no such mount");
     };
     const struct {
+        const std::vector<Mount>& table;
         long long mount;
         const char* path;
         std::vector<std::string> places;
     } cases[] = {
-        {2, "/home/u/etc view/hostname", {"/etc/hostname", "/home/u/root/etc/hostname"}},
-        {2, "/home/u/etc view", {"/etc", "/home/u/root/etc"}},
-        {3, "/home/u/root/etc/passwd", {"/etc/passwd"}},
-        {1, "/etc/passwd", {"/home/u/root/etc/passwd"}},
-        {5, "/home/u/shm/f", {"/dev/shm/scratch/f"}},
-        {4, "/dev/shm/scratch/f", {}},
-        {6, "/home/u/f", {"/mnt/top/@home/u/f"}},
-        {7, "/mnt/top/@home/u/f", {}},
-        {8, "/media/x/f", {}},
-        {9, "/run/netns/n", {}},
-        {2, "/elsewhere/f", {}},
+        {binds, 2, "/home/u/etc view/hostname", {"/etc/hostname", "/home/u/root/etc/hostname"}},
+        {binds, 2, "/home/u/etc view", {"/etc", "/home/u/root/etc"}},
+        {binds, 3, "/home/u/root/etc/passwd", {"/etc/passwd", "/home/u/etc view/passwd"}},
+        {binds, 1, "/etc/passwd", {"/home/u/etc view/passwd", "/home/u/root/etc/passwd"}},
+        {binds, 1, "/home/u/file", {"/home/u/root/home/u/file"}},
+        {binds, 5, "/home/u/shm/f", {"/dev/shm/scratch/f"}},
+        {binds, 4, "/dev/shm/scratch/f", {"/home/u/shm/f"}},
+        {binds, 4, "/dev/shm/scratchpad/f", {}},
+        {binds, 6, "/home/u/f", {"/mnt/top/@home/u/f"}},
+        {binds, 7, "/mnt/top/@home/u/f", {"/home/u/f"}},
+        {binds, 7, "/mnt/top/@home", {"/home"}},
+        {binds, 7, "/mnt/top/other/f", {}},
+        {binds, 8, "/media/x/f", {}},
+        {binds, 9, "/run/netns/n", {}},
+        {binds, 2, "/elsewhere/f", {}},
+        {subvolumes, 22, "/mnt/top/@/etc/hostname", {"/etc/hostname"}},
+        {subvolumes, 22, "/mnt/top/@", {"/"}},
+        {subvolumes, 22, "/mnt/top/@home/u/f", {"/home/u/f"}},
+        {subvolumes, 20, "/etc/hostname", {"/mnt/top/@/etc/hostname"}},
+        {subvolumes, 23, "/home/u/top/sub/victim", {"/var/tmp/victim"}},
+        {subvolumes, 24, "/var/tmp/victim", {"/home/u/top/sub/victim"}},
+        {subvolumes, 23, "/home/u/top/subway", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MountTable::samePlaceElsewhere(mounts, mountAt(c.mount), c.path), c.places) << c.path;
+        EXPECT_EQ(MountTable::samePlaceElsewhere(c.table, mountAt(c.table, c.mount), c.path), c.places) << c.path;
     }
+}
+
+// What another mount of the same file system shows from inside an item: removing the item would
+// empty those places.
+TEST(MountTableTest, ShowingInsideFindsMountsOfAFolderWithinTheItem) {
+    const std::vector<Mount> mounts = MountTable::parse("20 0 0:50 /@ / rw - btrfs r rw\n"
+                                                        "21 20 0:50 /@home /home rw - btrfs r rw\n"
+                                                        "22 20 0:50 / /mnt/top rw - btrfs r rw\n"
+                                                        "23 20 0:60 / /home/u/top rw - tmpfs t rw\n"
+                                                        "24 20 0:60 /a/sub /var/tmp rw - tmpfs t rw\n"
+                                                        "25 20 0:61 / /home/u/other rw - tmpfs t rw\n");
+    const struct {
+        long long mount;
+        const char* path;
+        std::vector<std::string> places;
+    } cases[] = {
+        {23, "/home/u/top/a", {"/var/tmp"}}, {23, "/home/u/top/a/sub", {}}, // the same place, not a part of it
+        {23, "/home/u/top/ab", {}},          {22, "/mnt/top/@home", {}},
+        {20, "/home/u/top/a", {}}, // another device's folder
+        {25, "/home/u/other/a", {}},
+    };
+    for (const auto& c : cases) {
+        const Mount* mount = nullptr;
+        for (const Mount& m : mounts) {
+            mount = m.id == c.mount ? &m : mount;
+        }
+        ASSERT_NE(mount, nullptr);
+        EXPECT_EQ(MountTable::showingInside(mounts, *mount, c.path), c.places) << c.path;
+    }
+    const Mount& top = mounts[2];
+    EXPECT_EQ(MountTable::showingInside(mounts, top, "/mnt/top"), (std::vector<std::string>{"/", "/home"}));
 }
 
 TEST(MountTableTest, MountedAtOrBelowFindsTheOutermost) {

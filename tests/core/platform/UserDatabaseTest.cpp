@@ -22,6 +22,9 @@ TEST(UserDatabaseTest, CurrentAccount) {
     EXPECT_EQ(UserDatabase::realUserId(), getuid());
     EXPECT_FALSE(UserDatabase::homeDirectory("no-such-account-qnt"));
     EXPECT_FALSE(UserDatabase::homeDirectory(""));
+    EXPECT_EQ(UserDatabase::accountName(getuid()), entry->pw_name);
+    // An owner the database does not know is still named, by its number.
+    EXPECT_EQ(UserDatabase::accountName(3999999999u), "3999999999");
 }
 
 TEST(RealHomeDirectoryTest, ComesFromTheUserDatabaseNotFromHome) {

@@ -21,6 +21,11 @@ namespace {
 
 using test::writeFile;
 
+// The refusal of an item that is also the protected system place named.
+std::string isProtected(const std::string& place) {
+    return L10n::format("该项目也是「%@」：%@", {place, L10n::t("系统保护路径，无法删除")});
+}
+
 std::string mountedText(const std::string& mountPoint) {
     return L10n::format("「%@」处挂载着另一个文件系统或文件夹，其中的内容未被改动；请先卸载它", {mountPoint});
 }
@@ -128,6 +133,55 @@ TEST_F(MountedInsideTest, TheRemovalNeverEntersAMountTheTableDidNotShow) {
     EXPECT_EQ(snapshot(elsewhere), elsewhereBefore);
 }
 
+// A file with another bound over it, inside a folder removed while the table shows no mount: the
+// removal stops at it, the rest goes, and the message names the mount at that very entry (the
+// kernel answers "busy" there, which would blame an application).
+TEST_F(MountedInsideTest, AMountAtAnEntryOfTheWalkIsNamed) {
+    writeFile(home + "/files/covered.txt", "covered");
+    writeFile(home + "/files/plain.txt", "plain");
+    const test::BindMount over(elsewhere + "/a.txt", home + "/files/covered.txt");
+    if (!over.ok()) {
+        GTEST_SKIP() << over.reason();
+    }
+    environment.mountTable = [] { return std::optional<std::vector<Mount>>(); };
+    const DeletionOutcome outcome = run({home + "/files"}, DeletionMode::permanent).front();
+    EXPECT_FALSE(outcome.success);
+    EXPECT_EQ(outcome.message, L10n::format("文件夹只删除了一部分：%@", {mountedText(home + "/files/covered.txt")}));
+    EXPECT_EQ(snapshot(home + "/files"), (Tree{{"covered.txt", "file:a"}}));
+    EXPECT_EQ(snapshot(elsewhere), (Tree{{"a.txt", "file:a"}, {"sub", "dir"}, {"sub/b.txt", "file:b"}}));
+}
+
+// A mount made inside a folder after the batch read the mount table, before the folder's turn:
+// the folder is judged by the table as it is at its turn, and neither moved with the mount in it
+// nor emptied around it.
+TEST_F(DeletionFixture, AMountMadeDuringABatchStopsTheFolderItLandsIn) {
+    for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+        SCOPED_TRACE(modeName(mode));
+        writeFile(home + "/first/a.txt", "a");
+        writeFile(home + "/second/own.txt", "own");
+        test::makeDirs(home + "/second/inner");
+        std::optional<test::MemoryMount> late;
+        int reads = 0;
+        environment.mountTable = [&] {
+            auto table = MountTable::current();
+            if (++reads == 1) {
+                late.emplace(home + "/second/inner");
+            }
+            return table;
+        };
+        const auto outcomes = run({home + "/first", home + "/second"}, mode);
+        if (!late->ok()) {
+            GTEST_SKIP() << late->reason();
+        }
+        writeFile(home + "/second/inner/m.txt", "in memory");
+        EXPECT_TRUE(outcomes[0].success);
+        EXPECT_FALSE(outcomes[1].success);
+        EXPECT_EQ(outcomes[1].message, mountedText(home + "/second/inner"));
+        EXPECT_EQ(snapshot(home + "/second"),
+                  (Tree{{"inner", "dir"}, {"inner/m.txt", "file:in memory"}, {"own.txt", "file:own"}}));
+    }
+}
+
 // Runs the administrator's command (as root, for real) that a permanent deletion of "old tree"
 // asks for, with a mount made afterwards inside it or at it: the command stops before removing
 // anything. With nothing mounted it removes the tree.
@@ -202,16 +256,15 @@ TEST_F(DeletionFixture, AnItemIsJudgedWhereItsFolderIsMountedToo) {
     const test::BindMount boundHome(varTmp.path() + "/home", dir / "bound home");
     ASSERT_TRUE(root.ok() && shm.ok() && plain.ok() && boundHome.ok());
 
-    const std::string protectedText = L10n::t("系统保护路径，无法删除");
     const struct {
         std::string home;
         std::string item;
         std::optional<std::string> reason; // none: the item goes
     } rows[] = {
-        {home, home + "/etc view/passwd", protectedText},
-        {home, home + "/root view/etc/passwd", protectedText},
-        {home, home + "/shm view/f", protectedText},
-        {home, home + "/shm view/sub", protectedText},
+        {home, home + "/etc view/passwd", isProtected("/etc/passwd")},
+        {home, home + "/root view/etc/passwd", isProtected("/etc/passwd")},
+        {home, home + "/shm view/f", isProtected(scratch.path() + "/f")},
+        {home, home + "/shm view/sub", isProtected(scratch.path() + "/sub")},
         {home, home + "/plain view/f", std::nullopt},
         {dir / "bound home", dir / "bound home/file.txt", std::nullopt},
     };
@@ -222,6 +275,7 @@ TEST_F(DeletionFixture, AnItemIsJudgedWhereItsFolderIsMountedToo) {
         for (const auto& row : rows) {
             SCOPED_TRACE(row.item + " / " + modeName(mode));
             environment.home = row.home;
+            EXPECT_EQ(DeletionService::judgePlace(row.item, environment).reason, row.reason);
             const DeletionOutcome outcome = run({row.item}, mode, true).front();
             EXPECT_EQ(outcome.success, !row.reason);
             EXPECT_EQ(outcome.message, row.reason);
@@ -231,6 +285,59 @@ TEST_F(DeletionFixture, AnItemIsJudgedWhereItsFolderIsMountedToo) {
     EXPECT_EQ(snapshot(scratch.path()), scratchBefore);
     EXPECT_TRUE(exists("/etc/passwd"));
     EXPECT_TRUE(adminCalls.empty());
+}
+
+// A memory file system mounted in the home, one of its folders bound at a protected place: the same
+// files are refused under both names, and so is a folder that holds what the protected place shows;
+// what lies beside them stays the user's. The inspector's judgement says the same.
+TEST_F(DeletionFixture, AFileSystemBoundAtAProtectedPlaceIsProtectedUnderEveryName) {
+    const ProtectedScratch varTmp("/var/tmp");
+    if (varTmp.path().empty()) {
+        GTEST_SKIP() << "no /var/tmp to stand for a protected place";
+    }
+    const std::string top = home + "/top";
+    test::makeDirs(top);
+    const test::MemoryMount memory(top);
+    if (!memory.ok()) {
+        GTEST_SKIP() << memory.reason();
+    }
+    writeFile(top + "/sub/victim", "victim");
+    writeFile(top + "/a/sub/deeper", "deeper victim");
+    writeFile(top + "/mine.txt", "mine");
+    test::makeDirs(varTmp.path() + "/sub");
+    test::makeDirs(varTmp.path() + "/a-sub");
+    const test::BindMount sub(top + "/sub", varTmp.path() + "/sub");
+    const test::BindMount aSub(top + "/a/sub", varTmp.path() + "/a-sub");
+    if (!sub.ok() || !aSub.ok()) {
+        GTEST_SKIP() << sub.reason() << aSub.reason();
+    }
+    const std::string protectedText = L10n::t("系统保护路径，无法删除");
+    const struct {
+        std::string item;
+        std::optional<std::string> reason;
+    } rows[] = {
+        {top + "/sub/victim", isProtected(varTmp.path() + "/sub/victim")},
+        {varTmp.path() + "/sub/victim", protectedText},
+        {top + "/sub", isProtected(varTmp.path() + "/sub")},
+        {top + "/a", L10n::format("该项目中的内容也显示在「%@」：%@", {varTmp.path() + "/a-sub", protectedText})},
+        {top + "/a/sub/deeper", isProtected(varTmp.path() + "/a-sub/deeper")},
+    };
+    adminAnswer = "";
+    const Tree before = snapshot(top);
+    for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.item + " / " + modeName(mode));
+            EXPECT_EQ(DeletionService::judgePlace(row.item, environment).reason, row.reason);
+            const DeletionOutcome outcome = run({row.item}, mode, true).front();
+            EXPECT_FALSE(outcome.success);
+            EXPECT_EQ(outcome.message, row.reason);
+            EXPECT_EQ(snapshot(top), before);
+        }
+    }
+    EXPECT_EQ(DeletionService::judgePlace(top + "/mine.txt", environment).reason, std::nullopt);
+    EXPECT_TRUE(run({top + "/mine.txt"}, DeletionMode::permanent).front().success);
+    EXPECT_TRUE(adminCalls.empty());
+    EXPECT_TRUE(finderCalls.empty());
 }
 
 class NoMountTest : public DeletionFixture, public ::testing::WithParamInterface<DeletionMode> {};

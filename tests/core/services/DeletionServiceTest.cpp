@@ -4,6 +4,7 @@
 #include "platform/PathUtils.h"
 #include "platform/Process.h"
 #include "platform/Trash.h"
+#include "platform/UserDatabase.h"
 #include "services/DeletionFailure.h"
 
 #include "../platform/TrashMounts.h"
@@ -129,8 +130,8 @@ TEST_F(DeletionFixture, SameNameTwiceKeepsBothInTheTrash) {
 
 TEST_F(DeletionFixture, EmptyListWithABundleIdentifierReturnsAtOnce) {
     auto start = std::chrono::steady_clock::now();
-    auto outcomes =
-        DeletionService::deleteItems({}, DeletionMode::trash, std::string("com.example.app"), false, environment);
+    auto outcomes = DeletionService::deleteItems(std::vector<DeletionRequest>{}, DeletionMode::trash,
+                                                 std::string("com.example.app"), false, environment);
     EXPECT_TRUE(outcomes.empty());
 #ifndef __APPLE__
     // No Linux process carries a bundle identifier: nothing is asked to quit, so nothing waits.
@@ -138,30 +139,72 @@ TEST_F(DeletionFixture, EmptyListWithABundleIdentifierReturnsAtOnce) {
 #endif
 }
 
-// A folder named like a root-owned application bundle goes straight to the Finder fallback,
-// whatever the flag says, and stays where it is when that fails.
-TEST_F(DeletionFixture, ForeignOwnedAppBundleIsLeftAloneWhenFinderFails) {
+// An application bundle of another account is neither handed to a Finder this system lacks nor
+// refused untried: the administrator moves or removes it like any item; an ordinary account's
+// failure names the bundle's owner, this account and the folder it cannot write to.
+TEST_F(DeletionFixture, AnotherAccountsBundleIsTriedAndItsFailureNamesTheOwner) {
     if (::getuid() != 0) {
         GTEST_SKIP() << "needs root to give the bundle to another owner";
     }
-    writeFile(home + "/Some.app/Contents/Info.plist", "plist");
-    ASSERT_EQ(::chown((home + "/Some.app").c_str(), 65534, 65534), 0);
-    const Tree before = snapshot(home);
-    for (bool allowAdmin : {false, true}) {
-        finderCalls.clear();
-        auto outcomes = run({home + "/Some.app"}, DeletionMode::trash, allowAdmin);
-        ASSERT_EQ(outcomes.size(), 1u);
-        EXPECT_FALSE(outcomes[0].success);
-        // clang-format off
-        EXPECT_EQ(outcomes[0].message, L10n::format("「%@」由 App Store 或安装包安装，应用包归 root 所有，macOS 不允许其他 App 直接删除它；通过访达删除也被系统拒绝。请在“系统设置 → 隐私与安全性 → 自动化”中允许 QNTarnivale 控制“访达”，或直接在访达中把它移到废纸篓。", {std::string("Some.app")}));
-        // clang-format on
-        EXPECT_EQ(finderCalls, std::vector<std::string>{home + "/Some.app"});
-        EXPECT_EQ(snapshot(home), before);
+    const auto bundleOf = [](const std::string& owner, const std::string& cause) {
+        return L10n::format("应用「%@」属于 %@，不属于当前账户（%@）：%@",
+                            {std::string("Some.app"), owner, UserDatabase::accountName(65534), cause});
+    };
+    const std::string root = UserDatabase::accountName(0);
+    const std::string shared = home + "/Shared Apps"; // root's, as a system's applications folder is
+    const std::string own = home + "/My Apps";        // the ordinary account's own
+    struct Row {
+        std::string what;
+        std::string bundle;
+        uid_t owner;
+        bool asNobody;
+        DeletionMode mode;
+        std::optional<std::string> message; // none: the bundle goes
+    };
+    const std::vector<Row> rows{
+        {"the administrator moves nobody's bundle", home + "/Some.app", 65534, false, DeletionMode::trash,
+         std::nullopt},
+        {"the administrator removes nobody's bundle", home + "/Some.app", 65534, false, DeletionMode::permanent,
+         std::nullopt},
+        {"root's bundle in root's folder", shared + "/Some.app", 0, true, DeletionMode::trash,
+         bundleOf(root, L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法移动或删除",
+                                     {shared, root}))},
+        {"root's bundle in root's folder, removed", shared + "/Some.app", 0, true, DeletionMode::permanent,
+         bundleOf(root,
+                  L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
+                               {shared + "/Some.app/Contents", root}))},
+        {"root's bundle in the account's own folder", own + "/Some.app", 0, true, DeletionMode::trash,
+         bundleOf(root, L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），无法把它移到别处",
+                                     {own + "/Some.app", root}))},
+    };
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(trash);
+        test::makeDirs(trash);
+        ASSERT_EQ(::chmod(trash.c_str(), 0777), 0);
+        writeFile(row.bundle + "/Contents/Info.plist", "plist");
+        test::makeDirs(own);
+        ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(
+            Process::run({"/bin/chown", "-R", std::to_string(row.owner) + ":" + std::to_string(row.owner), row.bundle})
+                .exitStatus,
+            0);
+        const Tree before = snapshot(PathUtils::deletingLastComponent(row.bundle));
+        const auto attempt = [&] {
+            const DeletionOutcome outcome = run({row.bundle}, row.mode).front();
+            return std::string(outcome.success ? "ok" : "failed") + "|" + outcome.message.value_or("-") + "|" +
+                   std::to_string(finderCalls.size() + adminCalls.size());
+        };
+        const std::string result = row.asNobody ? test::runUnprivileged(attempt) : attempt();
+        EXPECT_EQ(result, (row.message ? "failed|" + *row.message : std::string("ok|-")) + "|0");
+        if (row.message) {
+            EXPECT_EQ(snapshot(PathUtils::deletingLastComponent(row.bundle)), before);
+        } else {
+            EXPECT_FALSE(exists(row.bundle));
+        }
     }
-    environment.trashViaFinder = nullptr; // the real fallback: no Finder on Linux
-    auto outcomes = run({home + "/Some.app"}, DeletionMode::trash, true);
-    EXPECT_FALSE(outcomes[0].success);
-    EXPECT_EQ(snapshot(home), before);
 }
 
 // Deleting through a link that leads into a system folder: the parent's real path is protected, so
@@ -174,7 +217,8 @@ TEST_F(DeletionFixture, AdministratorRemovalRechecksTheParentsRealPath) {
     auto outcomes = run({path}, DeletionMode::permanent, true);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_FALSE(outcomes[0].success);
-    EXPECT_EQ(outcomes[0].message, L10n::t("系统保护路径，无法删除"));
+    EXPECT_EQ(outcomes[0].message,
+              L10n::format("该项目也是「%@」：%@", {std::string("/proc/version"), L10n::t("系统保护路径，无法删除")}));
     EXPECT_TRUE(adminCalls.empty());
     EXPECT_TRUE(exists("/proc/version"));
 }
@@ -200,13 +244,15 @@ std::string describe(const std::vector<DeletionOutcome>& outcomes, const std::ve
     return text;
 }
 
-// The item sits in a folder the deleting user may not write to: the ordinary operation fails
-// with a permission error, and the fallbacks decide.
+// The item, the deleting user's own, sits in a folder that user may not write to: the ordinary
+// operation fails with a permission error, and the fallbacks decide.
 class PermissionFailureTest : public DeletionFixture {
 protected:
     void SetUp() override {
         DeletionFixture::SetUp();
         writeFile(home + "/locked/item.txt", "locked");
+        // The deleting account's own file: only the folder stands in its way.
+        ASSERT_EQ(::chown((home + "/locked/item.txt").c_str(), 65534, 65534), 0);
         ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
         ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
         ASSERT_EQ(::chmod((home + "/locked").c_str(), 0555), 0);
@@ -226,15 +272,21 @@ protected:
         });
     }
 
-    const std::string permissionText = L10n::t("没有权限访问该项目。请在“完全磁盘访问”中授权，或使用管理员权限重试。");
+    // The folder that cannot be written is named; only a permanent deletion has an administrator
+    // to turn to.
+    const std::string permanentText =
+        L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
+                     {home + "/locked", UserDatabase::accountName(::getuid())});
+    const std::string trashText = L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法移动或删除",
+                                               {home + "/locked", UserDatabase::accountName(::getuid())});
 };
 
 TEST_F(PermissionFailureTest, PermanentModeFallsBackToTheAdministrator) {
     const std::string item = home + "/locked/item.txt";
-    EXPECT_EQ(runAsOtherUser(DeletionMode::permanent, false, "", false), "failed|" + permissionText + "|-\n");
+    EXPECT_EQ(runAsOtherUser(DeletionMode::permanent, false, "", false), "failed|" + permanentText + "|-\n");
     // A cancelled or refused authorisation reports the first error, not the authorisation.
     const std::string refused = runAsOtherUser(DeletionMode::permanent, true, std::nullopt, false);
-    EXPECT_EQ(refused.substr(0, refused.find('\n') + 1), "failed|" + permissionText + "|-\n");
+    EXPECT_EQ(refused.substr(0, refused.find('\n') + 1), "failed|" + permanentText + "|-\n");
     EXPECT_NE(refused.find("\nadmin|"), std::string::npos);
     const std::string granted = runAsOtherUser(DeletionMode::permanent, true, "", false);
     EXPECT_EQ(granted.substr(0, granted.find('\n') + 1), "ok|-|-\n");
@@ -243,7 +295,7 @@ TEST_F(PermissionFailureTest, PermanentModeFallsBackToTheAdministrator) {
 
 // The command the administrator runs is tried for real (the suite runs as root in CI): it removes
 // the item in the folder that was checked, and nothing at all once that folder has been swapped
-// for a link to another place.
+// for a link to another place, or another file has taken the item's name.
 TEST_F(PermissionFailureTest, AdministratorRemovesOnlyInTheCheckedFolder) {
     if (::getuid() != 0) {
         GTEST_SKIP() << "running the administrator's command needs root";
@@ -261,6 +313,14 @@ TEST_F(PermissionFailureTest, AdministratorRemovesOnlyInTheCheckedFolder) {
     ASSERT_EQ(::unlink((home + "/locked").c_str()), 0);
     ASSERT_EQ(::rename((home + "/moved").c_str(), (home + "/locked").c_str()), 0);
     EXPECT_EQ(administratorCommandFor(home + "/locked/item.txt"), command);
+
+    // Another file put at the item's name since it was looked at is not the item: it stays.
+    ASSERT_EQ(::rename((home + "/locked/item.txt").c_str(), (home + "/locked/item.was").c_str()), 0);
+    writeFile(home + "/locked/item.txt", "another");
+    EXPECT_NE(Process::run(command).exitStatus, 0);
+    EXPECT_EQ(snapshot(home + "/locked"), (Tree{{"item.txt", "file:another"}, {"item.was", "file:locked"}}));
+    ASSERT_EQ(::rename((home + "/locked/item.was").c_str(), (home + "/locked/item.txt").c_str()), 0);
+
     EXPECT_EQ(Process::run(command).exitStatus, 0);
     EXPECT_FALSE(exists(home + "/locked/item.txt"));
     EXPECT_TRUE(exists(home + "/locked"));
@@ -268,17 +328,43 @@ TEST_F(PermissionFailureTest, AdministratorRemovesOnlyInTheCheckedFolder) {
 
 TEST_F(PermissionFailureTest, TrashModeFallsBackToFinder) {
     const std::string item = home + "/locked/item.txt";
-    EXPECT_EQ(runAsOtherUser(DeletionMode::trash, false, std::nullopt, true), "failed|" + permissionText + "|-\n");
+    EXPECT_EQ(runAsOtherUser(DeletionMode::trash, false, std::nullopt, true), "failed|" + trashText + "|-\n");
     EXPECT_EQ(runAsOtherUser(DeletionMode::trash, true, std::nullopt, false),
-              "failed|" + permissionText + "|-\nfinder|" + item + "\n");
+              "failed|" + trashText + "|-\nfinder|" + item + "\n");
     EXPECT_EQ(runAsOtherUser(DeletionMode::trash, true, std::nullopt, true), "ok|-|-\nfinder|" + item + "\n");
     EXPECT_TRUE(exists(item));
     EXPECT_TRUE(snapshot(trash).empty() || snapshot(trash + "/files").empty());
 }
 
+// Another account's file in a folder anyone may write to but only owners may remove from (the
+// sticky bit): no folder is to blame, so the refusal is said plainly, and only a permanent
+// deletion, which has an administrator to turn to, advises one.
+TEST_F(DeletionFixture, APermissionRefusalOffersTheAdministratorOnlyWhereThereIsOne) {
+    writeFile(home + "/sticky/theirs.txt", "theirs");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((home + "/sticky").c_str(), 01777), 0);
+    test::makeDirs(trash);
+    ASSERT_EQ(::chmod(trash.c_str(), 0777), 0);
+    const struct {
+        DeletionMode mode;
+        std::string text;
+    } rows[] = {
+        {DeletionMode::trash, L10n::t("没有权限移动该项目，项目未被移动")},
+        {DeletionMode::permanent, L10n::t("没有权限访问该项目。请在“完全磁盘访问”中授权，或使用管理员权限重试。")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(modeName(row.mode));
+        EXPECT_EQ(test::runUnprivileged(
+                      [&] { return run({home + "/sticky/theirs.txt"}, row.mode).front().message.value_or("-"); }),
+                  row.text);
+        EXPECT_TRUE(exists(home + "/sticky/theirs.txt"));
+    }
+}
+
 // Protection is decided where the item really lies: a link anywhere on the way into a protected
-// place, or onto the home folder, is refused with the reason the real path gives, in both modes,
-// and the file stays. A link that is itself the item goes as the link, whatever it points at.
+// place, or onto the home folder, is refused with the reason the real path gives, naming that
+// path, in both modes, and the file stays. A link that is itself the item goes as the link, whatever it points at.
 TEST_F(DeletionFixture, LinksOnTheWayAreJudgedByTheRealPlace) {
     const ProtectedScratch scratch;
     if (scratch.path().empty()) {
@@ -288,8 +374,9 @@ TEST_F(DeletionFixture, LinksOnTheWayAreJudgedByTheRealPlace) {
     writeFile(p + "/f", "victim");
     writeFile(p + "/sub/f", "deeper victim");
     const Tree protectedBefore = snapshot(p);
-    const std::string protectedText = L10n::t("系统保护路径，无法删除");
-    const std::string homeText = L10n::t("不能删除个人文件夹");
+    const auto named = [](const std::string& place, const char* text) {
+        return L10n::format("该项目也是「%@」：%@", {place, L10n::t(text)});
+    };
     const std::string tmp = PathUtils::deletingLastComponent(dir.path());
     struct Row {
         std::string what;
@@ -298,19 +385,28 @@ TEST_F(DeletionFixture, LinksOnTheWayAreJudgedByTheRealPlace) {
         std::optional<std::string> reason;                      // none: the item goes
     };
     const std::vector<Row> rows{
-        {"the parent is a link", {{"home/w/sys", p}}, "home/w/sys/f", protectedText},
-        {"the grandparent is a link", {{"home/g", p}}, "home/g/sub/f", protectedText},
-        {"a link at the home folder's level", {{"alias", p}}, "alias/sub/f", protectedText},
-        {"a relative link", {{"home/w/rel", "../../../../../../../.." + p}}, "home/w/rel/f", protectedText},
+        {"the parent is a link", {{"home/w/sys", p}}, "home/w/sys/f", named(p + "/f", "系统保护路径，无法删除")},
+        {"the grandparent is a link", {{"home/g", p}}, "home/g/sub/f", named(p + "/sub/f", "系统保护路径，无法删除")},
+        {"a link at the home folder's level",
+         {{"alias", p}},
+         "alias/sub/f",
+         named(p + "/sub/f", "系统保护路径，无法删除")},
+        {"a relative link",
+         {{"home/w/rel", "../../../../../../../.." + p}},
+         "home/w/rel/f",
+         named(p + "/f", "系统保护路径，无法删除")},
         {"a chain of links",
          {{"home/w/one", dir / "home/w/two"}, {"home/w/two", p}},
          "home/w/one/sub/f",
-         protectedText},
-        {"the home folder through a link", {{"home/w/up", dir.path()}}, "home/w/up/home", homeText},
+         named(p + "/sub/f", "系统保护路径，无法删除")},
+        {"the home folder through a link",
+         {{"home/w/up", dir.path()}},
+         "home/w/up/home",
+         named(home, "不能删除个人文件夹")},
         {"a folder above the home folder",
          {{"home/w/tmp", tmp}},
          "home/w/tmp/" + PathUtils::lastComponent(dir.path()),
-         homeText},
+         named(dir.path(), "不能删除个人文件夹")},
         {"a link to a protected file is the item", {{"home/w/to-file", p + "/f"}}, "home/w/to-file", std::nullopt},
         {"a link to a protected folder is the item", {{"home/w/to-folder", p}}, "home/w/to-folder", std::nullopt},
     };
@@ -341,7 +437,8 @@ TEST_F(DeletionFixture, LinksOnTheWayAreJudgedByTheRealPlace) {
 }
 
 // The home folder given through a link (as the user database may give it) protects the folder it
-// leads to, by either path, and everything above it; what lies inside stays the user's.
+// leads to, by either path, and everything above it; what lies inside stays the user's. Reached by
+// a path of its own, the refusal names the home folder.
 TEST_F(DeletionFixture, AHomeGivenThroughALinkProtectsItsRealFolder) {
     ASSERT_EQ(::symlink("home", (dir / "home-link").c_str()), 0);
     ASSERT_EQ(::symlink(".", (dir / "same").c_str()), 0);
@@ -354,8 +451,8 @@ TEST_F(DeletionFixture, AHomeGivenThroughALinkProtectsItsRealFolder) {
     const std::vector<Row> rows{
         {home, homeText},
         {dir / "home-link", homeText},
-        {dir / "same/home", homeText},
-        {dir / "same/same/home/", homeText},
+        {dir / "same/home", L10n::format("该项目也是「%@」：%@", {home, homeText})},
+        {dir / "same/same/home/", L10n::format("该项目也是「%@」：%@", {home, homeText})},
         {dir.path(), homeText},
         {home + "/file.txt", std::nullopt},
         {dir / "home-link/keep.txt", std::nullopt},
@@ -380,7 +477,8 @@ TEST_F(DeletionFixture, AHomeGivenThroughALinkProtectsItsRealFolder) {
 }
 
 // The Trash's own folders, and anything in them, are never moved or removed: that would part
-// trashed items from their records. Reached through a link they are refused all the same.
+// trashed items from their records. Reached through a link they are refused all the same, naming
+// where the link led.
 TEST_F(DeletionFixture, TheTrashsOwnFoldersAreRefused) {
     writeFile(home + "/trashed.txt", "trashed");
     const auto first = run({home + "/trashed.txt"}, DeletionMode::trash);
@@ -388,23 +486,39 @@ TEST_F(DeletionFixture, TheTrashsOwnFoldersAreRefused) {
     const std::string trashed = *first[0].trashedURL;
     ASSERT_EQ(::symlink(trash.c_str(), (home + "/trash-link").c_str()), 0);
     const std::string text = L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除");
-    const std::vector<std::string> items{trash,
-                                         trash + "/files",
-                                         trash + "/info",
-                                         trashed,
-                                         Trash::infoFileFor(trashed),
-                                         home + "/trash-link/info",
-                                         home + "/trash-link/files/trashed.txt"};
+    const auto named = [&text](const std::string& place) {
+        return L10n::format("该项目也是「%@」：%@", {place, text});
+    };
+    const std::vector<std::pair<std::string, std::string>> items{
+        {trash, text},
+        {trash + "/files", text},
+        {trash + "/info", text},
+        {trashed, text},
+        {Trash::infoFileFor(trashed), text},
+        {home + "/trash-link/info", named(trash + "/info")},
+        {home + "/trash-link/files/trashed.txt", named(trash + "/files/trashed.txt")}};
     const Tree before = snapshot(trash);
     for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
-        for (const auto& item : items) {
+        for (const auto& [item, reason] : items) {
             SCOPED_TRACE(item + " / " + modeName(mode));
             const auto outcomes = run({item}, mode, true);
             ASSERT_EQ(outcomes.size(), 1u);
             EXPECT_FALSE(outcomes[0].success);
-            EXPECT_EQ(outcomes[0].message, text);
+            EXPECT_EQ(outcomes[0].message, reason);
             EXPECT_EQ(snapshot(trash), before);
         }
+    }
+    // The pages learn the same before they offer anything: the home trash is the fixture's.
+    {
+        const test::ScopedEnvironment dataHome("XDG_DATA_HOME", dir.path());
+        for (const auto& [item, reason] : items) {
+            EXPECT_EQ(DeletionService::placeRefusal(item), reason) << item;
+        }
+        EXPECT_EQ(DeletionService::placeRefusal(home + "/file.txt"), std::nullopt);
+        EXPECT_EQ(DeletionService::placeRefusal(home + "/trash-link"), std::nullopt) << "the link is the user's";
+        EXPECT_EQ(DeletionService::placeRefusal("/usr/share/qnt-never"),
+                  DeletionService::protectionReason("/usr/share/qnt-never"));
+        EXPECT_EQ(DeletionService::placeRefusal("relative/x"), DeletionService::protectionReason("relative/x"));
     }
     // The link itself is the user's.
     EXPECT_TRUE(run({home + "/trash-link"}, DeletionMode::permanent)[0].success);
@@ -538,8 +652,11 @@ TEST_F(DeletionFixture, ADeepTreeIsRemovedWithFewDescriptors) {
 // When part of a folder cannot be removed, the rest still goes and the outcome says the folder
 // was only partly removed and why; a folder of which nothing could be removed says only why.
 TEST_F(DeletionFixture, APartlyRemovedFolderIsReportedAsSuch) {
-    const std::string permission = L10n::t("没有权限访问该项目。请在“完全磁盘访问”中授权，或使用管理员权限重试。");
-    const std::string partly = L10n::format("文件夹只删除了一部分：%@", {permission});
+    // The folder this account cannot write to is named, with its owner.
+    const auto unwritable = [](const std::string& folder) {
+        return L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
+                            {folder, UserDatabase::accountName(65534)});
+    };
     std::string deepLocked = "tree";
     for (int i = 0; i < 40; ++i) {
         deepLocked += "/d";
@@ -548,26 +665,22 @@ TEST_F(DeletionFixture, APartlyRemovedFolderIsReportedAsSuch) {
         std::string what;
         std::vector<std::string> files;  // below the folder "tree"
         std::vector<std::string> locked; // folders (or "tree" itself, or "." for its parent) made read-only
-        std::string expected;
-        Tree left; // what stays of "tree" (relative to the folder that holds it)
+        bool partly;                     // some of it was removed
+        Tree left;                       // what stays of "tree" (relative to the folder that holds it)
     };
     const std::vector<Row> rows{
         {"a locked folder beside removable files",
          {"tree/a.txt", "tree/sub/b.txt", "tree/locked/c.txt"},
          {"tree/locked"},
-         partly,
+         true,
          {{"tree", "dir"}, {"tree/locked", "dir"}, {"tree/locked/c.txt", "file:c"}}},
         {"a locked folder beyond forty levels",
          {"tree/a.txt", deepLocked.substr(0, 20) + "/b.txt", deepLocked + "/c.txt"},
          {deepLocked},
-         partly,
+         true,
          {}},
-        {"contents removable, the folder itself not",
-         {"tree/a.txt", "tree/sub/b.txt"},
-         {"."},
-         partly,
-         {{"tree", "dir"}}},
-        {"nothing removable", {"tree/a.txt"}, {"tree"}, permission, {{"tree", "dir"}, {"tree/a.txt", "file:a"}}},
+        {"contents removable, the folder itself not", {"tree/a.txt", "tree/sub/b.txt"}, {"."}, true, {{"tree", "dir"}}},
+        {"nothing removable", {"tree/a.txt"}, {"tree"}, false, {{"tree", "dir"}, {"tree/a.txt", "file:a"}}},
     };
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     for (const Row& row : rows) {
@@ -580,13 +693,15 @@ TEST_F(DeletionFixture, APartlyRemovedFolderIsReportedAsSuch) {
         for (const auto& folder : row.locked) {
             ASSERT_EQ(::chmod((folder == "." ? holder : holder + "/" + folder).c_str(), 0555), 0);
         }
+        const std::string named = unwritable(row.locked.front() == "." ? holder : holder + "/" + row.locked.front());
+        const std::string expected = row.partly ? L10n::format("文件夹只删除了一部分：%@", {named}) : named;
         const std::string result = test::runUnprivileged([&] {
             const auto outcome = run({holder + "/tree"}, DeletionMode::permanent).front();
             return std::string(outcome.success ? "ok" : "failed") + "|" + outcome.message.value_or("-") +
                    (outcome.removedInPart ? "|in part" : "");
         });
         // Removed in part: what is left is measured again.
-        EXPECT_EQ(result, "failed|" + row.expected + (row.expected == partly ? "|in part" : ""));
+        EXPECT_EQ(result, "failed|" + expected + (row.partly ? "|in part" : ""));
         Tree left = snapshot(holder);
         if (row.what == "a locked folder beyond forty levels") {
             // Everything above the locked level stays as the folders that hold it; nothing else.

@@ -13,11 +13,13 @@
 #include "views/controls/EmptyHint.h"
 #include "views/controls/IconButton.h"
 #include "views/controls/PermanentDeleteSheet.h"
+#include "views/controls/RiskBadge.h"
 #include "views/controls/StyledButton.h"
 #include "views/desktop/DesktopServices.h"
 #include "views/shell/RootView.h"
 #include "views/style/Text.h"
 
+#include "FakeServices.h"
 #include "LockedFolders.h"
 #include "ModelCheck.h"
 #include "PaintedText.h"
@@ -295,6 +297,47 @@ TEST_F(AnalysisTest, InspectorDescribesTheSelectionOrTheFolder) {
     part<QAbstractButton>(inspector, "permanentButton")->click();
     ASSERT_NE(findPart<PermanentDeleteSheet>(inspector, "permanentSheet"), nullptr);
     part<PermanentDeleteSheet>(inspector, "permanentSheet")->reject();
+}
+
+// A file that the deletion finds to be a protected place too (a bind of "/etc" in the home) is
+// explained as that place: the risk is the system's and the action bar gives the deletion's own
+// refusal, naming the place, instead of offering to delete an "ordinary" file.
+TEST_F(AnalysisTest, InspectorTellsTheRiskOfThePlaceTheDeletionJudges) {
+    const std::string bound = "/home/u/etcview/hostname";
+    const std::string refusal = "该项目也是「/etc/hostname」：系统保护路径，无法删除";
+    auto services = test::fakeServices();
+    services.judgePlace = [&](const std::string& path) {
+        return path == bound ? PlaceVerdict{refusal, "/etc/hostname"} : PlaceVerdict{};
+    };
+    AppState judged(std::move(services));
+    auto root = FileNode::makeDirectory("/home/u/etcview");
+    auto hostname = FileNode::makeFile("hostname", 4096, 12, std::nullopt);
+    root->append(hostname);
+    auto plain = FileNode::makeFile("notes.txt", 4096, 12, std::nullopt);
+    root->append(plain);
+    root->finalizeTree();
+    judged.setRootNode(root);
+    judged.setCurrentNode(root);
+    const auto riskShown = [](const InspectorView& inspector) {
+        const QList<RiskBadge*> badges = shownParts<RiskBadge>(inspector);
+        return badges.size() == 1 ? badges.front()->text() : QString();
+    };
+    InspectorView inspector(judged);
+
+    judged.setSelectedNode(plain);
+    ASSERT_TRUE(shows(inspector, "trashButton"));
+    const QString ordinaryRisk = riskShown(inspector);
+
+    judged.setSelectedNode(hostname);
+    ASSERT_TRUE(shows(inspector, "reasonLabel"));
+    EXPECT_EQ(part<QLabel>(inspector, "reasonLabel")->text(), qs(refusal));
+    EXPECT_TRUE(shows(inspector, "protectedBadge"));
+    EXPECT_FALSE(shows(inspector, "trashButton"));
+    EXPECT_EQ(riskShown(inspector), qs(L10n::t(RiskBadge::labelKey(SafetyLevel::system, true))));
+    EXPECT_NE(riskShown(inspector), ordinaryRisk);
+    EXPECT_EQ(part<QAbstractButton>(inspector, "pathButton")->text(), qs(bound)) << "the node's own path is shown";
+    inspector.resize(340, 420);
+    maybeSaveRender(inspector, "inspector-bound-place");
 }
 
 TEST_F(AnalysisTest, DeleteMessageListsPathFiguresAndImpact) {

@@ -93,7 +93,7 @@ public:
         services.protectionReason = [homeDir](const std::string& path) {
             return DeletionService::protectionReason(path, homeDir);
         };
-        services.deleteItems = [homeDir](const std::vector<std::string>& urls, DeletionMode mode,
+        services.deleteItems = [homeDir](const std::vector<DeletionRequest>& requests, DeletionMode mode,
                                          const std::optional<std::string>& bundleID, bool allowAdmin) {
             DeletionEnvironment environment;
             environment.home = homeDir;
@@ -102,7 +102,7 @@ public:
                 return std::string("no administrator in tests");
             };
             environment.trashViaFinder = [](const std::string&) { return false; };
-            return DeletionService::deleteItems(urls, mode, bundleID, allowAdmin, environment);
+            return DeletionService::deleteItems(requests, mode, bundleID, allowAdmin, environment);
         };
         services.measureSize = [](const std::string& path) { return FileSizeCalculator::measure(path).bytes; };
         services.authorizedFolderCount = [count = authorizedFolders] { return std::int64_t(*count); };

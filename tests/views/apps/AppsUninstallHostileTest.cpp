@@ -2,6 +2,7 @@
 // tick, press "移到废纸篓" and confirm. Links must never carry a deletion to what they point at,
 // odd names must be deleted exactly, and what cannot be deleted must be reported, not lost.
 #include "app/AppState.h"
+#include "l10n/L10n.h"
 #include "views/apps/AppDetailView.h"
 #include "views/apps/AppsView.h"
 #include "views/apps/DeleteConfirmationSheet.h"
@@ -137,6 +138,33 @@ TEST_F(HostileUninstall, OddNamesAreDeletedByTheirExactBytes) {
     EXPECT_TRUE(fs::exists(fixture.lib("Logs/Odd Name/keep.log")));
 }
 
+// What the detail page listed is what goes: a leftover whose name leads to something else by the
+// time the user confirms (a folder swapped for a link to precious work, a log folder swapped for
+// another) is left where it is and the summary says it changed; the rest still goes.
+TEST_F(HostileUninstall, ALeftoverSwappedAfterItWasListedStays) {
+    const std::string precious = fixture.home() + "/Documents/thesis";
+    test::writeFile(precious + "/chapter1.tex", "years of work");
+    showPage();
+    const std::string caches = fixture.lib("Caches/com.example.supereditor");
+    const std::string logs = fixture.lib("Logs/Super Editor");
+    ASSERT_TRUE(listed(caches) && listed(logs));
+    ASSERT_EQ(::rename(caches.c_str(), (caches + ".was").c_str()), 0);
+    ASSERT_EQ(symlink(precious.c_str(), caches.c_str()), 0);
+    ASSERT_EQ(::rename(logs.c_str(), (logs + ".was").c_str()), 0);
+    test::writeFile(logs + "/other.log", "another folder");
+
+    uninstallEverything();
+    const std::string changed = L10n::t("该项目在显示后已被更改或替换，未被移动或删除");
+    const std::string alert = state.alertMessage().value_or("");
+    EXPECT_NE(alert.find("com.example.supereditor：" + changed), std::string::npos) << alert;
+    EXPECT_NE(alert.find("Super Editor：" + changed), std::string::npos) << alert;
+    EXPECT_TRUE(fs::is_symlink(caches));
+    EXPECT_TRUE(fs::exists(precious + "/chapter1.tex"));
+    EXPECT_TRUE(fs::exists(logs + "/other.log"));
+    EXPECT_FALSE(present(fixture.bundle("Super Editor")));
+    EXPECT_TRUE(fixture.inTrash("Super Editor.app"));
+}
+
 TEST_F(HostileUninstall, WhatCannotBeMovedIsReportedAndKept) {
     // The application's data folder lies under a folder the user may not change (as root every
     // write succeeds, so the deletion runs as an unprivileged user on a tree it owns, except for
@@ -158,12 +186,12 @@ TEST_F(HostileUninstall, WhatCannotBeMovedIsReportedAndKept) {
     const auto services = fixture.services();
     const std::string result = test::runUnprivileged([&] {
         InstalledApp app = AppInventory::makeApp(fixture.bundle("Super Editor"));
-        std::vector<std::string> urls;
+        std::vector<DeletionRequest> requests;
         for (const auto& item : services.findLeftovers(app)) {
-            urls.push_back(item.url);
+            requests.push_back({item.url, item.identity, std::nullopt});
         }
         std::string report;
-        for (const auto& outcome : services.deleteItems(urls, DeletionMode::trash, app.bundleID, false)) {
+        for (const auto& outcome : services.deleteItems(requests, DeletionMode::trash, app.bundleID, false)) {
             report += (outcome.success ? "ok " : "failed ") + outcome.url + " " + outcome.message.value_or("") + "\n";
         }
         return report;

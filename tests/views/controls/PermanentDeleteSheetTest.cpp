@@ -162,5 +162,17 @@ TEST(PermanentDeleteSheetTest, AHeadingNeverBreaksBesideTheSpaceAtANamesEdge) {
     }
 }
 
+// A row's path in the monospaced face draws its CJK text from the face's fallback, whose line is
+// taller: the path's line is as tall as that, so an underscore beside Japanese text shows whole.
+TEST(PermanentDeleteSheetTest, ARowsPathHoldsTheUnderscoresBesideJapaneseText) {
+    PermanentDeleteSheet sheet(
+        QStringLiteral("/tmp/x"),
+        {{QUuid::createUuid(), "資料_2024.bin", "/tmp/フォルダー名_プロジェクト資料/資料_2024.bin", 10}}, [] {});
+    sheet.show();
+    QCoreApplication::processEvents();
+    const auto faults = textfit::check(*sheet.findChild<QListView*>(), {});
+    EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
+}
+
 } // namespace
 } // namespace qnt

@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -98,7 +100,9 @@ TEST_F(DuplicatesTest, FindsTwoGroupsAndTrashesTheirCopies) {
     EXPECT_EQ(model().groupAt(0)->group.wastedBytes(), bSize) << "what it wastes halved";
     EXPECT_TRUE(model().tickedPaths().empty()) << "the deleted paths are no longer ticked";
     EXPECT_EQ(textOf("selectedCountLabel"), qs("已选 0 个"));
-    EXPECT_EQ(textOf("wastedLabel"), qs(L10n::format("可释放 %@", {formattedBytesShort(0)}))) << "nothing ticked";
+    EXPECT_EQ(textOf("wastedLabel"), qs(L10n::format("可释放 %@", {formattedBytesShort(bSize)})))
+        << "what deleting the copy the rule does not keep frees, ticked or not";
+    EXPECT_EQ(textOf("footerSelectionLabel"), qs(L10n::format("已选 %@ 个文件 · %@", {"0", formattedBytesShort(0)})));
 
     // Every ticked copy: one file of each set stays.
     QTest::mouseClick(part<QToolButton>(page, "selectAllButton"), Qt::LeftButton);
@@ -134,6 +138,62 @@ TEST_F(DuplicatesTest, TrashingEveryTickedCopyLeavesOneOfEach) {
     EXPECT_TRUE(state.findNode(copies.b3));
 }
 
+// Copies deleted from another page (the large-files page, the inspector) leave their groups at
+// once, and the figures with them.
+TEST_F(DuplicatesTest, GroupsFollowADeletionFromAnotherPage) {
+    const CopiesFolder copies(dir / "scanned");
+    showPage();
+    pickSize(0);
+    searchCopies(copies);
+    const std::int64_t bSize = allocated(copies.b1);
+    state.deleteFileNodes({state.findNode(copies.b1), state.findNode(copies.a2)}, false);
+    ASSERT_TRUE(test::waitUntil([&] { return !state.isDeleting(); }));
+    test::spin(std::chrono::milliseconds(20));
+    ASSERT_EQ(model().rowCount(), 1) << "the group of A has one copy left";
+    EXPECT_EQ(groupPaths(0), (std::vector<std::string>{copies.b3, copies.b2}));
+    EXPECT_EQ(model().tickedPaths(), (PathSet{copies.b2}));
+    EXPECT_EQ(textOf("groupCountLabel"), qs("1 组重复"));
+    EXPECT_EQ(textOf("wastedLabel"), qs(L10n::format("可释放 %@", {formattedBytesShort(bSize)})));
+    EXPECT_EQ(textOf("footerSelectionLabel"),
+              qs(L10n::format("已选 %@ 个文件 · %@", {"1", formattedBytesShort(bSize)})));
+}
+
+// A copy in the Trash's own folders, which the deletion refuses: the keep rule neither ticks it
+// nor keeps it in place of a copy outside, and no promise counts it; ticked by hand it is handed
+// over and the summary says why it stayed.
+TEST_F(DuplicatesTest, ACopyInTheTrashIsNeitherTickedNorPromised) {
+    const CopiesFolder copies(dir / "scanned");
+    const std::string trashed = dataHome + "/Trash/files/b.bin";
+    test::writeFile(trashed, std::string(1'200'000, 'b'));
+    setModified(trashed, 1'000'000'000); // the oldest copy of B
+    showPage();
+    pickSize(0);
+    scan(dir.path());
+    searchAndWait();
+    ASSERT_EQ(model().rowCount(), 2);
+    ASSERT_EQ(groupPaths(0), (std::vector<std::string>{trashed, copies.b3, copies.b1, copies.b2}));
+    EXPECT_EQ(model().tickedPaths(), (PathSet{copies.b1, copies.b2, copies.a1})) << "b3 is kept";
+    const std::int64_t bSize = allocated(copies.b1);
+    const std::int64_t aSize = allocated(copies.a1);
+    const std::string promised = formattedBytesShort(2 * bSize + aSize);
+    EXPECT_EQ(textOf("wastedLabel"), qs(L10n::format("可释放 %@", {promised})));
+
+    clickTick(0, 0);
+    EXPECT_EQ(textOf("selectedCountLabel"), qs("已选 4 个"));
+    EXPECT_EQ(textOf("footerSelectionLabel"), qs(L10n::format("已选 %@ 个文件 · %@", {"3", promised})));
+    QTest::mouseClick(part<StyledButton>(page, "trashButton"), Qt::LeftButton);
+    auto* alert = findPart<QMessageBox>(page, "trashAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->informativeText(), qs(L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。", {"3", promised})));
+    alert->reject();
+    trashTicked();
+    EXPECT_TRUE(fs::exists(trashed));
+    EXPECT_EQ(state.alertMessage(),
+              L10n::format("成功 %@ 项，失败 %@ 项。\n\n%@",
+                           {Count::plain(3), Count::plain(1),
+                            "• b.bin：" + L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除")}));
+}
+
 // Copies that cannot be moved (their folder is locked against the user who deletes) stay listed
 // and ticked, and the summary counts what is listed; only the copies that went leave.
 TEST_F(DuplicatesTest, CopiesThatCouldNotBeDeletedStayListedAndTicked) {
@@ -162,7 +222,7 @@ TEST_F(DuplicatesTest, CopiesThatCouldNotBeDeletedStayListedAndTicked) {
     };
     deleteItems = test::unprivilegedDeletion();
     const auto lock = [this](const Case& c, const CopiesFolder& copies) {
-        test::handOver(dir.path());
+        test::handOverFolders(dir.path());
         for (const auto& folder : c.locked) {
             test::lockFolder(copies.root + "/" + folder);
         }
@@ -236,6 +296,12 @@ TEST_F(DuplicatesTest, AGroupWhoseCopiesChangedSinceTheSearchIsLeftAlone) {
          "成功 2 项，失败 1 项。",
          {"• a.jpg：" + keptChanged},
          1},
+        {"the kept copy edited in place, its length and modification time put back",
+         [](const CopiesFolder& c) { test::rewriteKeepingLengthAndTime(c.a2, std::string(1'600'000, 'e')); },
+         {&CopiesFolder::b1, &CopiesFolder::b2},
+         "成功 2 项，失败 1 项。",
+         {"• a.jpg：" + keptChanged},
+         1},
         {"the kept copy replaced by a link to the ticked one",
          [](const CopiesFolder& c) {
              fs::remove(c.a2);
@@ -247,6 +313,12 @@ TEST_F(DuplicatesTest, AGroupWhoseCopiesChangedSinceTheSearchIsLeftAlone) {
          1},
         {"a ticked copy changed",
          [](const CopiesFolder& c) { test::writeFile(c.b1, std::string(1'200'000, 'c')); },
+         {&CopiesFolder::a1},
+         "成功 1 项，失败 2 项。",
+         {"• b.bin：" + copyChanged, "• b.bin：" + copyChanged},
+         1},
+        {"a ticked copy edited in place, its length and modification time put back",
+         [](const CopiesFolder& c) { test::rewriteKeepingLengthAndTime(c.b1, std::string(1'200'000, 'u')); },
          {&CopiesFolder::a1},
          "成功 1 项，失败 2 项。",
          {"• b.bin：" + copyChanged, "• b.bin：" + copyChanged},
@@ -348,6 +420,56 @@ TEST_F(DuplicatesTest, RulesLinksAndTicksDriveTheSummaryAndFooter) {
     EXPECT_TRUE(part<StyledButton>(page, "permanentButton")->isVisibleTo(&page));
     EXPECT_FALSE(part<StyledButton>(page, "permanentButton")->isEnabled());
     maybeSaveRender(page, "duplicates-synthetic");
+}
+
+// With many groups scrolled to the end, a tick or a rule changes only what the rows show: the
+// list stays where it is, and the model says that only the ticks changed.
+TEST_F(DuplicatesTest, ATickKeepsTheListWhereItIs) {
+    constexpr int kGroups = 2'000;
+    auto root = FileNode::makeDirectory(dir.path());
+    const auto date = [](std::int64_t s) { return FileNode::TimePoint(std::chrono::seconds(s)); };
+    for (int i = 0; i < kGroups; ++i) {
+        for (int copy = 0; copy < 2; ++copy) {
+            root->append(FileNode::makeFile("g" + std::to_string(i) + "-" + std::to_string(copy), 1'500'000, 1'500'000,
+                                            date(100 + copy)));
+        }
+    }
+    root->finalizeTree();
+    state.setRootNode(root);
+    showPage();
+    page.setFinder([&](const FileNode::Ptr&, std::int64_t, const ScanCancellation&,
+                       const DuplicateFinder::ProgressCallback&, DuplicateFinder::TreeGuard*) {
+        std::vector<DuplicateGroup> groups;
+        for (int i = 0; i < kGroups; ++i) {
+            const std::string name = "g" + std::to_string(i);
+            groups.push_back(
+                {name, 1'500'000, {state.findNode(dir / (name + "-0")), state.findNode(dir / (name + "-1"))}, {}});
+        }
+        return groups;
+    });
+    searchAndWait();
+    ASSERT_EQ(model().rowCount(), kGroups);
+    auto* list = part<QListView>(page, "listView");
+    // As far down as the list goes, once it has laid out every batch.
+    ASSERT_TRUE(test::waitUntil([&] {
+        list->scrollToBottom();
+        return list->verticalScrollBar()->value() > 0 &&
+               list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum() &&
+               list->visualRect(model().index(kGroups - 1)).isValid();
+    }));
+    const int bottom = list->verticalScrollBar()->value();
+    QSignalSpy changes(&model(), &QAbstractItemModel::dataChanged);
+    clickTick(kGroups - 1, 1);
+    test::spin(std::chrono::milliseconds(50));
+    EXPECT_EQ(list->verticalScrollBar()->value(), bottom) << "after the tick";
+    EXPECT_FALSE(model().tickedPaths().contains(dir / ("g" + std::to_string(kGroups - 1) + "-1")));
+    part<QToolButton>(page, "ruleButton")->menu()->actions()[1]->trigger();
+    test::spin(std::chrono::milliseconds(50));
+    EXPECT_EQ(list->verticalScrollBar()->value(), bottom);
+    ASSERT_EQ(changes.size(), 2);
+    for (const auto& change : changes) {
+        EXPECT_EQ(change.at(2).value<QList<int>>(), QList<int>{DuplicateGroupsModel::TickedRole});
+    }
 }
 
 TEST_F(DuplicatesTest, PermanentDeletionListsTheTicksAndNeedsTheWord) {

@@ -154,7 +154,7 @@ TEST_F(DuplicatesTest, FiguresToFreeAreWhatDeletingTheTickedCopiesFrees) {
         ASSERT_EQ(relativeGroups(model(), disk + "/scanned"), std::vector<std::vector<std::string>>{c.group});
         const std::int64_t freed = c.freed(disk);
         const ListedDuplicateGroup& group = *model().groupAt(0);
-        const auto words = DuplicateGroupCard::headerWords(group, model().tickedPaths());
+        const auto words = DuplicateGroupCard::headerWords(group, model().keepStrategy());
         EXPECT_EQ(words.count, qs(L10n::format("%@ 个相同文件", {"2"})));
         EXPECT_EQ(words.each, qs(L10n::format("· 每个 %@", {formattedBytesShort(c.length)})));
         const QString toFree = qs(L10n::format("可释放 %@", {formattedBytesShort(freed)}));
@@ -162,7 +162,6 @@ TEST_F(DuplicatesTest, FiguresToFreeAreWhatDeletingTheTickedCopiesFrees) {
         EXPECT_EQ(textOf("wastedLabel"), toFree);
         EXPECT_EQ(textOf("footerSelectionLabel"),
                   qs(L10n::format("已选 %@ 个文件 · %@", {"1", formattedBytesShort(freed)})));
-        EXPECT_EQ(DuplicateKeepRules::freedByTicked(group, model().tickedPaths()), freed);
         EXPECT_EQ(group.group.wastedBytes(), freed) << "what the group wastes keeping its first copy";
 
         const std::int64_t before = test::duBytes(disk);
@@ -197,16 +196,16 @@ TEST_F(DuplicatesTest, AnotherNameOfADeletedCopyTakesItsPlace) {
     const std::string shown = found[0][1];
     ASSERT_TRUE(shown == "h1.bin" || shown == "sub/h2.bin") << shown;
     const std::string other = shown == "h1.bin" ? "sub/h2.bin" : "h1.bin";
-    const auto expectToFree = [&](std::int64_t freed) {
+    // The card and the summary: deleting the copy the rule does not keep; the footer: the ticks.
+    const auto expectToFree = [&](std::int64_t wasted, const char* ticked, std::int64_t freed) {
         const ListedDuplicateGroup& group = *model().groupAt(0);
-        const QString toFree = qs(L10n::format("可释放 %@", {formattedBytesShort(freed)}));
-        EXPECT_EQ(DuplicateGroupCard::headerWords(group, model().tickedPaths()).free, toFree);
+        const QString toFree = qs(L10n::format("可释放 %@", {formattedBytesShort(wasted)}));
+        EXPECT_EQ(DuplicateGroupCard::headerWords(group, model().keepStrategy()).free, toFree);
         EXPECT_EQ(textOf("wastedLabel"), toFree);
         EXPECT_EQ(textOf("footerSelectionLabel"),
-                  qs(L10n::format("已选 %@ 个文件 · %@", {"1", formattedBytesShort(freed)})));
-        EXPECT_EQ(DuplicateKeepRules::freedByTicked(group, model().tickedPaths()), freed);
+                  qs(L10n::format("已选 %@ 个文件 · %@", {ticked, formattedBytesShort(freed)})));
     };
-    expectToFree(0);
+    expectToFree(0, "1", 0);
 
     std::int64_t before = test::duBytes(disk);
     trashTicked();
@@ -215,10 +214,11 @@ TEST_F(DuplicatesTest, AnotherNameOfADeletedCopyTakesItsPlace) {
     ASSERT_EQ(relativeGroups(model(), disk), (std::vector<std::vector<std::string>>{{"copy.bin", other}}));
     EXPECT_TRUE(model().tickedPaths().empty()) << "the name that stands in was never ticked";
 
-    clickTick(0, 1);
     // The name in the Trash still links the file: deleting this one too frees nothing until the
     // Trash is emptied, which then frees the file's blocks.
-    expectToFree(0);
+    expectToFree(0, "0", 0);
+    clickTick(0, 1);
+    expectToFree(0, "1", 0);
     const std::int64_t blocks = allocated(disk + "/" + other);
     before = test::duBytes(dir.path());
     trashTicked();

@@ -246,9 +246,9 @@ protected:
     decltype(AppServices::deleteItems) deleteItems = AppServices::live().deleteItems;
     AppState state{[this] {
         AppServices services = AppServices::live();
-        services.deleteItems = [this](const std::vector<std::string>& urls, DeletionMode mode,
+        services.deleteItems = [this](const std::vector<DeletionRequest>& requests, DeletionMode mode,
                                       const std::optional<std::string>& terminate,
-                                      bool allowAdmin) { return deleteItems(urls, mode, terminate, allowAdmin); };
+                                      bool allowAdmin) { return deleteItems(requests, mode, terminate, allowAdmin); };
         return services;
     }()};
     DuplicatesView page{state};

@@ -73,7 +73,7 @@ namespace fs = std::filesystem;
 
 // The hostile part of every name below, and how a one-line display shows it.
 const std::string kStem = "north\nsouth\t\xFF";
-const QString kShownStem = QString::fromUtf8("north⏎south⇥\uFFFD");
+const QString kShownStem = QString::fromUtf8("north⏎south⇥<FF>");
 
 const std::string kFile = kStem + ".bin";
 const std::string kFolder = kStem + ".dir";
@@ -174,16 +174,16 @@ public:
             tree->finalizeTree();
             return tree;
         };
-        s.deleteItems = [this](const std::vector<std::string>& urls, DeletionMode mode,
+        s.deleteItems = [this](const std::vector<DeletionRequest>& requests, DeletionMode mode,
                                const std::optional<std::string>& terminate, bool allowAdmin) {
             std::vector<DeletionOutcome> outcomes;
             DeletionEnvironment environment;
             environment.trashRoot = trash();
-            for (const auto& url : urls) {
+            for (const auto& request : requests) {
                 if (failing) {
-                    outcomes.push_back({url, false, std::nullopt, std::string("无法移到废纸篓")});
+                    outcomes.push_back({request.url, false, std::nullopt, std::string("无法移到废纸篓")});
                 } else {
-                    const auto one = DeletionService::deleteItems({url}, mode, terminate, allowAdmin, environment);
+                    const auto one = DeletionService::deleteItems({request}, mode, terminate, allowAdmin, environment);
                     outcomes.insert(outcomes.end(), one.begin(), one.end());
                 }
             }

@@ -1,9 +1,13 @@
 // Names of spaces, or with spaces at an end, show where they begin and end: each such space as
 // "␣" in every list, the inspector and every confirmation, so that a file named "   " is not shown
 // as nothing and its path not as its folder's. Spaces between other characters stay as they are,
-// none of them lost. Deleting still acts on the name's bytes (the one-line names' tests).
+// none of them lost. Names that hold a character that takes no room or turns the text's direction,
+// or bytes that are no UTF-8, show what they hold in the same places: "rlo" + U+202E + "gpj.exe"
+// reads as such, not as "rloexe.jpg", and two names that differ in one such byte read differently.
+// Deleting still acts on the name's bytes (the one-line names' tests).
 #include "app/AppState.h"
 #include "engine/DiskScanner.h"
+#include "l10n/Formatters.h"
 #include "l10n/L10n.h"
 #include "platform/UserDefaults.h"
 #include "views/analysis/AnalysisView.h"
@@ -22,6 +26,7 @@
 #include "FakeServices.h"
 #include "PaintedText.h"
 #include "Parts.h"
+#include "RenderAid.h"
 #include "ShownPage.h"
 #include "TestSupport.h"
 #include "apps/AppFixture.h"
@@ -33,6 +38,7 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,12 +57,30 @@ struct Name {
     QString shown;
     QString pathEnd;
 };
-const Name kNames[] = {
+using Names = std::vector<Name>;
+const Names kSpaceNames = {
     {"   ", QString::fromUtf8("␣␣␣"), QString::fromUtf8("/␣␣␣")},
     {" a", QString::fromUtf8("␣a"), QStringLiteral("/ a")},
     {"a ", QString::fromUtf8("a␣"), QString::fromUtf8("/a␣")},
     {"a  b", QStringLiteral("a  b"), QStringLiteral("/a  b")},
 };
+const Names kHiddenCharacterNames = {
+    {"rlo\u202Egpj.exe", QString::fromUtf8("rlo<RLO>gpj.exe"), QString::fromUtf8("/rlo<RLO>gpj.exe")},
+    {"lri\u2066x", QString::fromUtf8("lri<LRI>x"), QString::fromUtf8("/lri<LRI>x")},
+    {"rlm\u200Fx", QString::fromUtf8("rlm<RLM>x"), QString::fromUtf8("/rlm<RLM>x")},
+    {"alm\u061Cx", QString::fromUtf8("alm<ALM>x"), QString::fromUtf8("/alm<ALM>x")},
+    {"zw\u200Bsp", QString::fromUtf8("zw<ZWSP>sp"), QString::fromUtf8("/zw<ZWSP>sp")},
+    {"x\xFF.bin", QString::fromUtf8("x<FF>.bin"), QString::fromUtf8("/x<FF>.bin")},
+    {"x\xFE.bin", QString::fromUtf8("x<FE>.bin"), QString::fromUtf8("/x<FE>.bin")},
+    {"x\uFFFD.bin", QString::fromUtf8("x\uFFFD.bin"), QString::fromUtf8("/x\uFFFD.bin")},
+};
+
+// A character drawn that would turn the text's direction or take no room, where it should show as
+// its name.
+bool drawsHiddenCharacter(const QString& line) {
+    return std::any_of(line.begin(), line.end(),
+                       [](QChar c) { return invisibleCharacterName(c.unicode()) != nullptr; });
+}
 
 // The lines of the painted text that hold the text.
 int linesHolding(const QStringList& lines, const QString& shown) {
@@ -79,19 +103,19 @@ int pathEndsHolding(const QStringList& lines, const QString& pathEnd) {
     return count;
 }
 
-// A scanned folder "names" holding a file of each name, all four with the same bytes (so one group
-// of copies), and applications named alike.
-class SpaceNames : public ::testing::TestWithParam<const char*> {
+// A scanned folder "names" holding a file of each name, all with the same bytes (so one group of
+// copies), and applications named alike.
+class ShownNames : public ::testing::TestWithParam<const char*> {
 protected:
-    SpaceNames() {
+    explicit ShownNames(const Names& names) : m_names(names) {
         const std::string bytes(1'200'000, 's');
-        for (const Name& name : kNames) {
+        for (const Name& name : m_names) {
             test::writeFile(folder() + "/" + name.bytes, bytes);
         }
         L10n::setOverrideCode("zh-Hans");
         UserDefaults::standard().set("enablePermanentDelete", true);
     }
-    ~SpaceNames() override {
+    ~ShownNames() override {
         m_page.reset();
         UserDefaults::standard().remove("enablePermanentDelete");
         L10n::setOverrideCode(std::nullopt);
@@ -166,8 +190,9 @@ protected:
                   if (m_page == nullptr) {
                       scanned(100); // large enough for the page's least size
                       auto& page = showPage(m_page, std::make_unique<LargeFilesView>(*m_state), {1100, 760});
-                      EXPECT_TRUE(QTest::qWaitFor([&] { return part<LargeFilesModel>(page, "model")->rowCount() == 4; },
-                                                  10'000));
+                      EXPECT_TRUE(QTest::qWaitFor(
+                          [&] { return part<LargeFilesModel>(page, "model")->rowCount() == int(m_names.size()); },
+                          10'000));
                       QCoreApplication::processEvents();
                   }
                   return part<QListView>(*m_page, "listView");
@@ -203,7 +228,7 @@ protected:
     // The detail page of the application with that name, among the fixture's applications.
     QWidget* appDetail(const std::string& name) {
         if (m_apps == nullptr) {
-            m_apps = std::make_unique<Apps>();
+            m_apps = std::make_unique<Apps>(m_names);
             showPage(m_page, std::make_unique<AppsView>(m_apps->state), {1122, 780});
             EXPECT_TRUE(test::waitForSelectedApp(m_apps->state));
         }
@@ -219,8 +244,8 @@ protected:
     }
 
     struct Apps {
-        Apps() {
-            for (const Name& name : kNames) {
+        explicit Apps(const Names& names) {
+            for (const Name& name : names) {
                 test::writeFile(fixture.bundle(name.bytes) + "/Contents/MacOS/x", std::string(10'000, 'o'));
             }
         }
@@ -228,29 +253,55 @@ protected:
         AppState state{fixture.services()};
     };
 
+    // Each name shows as it should in the display: on at least as many lines as a name, and at
+    // the end of a path, as the display shows them; and nothing it draws turns the direction or
+    // hides.
+    void expectEachNameShows() {
+        const Display shown = display(GetParam());
+        for (const Name& name : m_names) {
+            SCOPED_TRACE(test::quoted(name.bytes));
+            QWidget* widget = shown.show(name.bytes);
+            ASSERT_NE(widget, nullptr);
+            maybeSaveRender(*widget->window(),
+                            ("shown-names-" + test::wordsOf(GetParam()) + "-" + test::wordsOf(name.bytes)).c_str());
+            const QStringList lines = paintedLines(*widget);
+            const std::string all = lines.join(QLatin1Char('\n')).toStdString();
+            EXPECT_GE(linesHolding(lines, name.shown), shown.names) << all;
+            EXPECT_GE(pathEndsHolding(lines, name.pathEnd), shown.paths) << all;
+            EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), drawsHiddenCharacter)) << all;
+        }
+    }
+
+    const Names& m_names;
     test::TempDir m_dir{"qnt-spaces-"};
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<Apps> m_apps;
     std::unique_ptr<QWidget> m_page;
 };
 
+class SpaceNames : public ShownNames {
+protected:
+    SpaceNames() : ShownNames(kSpaceNames) {}
+};
+class HiddenCharacterNames : public ShownNames {
+protected:
+    HiddenCharacterNames() : ShownNames(kHiddenCharacterNames) {}
+};
+
 TEST_P(SpaceNames, EachNameShowsWhereItBeginsAndEnds) {
-    const Display shown = display(GetParam());
-    for (const Name& name : kNames) {
-        SCOPED_TRACE("\"" + name.bytes + "\"");
-        QWidget* widget = shown.show(name.bytes);
-        ASSERT_NE(widget, nullptr);
-        const QStringList lines = paintedLines(*widget);
-        EXPECT_GE(linesHolding(lines, name.shown), shown.names) << lines.join(QLatin1Char('\n')).toStdString();
-        EXPECT_GE(pathEndsHolding(lines, name.pathEnd), shown.paths) << lines.join(QLatin1Char('\n')).toStdString();
-    }
+    expectEachNameShows();
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, SpaceNames,
-                         ::testing::Values("children list", "treemap", "inspector", "trash alert",
-                                           "permanent-delete sheet", "large-file rows", "duplicate cards",
-                                           "leftover rows", "uninstall sheet"),
-                         [](const auto& info) { return test::wordsOf(info.param); });
+TEST_P(HiddenCharacterNames, EachNameShowsWhatItHolds) {
+    expectEachNameShows();
+}
+
+const auto kDisplays =
+    ::testing::Values("children list", "treemap", "inspector", "trash alert", "permanent-delete sheet",
+                      "large-file rows", "duplicate cards", "leftover rows", "uninstall sheet");
+const auto kDisplayName = [](const auto& info) { return test::wordsOf(info.param); };
+INSTANTIATE_TEST_SUITE_P(Displays, SpaceNames, kDisplays, kDisplayName);
+INSTANTIATE_TEST_SUITE_P(Displays, HiddenCharacterNames, kDisplays, kDisplayName);
 
 } // namespace
 } // namespace qnt

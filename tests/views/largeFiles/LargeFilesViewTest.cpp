@@ -15,7 +15,9 @@
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 
+#include "../language/TextFitCheck.h"
 #include "FakeServices.h"
+#include "LanguageAtSize.h"
 #include "LockedFolders.h"
 #include "PaintedText.h"
 #include "Parts.h"
@@ -121,19 +123,19 @@ protected:
             tree->finalizeTree();
             return tree;
         };
-        s.deleteItems = [this](const std::vector<std::string>& urls, DeletionMode mode,
+        s.deleteItems = [this](const std::vector<DeletionRequest>& requests, DeletionMode mode,
                                const std::optional<std::string>& terminate, bool allowAdmin) {
             if (unprivileged) {
-                return test::unprivilegedDeletion()(urls, mode, terminate, allowAdmin);
+                return test::unprivilegedDeletion()(requests, mode, terminate, allowAdmin);
             }
             std::vector<DeletionOutcome> outcomes;
             DeletionEnvironment environment;
             environment.trashRoot = trash;
-            for (const auto& url : urls) {
-                if (failing.contains(url)) {
-                    outcomes.push_back({url, false, std::nullopt, std::string("无法移到废纸篓")});
+            for (const auto& request : requests) {
+                if (failing.contains(request.url)) {
+                    outcomes.push_back({request.url, false, std::nullopt, std::string("无法移到废纸篓")});
                 } else {
-                    auto one = DeletionService::deleteItems({url}, mode, terminate, allowAdmin, environment);
+                    auto one = DeletionService::deleteItems({request}, mode, terminate, allowAdmin, environment);
                     outcomes.insert(outcomes.end(), one.begin(), one.end());
                 }
             }
@@ -257,6 +259,27 @@ TEST_F(LargeFilesTest, SearchTrimsIgnoresCaseAndMatchesFolders) {
     clear->click();
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_FALSE(clear->isVisible());
+}
+
+// Files deleted from another page (the duplicates page, the inspector) leave the list and its
+// totals once that deletion ends; none stays behind as a row without a folder.
+TEST_F(LargeFilesTest, TheListFollowsADeletionFromAnotherPage) {
+    scan();
+    auto view = page();
+    const FileNode::Ptr huge = model(*view).entryAt(rowOf(*view, "huge.iso")).node;
+    const FileNode::Ptr clip = model(*view).entryAt(rowOf(*view, "clip2.mov")).node;
+    state->deleteFileNodes({huge, clip}, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isDeleting() && !loading(*view); }, 10000));
+    ASSERT_FALSE(state->alertMessage().has_value()) << *state->alertMessage();
+    EXPECT_EQ(listed(*view), (std::vector<std::string>{"undated.iso", "holiday.MOV", "clip10.mov", "Tool",
+                                                       "decimal.bin", "exact.bin"}));
+    EXPECT_EQ(part<QLabel>(*view, "countLabel")->text(), qs("6 个文件"));
+    EXPECT_EQ(part<QLabel>(*view, "sizeLabel")->text(), qs(formattedBytesShort(2'851'000'000 - 1'300'000'000)));
+    QTest::keyClicks(part<QLineEdit>(*view, "searchField"), "mov");
+    ASSERT_EQ(model(*view).rowCount(), 2);
+    for (int row = 0; row < model(*view).rowCount(); ++row) {
+        EXPECT_EQ(LargeFileRow::folderLine(model(*view).entryAt(row)), qs(scanned + "/Movies"));
+    }
 }
 
 TEST_F(LargeFilesTest, OrdersByDateAndByName) {
@@ -591,6 +614,22 @@ TEST_F(LargeFilesTest, WithoutATreeOffersToScan) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->rootNode() && !loading(view); }, 10000));
     ASSERT_NE(findPart(view, "listView"), nullptr);
     EXPECT_EQ(model(view).rowCount(), 8);
+}
+
+// A folder line draws CJK text from the monospaced face's fallback, whose line is taller than the
+// face's own: the line is as tall as that, so the underscores of "フォルダー名_プロジェクト資料" lie
+// inside it and read as underscores, not spaces, at every text size.
+TEST_F(LargeFilesTest, AFolderLineHoldsTheUnderscoresBesideJapaneseText) {
+    test::writeFile(scanned + "/フォルダー名_プロジェクト資料/資料_2024_final.bin", std::string(300, 'j'));
+    scan();
+    for (const test::LanguageAtSize size : {test::LanguageAtSize{"ja", 100}, test::LanguageAtSize{"ja", 140}}) {
+        SCOPED_TRACE(test::caseName(size));
+        const test::InterfaceAt interface(size);
+        auto view = page();
+        QCoreApplication::processEvents();
+        const auto faults = textfit::check(*part<QListView>(*view, "listView"), {});
+        EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
+    }
 }
 
 } // namespace

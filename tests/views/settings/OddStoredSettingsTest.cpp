@@ -114,10 +114,8 @@ TEST(OddStoredSettingsTest, AValueThePageCouldNotHaveSetReadsAsAbsent) {
         {"minFileSizeMB", "<real>inf</real>"},
         {"minFileSizeMB", "<real>nan</real>"},
         {"minFileSizeMB", "<real>1e300</real>"},
-        {"minFileSizeMB", "<real>-4</real>"},
         {"minFileSizeMB", "<string>4</string>"},
-        {"appLanguage", "<string></string>"},
-        {"appLanguage", "<string>klingon</string>"},
+        {"minFileSizeMB", "<true/>"},
         {"appLanguage", "<integer>42</integer>"},
         {"enablePermanentDelete", "<integer>1</integer>"},
         {"enablePermanentDelete", "<string>yes</string>"},
@@ -138,6 +136,46 @@ TEST(OddStoredSettingsTest, AValueThePageCouldNotHaveSetReadsAsAbsent) {
         const Looks looks = startAndLook();
         EXPECT_TRUE(looks == usual) << "as with no value: " << describe(usual)
                                     << "\nwith the value: " << describe(looks);
+        EXPECT_EQ(FileReading::readRegularFile(path, 1 << 20), bytes) << "the file stays as it is";
+    }
+    UserDefaults::standard().setFilePath(fresh.filePath());
+}
+
+// A value the settings page would not have stored, yet one the program can use, is used: a minimum
+// file size beyond the segments (none of them selected, the file left as it is), and a language
+// text that names no language, which pins English.
+TEST(OddStoredSettingsTest, AUsableValueIsUsedAsStored) {
+    test::ScopedEnvironment language("LANGUAGE", "ja");
+    test::TempDir config{"qnt-config-"};
+    test::ScopedEnvironment configHome("XDG_CONFIG_HOME", config.path());
+    test::FreshDefaults fresh;
+    const Looks usual = startAndLook();
+    ASSERT_FALSE(usual.texts.empty());
+    const int languageRow = static_cast<int>(usual.controls.size()) - 1;
+    ASSERT_EQ(usual.controls[static_cast<std::size_t>(languageRow)], 7) << "日本語, from the system";
+
+    const struct {
+        const char* key;
+        const char* value;
+        std::int64_t threshold;
+        int language; // the row of the language menu
+    } rows[] = {
+        {"minFileSizeMB", "<integer>20</integer>", 20'000'000, 7}, {"minFileSizeMB", "<real>-4</real>", 100'000, 7},
+        {"minFileSizeMB", "<real>0</real>", 100'000, 7},           {"appLanguage", "<string></string>", 1'000'000, 1},
+        {"appLanguage", "<string>klingon</string>", 1'000'000, 1},
+    };
+    test::TempDir dir;
+    const std::string path = dir / "defaults.plist";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.key) + " = " + row.value);
+        const std::string bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n<key>" +
+                                  std::string(row.key) + "</key>" + row.value + "\n</dict>\n</plist>\n";
+        test::writeFile(path, bytes);
+        UserDefaults::standard().setFilePath(path);
+        const Looks looks = startAndLook();
+        EXPECT_EQ(looks.scanThreshold, row.threshold);
+        EXPECT_EQ(looks.controls[1], row.threshold == 1'000'000 ? 1 : -1) << "the minimum-size segment";
+        EXPECT_EQ(looks.controls[static_cast<std::size_t>(languageRow)], row.language);
         EXPECT_EQ(FileReading::readRegularFile(path, 1 << 20), bytes) << "the file stays as it is";
     }
     UserDefaults::standard().setFilePath(fresh.filePath());

@@ -266,7 +266,7 @@ TEST_F(SettingsViewTest, AddingAndRemovingAFolderChangesTheCountAndTheList) {
     part<QAbstractButton>(page, "addFolder")->click(); // cancelled
     EXPECT_EQ(count->text(), "0 个");
 
-    // A folder name that is no valid UTF-8 is shown as its bytes decode.
+    // A folder name that is no valid UTF-8 shows the values of the bytes that are not.
     const std::string odd = "/home/u/Fotos \xff\xfe/2024";
     world.nextChosenFolder = odd;
     part<QAbstractButton>(page, "addFolder")->click();
@@ -275,7 +275,7 @@ TEST_F(SettingsViewTest, AddingAndRemovingAFolderChangesTheCountAndTheList) {
     EXPECT_TRUE(list->isVisible());
     const auto paths = list->findChildren<ElidedLabel*>("folderPath");
     ASSERT_EQ(paths.size(), 1);
-    EXPECT_EQ(paths[0]->text(), QString::fromUtf8(odd.data(), qsizetype(odd.size())));
+    EXPECT_EQ(paths[0]->text(), QStringLiteral("/home/u/Fotos <FF><FE>/2024"));
     ASSERT_TRUE(state.toast());
 
     world.nextChosenFolder = "/data/Projects";

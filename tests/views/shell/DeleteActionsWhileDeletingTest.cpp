@@ -99,12 +99,12 @@ protected:
             return tree;
         };
         s.systemDataContributors = [this] { return machine.contributors(); };
-        s.deleteItems = [this](const std::vector<std::string>& urls, DeletionMode, const std::optional<std::string>&,
-                               bool) {
+        s.deleteItems = [this](const std::vector<DeletionRequest>& requests, DeletionMode,
+                               const std::optional<std::string>&, bool) {
             gate.wait();
             std::vector<DeletionOutcome> outcomes;
-            for (const auto& url : urls) {
-                outcomes.push_back({url, true, std::nullopt, std::nullopt});
+            for (const auto& request : requests) {
+                outcomes.push_back({request.url, true, std::nullopt, std::nullopt});
             }
             return outcomes;
         };

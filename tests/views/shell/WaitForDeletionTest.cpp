@@ -86,17 +86,17 @@ protected:
             ++walks;
             return DiskScanner::scan(root, threshold, cancel, progress);
         };
-        services.deleteItems = [this](const std::vector<std::string>& urls, DeletionMode mode,
+        services.deleteItems = [this](const std::vector<DeletionRequest>& requests, DeletionMode mode,
                                       const std::optional<std::string>& bundleID, bool) {
             gate.wait();
             if (refusal) {
                 std::vector<DeletionOutcome> outcomes;
-                for (const auto& url : urls) {
-                    outcomes.push_back({url, false, std::nullopt, refusal});
+                for (const auto& request : requests) {
+                    outcomes.push_back({request.url, false, std::nullopt, refusal});
                 }
                 return outcomes;
             }
-            return DeletionService::deleteItems(urls, mode, bundleID, false);
+            return DeletionService::deleteItems(requests, mode, bundleID, false);
         };
         return services;
     }

@@ -177,7 +177,7 @@ TEST_F(CleanupSheetTest, ARefusedRequestLeavesTheSheetUsable) {
     auto sheet = listedSheet(m_machine.location("user-caches"));
     test::Gate gate;
     m_machine.deletionGate = &gate;
-    ASSERT_TRUE(m_state.deleteSystemDataItems({m_machine.home + "/.Trash/old.bin"}, false, {}));
+    ASSERT_TRUE(m_state.deleteSystemDataItems({{m_machine.home + "/.Trash/old.bin", {}, std::nullopt}}, false, {}));
     ASSERT_TRUE(m_state.isDeleting());
 
     for (const char* name : {"trashButton", "permanentButton"}) {
@@ -355,6 +355,36 @@ TEST_F(CleanupSheetTest, LinksAndOddNamesAreCleanedExactlyWhereTheyLie) {
     EXPECT_TRUE(exists(trashed("small.txt")));
     EXPECT_TRUE(exists(linkedHome)) << "the link on the way is left alone";
     EXPECT_FALSE(m_state.alertMessage().has_value());
+}
+
+// What the sheet listed is what goes: a child whose name leads to something else by the time the
+// user presses the button stays, and the alert says it changed since it was shown.
+TEST_F(CleanupSheetTest, AChildSwappedAfterItWasListedStays) {
+    test::writeFile(m_machine.root / "outside/keep.txt", "keep");
+    auto sheet = listedSheet(m_machine.location("user-caches"));
+    ASSERT_EQ(::rename(caches("app-one").c_str(), (m_machine.root / "app-one.was").c_str()), 0);
+    test::writeFile(caches("app-one/other.bin"), "another folder");
+    ASSERT_EQ(::rename(caches("small.txt").c_str(), (m_machine.root / "small.was").c_str()), 0);
+    ASSERT_EQ(::symlink((m_machine.root / "outside").c_str(), caches("small.txt").c_str()), 0);
+    sheet->selectNone();
+    for (const char* name : {"app-one", "app-two", "small.txt"}) {
+        sheet->toggle(caches(name));
+    }
+    sheet->deleteSelected(false);
+    ASSERT_TRUE(eventually([&] { return !isWorking(*sheet); }));
+    ASSERT_TRUE(deletionDone());
+
+    EXPECT_TRUE(exists(trashed("app-two") + "/data.bin"));
+    EXPECT_TRUE(exists(caches("app-one/other.bin")));
+    EXPECT_TRUE(exists(m_machine.root / "outside/keep.txt"));
+    EXPECT_FALSE(exists(trashed("app-one")));
+    EXPECT_FALSE(exists(trashed("small.txt")));
+    const std::string changed = L10n::t("该项目在显示后已被更改或替换，未被移动或删除");
+    const std::string alert = m_state.alertMessage().value_or("");
+    EXPECT_TRUE(alert.starts_with("成功 1 项，失败 2 项。")) << alert;
+    EXPECT_NE(alert.find("• app-one：" + changed), std::string::npos) << alert;
+    EXPECT_NE(alert.find("• small.txt：" + changed), std::string::npos) << alert;
+    EXPECT_EQ(rows(*sheet), (std::vector<std::string>{"app-one", "Homebrew", "small.txt"}));
 }
 
 TEST_F(CleanupSheetTest, AListingThatArrivesAfterTheSheetClosedIsDropped) {

@@ -84,7 +84,7 @@ public:
         AppServices s = AppServices::live();
         s.systemDataContributors = [list = contributors()] { return list; };
         s.localSnapshots = [] { return std::vector<LocalSnapshot>{}; };
-        s.deleteItems = [this](const std::vector<std::string>& urls, DeletionMode mode,
+        s.deleteItems = [this](const std::vector<DeletionRequest>& requests, DeletionMode mode,
                                const std::optional<std::string>& bundleID, bool allowAdmin) {
             if (Gate* gate = deletionGate.load()) {
                 gate->wait();
@@ -94,7 +94,7 @@ public:
             environment.trashRoot = trash;
             environment.runAsAdmin = [](const std::vector<std::string>&) { return std::optional<std::string>(); };
             environment.trashViaFinder = [](const std::string&) { return false; };
-            return DeletionService::deleteItems(urls, mode, bundleID, allowAdmin, environment);
+            return DeletionService::deleteItems(requests, mode, bundleID, allowAdmin, environment);
         };
         s.startAccessingAuthorizedFolders = [] {};
         s.authorizedFolderCount = [] { return std::int64_t{0}; };

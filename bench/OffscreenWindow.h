@@ -1,0 +1,47 @@
+// The program's state and its window's pages on the offscreen platform, made the way the program
+// makes them, for the tools that watch the program at work on a real folder.
+#pragma once
+
+#include "app/AppState.h"
+#include "platform/FreedMemory.h"
+#include "platform/UserDefaults.h"
+#include "views/shell/RootView.h"
+#include "views/style/ControlStyle.h"
+
+#include <QApplication>
+
+#include <optional>
+
+namespace qnt::bench {
+
+class OffscreenWindow {
+public:
+    // The application object, the state, and the window's content at the window's size, shown.
+    // The user's settings are read, never written.
+    OffscreenWindow(int& argc, char** argv) : m_app(argc, argv) {
+        ControlStyle::install();
+        UserDefaults::standard().keepChangesInMemory();
+        m_state.emplace();
+        m_root.emplace(*m_state);
+        m_root->resize(1340, 840);
+        m_root->show();
+    }
+
+    [[nodiscard]] AppState& state() { return *m_state; }
+
+private:
+    // What the program does first, before the application object exists.
+    struct ProgramStart {
+        ProgramStart() {
+            FreedMemory::holdThresholds();
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    };
+
+    ProgramStart m_start;
+    QApplication m_app;
+    std::optional<AppState> m_state;
+    std::optional<RootView> m_root;
+};
+
+} // namespace qnt::bench

@@ -1,0 +1,60 @@
+#include "platform/Obstacle.h"
+
+#include "platform/FileAttributes.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qnt {
+namespace {
+
+std::string joined(const std::string& folder, const std::string& name) {
+    if (folder.empty()) {
+        return name;
+    }
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+Obstacle flagOf(const FileAttributes& attributes) {
+    if (attributes.immutable) {
+        return Obstacle::immutable;
+    }
+    return attributes.appendOnly ? Obstacle::appendOnly : Obstacle::none;
+}
+
+// Whether this account (its effective ids, as the kernel judges the operation) is refused mode
+// on path inside dirFd ("." for the folder itself).
+bool refused(int dirFd, const char* path, int mode) {
+    return ::faccessat(dirFd, path, mode, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+} // namespace
+
+ObstacleAt obstacleOf(int dirFd, const std::string& folder, const std::string& name, int error) {
+    const auto entry = FileAttributes::of(dirFd, name);
+    if (entry && entry->mountRoot) {
+        return {Obstacle::mount, joined(folder, name)};
+    }
+    if (entry && flagOf(*entry) != Obstacle::none) {
+        return {flagOf(*entry), joined(folder, name)};
+    }
+    if (const auto holder = FileAttributes::of(dirFd, ""); holder && flagOf(*holder) != Obstacle::none) {
+        return {flagOf(*holder), folder};
+    }
+    if (error != EACCES && error != EPERM) {
+        return {};
+    }
+    struct stat st {};
+    if (refused(dirFd, ".", W_OK | X_OK) && ::fstatat(dirFd, "", &st, AT_EMPTY_PATH) == 0) {
+        return {Obstacle::unwritableFolder, folder, st.st_uid};
+    }
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+        refused(dirFd, name.c_str(), W_OK)) {
+        return {Obstacle::unwritableItem, joined(folder, name), st.st_uid};
+    }
+    return {};
+}
+
+} // namespace qnt

@@ -1,0 +1,171 @@
+// What the user confirmed is what goes, or nothing: each page's deletion, in both modes, acts on a
+// real scanned folder in which the item shown was swapped for something else after it was shown.
+#include "AppTestSupport.h"
+#include "TestSupport.h"
+#include "app/AppState.h"
+#include "engine/DiskScanner.h"
+#include "engine/DuplicateFinder.h"
+
+#include "../core/services/DeletionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace qnt {
+namespace {
+
+using test::writeFile;
+
+// The three ways the pages hand what they show to the state.
+enum class Page { analysis, largeFiles, duplicates };
+
+const char* pageName(Page page) {
+    switch (page) {
+    case Page::analysis:
+        return "analysis";
+    case Page::largeFiles:
+        return "large files";
+    case Page::duplicates:
+        return "duplicates";
+    }
+    return "";
+}
+
+// The name's entry moved aside (kept, so that its inode is not given out again) and replaced by
+// what make puts there.
+void swapFor(const std::string& path, const std::function<void()>& make) {
+    ASSERT_EQ(::rename(path.c_str(), (path + ".was").c_str()), 0) << path;
+    make();
+}
+
+struct Swap {
+    const char* what;
+    bool folder; // the item shown is a folder (only the analysis page shows folders)
+    std::function<void(const std::string& item)> change;
+    // The pages on which the item still counts as the one shown: it is deleted there.
+    std::vector<Page> goesOn;
+};
+
+class AppStateShownItem : public test::StateTest {
+protected:
+    AppStateShownItem() {
+        m_services.protectionReason = [](const std::string& path) { return DeletionService::protectionReason(path); };
+        m_services.deleteItems = [this](const std::vector<DeletionRequest>& requests, DeletionMode mode,
+                                        const std::optional<std::string>& bundleID, bool allowAdmin) {
+            DeletionEnvironment environment;
+            environment.trashRoot = trash;
+            return DeletionService::deleteItems(requests, mode, bundleID, allowAdmin, environment);
+        };
+    }
+
+    test::TempDir dir{"qnt-shown-"};
+    std::string trash = dir / "Trash";
+    AppServices m_services = test::fakeServices();
+};
+
+// The table of swaps between showing and deleting, on every page that shows such an item and in
+// both modes: every swapped-in file stays, the tree keeps the node, and the alert says the item
+// changed since it was shown. A file rewritten in place is still the file the analysis and
+// large-files pages showed; only a copy of a duplicate is judged by its content too.
+TEST_F(AppStateShownItem, ASwappedInItemIsNeverDeleted) {
+    const std::vector<Swap> swaps{
+        {"a file replaced by a folder holding a document",
+         false,
+         [](const std::string& item) { swapFor(item, [&] { writeFile(item + "/document.txt", "5 MB document"); }); },
+         {}},
+        {"a file replaced by a link to a folder",
+         false,
+         [](const std::string& item) {
+             swapFor(item, [&] {
+                 writeFile(item + ".target/document.txt", "linked document");
+                 ASSERT_EQ(::symlink((item + ".target").c_str(), item.c_str()), 0);
+             });
+         },
+         {}},
+        {"a file replaced by another file",
+         false,
+         [](const std::string& item) { swapFor(item, [&] { writeFile(item, "another"); }); },
+         {}},
+        {"a folder replaced by another folder",
+         true,
+         [](const std::string& item) { swapFor(item, [&] { writeFile(item + "/other.txt", "another folder"); }); },
+         {}},
+        {"a copy rewritten with its length and modification time kept",
+         false,
+         [](const std::string& item) { test::rewriteKeepingLengthAndTime(item, "SHOWN CONTENT"); },
+         {Page::analysis, Page::largeFiles}},
+    };
+    const std::string changed = L10n::t("该项目在显示后已被更改或替换，未被移动或删除");
+    int index = 0;
+    for (const bool permanent : {false, true}) {
+        for (const Page page : {Page::analysis, Page::largeFiles, Page::duplicates}) {
+            for (const Swap& row : swaps) {
+                if (row.folder && page != Page::analysis) {
+                    continue; // the large-files and duplicates pages list files only
+                }
+                SCOPED_TRACE(std::string(row.what) + " / " + pageName(page) +
+                             (permanent ? " / permanent" : " / trash"));
+                const std::string folder = dir / ("case" + std::to_string(index++));
+                const std::string item = folder + "/item";
+                writeFile(row.folder ? item + "/inner.txt" : item, "shown content");
+                writeFile(folder + "/twin", "shown content");
+
+                const ScanCancellation cancel;
+                const FileNode::Ptr root = DiskScanner::scan(folder, 0, cancel, {});
+                ASSERT_TRUE(root);
+                const auto at = std::find_if(root->children.begin(), root->children.end(),
+                                             [](const FileNode::Ptr& node) { return node->name == "item"; });
+                ASSERT_NE(at, root->children.end());
+                const FileNode::Ptr node = *at;
+                std::optional<FileStamp> found;
+                if (page == Page::duplicates) {
+                    const auto groups = DuplicateFinder::find(root, 0, cancel, {});
+                    ASSERT_EQ(groups.size(), 1u);
+                    const auto& files = groups.front().files;
+                    const auto i = std::find(files.begin(), files.end(), node) - files.begin();
+                    ASSERT_LT(static_cast<std::size_t>(i), groups.front().found.size());
+                    found = groups.front().found[static_cast<std::size_t>(i)];
+                }
+                AppState state(m_services);
+                state.setRootNode(root);
+                state.setCurrentNode(root);
+
+                row.change(item);
+                const Tree before = snapshot(folder);
+                const Tree trashBefore = snapshot(trash);
+                switch (page) {
+                case Page::analysis:
+                    state.trashNode(node, permanent);
+                    break;
+                case Page::largeFiles:
+                    state.deleteFileNodes({node}, permanent);
+                    break;
+                case Page::duplicates:
+                    state.deleteDuplicateCopies({{node, *found}}, permanent);
+                    break;
+                }
+                ASSERT_TRUE(state.isDeleting());
+                ASSERT_TRUE(test::waitUntil([&] { return !state.isDeleting(); }));
+
+                if (std::find(row.goesOn.begin(), row.goesOn.end(), page) != row.goesOn.end()) {
+                    EXPECT_EQ(snapshot(folder), without(before, "item"));
+                    EXPECT_EQ(node->parent.lock(), nullptr);
+                    continue;
+                }
+                EXPECT_EQ(snapshot(folder), before);
+                EXPECT_EQ(node->parent.lock(), root);
+                EXPECT_NE(state.alertMessage().value_or("").find(changed), std::string::npos)
+                    << state.alertMessage().value_or("no alert");
+                EXPECT_EQ(snapshot(trash), trashBefore) << "nothing moved, no record left";
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace qnt
