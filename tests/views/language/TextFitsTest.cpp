@@ -132,6 +132,10 @@ const PlacedFile kPlacedFiles[] = {
      "Vertrag.pdf",
      5'000'000'000},
     {"folder-of-200-bytes", {std::string(200, 'q')}, "Rechnung.pdf", 4'400'000'000},
+    {"japanese-underscores",
+     {"フォルダー名_プロジェクト資料", "見積_2024_最終"},
+     "見積書_最終版_控え.pdf",
+     4'600'000'000},
 };
 
 void addPlacedFiles(const FileNode::Ptr& tree) {
