@@ -50,8 +50,17 @@ ObstacleAt obstacleOf(int dirFd, const std::string& folder, const std::string& n
     if (refused(dirFd, ".", W_OK | X_OK) && ::fstatat(dirFd, "", &st, AT_EMPTY_PATH) == 0) {
         return {Obstacle::unwritableFolder, folder, st.st_uid};
     }
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-        refused(dirFd, name.c_str(), W_OK)) {
+    struct stat folderStatus {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return {};
+    }
+    // In a sticky folder only the entry's owner, the folder's owner or root may take an entry out.
+    const uid_t self = ::geteuid();
+    if (::fstatat(dirFd, "", &folderStatus, AT_EMPTY_PATH) == 0 && (folderStatus.st_mode & S_ISVTX) != 0 && self != 0 &&
+        st.st_uid != self && folderStatus.st_uid != self) {
+        return {Obstacle::stickyFolder, joined(folder, name), st.st_uid};
+    }
+    if (S_ISDIR(st.st_mode) && refused(dirFd, name.c_str(), W_OK)) {
         return {Obstacle::unwritableItem, joined(folder, name), st.st_uid};
     }
     return {};

@@ -144,6 +144,11 @@ std::string obstacleText(const ObstacleAt& obstacle, DeletionMode mode) {
             return L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试", {where, UserDatabase::accountName(obstacle.owner)});
         }
         return L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法移动或删除", {where, UserDatabase::accountName(obstacle.owner)});
+    case Obstacle::stickyFolder:
+        if (mode == DeletionMode::permanent && ::geteuid() != 0) {
+            return L10n::format("「%@」属于 %@，而它所在的文件夹只允许项目的所有者移动或删除其中的项目；请使用管理员权限重试", {where, UserDatabase::accountName(obstacle.owner)});
+        }
+        return L10n::format("「%@」属于 %@，而它所在的文件夹只允许项目的所有者移动或删除其中的项目", {where, UserDatabase::accountName(obstacle.owner)});
     case Obstacle::unwritableItem:
         return L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），无法把它移到别处", {where, UserDatabase::accountName(obstacle.owner)});
     // clang-format on

@@ -346,12 +346,19 @@ TEST_F(DeletionFixture, APermissionRefusalOffersTheAdministratorOnlyWhereThereIs
     ASSERT_EQ(::chmod((home + "/sticky").c_str(), 01777), 0);
     test::makeDirs(trash);
     ASSERT_EQ(::chmod(trash.c_str(), 0777), 0);
+    // The cause is the folder's rule that only an entry's owner takes it out (as in /tmp), not the
+    // folder's rights nor the file's.
+    const std::string item = home + "/sticky/theirs.txt";
+    const std::string owner = UserDatabase::accountName(::getuid());
     const struct {
         DeletionMode mode;
         std::string text;
     } rows[] = {
-        {DeletionMode::trash, L10n::t("没有权限移动该项目，项目未被移动")},
-        {DeletionMode::permanent, L10n::t("没有权限访问该项目。请在“完全磁盘访问”中授权，或使用管理员权限重试。")},
+        {DeletionMode::trash,
+         L10n::format("「%@」属于 %@，而它所在的文件夹只允许项目的所有者移动或删除其中的项目", {item, owner})},
+        {DeletionMode::permanent,
+         L10n::format("「%@」属于 %@，而它所在的文件夹只允许项目的所有者移动或删除其中的项目；请使用管理员权限重试",
+                      {item, owner})},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(modeName(row.mode));
