@@ -160,6 +160,26 @@ void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool per
     deleteFiles(files, permanent, std::move(completion), std::move(refused));
 }
 
+AppState::DeletionPromise AppState::deletionPromise(const std::vector<FileNode::Ptr>& nodes, bool permanent) const {
+    DeletionPromise promise;
+    std::set<std::string> seen;
+    const auto how = permanent ? FileNode::Removal::permanent : FileNode::Removal::toTrash;
+    for (const auto& node : nodes) {
+        if (!node || node->isDirectory || node == m_rootNode) {
+            continue;
+        }
+        const std::string path = node->path();
+        if (m_services.protectionReason(path) || (m_services.placeRefusal && m_services.placeRefusal(path)) ||
+            !seen.insert(pathKey(path)).second) {
+            continue;
+        }
+        ++promise.files;
+        // The tree holds one node per file, so no two of them share blocks the other would free.
+        promise.bytes += node->size - node->bytesKeptByOtherNames(how);
+    }
+    return promise;
+}
+
 void AppState::deleteDuplicateCopies(const std::vector<FoundCopy>& copies, bool permanent,
                                      DeletionCompletion completion, std::vector<DeletionOutcome> refused) {
     std::vector<std::pair<FileNode::Ptr, std::optional<FileStamp>>> files;
