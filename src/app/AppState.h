@@ -312,7 +312,7 @@ public:
     // copy of a duplicate with its content as found. Any other is left alone and its failure says
     // that it changed since it was shown.
     //
-    // Moves one node to the Trash (or removes it). A protected node is refused silently. On
+    // Moves one node to the Trash (or removes it). A protected node is refused, its reason in the alert. On
     // success the node is detached, the view moves to its parent when that parent still belongs
     // to the tree in rootNode, and a notice gives the freed size; a failure goes to the alert.
     void trashNode(const FileNode::Ptr& node, bool permanent);

@@ -109,7 +109,13 @@ void AppState::stopDeletionAfterCurrentItem() {
 }
 
 void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
-    if (m_isDeleting || !node || protectionReason(node)) {
+    if (m_isDeleting || !node) {
+        return;
+    }
+    // The place may have become protected since the confirmation was shown (a mount, a bind of a
+    // system folder): the user asked for something, so the refusal says why.
+    if (auto reason = protectionReason(node)) {
+        setAlertMessage(*reason);
         return;
     }
     const std::string url = node->path();

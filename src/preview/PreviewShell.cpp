@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -23,7 +24,7 @@ namespace qnt {
 class PreviewSidebar : public QWidget {
 public:
     explicit PreviewSidebar(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
-        setFixedWidth(218);
+        setFixedWidth(SidebarView::kColumnWidth);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
@@ -89,6 +90,8 @@ private:
         m_rows[AppState::Section::apps]->setCount(SidebarView::userAppCount(m_state.apps()));
         m_card->updateGeometry();
         m_card->update();
+        // Wider than designed only where a word needs it, as the window's column.
+        setFixedWidth(std::max(SidebarView::kColumnWidth, layout()->minimumSize().width()));
     }
 
     AppState& m_state;

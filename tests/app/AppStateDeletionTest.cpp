@@ -222,18 +222,33 @@ TEST_F(AppStateDeletion, AStopEndsTheBatchAfterTheItemItIsAt) {
     EXPECT_FALSE(fs::exists(tree.dir / "sub/b.bin"));
 }
 
-TEST_F(AppStateDeletion, ProtectedNodesAreRefusedSilently) {
+TEST_F(AppStateDeletion, ProtectedNodesAreRefusedWithTheirReason) {
     FixtureTree tree;
     m_services.protectionReason = protectOnly(tree.c->path());
+    // A bind of a system folder made over a.bin's folder after the confirmation was shown.
+    const std::string bound = "该项目也是「/etc/hostname」：系统保护路径，无法删除";
+    m_services.judgePlace = [bound, a = tree.a->path()](const std::string& path) {
+        return path == a ? PlaceVerdict{bound, "/etc/hostname"} : PlaceVerdict{};
+    };
     AppState state(m_services);
     tree.showIn(state);
-    for (const auto& node : {tree.root, tree.c}) {
-        state.trashNode(node, false);
-        EXPECT_FALSE(state.isDeleting());
+    const std::vector<std::pair<FileNode::Ptr, std::string>> refused{
+        {tree.root, L10n::t("不能删除正在分析的根目录")},
+        {tree.c, *m_services.protectionReason(tree.c->path())},
+        {tree.a, bound},
+    };
+    for (const bool permanent : {false, true}) {
+        for (const auto& [node, reason] : refused) {
+            SCOPED_TRACE(node->name);
+            state.setAlertMessage(std::nullopt);
+            state.trashNode(node, permanent);
+            EXPECT_FALSE(state.isDeleting());
+            EXPECT_EQ(state.alertMessage(), reason);
+        }
     }
     EXPECT_EQ(m_deleter.callCount(), 0u);
-    EXPECT_FALSE(state.alertMessage().has_value());
     EXPECT_FALSE(state.toast().has_value());
+    EXPECT_TRUE(fs::exists(tree.dir / "sub/a.bin"));
 }
 
 TEST_F(AppStateDeletion, NodeOfAReplacedTreeIsDetachedButTheViewStays) {

@@ -2,6 +2,7 @@
 
 #include "l10n/Formatters.h"
 #include "l10n/L10n.h"
+#include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
 #include "platform/ParentFolder.h"
 #include "platform/PathUtils.h"
@@ -111,6 +112,15 @@ std::string readableError(int error, const std::string& path) {
 
 std::string changedText() {
     return L10n::t("该项目在显示后已被更改或替换，未被移动或删除");
+}
+
+std::string changedText(const ParentFolder& parent) {
+    const auto entry = FileAttributes::of(parent.fd(), parent.name());
+    const auto folder = FileAttributes::of(parent.fd(), "");
+    if (entry && folder && folder->isOtherMount(*entry)) {
+        return mountedText(parent.itemPath());
+    }
+    return changedText();
 }
 
 std::string mountedText(const std::string& mountPoint) {

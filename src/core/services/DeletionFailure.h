@@ -31,6 +31,9 @@ namespace DeletionFailure {
 // The text for an item that is no longer the one the user was shown (another took its name, or a
 // copy's content was rewritten): it was left alone.
 [[nodiscard]] std::string changedText();
+// The same for the entry inside parent, unless what stands at its name now is a mount attached
+// there since: then the text names the mount, the one thing the user can undo.
+[[nodiscard]] std::string changedText(const ParentFolder& parent);
 
 // The text for a mount attached at mountPoint, whose content was left alone.
 [[nodiscard]] std::string mountedText(const std::string& mountPoint);

@@ -206,7 +206,7 @@ DeletionOutcome removePermanently(DeletionOutcome outcome, const ParentFolder& p
         return succeeded(std::move(outcome));
     }
     std::string reason =
-        removal.changed ? DeletionFailure::changedText() : DeletionFailure::removalText(removal, parent);
+        removal.changed ? DeletionFailure::changedText(parent) : DeletionFailure::removalText(removal, parent);
     if (removal.removedAny) {
         // Some of the folder is gone already: saying only what stopped it would read as if
         // nothing had been touched.
@@ -239,7 +239,7 @@ DeletionOutcome moveToTrash(DeletionOutcome outcome, const ParentFolder& parent,
         return succeeded(std::move(outcome));
     }
     if (trashed.itemChanged) {
-        return failed(std::move(outcome), DeletionFailure::changedText());
+        return failed(std::move(outcome), DeletionFailure::changedText(parent));
     }
     if (trashed.error == ENOENT && trashed.trashFolder.empty()) {
         return alreadyGone(std::move(outcome));
@@ -282,7 +282,7 @@ DeletionOutcome deleteOne(const std::string& url, const DeletionRequest* shown, 
     const Expected expected =
         shown != nullptr ? Expected{shown->shown, shown->content} : Expected{ItemIdentity::of(st), std::nullopt};
     if (!expected.matches(st)) {
-        return failed(std::move(outcome), DeletionFailure::changedText());
+        return failed(std::move(outcome), DeletionFailure::changedText(parent));
     }
     if (auto reason = context.judge.mountReason(parent, st)) {
         return failed(std::move(outcome), *reason);

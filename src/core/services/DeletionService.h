@@ -113,7 +113,8 @@ namespace DeletionService {
 // request with content also the same length, modification and change time. This is compared once
 // the place is judged and again immediately before the entry is renamed or removed (for a folder:
 // the folder the removal opens). An entry that differs is left alone and its outcome fails with
-// "该项目在显示后已被更改或替换，未被移动或删除". A chosen folder goes whole whatever changed inside it.
+// "该项目在显示后已被更改或替换，未被移动或删除", or, where a mount was attached at its name since, with
+// the text naming that mount. A chosen folder goes whole whatever changed inside it.
 [[nodiscard]] std::vector<DeletionOutcome> deleteItems(const std::vector<DeletionRequest>& requests, DeletionMode mode,
                                                        const std::optional<std::string>& terminateBundleID,
                                                        bool allowAdmin);

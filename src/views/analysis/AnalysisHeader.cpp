@@ -33,18 +33,22 @@ namespace qnt {
 
 namespace {
 
-// The breadcrumb may be no wider than this.
-constexpr int kCrumbAreaLimit = 460;
 constexpr int kCrumbSpacing = 5;
 const QChar kEllipsis(0x2026);
 
-// The breadcrumb's scroll area. It asks for its whole limit whatever its crumbs need, so that the
-// header gives it the room there is and the crumbs are fitted to that room, never the room to
-// them; it fits them again whenever its width changes.
+// The breadcrumb's scroll area. It takes all the room the header has beside its other parts (the
+// row gives it every spare pixel), and the crumbs are fitted to that room, never the room to them;
+// it fits them again whenever its width changes. Its size hint is the crumbs' whole width.
 class CrumbArea : public QScrollArea {
 public:
     CrumbArea(std::function<void()> fit, QWidget* parent) : QScrollArea(parent), m_fit(std::move(fit)) {}
-    [[nodiscard]] QSize sizeHint() const override { return {kCrumbAreaLimit, QScrollArea::sizeHint().height()}; }
+    [[nodiscard]] QSize sizeHint() const override { return {m_wholeWidth, QScrollArea::sizeHint().height()}; }
+    void setWholeWidth(int width) {
+        if (width != m_wholeWidth) {
+            m_wholeWidth = width;
+            updateGeometry();
+        }
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -54,6 +58,7 @@ protected:
 
 private:
     std::function<void()> m_fit;
+    int m_wholeWidth = 0;
 };
 
 // The directories from the scan root down to node, following the parent links.
@@ -93,7 +98,7 @@ AnalysisHeader::AnalysisHeader(AppState& state, QWidget* parent) : QWidget(paren
     m_crumbArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The row is sized by fitCrumbs(), which knows how wide the crumbs are made.
     m_crumbArea->setWidgetResizable(false);
-    m_crumbArea->setMaximumWidth(kCrumbAreaLimit);
+    m_crumbArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_crumbArea->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_crumbArea->viewport()->setAutoFillBackground(false);
     m_crumbArea->setStyleSheet("QScrollArea { background: transparent; }");
@@ -246,6 +251,8 @@ void AnalysisHeader::fitCrumbs() {
     const int separator = chevron + 2 * kCrumbSpacing;
     const int collapse = m_collapsedCrumb->sizeHint().width();
     const int room = m_crumbArea->viewport()->width();
+    static_cast<CrumbArea*>(m_crumbArea)
+        ->setWholeWidth(std::accumulate(whole.begin(), whole.end(), 0) + separator * int(whole.size() - 1));
     const CrumbFit fit = crumbFit(whole, least, separator, collapse, room);
 
     m_collapsed = fit.collapsed;

@@ -254,12 +254,12 @@ QWidget* InspectorView::stats(const FileNode& node, QWidget* parent) {
     if (node.isDirectory) {
         row->addWidget(stat(qs(L10n::format("子目录", {Count::grouped(node.dirCount)})), count(node.dirCount), box), 1);
     } else {
-        row->addWidget(stat(qs(L10n::t("类型")), oneLine(node.kindLabel()), box), 1);
+        row->addWidget(stat(qs(L10n::t("类型")), oneLine(node.kindLabel()), box, StatValue::words), 1);
     }
     return box;
 }
 
-QWidget* InspectorView::stat(const QString& title, const QString& value, QWidget* parent) {
+QWidget* InspectorView::stat(const QString& title, const QString& value, QWidget* parent, StatValue kind) {
     auto* cell = new RoundedBox(8, Theme::withOpacity(Theme::label(), 0.035), parent);
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(9, 7, 9, 7);
@@ -267,13 +267,22 @@ QWidget* InspectorView::stat(const QString& title, const QString& value, QWidget
     QLabel* titleLabel = Widgets::label(title, AppFont::make(9.5), Theme::tertiary(), cell);
     titleLabel->setObjectName(QStringLiteral("statTitle"));
     column->addWidget(titleLabel);
-    auto* shown =
-        new ElidedLabel(value, Qt::ElideRight, AppFont::make(13, AppFont::Weight::semibold, AppFont::Design::rounded),
-                        Theme::label(), cell);
-    shown->setMinimumScaleFactor(0.8);
+    const QFont valueFont = AppFont::make(13, AppFont::Weight::semibold, AppFont::Design::rounded);
     // The three cells share the row equally, whatever their values' lengths.
-    shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    column->addWidget(shown);
+    if (kind == StatValue::words) {
+        QLabel* shown = Widgets::wordWrapLabel(value, valueFont, Theme::label(), cell);
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        shown->setSizePolicy(policy);
+        column->addWidget(shown);
+    } else {
+        auto* shown = new ElidedLabel(value, Qt::ElideRight, valueFont, Theme::label(), cell);
+        shown->setMinimumScaleFactor(0.8);
+        shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        column->addWidget(shown);
+    }
+    // A cell beside a taller one (a kind on two lines) keeps its texts at the top.
+    column->addStretch(1);
     return cell;
 }
 
@@ -361,8 +370,9 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const DirectoryInfo
         row->addWidget(spinner);
     }
     if (reason) {
-        // Shortened to the room the bar leaves it, and whole on hover.
-        QLabel* reasonLabel = Widgets::shrinkingLabel(qs(*reason), AppFont::make(9.5), Theme::tertiary(), actions);
+        // Wrapped in the room the bar leaves it beside Finder, or under Finder where a word of it
+        // does not fit there.
+        QLabel* reasonLabel = Widgets::wordWrapLabel(qs(*reason), AppFont::make(9.5), Theme::tertiary(), actions);
         reasonLabel->setObjectName(QStringLiteral("reasonLabel"));
         row->addWidget(reasonLabel);
         bar->addPart(actions, Qt::AlignRight, ReflowRow::Need::least);

@@ -50,7 +50,9 @@ private:
     QWidget* content(const FileNode::Ptr& node);
     QWidget* header(const FileNode::Ptr& node, QWidget* parent);
     QWidget* stats(const FileNode& node, QWidget* parent);
-    QWidget* stat(const QString& title, const QString& value, QWidget* parent);
+    // A figure shrinks a little to fit its cell; words (a file's kind) wrap in it instead.
+    enum class StatValue { figure, words };
+    QWidget* stat(const QString& title, const QString& value, QWidget* parent, StatValue kind = StatValue::figure);
     QWidget* infoCard(const QString& title, const QString& text, const std::string& icon, const QColor& accent,
                       QWidget* parent);
     QWidget* ownerRow(const InstalledApp& owner, QWidget* parent);

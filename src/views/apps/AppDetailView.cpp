@@ -335,13 +335,13 @@ QWidget* AppDetailView::buildFooter() {
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
-    // Shortened only where even a pane of its own is too narrow for them.
-    m_systemNote = Widgets::shrinkingLabel(qs(L10n::t("系统应用不可卸载")), AppFont::make(10.5, Weight::medium),
-                                           Theme::secondary(), texts);
-    m_summary = Widgets::shrinkingLabel(QString(), AppFont::make(11, Weight::semibold), Theme::label(), texts);
+    // Wrapped only where even a pane of its own is too narrow for them.
+    m_systemNote = Widgets::wordWrapLabel(qs(L10n::t("系统应用不可卸载")), AppFont::make(10.5, Weight::medium),
+                                          Theme::secondary(), texts);
+    m_summary = Widgets::wordWrapLabel(QString(), AppFont::make(11, Weight::semibold), Theme::label(), texts);
     m_summary->setObjectName(QStringLiteral("footerSummary"));
-    m_summaryHint = Widgets::shrinkingLabel(qs(L10n::t("项目会移到废纸篓，可从废纸篓恢复")), AppFont::make(9),
-                                            Theme::tertiary(), texts);
+    m_summaryHint = Widgets::wordWrapLabel(qs(L10n::t("项目会移到废纸篓，可从废纸篓恢复")), AppFont::make(9),
+                                           Theme::tertiary(), texts);
     m_summaryHint->setObjectName(QStringLiteral("footerHint"));
     column->addWidget(m_systemNote);
     column->addWidget(m_summary);

@@ -8,6 +8,7 @@
 #include "views/controls/CheckMarkMenu.h"
 #include "views/controls/EmptyHint.h"
 #include "views/controls/IconButton.h"
+#include "views/controls/ReflowRow.h"
 #include "views/controls/SegmentedControl.h"
 #include "views/controls/Spinner.h"
 #include "views/controls/Widgets.h"
@@ -250,29 +251,29 @@ AppsView::AppsView(AppState& state, QWidget* parent) : QWidget(parent), m_state(
 
 QWidget* AppsView::buildHeader() {
     auto* header = pane(Theme::background(), this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(20, 14, 20, 14);
-    row->setSpacing(12);
-
-    row->addLayout(
-        Widgets::pageTitles(qs(L10n::t("应用清理")), qs(L10n::t("卸载 App 本体，并选择是否一并清理关联文件")), header));
-    row->addStretch(1);
-    row->addWidget(buildSearchBox(header), 0, Qt::AlignVCenter);
+    auto* frame = new QVBoxLayout(header);
+    frame->setContentsMargins(20, 14, 20, 14);
+    ReflowRow* titled =
+        Widgets::pageHeader(qs(L10n::t("应用清理")), qs(L10n::t("卸载 App 本体，并选择是否一并清理关联文件")), header);
+    frame->addWidget(titled);
+    QHBoxLayout* row = Widgets::headerControls(titled);
+    QWidget* controls = row->parentWidget();
+    row->addWidget(buildSearchBox(controls), 0, Qt::AlignVCenter);
 
     QStringList labels;
     for (const auto& [filter, raw] : kFilters) {
         labels << filterLabel(filter);
     }
-    m_filterControl = new SegmentedControl(labels, header);
+    m_filterControl = new SegmentedControl(labels, controls);
     m_filterControl->setObjectName(QStringLiteral("filterControl"));
-    m_filterControl->setFixedWidth(150);
+    m_filterControl->setDesignedWidth(150);
     m_filterControl->setFixedHeight(m_filterControl->sizeHint().height());
     m_filterControl->setSelectedIndex(0);
     connect(m_filterControl, &SegmentedControl::activated, this,
             [this](int index) { setFilter(kFilters[index].first); });
     row->addWidget(m_filterControl, 0, Qt::AlignVCenter);
 
-    m_sortButton = Widgets::sortMenuButton(header);
+    m_sortButton = Widgets::sortMenuButton(controls);
     m_sortButton->setObjectName(QStringLiteral("sortButton"));
     Widgets::setPlainToolTip(m_sortButton, qs(L10n::t("排序")));
     auto* menu = new CheckMarkMenu(m_sortButton);
@@ -287,7 +288,7 @@ QWidget* AppsView::buildHeader() {
     updateSortMenu();
     row->addWidget(m_sortButton, 0, Qt::AlignVCenter);
 
-    auto* reload = new IconButton("arrow.clockwise", "重新读取应用清单", Theme::secondary(), header);
+    auto* reload = new IconButton("arrow.clockwise", "重新读取应用清单", Theme::secondary(), controls);
     reload->setObjectName(QStringLiteral("reloadButton"));
     connect(reload, &QAbstractButton::clicked, this, [this] { m_state.loadApps(true); });
     row->addWidget(reload, 0, Qt::AlignVCenter);

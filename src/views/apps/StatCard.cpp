@@ -1,6 +1,7 @@
 #include "views/apps/StatCard.h"
 
 #include "views/controls/Widgets.h"
+#include "views/controls/WordWrapLabel.h"
 #include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Text.h"
@@ -9,7 +10,6 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -36,12 +36,15 @@ QFont detailFont() {
 } // namespace
 
 StatCard::StatCard(std::string title, QWidget* parent) : QWidget(parent), m_title(std::move(title)) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void StatCard::setValue(const QString& value, const std::string& detail) {
     m_value = value;
     m_detail = detail;
+    updateGeometry();
     update();
 }
 
@@ -50,30 +53,27 @@ QString StatCard::detail() const {
 }
 
 QSize StatCard::sizeHint() const {
-    const double height = QFontMetricsF(titleFont()).height() + 2 + QFontMetricsF(valueFont(kValueSize)).height() + 2 +
-                          QFontMetricsF(detailFont()).height() + 2 * kPadY;
-    return QSize(160, int(std::ceil(height)));
+    return QSize(160, heightForWidth(width() > 0 ? width() : 160));
 }
 
-QString StatCard::shortenedTexts() const {
+int StatCard::heightForWidth(int width) const {
+    const double room = std::max(1.0, width - 2 * kPadX);
+    const qsizetype titleLines = wrappedLines(titleFont(), translated(m_title), room).size();
+    const qsizetype detailLines = wrappedLines(detailFont(), detail(), room).size();
+    const double height = linesHeight(QFontMetricsF(titleFont()), titleLines) + 2 +
+                          QFontMetricsF(valueFont(kValueSize)).height() + 2 +
+                          linesHeight(QFontMetricsF(detailFont()), detailLines) + 2 * kPadY;
+    return int(std::ceil(height));
+}
+
+QString StatCard::shortenedValue() const {
     const double room = width() - 2 * kPadX;
-    QStringList whole;
-    const QString title = translated(m_title);
-    if (QFontMetricsF(titleFont()).horizontalAdvance(title) > room) {
-        whole << title;
-    }
-    if (QFontMetricsF(valueFont(kValueSize * 0.75)).horizontalAdvance(m_value) > room) {
-        whole << m_value;
-    }
-    if (QFontMetricsF(detailFont()).horizontalAdvance(detail()) > room) {
-        whole << detail();
-    }
-    return whole.join(QLatin1Char('\n'));
+    return QFontMetricsF(valueFont(kValueSize * 0.75)).horizontalAdvance(m_value) > room ? m_value : QString();
 }
 
 bool StatCard::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
-        if (const QString whole = shortenedTexts(); !whole.isEmpty()) {
+        if (const QString whole = shortenedValue(); !whole.isEmpty()) {
             return Widgets::showWholeText(this, event, whole);
         }
     }
@@ -81,7 +81,10 @@ bool StatCard::event(QEvent* event) {
 }
 
 QSize StatCard::minimumSizeHint() const {
-    return QSize(60, sizeHint().height());
+    const double words = std::max(WordWrapLabel::widestWord(titleFont(), translated(m_title)),
+                                  WordWrapLabel::widestWord(detailFont(), detail()));
+    const int width = std::max(60, int(std::ceil(words + 1 + 2 * kPadX)));
+    return QSize(width, heightForWidth(width));
 }
 
 void StatCard::paintEvent(QPaintEvent*) {
@@ -92,15 +95,22 @@ void StatCard::paintEvent(QPaintEvent*) {
     Painting::strokeInside(painter, rect(), 9, Theme::withOpacity(Theme::separator(), 0.4), 0.7);
 
     const QRectF inner = QRectF(rect()).adjusted(kPadX, kPadY, -kPadX, -kPadY);
-    const QFontMetricsF titleMetrics(titleFont());
-    const QFontMetricsF fullValue(valueFont(kValueSize));
+    const auto drawLines = [&](const QFont& font, const QString& text, double& y) {
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
+        for (const QString& line : wrappedLines(font, text, std::max(1.0, inner.width()))) {
+            painter.drawText(QRectF(inner.left(), y, inner.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             line);
+            y += metrics.lineSpacing();
+        }
+        y += metrics.height() - metrics.lineSpacing();
+    };
     double y = inner.top();
-    painter.setFont(titleFont());
     painter.setPen(Theme::tertiary());
-    painter.drawText(QRectF(inner.left(), y, inner.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     elided(titleMetrics, translated(m_title), Qt::ElideRight, inner.width()));
-    y += titleMetrics.height() + 2;
+    drawLines(titleFont(), translated(m_title), y);
+    y += 2;
 
+    const QFontMetricsF fullValue(valueFont(kValueSize));
     // Shrink in small steps down to three quarters before cutting the value.
     double size = kValueSize;
     while (size > kValueSize * 0.75 && QFontMetricsF(valueFont(size)).horizontalAdvance(m_value) > inner.width()) {
@@ -114,11 +124,8 @@ void StatCard::paintEvent(QPaintEvent*) {
                      elided(valueMetrics, m_value, Qt::ElideRight, inner.width()));
     y += fullValue.height() + 2;
 
-    const QFontMetricsF detailMetrics(detailFont());
-    painter.setFont(detailFont());
     painter.setPen(Theme::tertiary());
-    painter.drawText(QRectF(inner.left(), y, inner.width(), detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     elided(detailMetrics, detail(), Qt::ElideRight, inner.width()));
+    drawLines(detailFont(), detail(), y);
 }
 
 } // namespace qnt

@@ -10,10 +10,17 @@
 
 namespace qnt {
 
-PanelCard::PanelCard(double padding, QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this)) {
+PanelCard::PanelCard(double padding, QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout()) {
+    // The content keeps to the card's top, with the room below it going to a stretch. A layout
+    // aligned to the top instead would be only as tall as its one-line size hint, and would cut
+    // the lower lines of wrapped text.
+    auto* outer = new QVBoxLayout(this);
     const int p = int(std::lround(padding));
-    m_layout->setContentsMargins(p, p, p, p);
-    m_layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    outer->setContentsMargins(p, p, p, p);
+    outer->setSpacing(0);
+    outer->addLayout(m_layout);
+    outer->addStretch(1);
+    m_layout->setContentsMargins(0, 0, 0, 0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 

@@ -21,7 +21,8 @@ public:
     // a part that shortens what it shows (a label that ends in "…" and shows whole on hover).
     enum class Need { whole, least };
 
-    // Adds a part: in the row vertically centred, in the column placed as columnAlignment says.
+    // Adds a part: in the row vertically centred, in the column placed as columnAlignment says (a
+    // part of wrapping text spans the column).
     void addPart(QWidget* part, Qt::Alignment columnAlignment = Qt::AlignLeft, Need need = Need::whole);
     // Adds room that takes what the row has to spare between the parts beside it.
     void addStretch();
@@ -30,6 +31,7 @@ public:
     // Whether the parts are one above the other.
     [[nodiscard]] bool stacked() const;
 
+    [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
@@ -37,8 +39,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The width the shown parts need side by side, with the spacing and margins.
-    [[nodiscard]] int sideBySideWidth() const;
+    // The width the shown parts need side by side, with the spacing and margins: each part whole,
+    // or as its need says.
+    [[nodiscard]] int sideBySideWidth(bool whole) const;
     // Lays the parts out in a row or a column, as width allows.
     void arrange(int width);
 

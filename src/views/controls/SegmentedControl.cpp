@@ -64,6 +64,20 @@ QSize SegmentedControl::sizeHint() const {
     return {int(std::ceil((widest + 20) * std::max(1, count()) + 2 * kInset)), int(std::ceil(metrics.height() + 10))};
 }
 
+QSize SegmentedControl::minimumSizeHint() const {
+    const QFontMetricsF metrics(segmentFont());
+    double total = 2 * kInset;
+    for (const QString& label : m_labels) {
+        // A pixel to spare for each label: its advance is measured apart from its neighbours.
+        total += metrics.horizontalAdvance(label) + 2 * kLeastLabelPadding + 1;
+    }
+    return {int(std::ceil(total)), sizeHint().height()};
+}
+
+void SegmentedControl::setDesignedWidth(int designed) {
+    setFixedWidth(std::max(designed, minimumSizeHint().width()));
+}
+
 std::vector<double> SegmentedControl::segmentWidths(const std::vector<double>& labels,
                                                     const std::vector<double>& shortest, double room) {
     const std::size_t n = labels.size();

@@ -39,6 +39,11 @@ public:
     [[nodiscard]] static int indexOf(const std::vector<double>& values, double stored);
 
     [[nodiscard]] QSize sizeHint() const override;
+    // As wide as every label whole, each with the least padding a segment keeps.
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    // Fixes the control's width at designed, or wider where its labels need more (a longer
+    // translation, a larger text size), so that no label is shortened.
+    void setDesignedWidth(int designed);
 
 signals:
     // The user picked a segment (also the one already selected).

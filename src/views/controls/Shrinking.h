@@ -8,8 +8,8 @@ namespace qnt {
 // A one-line label that may be narrower than its text: where its row cannot give it its whole
 // width, it draws the text shortened with an ellipsis, and hovering it shows the text whole (unless
 // it has a tooltip of its own). It stays a QLabel, so its text is read as a label's by everything
-// else. For the titles and counts of header and button rows, which would otherwise push the window
-// wider than it is.
+// else. For the names, paths and versions of header and button rows, which would otherwise push the
+// window wider than it is; the program's own words wrap instead (WordWrapLabel).
 class ShrinkingLabel : public QLabel {
     Q_OBJECT
 public:

@@ -1,7 +1,9 @@
 #include "views/controls/Widgets.h"
 
 #include "l10n/L10n.h"
+#include "views/controls/ReflowRow.h"
 #include "views/controls/Shrinking.h"
+#include "views/controls/WordWrapLabel.h"
 #include "views/controls/WrappingLabel.h"
 #include "views/style/AppFont.h"
 #include "views/style/Painting.h"
@@ -23,8 +25,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QToolTip>
@@ -53,31 +53,8 @@ private:
     bool m_outlined;
 };
 
-// The search box's field: its placeholder is shortened to the field's width, as every line edit's
-// is, and then shows whole on hover.
-class SearchField : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && text().isEmpty() && placeholderShortened()) {
-            return showWholeText(this, event, placeholderText());
-        }
-        return QLineEdit::event(event);
-    }
-
-private:
-    // The room QLineEdit gives its text: the style's contents rectangle without the text margins
-    // and the two-pixel margin on either side that QLineEdit keeps.
-    [[nodiscard]] bool placeholderShortened() const {
-        QStyleOptionFrame option;
-        initStyleOption(&option);
-        const QRect contents =
-            style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
-        return QFontMetricsF(font()).horizontalAdvance(placeholderText()) > contents.width() - 4;
-    }
-};
+// The margin QLineEdit keeps on either side of its text.
+constexpr int kFieldTextMargin = 2;
 
 // A label's font and colour, its text shown as written.
 QLabel* styled(QLabel* label, const QFont& font, const QColor& color) {
@@ -129,6 +106,10 @@ bool showItemToolTip(const QHelpEvent* event, const QAbstractItemView* view, con
     return showWholeText(view->viewport(), event, text, option.rect);
 }
 
+QLabel* wordWrapLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    return styled(new WordWrapLabel(text, parent), font, color);
+}
+
 QLabel* shrinkingLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     return styled(new ShrinkingLabel(text, parent), font, color);
 }
@@ -174,18 +155,23 @@ QToolButton* shrinkingTextButton(const QString& text, const QFont& font, const Q
 
 SearchBox searchBox(const QString& placeholder, int width, bool outlined, QWidget* parent) {
     auto* frame = new SearchFrame(outlined, parent);
-    frame->setFixedWidth(width);
     frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(9, 6, 9, 6);
     row->setSpacing(6);
-    row->addWidget(symbol("magnifyingglass", 10.5, Theme::tertiary(), frame));
-    auto* field = new SearchField(frame);
+    QLabel* magnifier = symbol("magnifyingglass", 10.5, Theme::tertiary(), frame);
+    row->addWidget(magnifier);
+    auto* field = new QLineEdit(frame);
     field->setFrame(false);
     field->setFont(AppFont::make(11));
     field->setPlaceholderText(placeholder);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; padding: 0; }"));
     row->addWidget(field, 1);
+    // The box is as wide as asked, or wider where its placeholder needs more: a hint to what the
+    // field searches reads whole, beside the magnifier, with the margins the field keeps.
+    const int placeholderWidth =
+        int(std::ceil(QFontMetricsF(field->font()).horizontalAdvance(placeholder) + 2 * kFieldTextMargin + 1));
+    frame->setFixedWidth(std::max(width, 9 + magnifier->sizeHint().width() + 6 + placeholderWidth + 9));
     QToolButton* clear =
         textButton(Symbols::ligature("xmark.circle.fill"), Symbols::font(10), Theme::tertiary(), frame);
     clear->hide();
@@ -222,10 +208,50 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
 QVBoxLayout* pageTitles(const QString& title, const QString& subtitle, QWidget* parent, int spacing) {
     auto* titles = new QVBoxLayout();
     titles->setSpacing(spacing);
-    titles->addWidget(shrinkingLabel(title, AppFont::make(24, AppFont::Weight::bold, AppFont::Design::rounded),
-                                     Theme::label(), parent));
-    titles->addWidget(shrinkingLabel(subtitle, AppFont::make(11.5), Theme::secondary(), parent));
+    titles->addWidget(wordWrapLabel(title, AppFont::make(24, AppFont::Weight::bold, AppFont::Design::rounded),
+                                    Theme::label(), parent));
+    titles->addWidget(wordWrapLabel(subtitle, AppFont::make(11.5), Theme::secondary(), parent));
     return titles;
+}
+
+namespace {
+
+// A page's title over its subtitle, as wide as the header lets it be. Its size hint is the title's
+// one line: the header keeps its controls beside the titles while the title fits there whole.
+class TitleBlock : public QWidget {
+public:
+    TitleBlock(const QString& title, const QString& subtitle, int spacing, QWidget* parent) : QWidget(parent) {
+        QVBoxLayout* titles = pageTitles(title, subtitle, this, spacing);
+        titles->setContentsMargins(0, 0, 0, 0);
+        setLayout(titles);
+        m_title = qobject_cast<QWidget*>(titles->itemAt(0)->widget());
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    [[nodiscard]] QSize sizeHint() const override {
+        const int width = m_title->sizeHint().width();
+        return {width, heightForWidth(width)};
+    }
+
+private:
+    QWidget* m_title = nullptr;
+};
+
+} // namespace
+
+ReflowRow* pageHeader(const QString& title, const QString& subtitle, QWidget* parent, int spacing) {
+    auto* row = new ReflowRow(parent);
+    row->setSpacing(12, 10);
+    row->addPart(new TitleBlock(title, subtitle, spacing, row));
+    return row;
+}
+
+QHBoxLayout* headerControls(ReflowRow* header) {
+    auto* controls = new QWidget(header);
+    auto* row = new QHBoxLayout(controls);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    header->addPart(controls);
+    return row;
 }
 
 QWidget* insetDivider(int indent, QWidget* parent) {

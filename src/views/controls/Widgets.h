@@ -10,6 +10,7 @@
 
 class QAbstractItemView;
 class QBoxLayout;
+class QHBoxLayout;
 class QDialog;
 class QListView;
 class QVBoxLayout;
@@ -23,15 +24,24 @@ class QScrollArea;
 class QStyleOptionViewItem;
 class QToolButton;
 
+namespace qnt {
+class ReflowRow;
+}
+
 // Small building blocks the pages share: styled labels, hairline dividers, filled backgrounds and
 // the helpers that replace a page's content.
 namespace qnt::Widgets {
 
 // A label with the given font and text colour.
 [[nodiscard]] QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+// The same set on as many lines as its width asks, and never narrower than its longest word: for the
+// program's own words (titles, notes, captions), which wrap rather than shorten (a WordWrapLabel).
+[[nodiscard]] QLabel* wordWrapLabel(const QString& text, const QFont& font, const QColor& color,
+                                    QWidget* parent = nullptr);
 // The same on one line that gives way to its neighbours: where its row cannot give it its whole
-// width it is shortened with an ellipsis, and hovering it shows the whole text. For the titles of
-// headers and rows, which would otherwise push the window wider than it is.
+// width it is shortened with an ellipsis, and hovering it shows the whole text. For a name, a path
+// or a version in a header or a row, which would otherwise push the window wider than it is; the
+// program's own words wrap instead (wordWrapLabel).
 [[nodiscard]] QLabel* shrinkingLabel(const QString& text, const QFont& font, const QColor& color,
                                      QWidget* parent = nullptr);
 // Shows text whole as the tooltip over area of widget (all of it by default), for a text the widget
@@ -54,13 +64,13 @@ void setColor(QLabel* label, const QColor& color);
 [[nodiscard]] QToolButton* textButton(const QString& text, const QFont& font, const QColor& color,
                                       QWidget* parent = nullptr);
 // The same that gives way in a crowded row: its text is shortened with an ellipsis and shows whole
-// on hover (a ShrinkingToolButton).
+// on hover (a ShrinkingToolButton). For a name (a breadcrumb's folder), never the program's words.
 [[nodiscard]] QToolButton* shrinkingTextButton(const QString& text, const QFont& font, const QColor& color,
                                                QWidget* parent = nullptr);
-// A page header's search box, width points wide: a magnifier, a frameless field with the
-// placeholder, and a clear button shown while the field holds any text. The frame is a faint fill,
-// with a hairline inside its edge when outlined. The caller connects the clear button and follows
-// the field's text.
+// A page header's search box, width points wide (or as wide as its placeholder needs to read
+// whole): a magnifier, a frameless field with the placeholder, and a clear button shown while the field holds any text.
+// The frame is a faint fill, with a hairline inside its edge when outlined. The caller connects the clear button and
+// follows the field's text.
 struct SearchBox {
     QWidget* frame;
     QLineEdit* field;
@@ -70,9 +80,19 @@ struct SearchBox {
 // A header's square button that opens the sort menu the caller gives it.
 [[nodiscard]] QToolButton* sortMenuButton(QWidget* parent);
 [[nodiscard]] QFrame* divider(Qt::Orientation orientation, QWidget* parent = nullptr);
-// A page's title block, for its header: the title in large bold rounded type over a one-line
-// subtitle in the secondary colour, spacing points apart. The caller adds the layout to its row.
+// A page's title block, for its header: the title in large bold rounded type over the subtitle in
+// the secondary colour, spacing points apart, each wrapping between its words where the row is
+// short of room. The caller adds the layout to its row.
 [[nodiscard]] QVBoxLayout* pageTitles(const QString& title, const QString& subtitle, QWidget* parent, int spacing = 2);
+// A page's header row: the title block of pageTitles at the leading edge, and the controls the
+// caller adds (ReflowRow::addPart, as one part) at the trailing one. They stand side by side while
+// the title fits on one line beside the controls, the subtitle wrapping under it where it must;
+// else the titles take the row's whole width and the controls go under them. The caller adds the
+// row to its header.
+[[nodiscard]] ReflowRow* pageHeader(const QString& title, const QString& subtitle, QWidget* parent, int spacing = 2);
+// The controls' part of a page header: a row, 12 points apart, that the caller fills (its widgets
+// made with the layout's parentWidget() as their parent).
+[[nodiscard]] QHBoxLayout* headerControls(ReflowRow* header);
 // A horizontal divider that starts indent points in from the leading edge, as between list rows
 // whose icons it leaves whole.
 [[nodiscard]] QWidget* insetDivider(int indent, QWidget* parent);

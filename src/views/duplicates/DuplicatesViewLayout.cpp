@@ -6,10 +6,10 @@
 #include "l10n/Formatters.h"
 #include "views/controls/ElidedLabel.h"
 #include "views/controls/EmptyHint.h"
+#include "views/controls/ReflowRow.h"
 #include "views/controls/RoundedBox.h"
 #include "views/controls/ScanOffer.h"
 #include "views/controls/SegmentedControl.h"
-#include "views/controls/Shrinking.h"
 #include "views/controls/Spinner.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/Widgets.h"
@@ -76,17 +76,18 @@ QString DuplicatesView::minSizeText(double megabytes) {
 
 QWidget* DuplicatesView::buildHeader() {
     auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(20, 14, 20, 14);
-    row->setSpacing(12);
-    row->addLayout(Widgets::pageTitles(qs(L10n::t("重复文件")),
-                                       qs(L10n::t("找出内容完全相同的文件，保留一份，清理其余副本")), header));
-    row->addStretch(1);
+    auto* frame = new QVBoxLayout(header);
+    frame->setContentsMargins(20, 14, 20, 14);
+    ReflowRow* titled = Widgets::pageHeader(qs(L10n::t("重复文件")),
+                                            qs(L10n::t("找出内容完全相同的文件，保留一份，清理其余副本")), header);
+    frame->addWidget(titled);
+    QHBoxLayout* row = Widgets::headerControls(titled);
+    QWidget* controls = row->parentWidget();
 
     // Sizes are literal labels, not translated.
-    m_picker = new SegmentedControl({"1 MB", "10 MB", "50 MB", "100 MB"}, header);
+    m_picker = new SegmentedControl({"1 MB", "10 MB", "50 MB", "100 MB"}, controls);
     m_picker->setObjectName(QStringLiteral("sizePicker"));
-    m_picker->setFixedWidth(240);
+    m_picker->setDesignedWidth(240);
     connect(m_picker, &SegmentedControl::activated, this, [this](int index) {
         if (index >= 0 && static_cast<std::size_t>(index) < DuplicateResults::sizeChoices.size()) {
             setMinSizeMB(DuplicateResults::sizeChoices[static_cast<std::size_t>(index)]);
@@ -95,12 +96,12 @@ QWidget* DuplicatesView::buildHeader() {
     row->addWidget(m_picker);
     setMinSizeMB(m_results.minSizeMB());
 
-    m_cancelButton = new StyledButton(qs(L10n::t("取消")), SecondaryButtonStyle{true}, header);
+    m_cancelButton = new StyledButton(qs(L10n::t("取消")), SecondaryButtonStyle{true}, controls);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setSymbol("xmark.circle");
     connect(m_cancelButton, &QAbstractButton::clicked, this, &DuplicatesView::cancelScan);
     row->addWidget(m_cancelButton);
-    m_startButton = new StyledButton(qs(L10n::t("开始查找")), PrimaryButtonStyle{Theme::accent(), true}, header);
+    m_startButton = new StyledButton(qs(L10n::t("开始查找")), PrimaryButtonStyle{Theme::accent(), true}, controls);
     m_startButton->setObjectName(QStringLiteral("startButton"));
     m_startButton->setSymbol("sparkle.magnifyingglass");
     connect(m_startButton, &QAbstractButton::clicked, this, &DuplicatesView::startScan);
@@ -288,27 +289,35 @@ QWidget* DuplicatesView::buildResults() {
 }
 
 QWidget* DuplicatesView::buildSummary(QWidget* parent) {
-    auto* bar = new QWidget(parent);
+    // The counts at the leading edge, the rule and the links at the trailing one. In a long
+    // language at a large text size there is no room for all of them on one line: the rule and the
+    // links go under the counts, and the links under the rule where even those two do not fit, so
+    // that every word of them reads whole.
+    auto* bar = new ReflowRow(parent);
     Widgets::fillBackground(bar, Theme::withOpacity(Theme::panel(), 0.45));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(20, 8, 20, 8);
-    row->setSpacing(16);
-    // The row has no room to spare in a long language at a large text size. The rule gives way
-    // first (the footer repeats it), then the links, each shortened with an ellipsis and whole on
-    // hover; the counts stay whole.
-    m_parts.groupCount = Widgets::label({}, AppFont::make(11, AppFont::Weight::semibold), Theme::label(), bar);
-    m_parts.groupCount->setObjectName(QStringLiteral("groupCountLabel"));
-    row->addWidget(m_parts.groupCount);
-    m_parts.wasted = Widgets::label({}, AppFont::make(11, AppFont::Weight::semibold, AppFont::Design::rounded),
-                                    Theme::warning(), bar);
-    m_parts.wasted->setObjectName(QStringLiteral("wastedLabel"));
-    row->addWidget(m_parts.wasted);
-    m_parts.selectedCount = Widgets::label({}, AppFont::make(10.5), Theme::secondary(), bar);
-    m_parts.selectedCount->setObjectName(QStringLiteral("selectedCountLabel"));
-    row->addWidget(m_parts.selectedCount);
-    row->addStretch(1);
+    bar->layout()->setContentsMargins(20, 8, 20, 8);
+    bar->setSpacing(16, 6);
 
-    auto* rule = new ShrinkingToolButton(bar);
+    auto* counts = new QWidget(bar);
+    auto* countsRow = new QHBoxLayout(counts);
+    countsRow->setContentsMargins(0, 0, 0, 0);
+    countsRow->setSpacing(16);
+    m_parts.groupCount = Widgets::label({}, AppFont::make(11, AppFont::Weight::semibold), Theme::label(), counts);
+    m_parts.groupCount->setObjectName(QStringLiteral("groupCountLabel"));
+    countsRow->addWidget(m_parts.groupCount);
+    m_parts.wasted = Widgets::label({}, AppFont::make(11, AppFont::Weight::semibold, AppFont::Design::rounded),
+                                    Theme::warning(), counts);
+    m_parts.wasted->setObjectName(QStringLiteral("wastedLabel"));
+    countsRow->addWidget(m_parts.wasted);
+    m_parts.selectedCount = Widgets::label({}, AppFont::make(10.5), Theme::secondary(), counts);
+    m_parts.selectedCount->setObjectName(QStringLiteral("selectedCountLabel"));
+    countsRow->addWidget(m_parts.selectedCount);
+    bar->addPart(counts);
+    bar->addStretch();
+
+    auto* controls = new ReflowRow(bar);
+    controls->setSpacing(16, 6);
+    auto* rule = new QToolButton(controls);
     rule->setObjectName(QStringLiteral("ruleButton"));
     rule->setFont(AppFont::make(10.5));
     rule->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -327,23 +336,23 @@ QWidget* DuplicatesView::buildSummary(QWidget* parent) {
         connect(action, &QAction::triggered, this, [this, strategy] { chooseStrategy(strategy); });
     }
     rule->setMenu(menu);
-    // Its width is what is left, between its shortest form and what its text needs (updateRuleMenu
-    // keeps those bounds): the row's free space goes to it before the spacer, and it shrinks before
-    // anything else.
-    rule->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    row->addWidget(rule, 1000);
+    controls->addPart(rule);
     m_parts.ruleButton = rule;
 
-    QToolButton* selectAll =
-        Widgets::shrinkingTextButton(qs(L10n::t("全选副本")), AppFont::make(10.5), Theme::accent(), bar);
+    auto* links = new QWidget(controls);
+    auto* linksRow = new QHBoxLayout(links);
+    linksRow->setContentsMargins(0, 0, 0, 0);
+    linksRow->setSpacing(16);
+    QToolButton* selectAll = Widgets::textButton(qs(L10n::t("全选副本")), AppFont::make(10.5), Theme::accent(), links);
     selectAll->setObjectName(QStringLiteral("selectAllButton"));
     connect(selectAll, &QToolButton::clicked, this, &DuplicatesView::selectAllCopies);
-    row->addWidget(selectAll);
-    QToolButton* selectNone =
-        Widgets::shrinkingTextButton(qs(L10n::t("全不选")), AppFont::make(10.5), Theme::accent(), bar);
+    linksRow->addWidget(selectAll);
+    QToolButton* selectNone = Widgets::textButton(qs(L10n::t("全不选")), AppFont::make(10.5), Theme::accent(), links);
     selectNone->setObjectName(QStringLiteral("selectNoneButton"));
     connect(selectNone, &QToolButton::clicked, this, &DuplicatesView::selectNone);
-    row->addWidget(selectNone);
+    linksRow->addWidget(selectNone);
+    controls->addPart(links);
+    bar->addPart(controls);
     return bar;
 }
 

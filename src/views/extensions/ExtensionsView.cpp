@@ -1,6 +1,7 @@
 #include "views/extensions/ExtensionsView.h"
 
 #include "app/AppEnvironment.h"
+#include "views/controls/ReflowRow.h"
 #include "views/controls/RoundedBox.h"
 #include "views/controls/Spinner.h"
 #include "views/controls/StyledButton.h"
@@ -106,30 +107,40 @@ ExtensionsView::ExtensionsView(AppState& state, QWidget* parent) : QWidget(paren
 ExtensionsView::~ExtensionsView() = default;
 
 void ExtensionsView::rebuildHeader() {
-    auto* content = new QWidget(m_header);
-    auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    row->addLayout(Widgets::pageTitles(qs(L10n::t("系统扩展与后台项目")),
-                                       qs(L10n::t("系统扩展、内核扩展、LaunchAgents / Daemons 和 App 内置登录项")),
-                                       content));
-    row->addStretch(1);
+    // The counts go above the rescan button where even those two do not fit side by side.
+    ReflowRow* content =
+        Widgets::pageHeader(qs(L10n::t("系统扩展与后台项目")),
+                            qs(L10n::t("系统扩展、内核扩展、LaunchAgents / Daemons 和 App 内置登录项")), m_header);
+
+    auto* controls = new ReflowRow(content);
+    controls->setSpacing(12, 10);
+    auto* chips = new QWidget(controls);
+    auto* chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(12);
     // Plain digits, also above a thousand: the chips are counts, not amounts.
-    const auto chip = [row, content](std::size_t value, const char* title, const QColor& color) {
-        row->addWidget(summaryChip(value, title, color, content), 0, Qt::AlignVCenter);
+    const auto chip = [chipRow, chips](std::size_t value, const char* title, const QColor& color) {
+        chipRow->addWidget(summaryChip(value, title, color, chips), 0, Qt::AlignVCenter);
     };
     chip(m_result.systemExtensions.size(), "系统扩展", Theme::accent());
     chip(m_result.kernelExtensions.size(), "第三方 kext", Theme::warning());
     chip(std::size_t(nonAppleBackgroundCount()), "后台项目", Theme::teal());
+    controls->addPart(chips);
+    auto* actions = new QWidget(controls);
+    auto* actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(12);
     if (m_isScanning) {
-        row->addWidget(new Spinner(14, content), 0, Qt::AlignVCenter);
+        actionRow->addWidget(new Spinner(14, actions), 0, Qt::AlignVCenter);
     }
-    auto* rescan = new StyledButton(qs(L10n::t("重新扫描")), SecondaryButtonStyle{true}, content);
+    auto* rescan = new StyledButton(qs(L10n::t("重新扫描")), SecondaryButtonStyle{true}, actions);
     rescan->setObjectName(QStringLiteral("rescan"));
     rescan->setSymbol("arrow.clockwise");
     rescan->setEnabled(!m_isScanning);
     connect(rescan, &QAbstractButton::clicked, this, &ExtensionsView::scan);
-    row->addWidget(rescan, 0, Qt::AlignVCenter);
+    actionRow->addWidget(rescan, 0, Qt::AlignVCenter);
+    controls->addPart(actions);
+    content->addPart(controls);
     Widgets::discard(m_headerLayout, m_headerContent);
     m_headerContent = content;
     Widgets::place(m_headerLayout, m_headerContent);

@@ -78,7 +78,9 @@ RowText::Piece RowText::Piece::symbolOf(QString name, double size, QColor color)
 
 RowText::RowText(std::vector<Line> lines, double lineSpacing, double pieceSpacing, QWidget* parent)
     : QWidget(parent), m_lines(std::move(lines)), m_lineSpacing(lineSpacing), m_pieceSpacing(pieceSpacing) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     // Painted, not made of labels: a screen reader gets the texts whole, one line a line, pieces
     // apart by a blank, symbols left out.
     QStringList texts;
@@ -117,45 +119,76 @@ QSize RowText::sizeHint() const {
 }
 
 QSize RowText::minimumSizeHint() const {
-    return {40, sizeHint().height()};
+    // Every piece but a giving one whole on a line of its own.
+    double widest = 40;
+    for (const Line& line : m_lines) {
+        for (std::size_t i = 0; i < line.pieces.size(); ++i) {
+            if (int(i) != line.giving) {
+                widest = std::max(widest, naturalWidth(line.pieces[i]));
+            }
+        }
+    }
+    const int width = int(std::ceil(widest)) + 1;
+    return {width, heightForWidth(width)};
 }
 
-std::vector<RowText::Placed> RowText::place(const Line& line, double top, double width) const {
+int RowText::heightForWidth(int width) const {
+    return int(std::ceil(heightAt(width)));
+}
+
+double RowText::heightAt(double width) const {
+    double height = 0;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        height += place(m_lines[i], 0, width).height + (i > 0 ? m_lineSpacing : 0);
+    }
+    return height;
+}
+
+RowText::Laid RowText::place(const Line& line, double top, double width) const {
     const std::size_t count = line.pieces.size();
+    const bool hasGiving = line.giving >= 0 && std::size_t(line.giving) < count;
     std::vector<double> widths(count);
     double total = count > 1 ? m_pieceSpacing * double(count - 1) : 0;
     for (std::size_t i = 0; i < count; ++i) {
         widths[i] = naturalWidth(line.pieces[i]);
         total += widths[i];
     }
-    if (total > width && line.giving >= 0 && std::size_t(line.giving) < count) {
+    // The giving piece shortens first, down to a few letters.
+    if (total > width && hasGiving) {
+        const Piece& piece = line.pieces[std::size_t(line.giving)];
         double& giving = widths[std::size_t(line.giving)];
-        const double taken = std::min(giving, total - width);
+        const double floor = std::min(giving, QFontMetricsF(piece.font).averageCharWidth() * 8);
+        const double taken = std::min(giving - floor, total - width);
         giving -= taken;
         total -= taken;
     }
-    // Still too long: the texts at the end give way too, shortened at their ends.
-    std::vector<bool> endShortened(count, false);
-    for (std::size_t i = count; i-- > 0 && total > width;) {
-        if (line.pieces[i].kind != Piece::Kind::text || int(i) == line.giving) {
-            continue;
-        }
-        const double taken = std::min(widths[i], total - width);
-        widths[i] -= taken;
-        total -= taken;
-        endShortened[i] = true;
-    }
-    const double height = lineHeight(line);
-    std::vector<Placed> placed;
+    const double rowHeight = lineHeight(line);
+    Laid laid;
+    laid.height = rowHeight;
     double x = 0;
+    double rowTop = top;
+    const bool carryOn = total > width;
     for (std::size_t i = 0; i < count; ++i) {
         const Piece& piece = line.pieces[i];
+        double w = widths[i];
+        if (carryOn) {
+            // The pieces that do not fit carry on below: a giving piece as long as the line allows,
+            // and the next piece at the start of a row of its own where it does not fit after it.
+            if (int(i) == line.giving) {
+                w = std::min(naturalWidth(piece), std::max(0.0, width - x));
+            }
+            if (x > 0 && x + w > width) {
+                x = 0;
+                rowTop += rowHeight + m_lineSpacing;
+                laid.height += rowHeight + m_lineSpacing;
+            }
+            w = std::min(w, std::max(0.0, width - x));
+        }
         const double h = pieceHeight(piece);
-        placed.push_back({QRectF(x, top + (height - h) / 2, widths[i], h),
-                          fitted(piece, widths[i], endShortened[i] ? Qt::ElideRight : Qt::ElideMiddle)});
-        x += widths[i] + m_pieceSpacing;
+        laid.placed.push_back({QRectF(x, rowTop + (rowHeight - h) / 2, w, h), fitted(piece, w, Qt::ElideMiddle)});
+        x += w + m_pieceSpacing;
     }
-    return placed;
+    return laid;
 }
 
 void RowText::paintEvent(QPaintEvent*) {
@@ -164,7 +197,8 @@ void RowText::paintEvent(QPaintEvent*) {
     painter.setClipRect(rect());
     double top = 0;
     for (const Line& line : m_lines) {
-        const std::vector<Placed> placed = place(line, top, width());
+        const Laid laid = place(line, top, width());
+        const std::vector<Placed>& placed = laid.placed;
         for (std::size_t i = 0; i < placed.size(); ++i) {
             const Piece& piece = line.pieces[i];
             const QRectF& r = placed[i].rect;
@@ -182,7 +216,7 @@ void RowText::paintEvent(QPaintEvent*) {
                 break;
             }
         }
-        top += lineHeight(line) + m_lineSpacing;
+        top += laid.height + m_lineSpacing;
     }
 }
 
@@ -193,7 +227,8 @@ bool RowText::event(QEvent* event) {
     auto* help = static_cast<QHelpEvent*>(event);
     double top = 0;
     for (const Line& line : m_lines) {
-        const std::vector<Placed> placed = place(line, top, width());
+        const Laid laid = place(line, top, width());
+        const std::vector<Placed>& placed = laid.placed;
         for (std::size_t i = 0; i < placed.size(); ++i) {
             const Piece& piece = line.pieces[i];
             if (!placed[i].rect.contains(help->pos())) {
@@ -211,7 +246,7 @@ bool RowText::event(QEvent* event) {
                 return Widgets::showWholeText(this, event, tip.join(QLatin1Char('\n')), placed[i].rect.toAlignedRect());
             }
         }
-        top += lineHeight(line) + m_lineSpacing;
+        top += laid.height + m_lineSpacing;
     }
     QToolTip::hideText();
     event->ignore();

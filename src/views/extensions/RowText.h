@@ -14,8 +14,9 @@ namespace qnt {
 
 // Lines of short texts, capsules and symbols drawn side by side in one widget: the text column
 // of a list row, where a widget per piece would cost more than the row itself. A line that is too
-// long first shortens its giving piece in the middle, then the texts at its end; a shortened
-// piece shows whole on hover. Its accessible name holds every line whole.
+// long first shortens its giving piece (a name) in the middle, down to a few letters; where the
+// others still do not fit, they carry on below it, so that the program's own words are never
+// shortened. A shortened piece shows whole on hover. Its accessible name holds every line whole.
 class RowText : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +43,8 @@ public:
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,9 +55,16 @@ private:
         QRectF rect;
         QString shown; // the text after shortening
     };
-    // Where each piece of a line goes for the given width.
-    [[nodiscard]] std::vector<Placed> place(const Line& line, double top, double width) const;
+    // Where each piece of a line goes for the given width, and how tall the line is there (taller
+    // where its pieces carry on below).
+    struct Laid {
+        std::vector<Placed> placed;
+        double height = 0;
+    };
+    [[nodiscard]] Laid place(const Line& line, double top, double width) const;
     [[nodiscard]] double lineHeight(const Line& line) const;
+    // How tall all the lines are at the given width.
+    [[nodiscard]] double heightAt(double width) const;
 
     std::vector<Line> m_lines;
     double m_lineSpacing;

@@ -2,6 +2,7 @@
 
 #include "platform/ShellQuote.h"
 #include "views/controls/ElidedLabel.h"
+#include "views/controls/ReflowRow.h"
 #include "views/controls/RoundedBox.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/SymbolTile.h"
@@ -230,17 +231,27 @@ QWidget* SystemExtensionGuideSheet::body() {
 }
 
 QWidget* SystemExtensionGuideSheet::buttonBar() {
-    auto* w = new QWidget(this);
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(8);
-    auto* reveal = new QPushButton(qs(L10n::t("在 Finder 中显示 App")), w);
+    // The links to Finder and System Settings at the leading edge, copy and done at the trailing
+    // one; where a long language at a large text size leaves no room for all four in the sheet's
+    // width, the trailing pair goes under the leading one, every label whole.
+    auto* bar = new ReflowRow(this);
+    bar->layout()->setContentsMargins(16, 12, 16, 12);
+    bar->setSpacing(8, 8);
+    const auto group = [bar] {
+        auto* w = new QWidget(bar);
+        auto* row = new QHBoxLayout(w);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        return row;
+    };
+    QHBoxLayout* links = group();
+    auto* reveal = new QPushButton(qs(L10n::t("在 Finder 中显示 App")), links->parentWidget());
     reveal->setObjectName(QStringLiteral("revealButton"));
-    auto* settings = new QPushButton(qs(L10n::t("打开系统设置")), w);
+    auto* settings = new QPushButton(qs(L10n::t("打开系统设置")), links->parentWidget());
     for (QPushButton* button : {reveal, settings}) {
         button->setFont(AppFont::make(11));
         button->setAutoDefault(false);
-        row->addWidget(button);
+        links->addWidget(button);
     }
     reveal->setEnabled(m_item.appPath.has_value());
     connect(reveal, &QAbstractButton::clicked, this, [this] {
@@ -249,16 +260,20 @@ QWidget* SystemExtensionGuideSheet::buttonBar() {
         }
     });
     connect(settings, &QAbstractButton::clicked, this, [] { ExtensionsView::openLoginItemsSettings(); });
-    row->addStretch(1);
-    m_copy = new StyledButton(qs(L10n::t("复制卸载命令")), SecondaryButtonStyle{true}, w);
+    bar->addPart(links->parentWidget());
+    bar->addStretch();
+    QHBoxLayout* actions = group();
+    m_copy = new StyledButton(qs(L10n::t("复制卸载命令")), SecondaryButtonStyle{true}, actions->parentWidget());
     m_copy->setObjectName(QStringLiteral("copyButton"));
     connect(m_copy, &QAbstractButton::clicked, this, &SystemExtensionGuideSheet::copyCommand);
-    row->addWidget(m_copy);
-    auto* done = new StyledButton(qs(L10n::t("完成")), PrimaryButtonStyle{Theme::accent(), true}, w);
+    actions->addWidget(m_copy);
+    auto* done =
+        new StyledButton(qs(L10n::t("完成")), PrimaryButtonStyle{Theme::accent(), true}, actions->parentWidget());
     done->setObjectName(QStringLiteral("doneButton"));
     connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
-    row->addWidget(done);
-    return w;
+    actions->addWidget(done);
+    bar->addPart(actions->parentWidget(), Qt::AlignRight);
+    return bar;
 }
 
 void SystemExtensionGuideSheet::copyCommand() {

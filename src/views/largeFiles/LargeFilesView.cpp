@@ -8,6 +8,7 @@
 #include "views/controls/EmptyHint.h"
 #include "views/controls/IconButton.h"
 #include "views/controls/PermanentDeleteSheet.h"
+#include "views/controls/ReflowRow.h"
 #include "views/controls/ScanOffer.h"
 #include "views/controls/SegmentedControl.h"
 #include "views/controls/SelectionSummary.h"
@@ -179,24 +180,24 @@ QString LargeFilesView::sortTitle(SortMode mode) {
 QWidget* LargeFilesView::buildHeader() {
     auto* header = new QWidget(this);
     Widgets::fillBackground(header, Theme::background());
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(20, 14, 20, 14);
-    row->setSpacing(12);
-
-    row->addLayout(
-        Widgets::pageTitles(qs(L10n::t("大文件")), qs(L10n::t("在当前扫描范围中找出最占空间的单个文件")), header));
-    row->addStretch(1);
+    auto* frame = new QVBoxLayout(header);
+    frame->setContentsMargins(20, 14, 20, 14);
+    ReflowRow* titled =
+        Widgets::pageHeader(qs(L10n::t("大文件")), qs(L10n::t("在当前扫描范围中找出最占空间的单个文件")), header);
+    frame->addWidget(titled);
+    QHBoxLayout* row = Widgets::headerControls(titled);
+    QWidget* controls = row->parentWidget();
 
     // The sizes are written the same in every language.
-    m_picker = new SegmentedControl({"50 MB", "100 MB", "250 MB", "500 MB", "1 GB"}, header);
+    m_picker = new SegmentedControl({"50 MB", "100 MB", "250 MB", "500 MB", "1 GB"}, controls);
     m_picker->setObjectName(QStringLiteral("thresholdPicker"));
-    m_picker->setFixedWidth(280);
+    m_picker->setDesignedWidth(280);
     m_picker->setSelectedIndex(1);
     connect(m_picker, &SegmentedControl::activated, this,
             [this](int index) { setMinSizeMB(thresholds[static_cast<std::size_t>(index)]); });
     row->addWidget(m_picker, 0, Qt::AlignVCenter);
 
-    const Widgets::SearchBox search = Widgets::searchBox(qs(L10n::t("搜索文件名或路径")), 190, false, header);
+    const Widgets::SearchBox search = Widgets::searchBox(qs(L10n::t("搜索文件名或路径")), 190, false, controls);
     search.field->setObjectName(QStringLiteral("searchField"));
     search.clear->setObjectName(QStringLiteral("clearSearchButton"));
     connect(search.clear, &QToolButton::clicked, search.field, &QLineEdit::clear);
@@ -204,7 +205,7 @@ QWidget* LargeFilesView::buildHeader() {
             [this](const QString& text) { m_model->setSearch(text.toStdString()); });
     row->addWidget(search.frame, 0, Qt::AlignVCenter);
 
-    m_sortButton = Widgets::sortMenuButton(header);
+    m_sortButton = Widgets::sortMenuButton(controls);
     m_sortButton->setObjectName(QStringLiteral("sortButton"));
     m_sortButton->setCursor(Qt::PointingHandCursor);
     auto* menu = new CheckMarkMenu(m_sortButton);
@@ -220,7 +221,7 @@ QWidget* LargeFilesView::buildHeader() {
     m_sortButton->setMenu(menu);
     row->addWidget(m_sortButton);
 
-    auto* refreshButton = new IconButton("arrow.clockwise", "重新统计", Theme::secondary(), header);
+    auto* refreshButton = new IconButton("arrow.clockwise", "重新统计", Theme::secondary(), controls);
     refreshButton->setObjectName(QStringLiteral("refreshButton"));
     connect(refreshButton, &QAbstractButton::clicked, this, &LargeFilesView::refresh);
     row->addWidget(refreshButton);

@@ -6,6 +6,7 @@
 #include "views/controls/ElidedLabel.h"
 #include "views/controls/FileIconView.h"
 #include "views/controls/PanelCard.h"
+#include "views/controls/ReflowRow.h"
 #include "views/controls/Spinner.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/Widgets.h"
@@ -16,6 +17,7 @@
 #include "views/style/Theme.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTimer>
@@ -23,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
@@ -77,8 +80,7 @@ QWidget* volumeRow(const QColor& color, const char* title, const QString& value,
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(dot(color, 6, w));
-    row->addWidget(Widgets::label(translated(title), AppFont::make(10.5), Theme::secondary(), w));
-    row->addStretch(1);
+    row->addWidget(Widgets::wordWrapLabel(translated(title), AppFont::make(10.5), Theme::secondary(), w), 1);
     row->addWidget(Widgets::label(value, rounded(11, Weight::semibold), Theme::label(), w));
     return w;
 }
@@ -127,33 +129,61 @@ public:
     QSize sizeHint() const override {
         return {400, int(std::max(24.0, QFontMetricsF(AppFont::make(11.5, Weight::medium)).height())) + 16};
     }
+    QSize minimumSizeHint() const override {
+        // The icon, a few letters of the name, the bar and the size whole.
+        return {int(std::ceil(32 + 34 + 40 + 10 + kBarWidth + 10 + sizeWidth())), sizeHint().height()};
+    }
 
 protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+            const QString name = oneLine(m_child->displayName());
+            if (QFontMetricsF(nameFont()).horizontalAdvance(name) > nameRect().width()) {
+                return Widgets::showWholeText(this, event, name);
+            }
+        }
+        return QAbstractButton::event(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF c = QRectF(rect()).adjusted(16, 8, -16, -8);
+        const QRectF c = content();
         FileIconView::paint(painter, QRectF(c.left(), c.center().y() - 12, 24, 24), *m_child);
-        const double sizeW = 72;
-        const double barW = 160;
+        const double sizeW = sizeWidth();
+        const double barW = kBarWidth;
         const QRectF sizeRect(c.right() - sizeW, c.top(), sizeW, c.height());
         const QRectF bar(sizeRect.left() - 10 - barW, c.center().y() - 2.5, barW, 5);
         Painting::fillCapsule(painter, bar, Theme::withOpacity(Theme::label(), 0.05));
         Painting::fillCapsule(
             painter, QRectF(bar.topLeft(), QSizeF(OverviewView::barFillWidth(m_child->size, m_rootSize, barW), 5)),
             Theme::withOpacity(m_color, 0.7));
-        painter.setFont(rounded(10.5, Weight::semibold));
+        painter.setFont(sizeFont());
         painter.setPen(Theme::label());
         painter.drawText(sizeRect, Qt::AlignRight | Qt::AlignVCenter, qs(formattedBytesShort(m_child->size)));
-        const QFont nameFont = AppFont::make(11.5, Weight::medium);
-        painter.setFont(nameFont);
-        const double nameLeft = c.left() + 24 + 10;
-        const double nameW = bar.left() - 10 - nameLeft;
-        painter.drawText(QRectF(nameLeft, c.top(), nameW, c.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         elided(QFontMetricsF(nameFont), oneLine(m_child->displayName()), Qt::ElideRight, nameW));
+        painter.setFont(nameFont());
+        const QRectF name = nameRect();
+        painter.drawText(
+            name, Qt::AlignLeft | Qt::AlignVCenter,
+            elided(QFontMetricsF(nameFont()), oneLine(m_child->displayName()), Qt::ElideRight, name.width()));
     }
 
 private:
+    static constexpr double kBarWidth = 160;
+    static QFont nameFont() { return AppFont::make(11.5, Weight::medium); }
+    static QFont sizeFont() { return rounded(10.5, Weight::semibold); }
+    [[nodiscard]] QRectF content() const { return QRectF(rect()).adjusted(16, 8, -16, -8); }
+    // The size column: 72 wide, or as wide as the figure at a large text size.
+    [[nodiscard]] double sizeWidth() const {
+        return std::max(72.0, QFontMetricsF(sizeFont()).horizontalAdvance(qs(formattedBytesShort(m_child->size))) + 1);
+    }
+    // Where the name goes, between the icon and the bar.
+    [[nodiscard]] QRectF nameRect() const {
+        const QRectF c = content();
+        const double left = c.left() + 24 + 10;
+        return {left, c.top(), std::max(0.0, c.right() - sizeWidth() - 10 - kBarWidth - 10 - left), c.height()};
+    }
+
     FileNode::Ptr m_child;
     std::int64_t m_rootSize;
     QColor m_color;
@@ -168,8 +198,7 @@ QWidget* titleRow(const QString& title, QWidget* trailing, QWidget* parent, cons
     if (symbol) {
         row->addWidget(Widgets::symbol(symbol, symbolSize, symbolColor, w));
     }
-    row->addWidget(Widgets::label(title, AppFont::make(12, Weight::semibold), Theme::label(), w));
-    row->addStretch(1);
+    row->addWidget(Widgets::wordWrapLabel(title, AppFont::make(12, Weight::semibold), Theme::label(), w), 1);
     if (trailing) {
         trailing->setParent(w);
         row->addWidget(trailing);
@@ -229,15 +258,12 @@ void OverviewView::rebuild() {
 }
 
 QWidget* OverviewView::header(QWidget* parent) {
-    auto* w = new QWidget(parent);
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addLayout(Widgets::pageTitles(qs(L10n::t("概览")), qs(L10n::t("快速了解磁盘占用和最值得清理的位置")), w, 3));
-    row->addStretch(1);
-    auto* scan = primary("选择文件夹扫描", "folder.badge.plus", w);
+    ReflowRow* row =
+        Widgets::pageHeader(qs(L10n::t("概览")), qs(L10n::t("快速了解磁盘占用和最值得清理的位置")), parent, 3);
+    auto* scan = primary("选择文件夹扫描", "folder.badge.plus", row);
     connect(scan, &QAbstractButton::clicked, this, [this] { m_state.chooseFolderAndScan(); });
-    row->addWidget(scan);
-    return w;
+    row->addPart(scan);
+    return row;
 }
 
 QWidget* OverviewView::volumeCard(QWidget* parent) {
@@ -254,7 +280,7 @@ QWidget* OverviewView::volumeCard(QWidget* parent) {
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(8);
     titleRow->addWidget(
-        Widgets::label(qs(L10n::t("完全磁盘访问")), AppFont::make(13, Weight::semibold), Theme::label(), card));
+        Widgets::wordWrapLabel(qs(L10n::t("完全磁盘访问")), AppFont::make(13, Weight::semibold), Theme::label(), card));
     const QColor badgeColor = granted ? Theme::positive() : Theme::warning();
     auto* badge = Widgets::label(granted ? qs(L10n::t("已开启")) : qs(L10n::t("未开启")),
                                  AppFont::make(9.5, Weight::semibold), badgeColor, card);
@@ -270,16 +296,15 @@ QWidget* OverviewView::volumeCard(QWidget* parent) {
         column->addWidget(volumeRow(Theme::secondary(), "文件数量", qs(formattedCount(root->fileCount)), card));
         column->addWidget(Widgets::divider(Qt::Horizontal, card));
         auto* statusRow = new QHBoxLayout();
-        statusRow->addWidget(Widgets::label(qs(L10n::t("完全磁盘访问")), AppFont::make(10), Theme::secondary(), card));
-        statusRow->addStretch(1);
+        statusRow->addWidget(
+            Widgets::wordWrapLabel(qs(L10n::t("完全磁盘访问")), AppFont::make(10), Theme::secondary(), card), 1);
         statusRow->addWidget(Widgets::label(granted ? qs(L10n::t("已开启")) : qs(L10n::t("未开启")),
                                             rounded(10.5, Weight::semibold), Theme::label(), card));
         column->addLayout(statusRow);
     } else {
-        auto* text = Widgets::label(qs(L10n::t("选择需要分析的文件夹后开始扫描，或扫描整个磁盘了解空间占用。")),
-                                    AppFont::make(10.5), Theme::secondary(), card);
-        text->setWordWrap(true);
-        column->addWidget(text);
+        column->addWidget(
+            Widgets::wordWrapLabel(qs(L10n::t("选择需要分析的文件夹后开始扫描，或扫描整个磁盘了解空间占用。")),
+                                   AppFont::make(10.5), Theme::secondary(), card));
         auto* scan = primary("选择文件夹扫描", "folder.badge.plus", card);
         connect(scan, &QAbstractButton::clicked, this, [this] { m_state.chooseFolderAndScan(); });
         column->addWidget(scan, 0, Qt::AlignLeft);
@@ -319,8 +344,8 @@ QWidget* OverviewView::scanCard(QWidget* parent) {
         });
         column->addWidget(cancel, 0, Qt::AlignLeft);
     } else if (const auto& root = m_state.rootNode()) {
-        column->addWidget(
-            Widgets::label(oneLine(root->displayName()), AppFont::make(15, Weight::semibold), Theme::label(), card));
+        column->addWidget(new ElidedLabel(oneLine(root->displayName()), Qt::ElideMiddle,
+                                          AppFont::make(15, Weight::semibold), Theme::label(), card));
         column->addWidget(new ElidedLabel(oneLine(root->path()), Qt::ElideMiddle,
                                           AppFont::make(9.5, Weight::regular, AppFont::Design::monospaced),
                                           Theme::tertiary(), card));
@@ -336,12 +361,10 @@ QWidget* OverviewView::scanCard(QWidget* parent) {
         connect(open, &QAbstractButton::clicked, this, [this] { m_state.setSection(AppState::Section::analysis); });
         column->addWidget(open, 0, Qt::AlignLeft);
     } else {
-        column->addWidget(
-            Widgets::label(qs(L10n::t("还没有扫描结果")), AppFont::make(12, Weight::medium), Theme::secondary(), card));
-        auto* hint = Widgets::label(qs(L10n::t("选择一个位置开始，本地扫描不会上传任何数据。")), AppFont::make(10.5),
-                                    Theme::tertiary(), card);
-        hint->setWordWrap(true);
-        column->addWidget(hint);
+        column->addWidget(Widgets::wordWrapLabel(qs(L10n::t("还没有扫描结果")), AppFont::make(12, Weight::medium),
+                                                 Theme::secondary(), card));
+        column->addWidget(Widgets::wordWrapLabel(qs(L10n::t("选择一个位置开始，本地扫描不会上传任何数据。")),
+                                                 AppFont::make(10.5), Theme::tertiary(), card));
         column->addStretch(1);
         auto* choose = secondary(qs(L10n::t("选择文件夹")), "folder", card);
         connect(choose, &QAbstractButton::clicked, this, [this] { m_state.chooseFolderAndScan(); });
@@ -358,9 +381,8 @@ QWidget* OverviewView::topDirectories(const FileNode::Ptr& root, QWidget* parent
     auto* headerRow = new QWidget(card);
     auto* h = new QHBoxLayout(headerRow);
     h->setContentsMargins(16, 12, 16, 12);
-    h->addWidget(
-        Widgets::label(qs(L10n::t("占用最大的目录")), AppFont::make(12, Weight::semibold), Theme::label(), headerRow));
-    h->addStretch(1);
+    h->addWidget(Widgets::wordWrapLabel(qs(L10n::t("占用最大的目录")), AppFont::make(12, Weight::semibold),
+                                        Theme::label(), headerRow));
     auto* path =
         new ElidedLabel(oneLine(root->path()), Qt::ElideRight,
                         AppFont::make(9.5, Weight::regular, AppFont::Design::monospaced), Theme::tertiary(), headerRow);
@@ -407,8 +429,8 @@ QWidget* OverviewView::appsCard(QWidget* parent) {
         stats->addWidget(miniStat("总体积", qs(formattedBytesShort(total)), card));
         stats->addStretch(1);
         column->addLayout(stats);
-        column->addWidget(Widgets::label(qs(L10n::t("查看 App 本体、缓存、容器和启动项，选择性一起清理。")),
-                                         AppFont::make(10.5), Theme::secondary(), card));
+        column->addWidget(Widgets::wordWrapLabel(qs(L10n::t("查看 App 本体、缓存、容器和启动项，选择性一起清理。")),
+                                                 AppFont::make(10.5), Theme::secondary(), card));
         auto* open = secondary(qs(L10n::t("打开应用清理")), "arrow.right", card);
         connect(open, &QAbstractButton::clicked, this, [this] {
             m_state.setSection(AppState::Section::apps);
@@ -417,12 +439,10 @@ QWidget* OverviewView::appsCard(QWidget* parent) {
         column->addWidget(open, 0, Qt::AlignLeft);
     } else if (m_state.previewAuthorizationOverride || m_state.isPathAuthorized("/Applications")) {
         column->addWidget(
-            Widgets::label(qs(L10n::t("正在读取应用清单…")), AppFont::make(10.5), Theme::secondary(), card));
+            Widgets::wordWrapLabel(qs(L10n::t("正在读取应用清单…")), AppFont::make(10.5), Theme::secondary(), card));
     } else {
-        auto* text = Widgets::label(qs(L10n::t("授权目录后可扫描已安装应用（/Applications + ~/Library）")),
-                                    AppFont::make(10.5), Theme::secondary(), card);
-        text->setWordWrap(true);
-        column->addWidget(text);
+        column->addWidget(Widgets::wordWrapLabel(qs(L10n::t("授权目录后可扫描已安装应用（/Applications + ~/Library）")),
+                                                 AppFont::make(10.5), Theme::secondary(), card));
         auto* buttons = new QHBoxLayout();
         buttons->setSpacing(8);
         auto* oneClick = primary("一键授权", "folder.badge.plus", card);
@@ -464,9 +484,7 @@ QWidget* OverviewView::tipsCard(QWidget* parent) {
         bulletLayout->addWidget(dot(Theme::withOpacity(Theme::tertiary(), 0.5), 3, bullet));
         bulletLayout->addStretch(1);
         row->addWidget(bullet, 0, Qt::AlignTop);
-        auto* text = Widgets::label(qs(tip), AppFont::make(10), Theme::secondary(), card);
-        text->setWordWrap(true);
-        row->addWidget(text, 1);
+        row->addWidget(Widgets::wordWrapLabel(qs(tip), AppFont::make(10), Theme::secondary(), card), 1);
         column->addLayout(row);
     }
     column->addStretch(1);

@@ -128,7 +128,7 @@ SegmentedControl* SettingsView::settingSegments(const char* key, QStringList lab
                                                 QWidget* parent) {
     auto* segments = new SegmentedControl(std::move(labels), parent);
     segments->setObjectName(key);
-    segments->setFixedWidth(300);
+    segments->setDesignedWidth(300);
     const std::string name = key;
     const bool whole = name == "fontScale";
     connect(segments, &SegmentedControl::activated, this, [this, name, values, whole](int index) {

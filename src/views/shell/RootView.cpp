@@ -165,9 +165,18 @@ void RootView::syncAlert() {
         });
         m_alert = box;
         Widgets::setPlainInformativeText(m_alert, qs(*message));
-        m_alert->open();
+        openAlert();
     } else {
         Widgets::setPlainInformativeText(m_alert, qs(*message));
+    }
+}
+
+void RootView::openAlert() {
+    // Content made anew (a language change) has its alert due before it is in its window: opened
+    // then, it would stand on its own at the screen's corner. It opens once the content shows, over
+    // the window's centre.
+    if (m_alert && !m_alert->isVisible() && isVisible()) {
+        m_alert->open();
     }
 }
 
@@ -239,6 +248,7 @@ void RootView::resizeEvent(QResizeEvent* event) {
 
 void RootView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    openAlert();
     if (!m_shownOnce) {
         m_shownOnce = true;
         m_state.refreshRunningApps();

@@ -35,6 +35,8 @@ protected:
 private:
     void showSection();
     void syncAlert();
+    // Opens the alert, once the content is on screen.
+    void openAlert();
     void syncToast();
     void placeToast();
     [[nodiscard]] QParallelAnimationGroup* makeToastMotion(const char* name, int milliseconds,

@@ -2,9 +2,9 @@
 
 #include "services/AppInventory.h"
 #include "views/controls/AppMark.h"
-#include "views/controls/ElidedLabel.h"
 #include "views/controls/RoundedBox.h"
 #include "views/controls/Widgets.h"
+#include "views/controls/WordWrapLabel.h"
 #include "views/desktop/DesktopServices.h"
 #include "views/shell/SidebarRow.h"
 #include "views/shell/StatusCard.h"
@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,12 +25,13 @@
 namespace qnt {
 
 SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
-    setFixedWidth(218);
+    setFixedWidth(kColumnWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    column->addWidget(header(this));
+    m_header = header(this);
+    column->addWidget(m_header);
 
     // The destinations scroll where the column is too short for them all above the card (a large
     // text size in a window of its least height), rather than make the window taller.
@@ -53,8 +55,9 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
         {"工具", {S::apps, S::settings, S::about, S::sponsor}},
     };
     for (const auto& group : groups) {
-        auto* title = Widgets::label(translated(group.title), AppFont::make(10.5, AppFont::Weight::semibold),
-                                     Theme::tertiary(), destinations);
+        auto* title = new WordWrapLabel(translated(group.title), destinations);
+        title->setFont(AppFont::make(10.5, AppFont::Weight::semibold));
+        Widgets::setColor(title, Theme::tertiary());
         title->setContentsMargins(18, 10, 18, 4);
         rows->addWidget(title);
         for (S section : group.rows) {
@@ -67,6 +70,7 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
     }
     rows->addStretch(1);
     m_list->setWidget(destinations);
+    m_destinations = destinations;
     m_list->viewport()->installEventFilter(this);
     column->addWidget(m_list, 1);
 
@@ -89,9 +93,10 @@ SidebarView::SidebarView(AppState& state, QWidget* parent) : QWidget(parent), m_
         DesktopServices::openUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles");
     });
     m_fdaCard = card;
+    m_cardFrame = frame;
     frameLayout->addWidget(card);
     auto* framePad = new QVBoxLayout();
-    framePad->setContentsMargins(12, 0, 12, 12);
+    framePad->setContentsMargins(kCardMargin, 0, kCardMargin, kCardMargin);
     framePad->addWidget(frame);
     column->addLayout(framePad);
 
@@ -107,13 +112,16 @@ QWidget* SidebarView::header(QWidget* parent) {
     headerRow->addWidget(new AppMark(34, header));
     auto* names = new QVBoxLayout();
     names->setSpacing(1);
-    // The column's width is fixed: a longer translation is shortened, and shows whole on hover.
-    names->addWidget(new ElidedLabel(qs(L10n::t("QNTarnivale")), Qt::ElideRight,
-                                     AppFont::make(15, AppFont::Weight::semibold), Theme::label(), header));
-    names->addWidget(
-        new ElidedLabel(qs(L10n::t("磁盘空间分析")), Qt::ElideRight, AppFont::make(10.5), Theme::secondary(), header));
-    headerRow->addLayout(names);
-    headerRow->addStretch(1);
+    // A longer translation wraps between its words; the column is as wide as the longest word asks.
+    const auto line = [header](const QString& text, const QFont& font, const QColor& color) {
+        auto* label = new WordWrapLabel(text, header);
+        label->setFont(font);
+        Widgets::setColor(label, color);
+        return label;
+    };
+    names->addWidget(line(qs(L10n::t("QNTarnivale")), AppFont::make(15, AppFont::Weight::semibold), Theme::label()));
+    names->addWidget(line(qs(L10n::t("磁盘空间分析")), AppFont::make(10.5), Theme::secondary()));
+    headerRow->addLayout(names, 1);
     return header;
 }
 
@@ -133,6 +141,15 @@ void SidebarView::refresh() {
     // every change; nothing is shown until a list exists.
     m_rows[AppState::Section::apps]->setCount(userAppCount(m_state.apps()));
     m_fdaCard->update();
+    fitWidth();
+}
+
+void SidebarView::fitWidth() {
+    // The destinations' scroll bar, where they scroll, takes its width from the rows.
+    const int bar = m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    setFixedWidth(
+        std::max({kColumnWidth, m_header->minimumSizeHint().width(), m_destinations->minimumSizeHint().width() + bar,
+                  m_cardFrame->minimumSizeHint().width() + 2 * kCardMargin}));
 }
 
 void SidebarView::showChosenRow() {

@@ -23,6 +23,10 @@ public:
 
     // The logo with the product name and its subtitle, as the top of the column.
     [[nodiscard]] static QWidget* header(QWidget* parent);
+    // The column's designed width. It is wider only where a word of the header, of a destination
+    // (with the destinations' scroll bar beside it) or of the card needs more, so that no word of
+    // them is cut.
+    static constexpr int kColumnWidth = 218;
     // The applications row's number: the listed applications that are not system ones, as plain
     // digits; empty while no list exists.
     [[nodiscard]] static QString userAppCount(const std::vector<InstalledApp>& apps);
@@ -35,7 +39,13 @@ private:
     void refresh();
     // Scrolls the destinations, where they do not all show, to bring the chosen one into view.
     void showChosenRow();
+    // Gives the column the width its words need (kColumnWidth at the least).
+    void fitWidth();
+    static constexpr int kCardMargin = 12;
     AppState& m_state;
+    QWidget* m_header = nullptr;
+    QWidget* m_destinations = nullptr;
+    QWidget* m_cardFrame = nullptr;
     QScrollArea* m_list = nullptr;
     std::map<AppState::Section, SidebarRow*> m_rows;
     QAbstractButton* m_fdaCard = nullptr;

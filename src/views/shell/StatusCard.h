@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QRectF>
+#include <QStringList>
 
 #include <functional>
 #include <string>
@@ -11,8 +12,9 @@ namespace qnt {
 
 // A small status card: a dot beside a title, the state at the right (with a chevron when the
 // card leads somewhere), and a wrapping note below, on a rounded panel with a hairline edge. Its
-// content is asked for afresh at every drawing. A title that does not fit beside the state is
-// shortened with an ellipsis and shows whole as the card's tooltip.
+// content is asked for afresh at every drawing. The title wraps between its words beside the state;
+// where a word of it is wider than that room, the title takes the card's whole width and the state
+// stands on a line of its own below it. The card is never narrower than its longest word.
 class StatusCard : public QAbstractButton {
     Q_OBJECT
 public:
@@ -32,7 +34,6 @@ public:
     [[nodiscard]] int heightForWidth(int width) const override;
 
 protected:
-    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -40,12 +41,21 @@ private:
     // Where the content goes inside a card of these bounds.
     [[nodiscard]] static QRectF contentRect(const QRectF& bounds);
     [[nodiscard]] double contentHeight(double width) const;
-    // The room the title has beside the dot and the state text.
-    [[nodiscard]] double titleRoom(const Content& content) const;
+    // Where the title's lines and the state go in a card width wide.
+    struct TitleLayout {
+        QStringList lines;
+        double room = 0;         // the lines' width
+        bool stateBelow = false; // the state on a line of its own under the title
+        double height = 0;       // of the title's lines, and the state's line below them
+    };
+    [[nodiscard]] TitleLayout titleLayout(const Content& content, double width) const;
+    // The width of the state text and the chevron after it.
+    [[nodiscard]] double stateWidth(const Content& content) const;
 
     std::function<Content()> m_content;
     bool m_chevron;
-    mutable std::string m_measuredNote; // the note the last height was measured for
+    mutable std::string m_measuredNote; // the texts the last height was measured for
+    mutable std::string m_measuredTitle;
 };
 
 } // namespace qnt

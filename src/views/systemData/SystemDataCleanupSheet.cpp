@@ -462,8 +462,8 @@ void SystemDataCleanupSheet::rebuildFooter() {
     const auto chosen = selectedChildren();
     auto* summary = new QVBoxLayout();
     summary->setSpacing(2);
-    summary->addWidget(Widgets::shrinkingLabel(SelectionSummary::items(chosen.size(), SD::freedSize(chosen)),
-                                               AppFont::make(11, Weight::semibold), Theme::label(), w));
+    summary->addWidget(Widgets::wordWrapLabel(SelectionSummary::items(chosen.size(), SD::freedSize(chosen)),
+                                              AppFont::make(11, Weight::semibold), Theme::label(), w));
     QLabel* note = Widgets::label(m_contributor.requiresAdmin ? qs(L10n::t("这些项目需要管理员权限，整批只授权一次"))
                                                               : qs(L10n::t("项目会移到废纸篓，可从废纸篓恢复")),
                                   AppFont::make(9), Theme::tertiary(), w);

@@ -137,12 +137,12 @@ QWidget* categoriesCard(QWidget* parent) {
     auto* head = new QWidget(card);
     auto* headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(16, 11, 16, 11);
-    // The title and its caption give way, shortened, where the page is narrow.
-    headRow->addWidget(Widgets::shrinkingLabel(qs(L10n::t("macOS 存储分类怎么理解")),
-                                               AppFont::make(12.5, Weight::semibold), Theme::label(), head));
+    // The title and its caption wrap where the page is narrow.
+    headRow->addWidget(Widgets::wordWrapLabel(qs(L10n::t("macOS 存储分类怎么理解")),
+                                              AppFont::make(12.5, Weight::semibold), Theme::label(), head));
     headRow->addStretch(1);
     headRow->addWidget(
-        Widgets::shrinkingLabel(qs(L10n::t("对照系统设置里的存储条")), AppFont::make(9.5), Theme::tertiary(), head));
+        Widgets::wordWrapLabel(qs(L10n::t("对照系统设置里的存储条")), AppFont::make(9.5), Theme::tertiary(), head));
     column->addWidget(head);
     column->addWidget(Widgets::divider(Qt::Horizontal, card));
 

@@ -6,6 +6,7 @@
 #include "views/controls/ElidedLabel.h"
 #include "views/controls/IconButton.h"
 #include "views/controls/PanelCard.h"
+#include "views/controls/ReflowRow.h"
 #include "views/controls/RiskBadge.h"
 #include "views/controls/RoundedBox.h"
 #include "views/controls/Spinner.h"
@@ -82,16 +83,15 @@ SystemDataView::SystemDataView(AppState& state, QWidget* parent)
     // Header: fixed above the scrolling column.
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("header"));
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(20, 14, 20, 14);
-    headerRow->setSpacing(12);
-    headerRow->addLayout(Widgets::pageTitles(
-        qs(L10n::t("系统数据")), qs(L10n::t("拆开 macOS 的“System Data”和“macOS”，看看里面到底是什么")), header));
-    headerRow->addStretch(1);
-    auto* trailingHost = new QWidget(header);
+    auto* frame = new QVBoxLayout(header);
+    frame->setContentsMargins(20, 14, 20, 14);
+    ReflowRow* titled = Widgets::pageHeader(
+        qs(L10n::t("系统数据")), qs(L10n::t("拆开 macOS 的“System Data”和“macOS”，看看里面到底是什么")), header);
+    frame->addWidget(titled);
+    auto* trailingHost = new QWidget(titled);
     m_headerSlot = new QVBoxLayout(trailingHost);
     m_headerSlot->setContentsMargins(0, 0, 0, 0);
-    headerRow->addWidget(trailingHost);
+    titled->addPart(trailingHost);
     outer->addWidget(header);
     outer->addWidget(Widgets::divider(Qt::Horizontal, this));
 
@@ -326,8 +326,7 @@ QWidget* SystemDataView::makeSnapshotsCard(QWidget* parent) {
         head->addWidget(count);
     }
     head->addStretch(1);
-    auto* settings =
-        Widgets::shrinkingTextButton(qs(L10n::t("Time Machine 设置")), AppFont::make(9.5), Theme::accent(), card);
+    auto* settings = Widgets::textButton(qs(L10n::t("Time Machine 设置")), AppFont::make(9.5), Theme::accent(), card);
     connect(settings, &QAbstractButton::clicked, this, [] { DesktopServices::openUrl(timeMachineSettings); });
     head->addWidget(settings);
     column->addLayout(head);
@@ -377,12 +376,12 @@ QWidget* SystemDataView::contributorsContent(QWidget* parent) {
     column->setSpacing(8);
 
     auto* head = new QHBoxLayout();
-    // The parts of the heading give way, shortened, where the page is narrow; the note wraps.
-    head->addWidget(Widgets::shrinkingLabel(qs(L10n::t("System Data 明细")), AppFont::make(12.5, Weight::semibold),
-                                            Theme::label(), w));
+    // The parts of the heading wrap where the page is narrow, as the note does.
+    head->addWidget(Widgets::wordWrapLabel(qs(L10n::t("System Data 明细")), AppFont::make(12.5, Weight::semibold),
+                                           Theme::label(), w));
     auto* sources =
-        Widgets::shrinkingLabel(qs(L10n::format("%@ 个来源", {Count::plain(SD::visibleCount(list, m_showMissing))})),
-                                AppFont::make(9.5), Theme::tertiary(), w);
+        Widgets::wordWrapLabel(qs(L10n::format("%@ 个来源", {Count::plain(SD::visibleCount(list, m_showMissing))})),
+                               AppFont::make(9.5), Theme::tertiary(), w);
     sources->setObjectName(QStringLiteral("sourceCount"));
     head->addWidget(sources);
     if (SD::missingCount(list) >= 1) {
@@ -394,8 +393,8 @@ QWidget* SystemDataView::contributorsContent(QWidget* parent) {
         head->addWidget(toggle);
     }
     head->addStretch(1);
-    auto* total = Widgets::shrinkingLabel(qs(L10n::format("已统计 %@", {formattedBytesShort(SD::measuredTotal(list))})),
-                                          AppFont::make(10, Weight::semibold, Design::rounded), Theme::secondary(), w);
+    auto* total = Widgets::wordWrapLabel(qs(L10n::format("已统计 %@", {formattedBytesShort(SD::measuredTotal(list))})),
+                                         AppFont::make(10, Weight::semibold, Design::rounded), Theme::secondary(), w);
     total->setObjectName(QStringLiteral("measuredTotal"));
     head->addWidget(total);
     column->addLayout(head);
@@ -455,10 +454,8 @@ QWidget* SystemDataView::contributorRow(const SystemDataContributor& contributor
                                  AppFont::make(9, Weight::regular, Design::monospaced), Theme::tertiary(), row);
     path->setObjectName(QStringLiteral("path"));
     texts->addWidget(path);
-    const QString explanation = qs(SD::localizedExplanation(contributor));
-    auto* explained = new ElidedLabel(explanation, Qt::ElideRight, AppFont::make(9.5), Theme::secondary(), row);
-    Widgets::setPlainToolTip(explained, explanation);
-    texts->addWidget(explained);
+    texts->addWidget(
+        Widgets::wordWrapLabel(qs(SD::localizedExplanation(contributor)), AppFont::make(9.5), Theme::secondary(), row));
     line->addLayout(texts, 1);
     line->addSpacing(8);
 

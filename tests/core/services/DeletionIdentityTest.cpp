@@ -219,5 +219,44 @@ TEST_F(DeletionFixture, WhatLandsAtAFolderAfterItsFirstLookIsLeftWhole) {
     }
 }
 
+// A mount attached at the item between showing and deleting puts another file or folder at its
+// name: nothing is moved or removed, and the message names the mount (which the user can undo),
+// not a swap that never happened.
+TEST_F(DeletionFixture, AMountAttachedAtTheItemSinceItWasShownIsNamed) {
+    int index = 0;
+    for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+        for (const bool folder : {true, false}) {
+            SCOPED_TRACE(std::string(folder ? "a memory file system over a folder" : "a file bound over a file") +
+                         " / " + modeName(mode));
+            const std::string item = home + "/mounted" + std::to_string(index++);
+            writeFile(folder ? item + "/inner.txt" : item, "shown");
+            writeFile(dir / "other.txt", "bound over");
+            const DeletionRequest request = shown(item);
+            std::optional<test::MemoryMount> memory;
+            std::optional<test::BindMount> bound;
+            if (folder) {
+                memory.emplace(item);
+            } else {
+                bound.emplace(dir / "other.txt", item);
+            }
+            if ((memory && !memory->ok()) || (bound && !bound->ok())) {
+                GTEST_SKIP() << (memory ? memory->reason() : bound->reason());
+            }
+            const Tree before = snapshot(home);
+            const Tree trashBefore = snapshot(trash);
+
+            const auto outcomes = DeletionService::deleteItems({request}, mode, std::nullopt, false, environment);
+            ASSERT_EQ(outcomes.size(), 1u);
+            EXPECT_FALSE(outcomes[0].success);
+            EXPECT_EQ(outcomes[0].message, mountedText(item));
+            EXPECT_EQ(snapshot(home), before);
+            EXPECT_EQ(snapshot(trash), trashBefore);
+            memory.reset();
+            bound.reset();
+            EXPECT_EQ(snapshot(item), folder ? (Tree{{"inner.txt", "file:shown"}}) : Tree{});
+        }
+    }
+}
+
 } // namespace
 } // namespace qnt

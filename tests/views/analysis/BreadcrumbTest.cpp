@@ -1,6 +1,6 @@
 // The analysis page's breadcrumb says which folder this is however deep and long the path: every
 // crumb shows inside the crumb area, whole or shortened with "…" (the current folder keeping its
-// start and end), and shows whole on hover; the area stays within its limit.
+// start and end), and shows whole on hover; the area takes the header's room up to the counts.
 #include "views/analysis/AnalysisHeader.h"
 
 #include "app/AppState.h"
@@ -192,7 +192,9 @@ TEST_P(Breadcrumb, EveryCrumbOfADeepPathShowsInsideTheAreaAndWholeOnHover) {
     maybeSaveRender(
         window, ("breadcrumb-" + test::wordsOf(GetParam().language) + "-" + std::to_string(GetParam().scale)).c_str());
     EXPECT_EQ(window.width(), MainWindow::minimumWidth) << textfit::describeWidest(window).toStdString();
-    EXPECT_LE(area->width(), 460);
+    // Parted from the counts by the spacer of 8 and the row's spacing on either side of it.
+    const int areaEnd = area->mapTo(header, QPoint(area->width(), 0)).x();
+    EXPECT_GE(areaEnd + 8 + 2 * 7, part(*header, "countsLabel")->x()) << "room beside the breadcrumb left unused";
 
     // The farthest parents that do not fit are gathered into the leading crumb, inside the area.
     const QList<QAbstractButton*> crumbs = shownParts<QAbstractButton>(*header, QStringLiteral("crumbButton"));
@@ -237,8 +239,7 @@ TEST_P(Breadcrumb, EveryCrumbOfADeepPathShowsInsideTheAreaAndWholeOnHover) {
     }
     EXPECT_GT(shortened, 0) << "the path was expected not to fit whole";
 
-    textfit::Options options;
-    options.wholeTexts = textfit::wholeTextsWithEllipsis();
+    const textfit::Options options = textfit::optionsInForce();
     const auto faults = textfit::check(*header, options);
     EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
 }

@@ -54,9 +54,9 @@ protected:
     AppState state;
 };
 
-// A reason too long for the action bar is shortened with an ellipsis inside the bar, never cut
-// mid-word at its edge, and shows whole on hover.
-TEST_P(InspectorTextTest, AProtectedReasonIsShortenedAndWholeOnHover) {
+// A reason too long for one line in the action bar wraps there, inside the bar's margin: its
+// lines together read the whole reason, none of them shortened or cut.
+TEST_P(InspectorTextTest, AProtectedReasonWrapsWholeInTheBar) {
     auto root = FileNode::makeDirectory("/");
     auto usr = FileNode::makeDirectory("usr");
     root->append(usr);
@@ -68,13 +68,14 @@ TEST_P(InspectorTextTest, AProtectedReasonIsShortenedAndWholeOnHover) {
     const QString whole = qs(L10n::t("路径层级过浅，已阻止删除"));
     ASSERT_EQ(reason->text(), whole);
     const QStringList drawn = paintedLines(*reason);
-    ASSERT_EQ(drawn.size(), 1);
-    EXPECT_TRUE(drawn.front().endsWith(kEllipsis)) << drawn.front().toStdString();
-    EXPECT_TRUE(whole.startsWith(drawn.front().chopped(1)));
-    EXPECT_LE(QFontMetricsF(reason->font()).horizontalAdvance(drawn.front()), reason->width());
+    EXPECT_GE(drawn.size(), 2) << "expected not to fit one line";
+    EXPECT_EQ(drawn.join(QString()).remove(QLatin1Char(' ')), QString(whole).remove(QLatin1Char(' ')));
+    for (const QString& line : drawn) {
+        EXPECT_FALSE(line.contains(kEllipsis)) << line.toStdString();
+        EXPECT_LE(QFontMetricsF(reason->font()).horizontalAdvance(line.trimmed()), reason->width());
+    }
     EXPECT_LE(reason->mapTo(&inspector, QPoint(reason->width(), 0)).x(), inspector.width() - 12)
         << "inside the bar's margin";
-    EXPECT_EQ(toolTipAt(reason, reason->rect().center()), whole);
     EXPECT_EQ(verticallyCut(inspector), QStringList());
     maybeSaveRender(inspector, ("inspector-protected-" + std::to_string(GetParam())).c_str());
 }

@@ -168,7 +168,7 @@ TEST_P(TreemapAtTextSize, TitleAndHintLeaveTheTilesClear) {
     for (const char* language : {"en", "de", "ja"}) {
         SCOPED_TRACE(language);
         L10n::setOverrideCode(language);
-        options.wholeTexts = textfit::wholeTextsWithEllipsis();
+        options = textfit::optionsInForce();
         TreemapView view;
         view.resize(460, 520);
         view.setInputs(dir, nullptr);

@@ -80,8 +80,7 @@ void addApplication(test::AppFixture& fixture, const std::string& name, const st
 void expectFits(RootView& root, const Case& c) {
     EXPECT_EQ(root.width(), MainWindow::minimumWidth) << textfit::describeWidest(root).toStdString();
     auto* detail = part<AppDetailView>(root, "detailView");
-    textfit::Options options;
-    options.wholeTexts = textfit::wholeTextsWithEllipsis();
+    const textfit::Options options = textfit::optionsInForce();
     const auto faults = textfit::check(*detail, options);
     EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
     EXPECT_EQ(verticallyCut(*detail), QStringList());

@@ -7,8 +7,8 @@
 #include "views/style/Symbols.h"
 #include "views/style/Theme.h"
 
+#include "PaintedText.h"
 #include "Parts.h"
-#include "ToolTips.h"
 
 #include <gtest/gtest.h>
 
@@ -167,34 +167,27 @@ TEST(ToggleSwitchTest, TheFillChangesAlongWithTheKnob) {
     EXPECT_NE(off.rgba(), on.rgba());
 }
 
-// A search field shortens a placeholder that does not fit its width; hovering the empty field then
-// shows the placeholder whole, as written (it is a translation and may hold anything).
-TEST(SearchBoxTest, AShortenedPlaceholderShowsWholeOnHover) {
-    const QString longText = QStringLiteral("Rechercher nom ou bundle ID");
+// A search box is as wide as asked, or wider where its placeholder (a translation, at any text
+// size) needs more: the placeholder reads whole, as written, whatever it holds.
+TEST(SearchBoxTest, ThePlaceholderReadsWhole) {
     const struct {
         const char* name;
         QString placeholder;
         int width;
-        QString typed;
-        QString tip;
+        bool grows;
     } cases[] = {
-        {"fits", QStringLiteral("Search"), 210, {}, {}},
-        {"shortened", longText, 110, {}, longText},
-        {"shortened, looks like markup",
-         QStringLiteral("<b>Search</b> name &amp; ID"),
-         110,
-         {},
-         QStringLiteral("<b>Search</b> name &amp; ID")},
-        {"typed text hides the placeholder", longText, 110, QStringLiteral("x"), {}},
+        {"fits", QStringLiteral("Search"), 210, false},
+        {"longer than the width asked", QStringLiteral("Rechercher nom ou bundle ID"), 110, true},
+        {"looks like markup", QStringLiteral("<b>Search</b> name &amp; ID"), 110, true},
     };
     for (const auto& c : cases) {
         QWidget window;
         const Widgets::SearchBox box = Widgets::searchBox(c.placeholder, c.width, true, &window);
-        box.field->setText(c.typed);
-        window.resize(c.width + 20, 40);
+        window.resize(box.frame->width() + 20, 40);
         window.show();
         QCoreApplication::processEvents();
-        EXPECT_EQ(toolTipAt(box.field, box.field->rect().center()), c.tip) << c.name;
+        EXPECT_EQ(paintedLines(*box.field), QStringList{c.placeholder}) << c.name;
+        EXPECT_EQ(box.frame->width() > c.width, c.grows) << c.name << ": " << box.frame->width();
     }
 }
 

@@ -200,6 +200,77 @@ bool holdsWhole(const QString& tip, const QString& drawn) {
     return holdsWholeOnOneLine(tip, drawn) || holdsWholeOnOneLine(QString(tip).remove(QLatin1Char('\n')), drawn);
 }
 
+// The text that tip holds whole, of a text drawn shortened: the shortest run of its lines that
+// holds it, read with or without a space where a line breaks (a hover box breaks a long name at its
+// spaces or inside a word); empty when it holds none.
+QString wholeIn(const QString& tip, const QString& drawn) {
+    if (!holdsWhole(tip, drawn)) {
+        return {};
+    }
+    const QStringList lines = tip.split(QLatin1Char('\n'));
+    QString shortest;
+    for (qsizetype first = 0; first < lines.size(); ++first) {
+        for (qsizetype last = first; last < lines.size(); ++last) {
+            for (const QString& joint : {QStringLiteral(" "), QString()}) {
+                const QString candidate = lines.mid(first, last - first + 1).join(joint).trimmed();
+                if (candidate != drawn && holdsWholeOnOneLine(candidate, drawn) &&
+                    (shortest.isEmpty() || candidate.size() < shortest.size())) {
+                    shortest = candidate;
+                }
+            }
+        }
+    }
+    return shortest;
+}
+
+// Where in whole the ellipsis of drawn stands for what it leaves out: from the end of the piece
+// before it to the start of the piece after it.
+std::pair<qsizetype, qsizetype> leftOut(const QString& whole, const QString& drawn) {
+    const QStringList pieces = drawn.split(kEllipsis);
+    const QString before = pieces.first().trimmed();
+    const QString after = pieces.size() > 1 ? pieces.last().trimmed() : QString();
+    const qsizetype at = before.isEmpty() ? 0 : whole.indexOf(before);
+    const qsizetype from = at < 0 ? 0 : at + before.size();
+    const qsizetype end = after.isEmpty() ? whole.size() : whole.lastIndexOf(after);
+    return {from, std::max(from, end < 0 ? whole.size() : end)};
+}
+
+// Why a text shown shortened, whole, is one that may not give way: a figure, or the program's own
+// words where the ellipsis falls outside every placeholder of the translations it reads as. Empty
+// for a name, a path or a version.
+QString ownWordsCut(const QString& whole, const QString& drawn, const Options& options) {
+    static const QRegularExpression figure(QStringLiteral("^(?=.*\\d)[\\d\\s.,:'\\x{2019}]+(\\p{L}{1,3}|%)?$"));
+    if (figure.match(whole).hasMatch()) {
+        return QStringLiteral("a figure shortened: \"%1\"").arg(whole);
+    }
+    const auto [from, to] = leftOut(whole, drawn);
+    bool own = false;
+    for (const QRegularExpression& pattern : options.ownTexts) {
+        const QRegularExpressionMatch match = pattern.match(whole);
+        if (!match.hasMatch()) {
+            continue;
+        }
+        own = true;
+        const auto inPlaceholder = [&](qsizetype i) {
+            for (int group = 1; group <= match.lastCapturedIndex(); ++group) {
+                if (i >= match.capturedStart(group) && i < match.capturedEnd(group)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        bool wordsLeftOut = false;
+        for (qsizetype i = from; i < to && !wordsLeftOut; ++i) {
+            wordsLeftOut = whole.at(i).isLetterOrNumber() && !inPlaceholder(i);
+        }
+        if (!wordsLeftOut) {
+            // What gives way is what fills a placeholder: a name in the program's sentence.
+            return {};
+        }
+    }
+    return own ? QStringLiteral("the program's own words shortened: \"%1\"").arg(whole) : QString();
+}
+
 // What a widget paints anew while the pointer rests on point (a tooltip it draws itself), as lines:
 // the lines it paints then and not before.
 QString hoverTextAt(QWidget* widget, QPoint point) {
@@ -290,11 +361,17 @@ void checkWidget(QWidget* widget, QWidget& root, const Options& options, std::ve
         if (text.contains(kEllipsis) && !isWhole(text, options)) {
             const QPoint point = visible.center().toPoint();
             const QString tip = toolTipAt(widget, point);
-            if (!holdsWhole(tip, text) && !holdsWhole(hoverTextAt(widget, point), text)) {
+            QString whole = wholeIn(tip, text);
+            if (whole.isEmpty()) {
+                whole = wholeIn(hoverTextAt(widget, point), text);
+            }
+            if (whole.isEmpty()) {
                 faults.push_back({where, text,
                                   tip.isEmpty()
                                       ? QStringLiteral("shortened, no tooltip")
                                       : QStringLiteral("shortened, the tooltip \"%1\" lacks the whole text").arg(tip)});
+            } else if (const QString cut = ownWordsCut(whole, text, options); !cut.isEmpty()) {
+                faults.push_back({where, text, cut});
             }
         }
     }
@@ -307,7 +384,7 @@ QRegularExpression patternOf(const QString& text) {
     for (auto it = placeholder.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         pattern += QRegularExpression::escape(text.mid(at, match.capturedStart() - at));
-        pattern += match.captured() == QLatin1String("%%") ? QStringLiteral("%") : QStringLiteral(".*");
+        pattern += match.captured() == QLatin1String("%%") ? QStringLiteral("%") : QStringLiteral("(.*)");
         at = match.capturedEnd();
     }
     pattern += QRegularExpression::escape(text.mid(at)) + QStringLiteral("$");
@@ -325,11 +402,10 @@ std::vector<std::pair<std::string, std::string>> tableEntries(const std::string&
     return StringsTable::parseEntries(bytes.str());
 }
 
-} // namespace
-
-std::vector<QRegularExpression> wholeTextsWithEllipsis() {
+// Every key of the translation tables: the source language's table need not hold every key;
+// together the tables do.
+std::set<std::string> translationKeys() {
     std::set<std::string> keys;
-    // The source language's table need not hold every key; together the tables do.
     for (const AppLanguage language : AppLanguages::allCases()) {
         const auto code = AppLanguages::code(language);
         if (!code) {
@@ -339,14 +415,45 @@ std::vector<QRegularExpression> wholeTextsWithEllipsis() {
             keys.insert(key);
         }
     }
+    return keys;
+}
+
+// Whether text holds a letter or a digit outside its placeholders.
+bool holdsWords(const QString& text) {
+    static const QRegularExpression placeholder(QStringLiteral("%(@|\\.\\d+f|%)"));
+    const QString words = QString(text).remove(placeholder);
+    return std::any_of(words.begin(), words.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+} // namespace
+
+std::vector<QRegularExpression> wholeTextsWithEllipsis() {
     std::vector<QRegularExpression> patterns;
-    for (const std::string& key : keys) {
+    for (const std::string& key : translationKeys()) {
         const QString text = QString::fromStdString(L10n::t(key));
         if (text.contains(kEllipsis)) {
             patterns.push_back(patternOf(text));
         }
     }
     return patterns;
+}
+
+std::vector<QRegularExpression> ownTexts() {
+    std::vector<QRegularExpression> patterns;
+    for (const std::string& key : translationKeys()) {
+        const QString text = QString::fromStdString(L10n::t(key));
+        if (holdsWords(text)) {
+            patterns.push_back(patternOf(text));
+        }
+    }
+    return patterns;
+}
+
+Options optionsInForce() {
+    Options options;
+    options.wholeTexts = wholeTextsWithEllipsis();
+    options.ownTexts = ownTexts();
+    return options;
 }
 
 std::vector<Fault> check(QWidget& root, const Options& options) {
@@ -368,6 +475,12 @@ std::vector<Fault> check(QWidget& root, const Options& options) {
             continue;
         }
         checkWidget(widget, root, options, faults);
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(widget);
+            area != nullptr && scrollsAlong(area->viewport(), Qt::Horizontal)) {
+            faults.push_back({whereOf(area, root), QString(),
+                              QStringLiteral("scrolls sideways: %1 px lie beyond its edge")
+                                  .arg(area->horizontalScrollBar()->maximum())});
+        }
     }
     return faults;
 }

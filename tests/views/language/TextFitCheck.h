@@ -24,7 +24,13 @@
 //   across it (the divider of a segmented control, for example);
 // - it has been shortened with an ellipsis, and hovering it shows neither a tooltip nor a painted
 //   text that holds the whole text (texts that end in an ellipsis in the translation tables
-//   themselves are whole).
+//   themselves are whole);
+// - it has been shortened where it holds the program's own words or a figure: only a name, a path
+//   or a version may give way, the whole of it on hover. A text is the program's own where it reads
+//   as one of the translations in force; what the ellipsis leaves out must then lie inside what
+//   fills that translation's placeholders (the name in "清理 %@"), whatever the tooltip says.
+// A scroll area that shows its horizontal scroll bar is at fault too: the page is wider than the
+// window, and what lies beyond its edge is pushed out of sight.
 namespace qnt::textfit {
 
 struct Fault {
@@ -37,6 +43,10 @@ struct Options {
     // Whole texts that contain an ellipsis (the translations of "正在读取应用清单…" and the
     // like), as patterns that match the whole drawn text.
     std::vector<QRegularExpression> wholeTexts;
+    // The translations in force, each a pattern whose placeholders are capture groups: a text
+    // shortened where it reads as one of them is cut. Empty, shortened texts are judged by their
+    // tooltip alone.
+    std::vector<QRegularExpression> ownTexts;
     // The least room, in pixels, between a run and a hairline drawn across it.
     double hairlineGap = 2.0;
     // Pixels a run may lose to rounding before it counts as cut.
@@ -46,6 +56,13 @@ struct Options {
 // The patterns of the translations in the interface language in force whose text holds an
 // ellipsis; "%@" and the numeric placeholders match anything.
 [[nodiscard]] std::vector<QRegularExpression> wholeTextsWithEllipsis();
+
+// The patterns of every translation in the interface language in force that holds a word (a
+// letter or a digit outside its placeholders), for Options::ownTexts.
+[[nodiscard]] std::vector<QRegularExpression> ownTexts();
+
+// Options for the language in force: its whole texts with an ellipsis and its own texts.
+[[nodiscard]] Options optionsInForce();
 
 // Checks every widget below root (root included) that shows once root does. root must be shown
 // and laid out.

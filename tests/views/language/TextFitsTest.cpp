@@ -1,14 +1,20 @@
 // Every state a user reaches, in every shipped language, at every text size the settings offer and
 // in the narrowest window: no text is drawn in less room than it needs (sideways or up and down),
-// over another text or against a divider, unless it is shortened with an ellipsis and hovering it
-// shows the whole text. The states: the welcome page before any scan; each page as a user sees it
-// after a scan of a folder deep in the temporary folder, whose names hold line breaks and wide or
-// CJK characters (applications with leftovers, duplicate groups, large files, System Data
-// locations, the extensions inventory); the analysis page drilled into the deepest folder, its
-// breadcrumb full, with the delete and permanent-delete confirmations of the file there; the
-// detail page of an application with a long name, with its uninstall and permanent-delete
-// confirmations; the cleanup sheet of a System Data location; the alert after a language change;
-// the analysis page over a whole disk with a protected folder selected, and under a running scan.
+// over another text or against a divider, and no page scrolls sideways. Only a name, a path or a
+// version may be shortened with an ellipsis, and hovering it shows the whole; the program's own
+// words never are (TextFitCheck.h). The states: the overview and the welcome page before any scan;
+// each page as a user sees it after a scan of a folder deep in the temporary folder, whose names
+// hold line breaks and wide or CJK characters (applications with leftovers, duplicate groups with
+// their keep rule, large files, System Data locations, the extensions inventory), its header and
+// the sidebar with each destination chosen in turn; the settings, duplicates and large-files pages
+// with permanent deletion offered; the analysis page drilled into the deepest
+// folder, its breadcrumb eight crumbs deep and using the header's room, with the delete and
+// permanent-delete confirmations of the file there; each placed file (kPlacedFiles) selected, with
+// its Trash confirmation; the detail page of an application with a long name, with its uninstall
+// and permanent-delete confirmations; the cleanup sheet of a System Data location; a system
+// extension's uninstall guide and a background item's cleanup dialog; the alert after a language
+// change; the analysis page over a whole disk with a protected folder selected, and under a
+// running scan.
 #include "app/AppState.h"
 #include "engine/DiskScanner.h"
 #include "l10n/L10n.h"
@@ -16,6 +22,8 @@
 #include "views/apps/DeleteConfirmationSheet.h"
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/StyledButton.h"
+#include "views/extensions/ExtensionsView.h"
+#include "views/extensions/SystemExtensionGuideSheet.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/RootView.h"
 #include "views/systemData/SystemDataCleanupSheet.h"
@@ -36,13 +44,16 @@
 
 #include <QMessageBox>
 #include <QTest>
+#include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace qnt {
 namespace {
@@ -102,6 +113,57 @@ void addDeepFolders(const FileNode::Ptr& tree) {
     }
     folder->append(FileNode::makeFile("Abschlussbericht der Projektverwaltung (endgültige Fassung, unterschrieben).pdf",
                                       310'000'000, 310'000'000, modified(1'660'000'000)));
+}
+
+// Files placed in the scanned tree for the places that show a name or a path: each is selected on
+// the analysis page, with its Trash confirmation open, and the large-files page lists them among
+// its first rows. A name that outgrows a line, or mixes scripts, joins here.
+struct PlacedFile {
+    const char* what;
+    std::vector<std::string> folders; // below the scanned folder
+    std::string name;
+    std::int64_t size;
+};
+
+const PlacedFile kPlacedFiles[] = {
+    {"long-folder-name",
+     {"Sehr lange Ordnernamen entstehen beim Entpacken alter Archive und beim Kopieren von Netzlaufwerken, "
+      "wenn jemand den ganzen Projekttitel samt Kunde, Jahr und Fassung in den Namen schreibt ohne Ende"},
+     "Vertrag.pdf",
+     5'000'000'000},
+    {"folder-of-200-bytes", {std::string(200, 'q')}, "Rechnung.pdf", 4'400'000'000},
+    {"japanese-underscores",
+     {"フォルダー名_プロジェクト資料", "見積_2024_最終"},
+     "見積書_最終版_控え.pdf",
+     4'600'000'000},
+};
+
+void addPlacedFiles(const FileNode::Ptr& tree) {
+    for (const PlacedFile& placed : kPlacedFiles) {
+        FileNode::Ptr folder = tree;
+        for (const std::string& name : placed.folders) {
+            auto child = FileNode::makeDirectory(name);
+            folder->append(child);
+            folder = child;
+        }
+        folder->append(FileNode::makeFile(placed.name, placed.size, placed.size, modified(1'680'000'000)));
+    }
+}
+
+// The node a placed file became in the scanned tree.
+FileNode::Ptr placedNode(const FileNode::Ptr& tree, const PlacedFile& placed) {
+    FileNode::Ptr node = tree;
+    std::vector<std::string> names = placed.folders;
+    names.push_back(placed.name);
+    for (const std::string& name : names) {
+        const auto child = std::find_if(node->children.begin(), node->children.end(),
+                                        [&](const FileNode::Ptr& c) { return c->name == name; });
+        if (child == node->children.end()) {
+            return nullptr;
+        }
+        node = *child;
+    }
+    return node;
 }
 
 // The folder with the most folders above it, and how many there are.
@@ -175,6 +237,7 @@ public:
                                                      modified(1'700'000'000)));
                 addOddNames(tree);
                 addDeepFolders(tree);
+                addPlacedFiles(tree);
                 tree->finalizeTree();
             }
             return tree;
@@ -217,12 +280,51 @@ std::vector<textfit::Fault> treemapFaults(RootView& root) {
                                                       : std::vector<textfit::Fault>{};
 }
 
+// Where a crumb is shortened while the header keeps room beside the breadcrumb: the crumbs are to
+// use the room there is. The breadcrumb is parted from the counts by a spacer of 8 and the row's
+// spacing on either side of it.
+QString crumbRoomFault(QWidget& root) {
+    QWidget* header = findPart(root, "header");
+    if (header == nullptr || !header->isVisible()) {
+        return {};
+    }
+    auto* counts = part(*header, "countsLabel");
+    int end = -1;
+    QStringList shortened;
+    for (auto* crumb : header->findChildren<QToolButton*>(QStringLiteral("crumbButton"))) {
+        if (!crumb->isVisibleTo(header)) {
+            continue;
+        }
+        end = std::max(end, crumb->mapTo(header, QPoint(crumb->width(), 0)).x());
+        if (crumb->sizeHint().width() > crumb->width()) {
+            shortened << crumb->text();
+        }
+    }
+    constexpr int kParting = 8 + 2 * 7;
+    const int free = counts->x() - end - kParting;
+    if (shortened.isEmpty() || end < 0 || free <= 4) {
+        return {};
+    }
+    return QStringLiteral("crumbs shortened (%1) while %2 px beside them stay free")
+        .arg(shortened.join(QStringLiteral(", ")))
+        .arg(free);
+}
+
+// Handles the layout requests the last changes posted, and those they post in turn: a row that
+// stacks its parts where they do not fit side by side settles over a turn or two of the event loop,
+// which a busy machine may not have given it within a fixed wait.
+void settleLayouts() {
+    for (int round = 0; round < 10; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
 class TextFits : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         L10n::setOverrideCode(GetParam().language);
         UserDefaults::standard().set("fontScale", PlistValue(std::int64_t{GetParam().scale}));
-        options.wholeTexts = textfit::wholeTextsWithEllipsis();
+        options = textfit::optionsInForce();
     }
     void TearDown() override {
         UserDefaults::standard().remove("fontScale");
@@ -265,6 +367,7 @@ protected:
     // The window in the state it is in: as narrow as it may be, its texts and the treemap's.
     void expectFits(RootView& root, const std::string& what) {
         SCOPED_TRACE(what);
+        settleLayouts();
         maybeSaveRender(root, renderName(what).c_str());
         // A page that needs more room than the window has pushes the window wider or taller: its
         // texts then fit only because the window no longer has its size.
@@ -281,6 +384,7 @@ protected:
         SCOPED_TRACE(what);
         ASSERT_NE(sheet, nullptr);
         test::settle();
+        settleLayouts();
         ASSERT_TRUE(sheet->isVisible());
         maybeSaveRender(*sheet, renderName(what).c_str());
         const auto faults = textfit::check(*sheet, options);
@@ -307,7 +411,10 @@ TEST_P(TextFits, EveryStateAUserReachesFitsItsTexts) {
         settle(section, root);
     };
 
-    // Before any scan, the analysis page shows the welcome page.
+    // Before any scan: the overview with its access card's prompt, and the analysis page showing
+    // the welcome page.
+    show(S::overview);
+    expectFits(root, "overview-before-scan");
     show(S::analysis);
     ASSERT_NE(findPart(root, "welcome"), nullptr);
     expectFits(root, "welcome");
@@ -323,6 +430,10 @@ TEST_P(TextFits, EveryStateAUserReachesFitsItsTexts) {
     UserDefaults::standard().set("enablePermanentDelete", PlistValue(true));
     show(S::settings);
     expectFits(root, "settings-permanent-on");
+    for (const S section : {S::duplicates, S::largeFiles}) {
+        show(section);
+        expectFits(root, AppSections::rawValue(section) + "-permanent-on");
+    }
 
     // Drilled into the deepest folder, the file at its bottom selected, and that file's two
     // confirmations.
@@ -336,11 +447,27 @@ TEST_P(TextFits, EveryStateAUserReachesFitsItsTexts) {
         root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
         test::settle();
         expectFits(root, "deepest-folder");
+        const QString crumbs = crumbRoomFault(root);
+        EXPECT_TRUE(crumbs.isEmpty()) << crumbs.toStdString();
         QWidget* inspector = part(root, "inspector");
         part<StyledButton>(*inspector, "trashButton")->click();
         expectFitsAndClose(findPart<QMessageBox>(root, "deleteConfirm"), "trash-confirmation");
         part<QAbstractButton>(*inspector, "permanentButton")->click();
         expectFitsAndClose(findPart<PermanentDeleteSheet>(root, "permanentSheet"), "permanent-confirmation");
+    }
+
+    // Each placed file selected, and its Trash confirmation.
+    for (const PlacedFile& placed : kPlacedFiles) {
+        show(S::analysis);
+        const FileNode::Ptr file = placedNode(state.rootNode(), placed);
+        ASSERT_NE(file, nullptr) << placed.what;
+        state.goTo(file->parent.lock());
+        state.setSelectedNode(file);
+        root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        test::settle();
+        expectFits(root, placed.what);
+        part<StyledButton>(*part(root, "inspector"), "trashButton")->click();
+        expectFitsAndClose(findPart<QMessageBox>(root, "deleteConfirm"), std::string(placed.what) + "-trash");
     }
 
     // The detail page of an application with a long name, and its two confirmations.
@@ -374,6 +501,17 @@ TEST_P(TextFits, EveryStateAUserReachesFitsItsTexts) {
             return shownPart(*sheet, "loadingSpinner") == nullptr;
         }));
         expectFitsAndClose(sheet, "cleanup-sheet");
+    }
+
+    // A system extension's uninstall guide, and the dialog of a background item's cleanup.
+    {
+        show(S::extensions);
+        auto* page = part<ExtensionsView>(root, "page");
+        shownPart<QAbstractButton>(*test::rowsOf(test::systemExtensionsCard(*page)).at(0), "guide")->click();
+        expectFitsAndClose(test::guideSheet(*page), "extension-guide");
+        ASSERT_FALSE(page->backgroundItems().empty());
+        page->setPendingCleanup(ExtensionsView::PendingCleanup{page->backgroundItems().front()});
+        expectFitsAndClose(test::cleanupDialog(*page), "background-item-cleanup");
     }
 
     // The alert a language change puts up.

@@ -1,6 +1,6 @@
-// A tooltip shows its text once and as written: a name, a path, an identifier or a description
-// that looks like markup is never drawn as markup, nor shown twice, nor with the tags of its own
-// conversion. Each place is hovered as a user would, where its text is shortened.
+// A tooltip shows its text once and as written: a name, a path or an identifier that looks like
+// markup is never drawn as markup, nor shown twice, nor with the tags of its own conversion. Each
+// place is hovered as a user would, where its text is shortened.
 #include "app/AppState.h"
 #include "l10n/L10n.h"
 #include "views/analysis/AnalysisView.h"
@@ -12,6 +12,7 @@
 
 #include "CaseNames.h"
 #include "FakeServices.h"
+#include "PaintedText.h"
 #include "Parts.h"
 #include "QtPrinters.h"
 #include "ShownPage.h"
@@ -68,8 +69,8 @@ protected:
         return showPage(m_page, std::make_unique<AnalysisView>(*m_state), {1120, 720});
     }
 
-    // A System Data location with the markup as its description, shortened or not.
-    Hover locationDescription(const std::string& description, bool shortened) {
+    // The label of a System Data location whose description is the given text.
+    QLabel* locationDescription(const std::string& description) {
         m_machine = std::make_unique<test::SystemDataMachine>();
         L10n::setOverrideCode("zh-Hans"); // the machine starts from fresh settings
         AppServices services = m_machine->services();
@@ -82,20 +83,17 @@ protected:
         EXPECT_TRUE(test::eventually(
             [&] { return !m_state->systemDataScanning() && findPart(page, "contributor:user-caches"); }));
         test::settle();
-        for (auto* label : part(page, "contributor:user-caches")->findChildren<ElidedLabel*>()) {
+        for (auto* label : part(page, "contributor:user-caches")->findChildren<QLabel*>()) {
             if (label->text() == qs(description)) {
-                EXPECT_EQ(label->width() < label->sizeHint().width(), shortened);
-                return {label, label->rect().center(), qs(description)};
+                return label;
             }
         }
         ADD_FAILURE() << "no label shows the description";
-        return {};
+        return nullptr;
     }
 
     Hover hover(const std::string& place) {
         const std::map<std::string, std::function<Hover()>> places{
-            {"System Data description, shortened", [&] { return locationDescription(kMarkup + " " + kMarkup, true); }},
-            {"System Data description, whole", [&] { return locationDescription("<b>caches</b> &amp; logs", false); }},
             {"treemap subtitle",
              [&] {
                  auto* treemap = part<TreemapView>(analysis(), "treemap");
@@ -170,10 +168,23 @@ TEST_P(ToolTipText, TheTooltipShowsItsTextOnceAsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, ToolTipText,
-                         ::testing::Values("System Data description, shortened", "System Data description, whole",
-                                           "treemap subtitle", "breadcrumb", "children list", "inspector name",
+                         ::testing::Values("treemap subtitle", "breadcrumb", "children list", "inspector name",
                                            "application identifier"),
                          [](const auto& info) { return test::wordsOf(info.param); });
+
+// A System Data location's description is the program's own words: longer than its row, it reads
+// whole over as many lines as it needs, and as written (one that looks like markup is never drawn
+// as markup).
+using LocationDescription = ToolTipText;
+
+TEST_F(LocationDescription, ReadsWholeAsWrittenOverItsLines) {
+    const std::string description = kMarkup + " " + kMarkup;
+    QLabel* label = locationDescription(description);
+    ASSERT_NE(label, nullptr);
+    const QStringList lines = paintedLines(*label);
+    EXPECT_GT(lines.size(), 1);
+    EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')), qs(description).remove(QLatin1Char(' ')));
+}
 
 } // namespace
 } // namespace qnt

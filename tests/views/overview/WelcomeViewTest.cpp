@@ -102,8 +102,7 @@ TEST_P(WelcomeFits, TheCardsShowTheirDescriptionsWhole) {
             }
         }
 
-        textfit::Options options;
-        options.wholeTexts = textfit::wholeTextsWithEllipsis();
+        const textfit::Options options = textfit::optionsInForce();
         const auto faults = textfit::check(*welcome, options);
         EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
         EXPECT_EQ(verticallyCut(*welcome), QStringList());

@@ -317,8 +317,7 @@ TEST_P(WindowMinimum, TheWindowKeepsItsDesignedMinimum) {
         EXPECT_EQ(root.height(), MainWindow::minimumHeight);
     }
     auto* sidebar = part<SidebarView>(root, "sidebar");
-    textfit::Options options;
-    options.wholeTexts = textfit::wholeTextsWithEllipsis();
+    const textfit::Options options = textfit::optionsInForce();
     const auto faults = textfit::check(*sidebar, options);
     EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
     maybeSaveRender(root, ("minimum-window-" + test::caseName(GetParam())).c_str());

@@ -18,11 +18,14 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -193,6 +196,40 @@ TEST_F(SceneTest, IdentityChangeRebuildsTheContentAndKeepsTheState) {
     EXPECT_EQ(command(*window, "showApps")->text(), QString::fromStdString(L10n::t("应用清理")));
     EXPECT_EQ(rootOf(*window)->locale().name(), "de_DE");
     EXPECT_EQ(state.rootNode(), tree);
+    state.setAlertMessage(std::nullopt);
+}
+
+// The content is built anew for the new language with the alert already due: the alert stands
+// over the new content's window, centred (as far as the screen allows), not as a box of its own at
+// the screen's corner.
+TEST_F(SceneTest, TheAlertOfALanguageChangeStandsOverTheWindowsCentre) {
+    auto* window = new MainWindow(state);
+    window->move(40, 30);
+    window->setContentSize(QSize(MainWindow::minimumWidth, MainWindow::minimumHeight));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QPointer<RootView> before = rootOf(*window);
+    state.setLanguage(AppLanguage::de);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rootOf(*window) != before.data(); }));
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        alert = findPart<QMessageBox>(*rootOf(*window), "alert");
+        return alert != nullptr && alert->isVisible();
+    }));
+    QTest::qWait(50);
+    EXPECT_EQ(alert->parentWidget()->window(), window);
+    // Where its centre would be over the window's, moved only as far as the screen asks.
+    const QRect screen = window->screen()->availableGeometry();
+    QRect expected(QPoint(), alert->size());
+    expected.moveCenter(window->geometry().center());
+    expected.moveLeft(std::clamp(expected.left(), screen.left(), screen.right() - expected.width()));
+    expected.moveTop(std::clamp(expected.top(), screen.top(), screen.bottom() - expected.height()));
+    const QRect shown = alert->geometry();
+    const auto text = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    EXPECT_LE((shown.center() - expected.center()).manhattanLength(), 12)
+        << "window " << text(window->geometry()) << ", alert " << text(shown) << ", expected " << text(expected);
     state.setAlertMessage(std::nullopt);
 }
 

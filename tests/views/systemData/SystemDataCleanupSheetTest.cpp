@@ -437,8 +437,7 @@ TEST_P(CleanupSheetFits, TheSheetTakesTheRoomItsTextsNeed) {
     EXPECT_LE(sheet.width(), screen.width());
     EXPECT_LE(sheet.height(), screen.height());
 
-    textfit::Options options;
-    options.wholeTexts = textfit::wholeTextsWithEllipsis();
+    const textfit::Options options = textfit::optionsInForce();
     const auto faults = textfit::check(sheet, options);
     EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
     EXPECT_EQ(verticallyCut(sheet), QStringList());
