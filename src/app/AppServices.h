@@ -55,7 +55,7 @@ struct AppServices {
     std::function<FileSizeResult(const std::string& path)> measureItem;
     // A folder of the tree measured again in the tree's shape (background).
     std::function<ShownSizes(const std::string& path, const std::vector<std::string>& folders,
-                             const std::vector<std::string>& files)>
+                             const std::vector<std::string>& files, const std::vector<FileIdentity>& chargedElsewhere)>
         measureShown;
 
     // Installed applications, sorted, unmeasured (background).

@@ -326,6 +326,16 @@ public:
     // is refused the same way, with the reason.
     void deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent, DeletionCompletion completion = {},
                          std::vector<DeletionOutcome> refused = {});
+    // What deleteFileNodes of these nodes would take and free, for its confirmation to promise:
+    // the files it would not refuse (by their path's rules and the place they lie at, the Trash's
+    // own folders included), each path once, and the bytes their deletion frees: blocks another
+    // name keeps are not freed, and, for a move to the Trash, names already in the Trash go when
+    // it is emptied.
+    struct DeletionPromise {
+        std::size_t files = 0;
+        std::int64_t bytes = 0;
+    };
+    [[nodiscard]] DeletionPromise deletionPromise(const std::vector<FileNode::Ptr>& nodes, bool permanent) const;
     // A copy of a duplicate: its node and its state when the search found it.
     struct FoundCopy {
         FileNode::Ptr node;

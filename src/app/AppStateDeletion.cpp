@@ -3,6 +3,7 @@
 #include "app/AppStateJobs.h"
 #include "app/DeletionSummary.h"
 #include "l10n/Formatters.h"
+#include "model/FileNodeHardLinks.h"
 #include "model/SharedBlocks.h"
 #include "platform/PathUtils.h"
 #include "platform/UserDefaults.h"
@@ -164,6 +165,26 @@ void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool per
         files.emplace_back(node, std::nullopt);
     }
     deleteFiles(files, permanent, std::move(completion), std::move(refused));
+}
+
+AppState::DeletionPromise AppState::deletionPromise(const std::vector<FileNode::Ptr>& nodes, bool permanent) const {
+    DeletionPromise promise;
+    std::set<std::string> seen;
+    const auto how = permanent ? FileNode::Removal::permanent : FileNode::Removal::toTrash;
+    for (const auto& node : nodes) {
+        if (!node || node->isDirectory || node == m_rootNode) {
+            continue;
+        }
+        const std::string path = node->path();
+        if (m_services.protectionReason(path) || (m_services.placeRefusal && m_services.placeRefusal(path)) ||
+            !seen.insert(pathKey(path)).second) {
+            continue;
+        }
+        ++promise.files;
+        // The tree holds one node per file, so no two of them share blocks the other would free.
+        promise.bytes += node->size - node->bytesKeptByOtherNames(how);
+    }
+    return promise;
 }
 
 void AppState::deleteDuplicateCopies(const std::vector<FoundCopy>& copies, bool permanent,
@@ -364,47 +385,60 @@ void AppState::remeasureNode(const FileNode::Ptr& folder) {
         folders.push_back(node);
         folderPaths.push_back(std::move(relative));
     }
+    // Blocks the tree counts at a name outside the folder are not counted in it again.
+    std::vector<FileIdentity> elsewhere;
+    if (m_rootNode->hardLinks) {
+        elsewhere = m_rootNode->hardLinks->chargedOutside(*folder);
+    }
     auto measure = m_services.measureShown;
-    runInBackground(
-        [measure, path = folder->path(), folderPaths, filePaths] { return measure(path, folderPaths, filePaths); },
-        [folder, folders, files](AppState& state, std::optional<ShownSizes> sizes) {
-            // A rescan may have replaced the tree meanwhile; it shows the disk already.
-            if (!sizes || sizes->folders.size() != folders.size() || sizes->files.size() != files.size() ||
-                !state.belongsToCurrentTree(folder)) {
-                return;
-            }
-            state.applyShownSizes(folders, files, *sizes);
-            // What the pages listed from the folder is taken again, as after the deletion itself.
-            emit state.treeChanged();
-        });
+    runInBackground([measure, path = folder->path(), folderPaths, filePaths,
+                     elsewhere] { return measure(path, folderPaths, filePaths, elsewhere); },
+                    [folder, folders, files](AppState& state, std::optional<ShownSizes> sizes) {
+                        // A rescan may have replaced the tree meanwhile; it shows the disk already.
+                        if (!sizes || sizes->folders.size() != folders.size() || sizes->files.size() != files.size() ||
+                            !state.belongsToCurrentTree(folder)) {
+                            return;
+                        }
+                        state.applyShownSizes(folders, files, *sizes);
+                        // What the pages listed from the folder is taken again, as after the deletion itself.
+                        emit state.treeChanged();
+                    });
 }
 
 void AppState::applyShownSizes(const std::vector<FileNode::Ptr>& folders, const std::vector<FileNode::Ptr>& files,
                                const ShownSizes& sizes) {
     std::unique_lock lock(*m_treeGuard);
-    // What is gone leaves through the tree, so that names it shared with files elsewhere are
-    // accounted for; what lies inside a folder that went goes with it.
-    std::unordered_set<const FileNode*> gone;
-    const auto leave = [&gone](const FileNode::Ptr& node, bool found) {
-        const FileNode::Ptr above = node->parent.lock();
-        if (above && gone.contains(above.get())) {
-            gone.insert(node.get());
-        } else if (!found) {
-            gone.insert(node.get());
-            node->removeFromParentAdjustingAncestors();
-        }
-    };
-    for (std::size_t i = 1; i < folders.size(); ++i) {
-        leave(folders[i], sizes.folders[i].found);
-    }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        leave(files[i], sizes.files[i].found);
-    }
     const FileNode::Ptr& folder = folders.front();
     if (!sizes.folders.front().found) {
         lock.unlock();
         detachNode(folder, FileNode::Removal::permanent);
         return;
+    }
+    // What is gone leaves the tree; what lies inside a folder that went goes with it.
+    std::unordered_set<const FileNode*> gone;
+    std::vector<FileNode::Ptr> leaving;
+    const auto mark = [&](const FileNode::Ptr& node, bool found) {
+        const FileNode::Ptr above = node->parent.lock();
+        if (above && gone.contains(above.get())) {
+            gone.insert(node.get());
+        } else if (!found) {
+            gone.insert(node.get());
+            leaving.push_back(node);
+        }
+    };
+    for (std::size_t i = 1; i < folders.size(); ++i) {
+        mark(folders[i], sizes.folders[i].found);
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        mark(files[i], sizes.files[i].found);
+    }
+    // The record of names shared with files elsewhere learns what the measure found first, so that
+    // a file it counted inside the folder is not handed to a name outside as the gone nodes leave.
+    if (FileNodeHardLinks* links = m_rootNode->hardLinks.get()) {
+        links->remeasured(*folder, FileNodeHardLinks::IdentitySet(sizes.linked.begin(), sizes.linked.end()), gone);
+    }
+    for (const FileNode::Ptr& node : leaving) {
+        node->removeFromParentAdjustingAncestors();
     }
     for (std::size_t i = 0; i < folders.size(); ++i) {
         if (gone.contains(folders[i].get())) {

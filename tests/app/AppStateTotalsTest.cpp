@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 // What the state promises and reports of a deletion, against what du then sees go, on real files
@@ -185,6 +186,107 @@ TEST_F(TotalsOnDisk, AFolderDeletedInPartShowsWhatRemains) {
     ASSERT_EQ(doomed->children.size(), 1u);
     EXPECT_EQ(doomed->children.front()->name, "left.bin");
     EXPECT_EQ(doomed->parent.lock(), root);
+}
+
+// A folder deleted in part holds names of files that have others elsewhere: what is measured again
+// counts each file's blocks once in the whole tree, wherever the scan or the deletion left them,
+// and what the tree records of them keeps the figures right as the rest is deleted.
+TEST_F(TotalsOnDisk, AFolderDeletedInPartCountsSharedFilesOnce) {
+    // The scan charges a file to whichever of its names it meets first: each case names the
+    // folder to delete in part by the role its name plays, once the scan has said which that is.
+    enum class Doomed { notCounting, counting };
+    enum class Goes { nothing, name, itsFolder }; // of the doomed folder's name of the shared file
+    struct Case {
+        const char* label;
+        Doomed doomed;
+        Goes goes;
+        bool secondNameHere; // the doomed folder holds a second name of it, which stays
+    };
+    const Case cases[] = {
+        {"the counted name lies outside, the name inside stays", Doomed::notCounting, Goes::nothing, false},
+        {"the counted name lies outside, the name inside goes", Doomed::notCounting, Goes::name, false},
+        {"the counted name lies inside and stays", Doomed::counting, Goes::nothing, false},
+        {"the counted name goes, the one outside stays", Doomed::counting, Goes::name, false},
+        {"the counted name's folder goes, the one outside stays", Doomed::counting, Goes::itsFolder, false},
+        {"the counted name goes, another name inside stays", Doomed::counting, Goes::name, true},
+        {"the counted name's folder goes, another name inside stays", Doomed::counting, Goes::itsFolder, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::TempDir fresh{"qnt-totals-part-"};
+        const std::string root = fresh / "disk";
+        test::writeFile(root + "/a/sub/big.bin", std::string(3'000'000, 'b'));
+        link(root + "/a/sub/big.bin", root + "/b/sub/big.bin");
+        for (const char* folder : {"a", "b"}) {
+            test::writeFile(root + "/" + folder + "/gone.bin", std::string(1'200'000, 'g'));
+            test::writeFile(root + "/" + folder + "/kept.bin", std::string(1'100'000, 'k'));
+        }
+        ScanCancellation token;
+        const FileNode::Ptr tree = DiskScanner::scan(root, 1'000'000, token, {});
+        ASSERT_TRUE(tree);
+        ASSERT_EQ(tree->size, test::duBytes(root));
+        FileNode::Ptr counting;
+        FileNode::Ptr other;
+        for (const auto& folder : tree->children) {
+            bool shows = false;
+            for (const auto& sub : folder->children) {
+                shows = shows || (sub->isDirectory && !sub->children.empty());
+            }
+            (shows ? counting : other) = folder;
+        }
+        ASSERT_TRUE(counting && other);
+        const FileNode::Ptr doomed = c.doomed == Doomed::counting ? counting : other;
+        const std::string folder = root + "/" + doomed->name;
+        if (c.secondNameHere) {
+            // Made after the scan: the tree does not know it, the measure finds it.
+            link(folder + "/sub/big.bin", folder + "/again.bin");
+        }
+
+        AppServices s = services();
+        bool first = true;
+        s.deleteItems = [&, real = s.deleteItems](const std::vector<DeletionRequest>& requests, DeletionMode mode,
+                                                  const std::optional<std::string>& bundleID, bool allowAdmin) {
+            if (!std::exchange(first, false)) {
+                return real(requests, mode, bundleID, allowAdmin);
+            }
+            fs::remove(folder + "/gone.bin");
+            if (c.goes == Goes::name) {
+                fs::remove(folder + "/sub/big.bin");
+            } else if (c.goes == Goes::itsFolder) {
+                fs::remove_all(folder + "/sub");
+            }
+            DeletionOutcome outcome{requests.front().url, false, std::nullopt, std::string("文件夹只删除了一部分：…")};
+            outcome.removedInPart = true;
+            return std::vector<DeletionOutcome>{outcome};
+        };
+        AppState state(s);
+        state.setRootNode(tree);
+        state.setCurrentNode(tree);
+        // Each name a file, as find counts them.
+        const auto names = [](const std::string& path) {
+            std::int64_t count = 0;
+            for (const auto& entry : fs::recursive_directory_iterator(path)) {
+                count += entry.is_regular_file() ? 1 : 0;
+            }
+            return count;
+        };
+        state.trashNode(doomed, true);
+        ASSERT_TRUE(finished(state));
+        ASSERT_TRUE(test::waitUntil([&] { return doomed->fileCount == names(folder); }));
+        EXPECT_EQ(tree->size, test::duBytes(root)) << "the tree against du";
+        EXPECT_EQ(tree->fileCount, names(root));
+
+        state.setAlertMessage(std::nullopt);
+        for (const FileNode::Ptr& next : {doomed, doomed == counting ? other : counting}) {
+            const std::int64_t before = test::duBytes(root);
+            state.trashNode(next, true);
+            ASSERT_TRUE(finished(state));
+            ASSERT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
+            EXPECT_EQ(tree->size, test::duBytes(root)) << next->name;
+            EXPECT_EQ(notice(state), "已永久删除：约 " + formattedBytesShort(before - test::duBytes(root)))
+                << next->name;
+        }
+    }
 }
 
 // A folder the scan could not read goes with what it held: the notice says "at least".

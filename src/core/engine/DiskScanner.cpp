@@ -271,7 +271,8 @@ std::unique_ptr<FileNodeHardLinks> settleHardLinks(FileNode& root, std::vector<L
             }
         }
         // Also a file with one name here: its names elsewhere keep its blocks when that one goes.
-        ledger->addFile(counted.allocated, counted.logical, counted.links, counted.node, std::move(fileNames));
+        ledger->addFile(counted.allocated, counted.logical, counted.links, counted.node, std::move(fileNames),
+                        counted.identity);
         fileNames = {};
         i = end;
     }

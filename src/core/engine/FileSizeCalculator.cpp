@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -75,7 +76,9 @@ public:
     };
     struct Worker {};
 
-    Shares(const std::vector<std::string>& folders, const std::vector<std::string>& files) {
+    Shares(const std::vector<std::string>& folders, const std::vector<std::string>& files,
+           const std::vector<FileIdentity>& chargedElsewhere)
+        : m_elsewhere(chargedElsewhere.begin(), chargedElsewhere.end()) {
         sizes.folders.resize(folders.size());
         sizes.files.resize(files.size());
         for (std::size_t i = 0; i < folders.size(); ++i) {
@@ -104,8 +107,15 @@ public:
         if (entry.kind == Kind::unreadableStatus) {
             return;
         }
-        const std::int64_t bytes =
-            m_seenLinks.firstSighting(entry.identity, entry.nlink) ? FolderWalk::allocatedSize(entry) : 0;
+        bool counted = true;
+        if (entry.nlink > 1) {
+            const bool first = m_linked.insert(entry.identity).second;
+            if (first) {
+                sizes.linked.push_back(entry.identity);
+            }
+            counted = first && !m_elsewhere.contains(entry.identity);
+        }
+        const std::int64_t bytes = counted ? FolderWalk::allocatedSize(entry) : 0;
         if (entry.kind == Kind::file) {
             if (const auto it = m_files.find(join(folder.relative, name)); it != m_files.end()) {
                 sizes.files[it->second] = {true, bytes, FolderWalk::logicalSize(entry)};
@@ -142,15 +152,17 @@ private:
     }
     std::unordered_map<std::string, std::size_t> m_folders;
     std::unordered_map<std::string, std::size_t> m_files;
-    HardLinkSet m_seenLinks;
+    std::unordered_set<FileIdentity, FileIdentityHash> m_linked;
+    const std::unordered_set<FileIdentity, FileIdentityHash> m_elsewhere;
 };
 
 } // namespace
 
 ShownSizes FileSizeCalculator::measureShown(const std::string& rawPath, const std::vector<std::string>& folders,
-                                            const std::vector<std::string>& files) {
+                                            const std::vector<std::string>& files,
+                                            const std::vector<FileIdentity>& chargedElsewhere) {
     const std::string path = PathUtils::standardize(rawPath);
-    Shares shares(folders, files);
+    Shares shares(folders, files, chargedElsewhere);
     Entry root;
     if (!FolderWalk::examine(AT_FDCWD, path.c_str(), root) || root.kind != Kind::directory) {
         return std::move(shares.sizes);

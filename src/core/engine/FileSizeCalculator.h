@@ -39,6 +39,8 @@ struct ShownSizes {
     };
     std::vector<Folder> folders;
     std::vector<File> files;
+    // The multiply-linked files a name of which was met, each once.
+    std::vector<FileIdentity> linked;
 };
 
 namespace FileSizeCalculator {
@@ -52,9 +54,11 @@ namespace FileSizeCalculator {
 // Measures the folder at path in one walk, sharing its bytes out as a tree shows them: folders and
 // files are paths relative to path ("" is the folder itself), each name joined by "/". An entry
 // that is neither is folded into the nearest folder above it, a further name of a
-// multiply-linked file counts as a file without bytes, as in measure(). Reentrant.
+// multiply-linked file counts as a file without bytes, as in measure(), and so does every name of
+// a file in chargedElsewhere (whose blocks the tree counts at a name outside the folder). Reentrant.
 [[nodiscard]] ShownSizes measureShown(const std::string& path, const std::vector<std::string>& folders,
-                                      const std::vector<std::string>& files);
+                                      const std::vector<std::string>& files,
+                                      const std::vector<FileIdentity>& chargedElsewhere = {});
 
 } // namespace FileSizeCalculator
 } // namespace qnt

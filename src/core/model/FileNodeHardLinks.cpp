@@ -9,7 +9,7 @@
 namespace qnt {
 
 void FileNodeHardLinks::addFile(std::int64_t allocated, std::int64_t logical, std::uint64_t linkCount, FileNode* node,
-                                std::vector<Name> names) {
+                                std::vector<Name> names, FileIdentity identity) {
     if (allocated <= 0 || names.empty()) {
         return; // nothing to move or to free
     }
@@ -20,6 +20,7 @@ void FileNodeHardLinks::addFile(std::int64_t allocated, std::int64_t logical, st
     file.firstName = static_cast<std::uint32_t>(m_nameFolders.size());
     file.nameCount = static_cast<std::uint32_t>(names.size());
     file.carrier = file.firstName;
+    file.identity = identity;
     // Names the walk met that the link count did not know of yet (made during the walk) count too.
     file.remaining = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(std::max<std::uint64_t>(linkCount, names.size()), kNone - 1));
@@ -54,7 +55,7 @@ template <class Fn> void FileNodeHardLinks::forEachNameIn(const FileNode& gone, 
         auto [from, to] = namesOf(&folder);
         for (auto it = from; it != to; ++it) {
             const File& file = m_files[it->file];
-            if (m_nameFolders[it->name] != nullptr && file.node == &gone && file.carrier == it->name) {
+            if (m_nameFolders[it->name] == &folder && file.node == &gone && file.carrier == it->name) {
                 fn(*it);
             }
         }
@@ -66,7 +67,7 @@ template <class Fn> void FileNodeHardLinks::forEachNameIn(const FileNode& gone, 
         stack.pop_back();
         auto [from, to] = namesOf(dir);
         for (auto it = from; it != to; ++it) {
-            if (m_nameFolders[it->name] != nullptr) {
+            if (m_nameFolders[it->name] == dir) {
                 fn(*it);
             }
         }
@@ -143,6 +144,87 @@ void FileNodeHardLinks::detached(const FileNode& gone, const FileNode& folder, b
     });
     for (const std::uint32_t file : carried) {
         handOver(file);
+    }
+}
+
+std::vector<FileIdentity> FileNodeHardLinks::chargedOutside(const FileNode& folder) const {
+    std::unordered_set<std::uint32_t> inside;
+    std::vector<std::uint32_t> named;
+    forEachNameIn(folder, folder, [&](const FolderEntry& entry) {
+        named.push_back(entry.file);
+        if (m_files[entry.file].carrier == entry.name) {
+            inside.insert(entry.file);
+        }
+    });
+    std::vector<FileIdentity> outside;
+    std::unordered_set<std::uint32_t> listed;
+    for (const std::uint32_t index : named) {
+        if (!inside.contains(index) && listed.insert(index).second) {
+            outside.push_back(m_files[index].identity);
+        }
+    }
+    return outside;
+}
+
+void FileNodeHardLinks::remeasured(FileNode& folder, const IdentitySet& found,
+                                   const std::unordered_set<const FileNode*>& gone) {
+    if (m_files.empty()) {
+        return;
+    }
+    const auto drop = [&](std::uint32_t name, File& file) {
+        m_nameFolders[name] = nullptr;
+        m_texts.erase(name);
+        file.remaining -= file.remaining > 0 ? 1 : 0;
+    };
+    // Found files charged to a name in folder that is gone, and a name of each that stays.
+    std::unordered_map<std::uint32_t, std::uint32_t> lostCarriers;
+    std::unordered_map<std::uint32_t, std::uint32_t> staying;
+    std::vector<std::uint32_t> handOvers;
+    forEachNameIn(folder, folder, [&](const FolderEntry& entry) {
+        File& file = m_files[entry.file];
+        const bool isCarrier = file.carrier == entry.name;
+        if (!found.contains(file.identity)) {
+            drop(entry.name, file);
+            if (isCarrier) {
+                handOvers.push_back(entry.file);
+            }
+        } else if (gone.contains(entry.folder) || (isCarrier && gone.contains(file.node))) {
+            if (isCarrier) {
+                lostCarriers.emplace(entry.file, entry.name);
+            } else {
+                drop(entry.name, file);
+            }
+        } else {
+            staying.try_emplace(entry.file, entry.name);
+        }
+    });
+    for (const auto& [index, carrier] : lostCarriers) {
+        File& file = m_files[index];
+        if (gone.contains(file.node)) {
+            file.node = nullptr; // the measure counted its blocks in a folder
+        }
+        if (const auto other = staying.find(index); other != staying.end()) {
+            drop(carrier, file);
+            file.carrier = other->second;
+            continue;
+        }
+        // Found under a name the record does not know (made since the scan): its blocks stay
+        // charged inside folder, the carrier standing in for that name where it lies, or in
+        // folder when its own folder went.
+        if (!gone.contains(m_nameFolders[carrier])) {
+            continue;
+        }
+        m_nameFolders[carrier] = &folder;
+        m_texts.erase(carrier);
+        const FolderEntry moved{&folder, index, carrier};
+        m_byFolder.insert(std::upper_bound(m_byFolder.begin(), m_byFolder.end(), moved,
+                                           [](const FolderEntry& a, const FolderEntry& b) {
+                                               return std::less<const FileNode*>()(a.folder, b.folder);
+                                           }),
+                          moved);
+    }
+    for (const std::uint32_t index : handOvers) {
+        handOver(index);
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qnt {
@@ -28,10 +31,11 @@ public:
     };
 
     // One file: its allocated and logical bytes, its link count when scanned, the file node that
-    // shows it (null when folded into its folder) and its names in the tree in walk order, the
-    // first being the one its blocks are charged to. A file without blocks or names is ignored.
+    // shows it (null when folded into its folder), its names in the tree in walk order, the first
+    // being the one its blocks are charged to, and which file it is. A file without blocks or
+    // names is ignored.
     void addFile(std::int64_t allocated, std::int64_t logical, std::uint64_t linkCount, FileNode* node,
-                 std::vector<Name> names);
+                 std::vector<Name> names, FileIdentity identity = {});
     // Called once after the last addFile, before the tree is used.
     void seal();
     [[nodiscard]] bool empty() const { return m_files.empty(); }
@@ -51,6 +55,19 @@ public:
     // their files.
     void detached(const FileNode& gone, const FileNode& folder, bool toTrash = false);
 
+    using IdentitySet = std::unordered_set<FileIdentity, FileIdentityHash>;
+    // The files with a name in folder's subtree whose blocks are charged to a name outside it: a
+    // measure of the folder alone counts those names without bytes.
+    [[nodiscard]] std::vector<FileIdentity> chargedOutside(const FileNode& folder) const;
+    // folder was measured again while its subtree still shows what the scan found; found holds
+    // the multiply-linked files it still has a name of, and gone the nodes below it the measure
+    // did not find, which the caller detaches next. Names in gone folders and those of gone file
+    // nodes leave the record, and so do all the names in folder of a file not found, whose
+    // blocks, when charged there, go to the first name left outside it, as after a detach. A
+    // file found stays charged inside folder, where the measure counted it, and detaching the
+    // gone nodes then moves nothing.
+    void remeasured(FileNode& folder, const IdentitySet& found, const std::unordered_set<const FileNode*>& gone);
+
 private:
     static constexpr std::uint32_t kNone = UINT32_MAX;
     struct File {
@@ -62,6 +79,7 @@ private:
         std::uint32_t carrier = kNone; // the name its blocks are charged to; none once no name in the tree is left
         std::uint32_t remaining = 0;   // names on disk outside the Trash, in the tree or not
         std::uint32_t trashed = 0;     // names this record saw moved to the Trash
+        FileIdentity identity;
     };
     struct FolderEntry {
         const FileNode* folder;
@@ -69,13 +87,14 @@ private:
         std::uint32_t name;
     };
 
-    // Calls fn(entry) for every name still in the record that lies in gone's subtree.
+    // Calls fn(entry) for every name still in the record that lies in gone's subtree, in pre-order.
     template <class Fn> void forEachNameIn(const FileNode& gone, const FileNode& folder, Fn fn) const;
     void handOver(std::uint32_t file);
 
     std::vector<File> m_files;
     std::vector<FileNode*> m_nameFolders; // per name; null once the name is gone
-    std::vector<FolderEntry> m_byFolder;  // sorted by folder after seal()
+    // Sorted by folder after seal(); an entry whose name now lies elsewhere (m_nameFolders) no longer counts.
+    std::vector<FolderEntry> m_byFolder;
     std::unordered_map<std::uint32_t, std::string> m_texts;
 };
 

@@ -514,8 +514,9 @@ void LargeFilesView::confirmPermanent(const FileNode::Ptr& node) {
     PermanentDeleteItem item;
     item.name = node->name;
     item.path = node->path();
-    // What the deletion frees: blocks another name of the file keeps stay on disk.
-    item.size = node->size - node->bytesKeptByOtherNames();
+    // What the deletion frees: blocks another name of the file keeps stay on disk, and a file the
+    // deletion refuses frees nothing.
+    item.size = m_state.deletionPromise({node}, true).bytes;
     // The sheet belongs to the window and may outlive this page: it holds the state, not the view.
     AppState* state = &m_state;
     auto* sheet = new PermanentDeleteSheet(
@@ -527,18 +528,24 @@ void LargeFilesView::confirmPermanent(const FileNode::Ptr& node) {
 }
 
 void LargeFilesView::confirmBatch() {
-    const LargeFilesListing& listing = m_model->listing();
-    const QString message = qs(L10n::format("共 %@ 项 · %@，会移到废纸篓，可从废纸篓恢复。",
-                                            {Count::plain(listing.selectedFiles().size()),
-                                             formattedBytesShort(listing.totalSize(listing.selectedFiles()))}));
-    QMessageBox* box = Widgets::openTrashAlert(qs(L10n::t("清理选中的文件？")), message, window(), this, [this] {
-        // The files ticked and listed as the button is pressed; nothing hidden by the search.
+    // The files ticked and listed; nothing hidden by the search.
+    const auto ticked = [this] {
         std::vector<FileNode::Ptr> nodes;
         for (std::uint32_t index : m_model->listing().selectedFiles()) {
             nodes.push_back(m_model->listing().entry(index).node);
         }
-        m_state.deleteFileNodes(nodes, false, untickWhenDone());
-    });
+        return nodes;
+    };
+    // What the deletion frees, not what the files add up to: a file whose blocks another name
+    // keeps frees nothing, and one the deletion refuses is not promised (its summary says why).
+    const AppState::DeletionPromise promise = m_state.deletionPromise(ticked(), false);
+    const QString message = qs(L10n::format("共 %@ 项 · %@，会移到废纸篓，可从废纸篓恢复。",
+                                            {Count::plain(promise.files), formattedBytesShort(promise.bytes)}));
+    QMessageBox* box =
+        Widgets::openTrashAlert(qs(L10n::t("清理选中的文件？")), message, window(), this, [this, ticked] {
+            // As ticked when the button is pressed.
+            m_state.deleteFileNodes(ticked(), false, untickWhenDone());
+        });
     box->setObjectName(QStringLiteral("batchDialog"));
 }
 

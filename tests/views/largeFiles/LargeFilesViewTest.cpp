@@ -114,6 +114,9 @@ protected:
                 return nullptr; // never walk the real home folder from a test
             }
             FileNode::Ptr tree = DiskScanner::scan(root, 0, cancel, progress);
+            if (realSizes) {
+                return tree;
+            }
             test::forEachFile(*tree, [](FileNode& file) {
                 file.size = file.logicalSize * 1'000'000;
                 if (file.name == "undated.iso") {
@@ -199,7 +202,9 @@ protected:
 
     test::TempDir dir{"qnt-large-files-"};
     const std::string scanned = dir / "scanned";
-    const std::string trash = dir / "trash";
+    std::string trash = dir / "trash";
+    // Sizes as the scan found them, for figures checked against the disk.
+    bool realSizes = false;
     std::set<std::string> failing;
     // Deletes as an unprivileged user, so that locked folders make deletions really fail.
     bool unprivileged = false;
@@ -352,6 +357,78 @@ TEST_F(LargeFilesTest, BatchMovesTheTickedFilesToTheTrash) {
     EXPECT_TRUE(model(*view).listing().selectedPaths().empty());
     EXPECT_FALSE(part(*view, "selectionBar")->isVisible());
     EXPECT_FALSE(state->alertMessage().has_value());
+}
+
+// The confirmations promise what the deletion frees: nothing for a file whose blocks a name outside
+// the scanned folder keeps, and nothing for one in the Trash's own folders, which the deletion
+// refuses; a file whose other name went to the Trash before is freed with it when the Trash is
+// emptied. Emptying the Trash afterwards frees what the batch promised.
+TEST_F(LargeFilesTest, ConfirmationsPromiseWhatTheDeletionFrees) {
+    realSizes = true;
+    const std::string share = scanned + "/share";
+    const test::ScopedEnvironment dataHome("XDG_DATA_HOME", share);
+    trash = share + "/Trash";
+    const std::string plain = scanned + "/plain.bin";
+    const std::string linked = scanned + "/linked.bin";
+    const std::string pair = scanned + "/pair/a.bin";
+    const std::string trashed = trash + "/files/old.bin";
+    test::writeFile(plain, std::string(2'000'000, 'p'));
+    test::writeFile(linked, std::string(3'000'000, 'l'));
+    test::makeDirs(dir / "outside");
+    ASSERT_EQ(::link(linked.c_str(), (dir / "outside/linked.bin").c_str()), 0);
+    test::writeFile(pair, std::string(1'200'000, 'a'));
+    ASSERT_EQ(::link(pair.c_str(), (scanned + "/pair/b.bin").c_str()), 0);
+    test::writeFile(trashed, std::string(1'500'000, 'o'));
+    test::makeDirs(trash + "/info");
+    const std::int64_t pairBlocks = test::duBytes(pair);
+    scan();
+    auto view = page();
+    view->setMinSizeMB(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loading(*view); }, 10000));
+    ASSERT_EQ(listed(*view).size(), 4u);
+    EXPECT_EQ(listed(*view).front(), "linked.bin");
+
+    const auto sheetTotal = [&](const std::string& name) {
+        view->rowActions(model(*view).entryAt(rowOf(*view, name)).node).onPermanent();
+        QPointer<PermanentDeleteSheet> sheet = findPart<PermanentDeleteSheet>(*view, "permanentSheet");
+        QStringList totals;
+        for (QLabel* label : sheet->findChildren<QLabel*>()) {
+            if (label->text().startsWith(qs("共 "))) {
+                totals << label->text();
+            }
+        }
+        sheet->close();
+        delete sheet;
+        return totals;
+    };
+    EXPECT_EQ(sheetTotal("linked.bin"), QStringList{qs("共 1 项 · 0 B")}) << "the outside name keeps the blocks";
+    EXPECT_EQ(sheetTotal("old.bin"), QStringList{qs("共 1 项 · 0 B")}) << "refused: nothing freed";
+
+    // One name of the pair goes to the Trash first; the other then shows the file.
+    const std::int64_t before = test::duBytes(dir.path());
+    const int pairRow = rowOf(*view, "a.bin") >= 0 ? rowOf(*view, "a.bin") : rowOf(*view, "b.bin");
+    view->rowActions(model(*view).entryAt(pairRow).node).onTrash();
+    buttonOf(part<QMessageBox>(*view, "trashAlert"), QMessageBox::DestructiveRole)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isDeleting() && !loading(*view); }, 10000));
+    ASSERT_EQ(listed(*view).size(), 4u) << "the pair's other name is listed";
+
+    part<QAbstractButton>(*view, "selectAllButton")->click();
+    ASSERT_EQ(model(*view).listing().selectedFiles().size(), 4u);
+    const std::int64_t freed = test::duBytes(plain) + pairBlocks;
+    part<StyledButton>(*view, "batchTrashButton")->click();
+    auto* dialog = part<QMessageBox>(*view, "batchDialog");
+    EXPECT_EQ(dialog->informativeText(),
+              qs(L10n::format("共 %@ 项 · %@，会移到废纸篓，可从废纸篓恢复。", {"3", formattedBytesShort(freed)})));
+    buttonOf(dialog, QMessageBox::DestructiveRole)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isDeleting() && !loading(*view); }, 10000));
+    ASSERT_TRUE(state->alertMessage().has_value());
+    EXPECT_TRUE(state->alertMessage()->starts_with("成功 3 项，失败 1 项。")) << *state->alertMessage();
+    EXPECT_TRUE(std::filesystem::exists(trashed));
+    for (const char* name : {"plain.bin", "linked.bin", "a.bin", "b.bin"}) {
+        std::filesystem::remove(trash + "/files/" + name);
+        std::filesystem::remove(trash + "/info/" + std::string(name) + ".trashinfo");
+    }
+    EXPECT_EQ(before - test::duBytes(dir.path()), freed) << "what du says emptying the Trash freed";
 }
 
 // A file the user may not move (its folder is locked against the user who deletes) stays listed
