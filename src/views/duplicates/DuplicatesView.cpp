@@ -250,12 +250,21 @@ void DuplicatesView::finishDeletion(const std::set<std::string>& deleted, const 
 }
 
 void DuplicatesView::confirmTrash() {
+    // What emptying the Trash then frees, as the notice after the move says it: a name of the file
+    // already in the Trash goes with these, unlike the footer's figure of a deletion for good.
+    std::vector<FileNode::Ptr> nodes;
+    for (const auto& file : m_results.selectedFiles()) {
+        if (!file.refused) {
+            nodes.push_back(file.node);
+        }
+    }
+    const AppState::DeletionPromise promise = m_state.deletionPromise(nodes, false);
     // A child of the page: it counts this page's ticks and goes away with them.
-    m_trashAlert = Widgets::openTrashAlert(
-        qs(L10n::t("把选中的副本移到废纸篓？")),
-        qs(L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。",
-                        {Count::plain(m_results.selectedFileCount()), formattedBytesShort(m_results.selectedBytes())})),
-        this, this, [this] { deleteSelected(false); });
+    m_trashAlert =
+        Widgets::openTrashAlert(qs(L10n::t("把选中的副本移到废纸篓？")),
+                                qs(L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。",
+                                                {Count::plain(promise.files), formattedBytesShort(promise.bytes)})),
+                                this, this, [this] { deleteSelected(false); });
     m_trashAlert->setObjectName(QStringLiteral("trashAlert"));
 }
 

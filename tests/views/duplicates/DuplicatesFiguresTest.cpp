@@ -228,6 +228,9 @@ TEST_F(DuplicatesTest, AnotherNameOfADeletedCopyTakesItsPlace) {
     ASSERT_TRUE(state.toast().has_value());
     EXPECT_EQ(state.toast()->text,
               L10n::format("已移到废纸篓：约 %@，清空废纸篓后释放", {formattedBytesShort(blocks)}));
+    // The confirmation promised the same: emptying the Trash takes the first name too.
+    EXPECT_EQ(lastTrashPromise,
+              L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。", {Count::plain(1), formattedBytesShort(blocks)}));
     EXPECT_EQ(model().rowCount(), 0);
     EXPECT_TRUE(fs::exists(disk + "/copy.bin"));
 }

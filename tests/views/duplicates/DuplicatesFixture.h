@@ -223,6 +223,7 @@ protected:
         QTest::mouseClick(trash, Qt::LeftButton);
         auto* alert = findPart<QMessageBox>(page, "trashAlert");
         ASSERT_NE(alert, nullptr);
+        lastTrashPromise = alert->informativeText().toStdString();
         for (QAbstractButton* b : alert->buttons()) {
             if (alert->buttonRole(b) == QMessageBox::DestructiveRole) {
                 b->click();
@@ -231,6 +232,9 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return !state.isDeleting(); }));
         test::spin(std::chrono::milliseconds(20));
     }
+
+    // What the last Trash confirmation trashTicked() accepted said it moves.
+    std::string lastTrashPromise;
 
     std::vector<std::string> groupPaths(std::size_t row) const {
         const ListedDuplicateGroup* group = model().groupAt(static_cast<int>(row));
