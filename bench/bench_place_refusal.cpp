@@ -1,6 +1,7 @@
 // What the duplicates and large-files pages pay to learn which listed files a deletion would
 // refuse: 100,000 real files in 1,000 folders, judged one after another as a list of search
 // results is. The "per_file" counter is the time for one file.
+#include "platform/MountTable.h"
 #include "services/DeletionService.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -60,24 +62,60 @@ const Files& files() {
     return made;
 }
 
-void perFile(benchmark::State& state) {
+// Judges every file, with a judge made for each pass by makeJudge as a page makes one per list.
+template <typename MakeJudge> void judgeEveryFile(benchmark::State& state, const MakeJudge& makeJudge) {
+    for (auto _ : state) {
+        const auto judge = makeJudge();
+        std::size_t refused = 0;
+        for (const auto& path : files().paths()) {
+            refused += judge(path).has_value() ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(refused);
+    }
     state.counters["per_file"] =
         benchmark::Counter(static_cast<double>(files().paths().size()),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The check each page asked of every file: the rules on where it lies, the mount table unread.
-void BM_PlaceRefusalPerFile(benchmark::State& state) {
-    for (auto _ : state) {
-        std::size_t refused = 0;
-        for (const auto& path : files().paths()) {
-            refused += qnt::DeletionService::placeRefusal(path).has_value() ? 1 : 0;
-        }
-        benchmark::DoNotOptimize(refused);
-    }
-    perFile(state);
+// What a page asks: one judge for the list, the mount table read at its first file and held.
+void BM_ListRefusal(benchmark::State& state) {
+    judgeEveryFile(state, [] { return qnt::DeletionService::listRefusal(); });
 }
-BENCHMARK(BM_PlaceRefusalPerFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListRefusal)->Unit(benchmark::kMillisecond);
+
+// A machine with many mounts (snaps, containers): the table as it is, with 300 more of other file
+// systems elsewhere.
+void BM_ListRefusalManyMounts(benchmark::State& state) {
+    auto table = qnt::MountTable::current().value_or(std::vector<qnt::Mount>{});
+    for (int i = 0; i < 300; ++i) {
+        table.push_back({1'000'000 + i, "7:" + std::to_string(i), "/", "/snap/app" + std::to_string(i) + "/1"});
+    }
+    qnt::DeletionEnvironment environment;
+    environment.mountTable = [&table] { return std::optional<std::vector<qnt::Mount>>(table); };
+    judgeEveryFile(state, [&environment] { return qnt::DeletionService::listRefusal(environment); });
+}
+BENCHMARK(BM_ListRefusalManyMounts)->Unit(benchmark::kMillisecond);
+
+// What the pages asked before, for comparison: each file judged afresh with no mount table, so
+// that what a mount shows elsewhere went unseen.
+void BM_WithoutMountTablePerFile(benchmark::State& state) {
+    qnt::DeletionEnvironment withoutTable;
+    withoutTable.mountTable = [] { return std::optional<std::vector<qnt::Mount>>(); };
+    judgeEveryFile(state, [&withoutTable] {
+        return [&withoutTable](const std::string& path) {
+            return qnt::DeletionService::judgePlace(path, withoutTable).reason;
+        };
+    });
+}
+BENCHMARK(BM_WithoutMountTablePerFile)->Unit(benchmark::kMillisecond);
+
+// The same judgement made afresh for each file, the mount table read each time: what the judge
+// saves.
+void BM_JudgePlacePerFile(benchmark::State& state) {
+    judgeEveryFile(
+        state, [] { return [](const std::string& path) { return qnt::DeletionService::judgePlace(path).reason; }; });
+}
+BENCHMARK(BM_JudgePlacePerFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -167,9 +167,11 @@ public:
     [[nodiscard]] PlaceVerdict protection(const FileNode::Ptr& node) const;
     // The translated reason of protection(), or nothing when the node may be deleted.
     [[nodiscard]] std::optional<std::string> protectionReason(const FileNode::Ptr& node) const;
-    // What the deletion would refuse of the item at a path for where it lies (the Trash's own
-    // folders too), or nothing: a function that reads the disk, to be called on any thread.
-    [[nodiscard]] std::function<std::optional<std::string>(const std::string& path)> placeRefusal() const;
+    // A judge of what the deletion would refuse of each item of one list or promise, as the
+    // deletion judges it where the item lies and wherever a mount shows it; nothing when the item
+    // may go. It reads the disk and, once, the mount table: make one per list, pass it to the
+    // thread that lists, and use it there. Empty when the services give none.
+    [[nodiscard]] DeletionService::PlaceRefusal listRefusal() const;
 
     // Applications and leftovers.
     // Builds the application list with sizes in the background, unless it is loading, or loaded
@@ -327,10 +329,10 @@ public:
     void deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent, DeletionCompletion completion = {},
                          std::vector<DeletionOutcome> refused = {});
     // What deleteFileNodes of these nodes would take and free, for its confirmation to promise:
-    // the files it would not refuse (by their path's rules and the place they lie at, the Trash's
-    // own folders included), each path once, and the bytes their deletion frees: blocks another
-    // name keeps are not freed, and, for a move to the Trash, names already in the Trash go when
-    // it is emptied.
+    // the files it would not refuse (by their path's rules, the place they lie at and every place a
+    // mount shows them at, the Trash's own folders included), each path once, and the bytes their deletion frees:
+    // blocks another name keeps are not freed, and, for a move to the Trash, names already in the Trash go when it is
+    // emptied.
     struct DeletionPromise {
         std::size_t files = 0;
         std::int64_t bytes = 0;

@@ -171,13 +171,13 @@ AppState::DeletionPromise AppState::deletionPromise(const std::vector<FileNode::
     DeletionPromise promise;
     std::set<std::string> seen;
     const auto how = permanent ? FileNode::Removal::permanent : FileNode::Removal::toTrash;
+    const DeletionService::PlaceRefusal refusal = listRefusal();
     for (const auto& node : nodes) {
         if (!node || node->isDirectory || node == m_rootNode) {
             continue;
         }
         const std::string path = node->path();
-        if (m_services.protectionReason(path) || (m_services.placeRefusal && m_services.placeRefusal(path)) ||
-            !seen.insert(pathKey(path)).second) {
+        if (m_services.protectionReason(path) || (refusal && refusal(path)) || !seen.insert(pathKey(path)).second) {
             continue;
         }
         ++promise.files;

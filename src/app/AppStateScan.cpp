@@ -176,8 +176,8 @@ std::optional<std::string> AppState::protectionReason(const FileNode::Ptr& node)
     return protection(node).reason;
 }
 
-std::function<std::optional<std::string>(const std::string& path)> AppState::placeRefusal() const {
-    return m_services.placeRefusal;
+DeletionService::PlaceRefusal AppState::listRefusal() const {
+    return m_services.listRefusal ? m_services.listRefusal() : DeletionService::PlaceRefusal{};
 }
 
 } // namespace qnt

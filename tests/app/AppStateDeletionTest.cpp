@@ -398,6 +398,24 @@ TEST_F(AppStateDeletion, ARefusedFileIsSaidWhy) {
                             "• c.txt：系统保护路径，无法删除\n• b.bin：" + L10n::t("项目已不存在")}));
 }
 
+// A confirmation's promise leaves out, in count and size, a file the deletion would refuse where
+// it lies, and all its files are judged by one judge made for it: the mount table is read once
+// per promise, not once per file.
+TEST_F(AppStateDeletion, APromiseLeavesOutWhatItsOneJudgeRefuses) {
+    FixtureTree tree;
+    int judges = 0;
+    m_services.listRefusal = [&judges, refused = tree.dir / "sub/b.bin"] {
+        ++judges;
+        return DeletionService::PlaceRefusal(protectOnly(refused));
+    };
+    AppState state(m_services);
+    tree.showIn(state);
+    const AppState::DeletionPromise promise = state.deletionPromise({tree.a, tree.b, tree.c}, true);
+    EXPECT_EQ(promise.files, 2u);
+    EXPECT_EQ(promise.bytes, tree.a->size + tree.c->size);
+    EXPECT_EQ(judges, 1);
+}
+
 TEST_F(AppStateDeletion, DeletedSelectedFileMovesTheSelectionToItsFolder) {
     FixtureTree tree;
     test::TempDir trash("qnt-trash-");

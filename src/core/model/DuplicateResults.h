@@ -29,7 +29,8 @@ public:
 
     [[nodiscard]] Content content(bool hasTree) const;
 
-    // Why a deletion would refuse the file at a path where it lies, or nothing; any thread.
+    // Why a deletion would refuse the file at a path where it lies, or nothing: one judge for the
+    // whole list, called on the thread that lists.
     using PlaceRefusal = std::function<std::optional<std::string>(const std::string& path)>;
 
     // The finder's groups with the full path of each file, read while holding the tree's guard

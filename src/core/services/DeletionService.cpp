@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <thread>
@@ -171,6 +172,14 @@ PlaceJudge judgeFor(const DeletionEnvironment& environment) {
     std::string trashRoot = environment.trashRoot.empty() ? Trash::homeTrashDirectory(home) : environment.trashRoot;
     return {std::move(home), std::move(trashRoot),
             environment.mountTable ? environment.mountTable : MountTable::current};
+}
+
+// What a deletion of path would refuse, judged by judge without acting.
+PlaceVerdict judgedBy(PlaceJudge& judge, const std::string& path) {
+    if (auto reason = protectionReason(path, judge.home())) {
+        return {std::move(reason), {}};
+    }
+    return judge.judge(PathUtils::standardize(path));
 }
 
 DeletionOutcome succeeded(DeletionOutcome outcome) {
@@ -335,17 +344,17 @@ PlaceVerdict judgePlace(const std::string& path) {
 
 PlaceVerdict judgePlace(const std::string& path, const DeletionEnvironment& environment) {
     PlaceJudge judge = judgeFor(environment);
-    if (auto reason = protectionReason(path, judge.home())) {
-        return {std::move(reason), {}};
-    }
-    return judge.judge(PathUtils::standardize(path));
+    return judgedBy(judge, path);
 }
 
-std::optional<std::string> placeRefusal(const std::string& path) {
-    // The pages ask this of every file a search lists: the mount table is left unread.
-    DeletionEnvironment withoutMountTable;
-    withoutMountTable.mountTable = [] { return std::optional<std::vector<Mount>>{}; };
-    return judgePlace(path, withoutMountTable).reason;
+PlaceRefusal listRefusal() {
+    return listRefusal(DeletionEnvironment{});
+}
+
+PlaceRefusal listRefusal(const DeletionEnvironment& environment) {
+    auto judge = std::make_shared<PlaceJudge>(judgeFor(environment));
+    judge->holdMountTable();
+    return [judge](const std::string& path) { return judgedBy(*judge, path).reason; };
 }
 
 std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, DeletionMode mode,

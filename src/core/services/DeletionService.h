@@ -71,18 +71,22 @@ namespace DeletionService {
 [[nodiscard]] std::optional<std::string> protectionReason(const std::string& path);
 // The same rule against a given home folder.
 [[nodiscard]] std::optional<std::string> protectionReason(const std::string& path, const std::string& home);
-// What deleteItems would refuse of the item at path for the place where it lies: judgePlace
-// without the mount table (the rules on the path, on where the item really lies and the Trash's
-// own folders; a mount attached at the item as the kernel tells it). Cheap enough to ask of every
-// file a search lists; an item that cannot be reached is left to the deletion.
-[[nodiscard]] std::optional<std::string> placeRefusal(const std::string& path);
-
 // The judgement a deletion of path would make before it acts, without acting: the protection
 // rule on the path, then on where the item really lies and on every place a mount shows it at
 // (or shows a folder inside it at), and the mounts attached at or inside it. An item that cannot
 // be reached gets no refusal beyond the rule on its path. Reads the mount table; never throws.
 [[nodiscard]] PlaceVerdict judgePlace(const std::string& path);
 [[nodiscard]] PlaceVerdict judgePlace(const std::string& path, const DeletionEnvironment& environment);
+
+// Why a deletion would refuse the item at a path, or nothing when it may go.
+using PlaceRefusal = std::function<std::optional<std::string>(const std::string& path)>;
+
+// A judge for the items of one list or one promise: what judgePlace says of each (the reason
+// only), with the mount table read once, at the first item judged, and held for the rest, so that
+// it is cheap enough to ask of every file a search lists. Make one per list; one thread at a
+// time (a copy shares the table).
+[[nodiscard]] PlaceRefusal listRefusal();
+[[nodiscard]] PlaceRefusal listRefusal(const DeletionEnvironment& environment);
 
 // Deletes each path in order and returns exactly one outcome per path, in the same order (a path
 // given twice is handled twice; the second finds it gone). Protected paths are never touched. A

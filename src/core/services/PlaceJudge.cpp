@@ -128,7 +128,7 @@ PlaceJudge::PlaceJudge(std::string home, std::string trashRoot,
 }
 
 const std::optional<std::vector<Mount>>& PlaceJudge::mountTable(bool fresh) {
-    if (m_mountsReadAt == 0 || (fresh && m_mountsReadAt != m_item)) {
+    if (m_mountsReadAt == 0 || (fresh && !m_holdsTable && m_mountsReadAt != m_item)) {
         m_mounts = m_readMounts();
         m_mountsReadAt = m_item;
         m_homes = {m_home, m_realHome};

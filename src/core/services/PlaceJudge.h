@@ -25,7 +25,8 @@ class ParentFolder;
 // Judges, for one batch of deletions, whether the place where an item really lies may be changed:
 // the protection rule on that place and on every other place where a mount shows it, the Trash's
 // own folders, and mounts attached at the item or inside it. Reads the mount table once for the
-// batch, and again for an item whose content counts.
+// batch, and again for an item whose content counts, unless the table is held. Not for two threads
+// at once.
 class PlaceJudge {
 public:
     // home: the real home folder (standardised); trashRoot: the home trash folder; readMounts
@@ -37,6 +38,11 @@ public:
 
     // Starts the next item of the batch: a table read for it counts as fresh from now on.
     void nextItem() { ++m_item; }
+
+    // The table, once read, serves every later item too, folders included: for judging a whole
+    // list before anything is done, where a read per folder would cost more than the list. The
+    // deletion itself never holds it.
+    void holdMountTable() { m_holdsTable = true; }
 
     // The mount table: read once for the whole batch, and again for the current item when fresh
     // is asked for (what is mounted inside a folder must be known as it is now, not as it was
@@ -80,6 +86,7 @@ private:
     std::optional<std::vector<Mount>> m_mounts;
     std::size_t m_item = 0;         // counts the items of the batch from 1
     std::size_t m_mountsReadAt = 0; // the item the table was last read for; 0: not yet
+    bool m_holdsTable = false;
 };
 
 } // namespace qnt

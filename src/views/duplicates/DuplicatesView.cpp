@@ -89,7 +89,7 @@ void DuplicatesView::startScan() {
     runForReceiver(
         this,
         [self, root, guard, cancellation, minBytes, token, finder = m_finder,
-         refusal = m_state.placeRefusal()]() -> std::vector<ListedDuplicateGroup> {
+         refusal = m_state.listRefusal()]() -> std::vector<ListedDuplicateGroup> {
             const auto report = [self, token](const DuplicateProgress& progress) {
                 deliverTo(self, [token, progress](DuplicatesView& page) { page.applyProgress(token, progress); });
             };
@@ -230,7 +230,7 @@ void DuplicatesView::finishDeletion(const std::set<std::string>& deleted, const 
     // ticked, so the counts keep matching the files on disk. A deleted name whose file another
     // name in the tree still shows is replaced by that name.
     std::unordered_map<std::string, DuplicateResults::Successor> successors;
-    const auto refusal = m_state.placeRefusal();
+    const auto refusal = m_state.listRefusal();
     for (const auto& path : deleted) {
         const auto names = otherNames.find(path);
         if (names == otherNames.end()) {

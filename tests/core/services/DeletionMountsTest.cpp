@@ -3,17 +3,23 @@
 // (the suite runs as root in CI) and live in the test process's own mount namespace.
 #include "DeletionTestSupport.h"
 #include "l10n/L10n.h"
+#include "platform/FileDescriptor.h"
 #include "platform/MountTable.h"
+#include "platform/ParentFolder.h"
 #include "platform/Process.h"
 
 #include "../platform/TrashMounts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace qnt {
@@ -289,7 +295,8 @@ TEST_F(DeletionFixture, AnItemIsJudgedWhereItsFolderIsMountedToo) {
 
 // A memory file system mounted in the home, one of its folders bound at a protected place: the same
 // files are refused under both names, and so is a folder that holds what the protected place shows;
-// what lies beside them stays the user's. The inspector's judgement says the same.
+// what lies beside them stays the user's. The inspector's judgement says the same, and so does one
+// judge of them all as a list.
 TEST_F(DeletionFixture, AFileSystemBoundAtAProtectedPlaceIsProtectedUnderEveryName) {
     const ProtectedScratch varTmp("/var/tmp");
     if (varTmp.path().empty()) {
@@ -325,9 +332,11 @@ TEST_F(DeletionFixture, AFileSystemBoundAtAProtectedPlaceIsProtectedUnderEveryNa
     adminAnswer = "";
     const Tree before = snapshot(top);
     for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+        const DeletionService::PlaceRefusal listed = DeletionService::listRefusal(environment);
         for (const auto& row : rows) {
             SCOPED_TRACE(row.item + " / " + modeName(mode));
             EXPECT_EQ(DeletionService::judgePlace(row.item, environment).reason, row.reason);
+            EXPECT_EQ(listed(row.item), row.reason);
             const DeletionOutcome outcome = run({row.item}, mode, true).front();
             EXPECT_FALSE(outcome.success);
             EXPECT_EQ(outcome.message, row.reason);
@@ -338,6 +347,80 @@ TEST_F(DeletionFixture, AFileSystemBoundAtAProtectedPlaceIsProtectedUnderEveryNa
     EXPECT_TRUE(run({top + "/mine.txt"}, DeletionMode::permanent).front().success);
     EXPECT_TRUE(adminCalls.empty());
     EXPECT_TRUE(finderCalls.empty());
+}
+
+// The path realPath (on mount) has inside its file system.
+std::string inFileSystem(const Mount& mount, const std::string& realPath) {
+    const std::string below = mount.mountPoint == "/" ? realPath : realPath.substr(mount.mountPoint.size());
+    return mount.root == "/" ? below : mount.root + below;
+}
+
+// The mount table as it is, with mounts added that show folders of the fixture's own file system
+// at other places: a bind of "/etc", a subvolume "@" that "/" shows (the top level being where the
+// fixture lies), a sub-folder shown inside a protected place. Nothing is mounted; only the table
+// says so. One judge takes the whole list, as a page takes a search's files: it refuses exactly
+// what deleting each item refuses, in the same words, and reads the table once for the list,
+// folders included.
+TEST_F(DeletionFixture, AListRefusesWhatTheDeletionRefusesUnderEveryMount) {
+    const auto current = MountTable::current();
+    const std::string realHome = realPath(home);
+    const FileDescriptor homeFd(::open(realHome.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const Mount* own = current ? MountTable::of(*current, homeFd.get(), realHome) : nullptr;
+    if (own == nullptr) {
+        GTEST_SKIP() << "the mount table does not show where the fixture lies";
+    }
+    const std::string shownInShm = "/dev/shm/qnt-never-mounted";
+    std::vector<Mount> table = *current;
+    long long id = 0;
+    for (const Mount& mount : table) {
+        id = std::max(id, mount.id);
+    }
+    const Mount base = *own;
+    for (const auto& [folder, mountPoint] : std::vector<std::pair<std::string, std::string>>{
+             {"/etc view", "/etc"}, {"/top/@", "/"}, {"/shm/sub", shownInShm}}) {
+        table.push_back({++id, base.device, inFileSystem(base, realHome + folder), mountPoint});
+    }
+    int reads = 0;
+    environment.mountTable = [&] {
+        ++reads;
+        return std::optional<std::vector<Mount>>(table);
+    };
+    const std::string protectedText = L10n::t("系统保护路径，无法删除");
+    const struct {
+        std::string item;
+        std::optional<std::string> reason; // none: the item goes
+    } rows[] = {
+        {home + "/etc view/hostname", isProtected("/etc/hostname")},
+        {home + "/top/@/etc/hostname", isProtected("/etc/hostname")},
+        {home + "/top/@/etc", L10n::format("该项目也是「%@」：%@", {"/etc", L10n::t("路径层级过浅，已阻止删除")})},
+        {home + "/shm/sub/f", isProtected(shownInShm + "/f")},
+        {home + "/shm", L10n::format("该项目中的内容也显示在「%@」：%@", {shownInShm, protectedText})},
+        {home + "/top/@/home/u/f", std::nullopt},
+        {home + "/top/mine.txt", std::nullopt},
+    };
+    for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+        for (const char* file :
+             {"/etc view/hostname", "/top/@/etc/hostname", "/shm/sub/f", "/top/@/home/u/f", "/top/mine.txt"}) {
+            writeFile(home + file, file);
+        }
+        reads = 0;
+        const DeletionService::PlaceRefusal refusal = DeletionService::listRefusal(environment);
+        std::vector<std::optional<std::string>> listed;
+        for (const auto& row : rows) {
+            listed.push_back(refusal(row.item));
+        }
+        EXPECT_EQ(reads, 1);
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            const auto& row = rows[i];
+            SCOPED_TRACE(row.item + " / " + modeName(mode));
+            EXPECT_EQ(listed[i], row.reason);
+            const DeletionOutcome outcome = run({row.item}, mode).front();
+            EXPECT_EQ(outcome.success, !row.reason);
+            EXPECT_EQ(outcome.message, row.reason);
+            EXPECT_EQ(exists(row.item), row.reason.has_value());
+        }
+    }
+    EXPECT_TRUE(adminCalls.empty());
 }
 
 class NoMountTest : public DeletionFixture, public ::testing::WithParamInterface<DeletionMode> {};

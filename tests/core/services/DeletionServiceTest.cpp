@@ -518,14 +518,14 @@ TEST_F(DeletionFixture, TheTrashsOwnFoldersAreRefused) {
     // The pages learn the same before they offer anything: the home trash is the fixture's.
     {
         const test::ScopedEnvironment dataHome("XDG_DATA_HOME", dir.path());
+        const DeletionService::PlaceRefusal refusal = DeletionService::listRefusal();
         for (const auto& [item, reason] : items) {
-            EXPECT_EQ(DeletionService::placeRefusal(item), reason) << item;
+            EXPECT_EQ(refusal(item), reason) << item;
         }
-        EXPECT_EQ(DeletionService::placeRefusal(home + "/file.txt"), std::nullopt);
-        EXPECT_EQ(DeletionService::placeRefusal(home + "/trash-link"), std::nullopt) << "the link is the user's";
-        EXPECT_EQ(DeletionService::placeRefusal("/usr/share/qnt-never"),
-                  DeletionService::protectionReason("/usr/share/qnt-never"));
-        EXPECT_EQ(DeletionService::placeRefusal("relative/x"), DeletionService::protectionReason("relative/x"));
+        EXPECT_EQ(refusal(home + "/file.txt"), std::nullopt);
+        EXPECT_EQ(refusal(home + "/trash-link"), std::nullopt) << "the link is the user's";
+        EXPECT_EQ(refusal("/usr/share/qnt-never"), DeletionService::protectionReason("/usr/share/qnt-never"));
+        EXPECT_EQ(refusal("relative/x"), DeletionService::protectionReason("relative/x"));
     }
     // The link itself is the user's.
     EXPECT_TRUE(run({home + "/trash-link"}, DeletionMode::permanent)[0].success);
