@@ -38,7 +38,7 @@ public:
             std::filesystem::create_directories(folder);
             for (int i = 0; i < kFilesPerFolder; ++i) {
                 const std::filesystem::path file = folder / ("IMG_" + std::to_string(i) + ".jpg");
-                std::ofstream(file) << i;
+                std::ofstream{file}; // empty: what is judged is where a file lies, not what it holds
                 m_paths.push_back(file.string());
             }
         }
