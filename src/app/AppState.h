@@ -330,9 +330,9 @@ public:
                          std::vector<DeletionOutcome> refused = {});
     // What deleteFileNodes of these nodes would take and free, for its confirmation to promise:
     // the files it would not refuse (by their path's rules, the place they lie at and every place a
-    // mount shows them at, the Trash's own folders included), each path once, and the bytes their deletion frees:
-    // blocks another name keeps are not freed, and, for a move to the Trash, names already in the Trash go when it is
-    // emptied.
+    // mount shows them at, the Trash's own folders included), each path once, and the bytes their
+    // deletion frees: blocks another name keeps are not freed, and, for a move to the Trash, names
+    // already in the Trash go when it is emptied.
     struct DeletionPromise {
         std::size_t files = 0;
         std::int64_t bytes = 0;
