@@ -8,6 +8,7 @@
 #include "views/controls/RoundedBox.h"
 #include "views/controls/StyledButton.h"
 #include "views/controls/Widgets.h"
+#include "views/controls/WrappingLabel.h"
 #include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
@@ -134,10 +135,12 @@ DeleteConfirmationSheet::DeleteConfirmationSheet(AppState& state, InstalledApp a
       m_onConfirm(std::move(onConfirm)) {
     QVBoxLayout* column = Widgets::sheetColumn(this, QSize(560, 520), qs(L10n::t("移到废纸篓")));
     setLocale(QLocale(QString::fromStdString(L10n::effectiveCode())));
-    m_title = Widgets::label(QString(), AppFont::make(15, AppFont::Weight::semibold), Theme::label(), this);
+    // A long application name takes more lines rather than going unread, and one with no room to
+    // break in (no spaces) is broken inside rather than running past the sheet's edge.
+    m_title = new WrappingLabel(QString(), this);
+    m_title->setFont(AppFont::make(15, AppFont::Weight::semibold));
+    Widgets::setColor(m_title, Theme::label());
     m_title->setObjectName(QStringLiteral("titleLabel"));
-    // A long application name takes more lines rather than going unread.
-    m_title->setWordWrap(true);
     m_counts = Widgets::label(QString(), AppFont::make(10.5), Theme::secondary(), this);
     m_counts->setObjectName(QStringLiteral("countsLabel"));
     column->addWidget(

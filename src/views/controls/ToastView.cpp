@@ -3,6 +3,7 @@
 #include "views/style/AppFont.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
+#include "views/style/Text.h"
 #include "views/style/Theme.h"
 
 #include <QFontMetricsF>
@@ -25,6 +26,13 @@ constexpr double kMaxTextWidth = 520;
 QFont textFont() {
     return AppFont::make(12, AppFont::Weight::medium);
 }
+
+// The lines the text is set in: broken between words, and inside a name too long for a line (a
+// folder's name of 200 bytes), as many as it takes. A notice takes no hover, so nothing of it may
+// be left out or shortened.
+QStringList textLines(const QString& text) {
+    return wrappedLines(textFont(), text, kMaxTextWidth);
+}
 } // namespace
 
 ToastView::ToastView(QString text, QWidget* parent) : QWidget(parent), m_text(std::move(text)) {
@@ -39,11 +47,15 @@ void ToastView::setText(const QString& text) {
 
 QSizeF ToastView::capsuleSize() const {
     const QFontMetricsF metrics(textFont());
-    const QRectF textBounds =
-        metrics.boundingRect(QRectF(0, 0, kMaxTextWidth, metrics.height() * 2), Qt::TextWordWrap, m_text);
+    const QStringList lines = textLines(m_text);
+    double widest = 0;
+    for (const QString& line : lines) {
+        // The spaces a line ends in, where it breaks, take no room.
+        widest = std::max(widest, std::ceil(metrics.horizontalAdvance(line.trimmed())));
+    }
     const double iconW = QFontMetricsF(Symbols::font(12)).height();
-    const double w = kPadX * 2 + iconW + kSpacing + std::min(textBounds.width(), kMaxTextWidth);
-    const double h = kPadY * 2 + std::max(std::min(textBounds.height(), metrics.height() * 2), iconW);
+    const double w = kPadX * 2 + iconW + kSpacing + std::min(widest, kMaxTextWidth);
+    const double h = kPadY * 2 + std::max(linesHeight(metrics, lines.size()), iconW);
     return {w, h};
 }
 
@@ -57,8 +69,7 @@ double ToastView::frameHeight() const {
 }
 
 QSize ToastView::sizeHint() const {
-    const QFontMetricsF metrics(textFont());
-    const double h = kPadY * 2 + metrics.height() * 2 + kBottom + kShadowRoom;
+    const double h = capsuleSize().height() + kBottom + kShadowRoom;
     return {int(kMaxTextWidth + 2 * kPadX + 60), int(std::ceil(h))};
 }
 
@@ -66,7 +77,10 @@ void ToastView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF capsule = capsuleRect();
-    const double radius = capsule.height() / 2;
+    const QFontMetricsF metrics(textFont());
+    // Round at its ends up to two lines; a taller notice keeps that rounding at its corners, where
+    // a rounder one would cut into the ends of its first and last lines.
+    const double radius = std::min(capsule.height(), kPadY * 2 + linesHeight(metrics, 2)) / 2;
     Painting::shadow(painter, capsule, radius, QColor::fromRgbF(0, 0, 0, 0.18F), 12, 0, 4);
     // No blur of what lies behind exists here: the regular material is a nearly opaque fill.
     Painting::fillRounded(painter, capsule, radius, Theme::withOpacity(Theme::background(), 0.92));
@@ -79,7 +93,13 @@ void ToastView::paintEvent(QPaintEvent*) {
     painter.setFont(textFont());
     painter.setPen(Theme::label());
     const QRectF textRect = content.adjusted(iconW + kSpacing, 0, 0, 0);
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, m_text);
+    const QStringList lines = textLines(m_text);
+    double top = textRect.top() + (textRect.height() - linesHeight(metrics, lines.size())) / 2;
+    for (const QString& line : lines) {
+        painter.drawText(QRectF(textRect.left(), top, textRect.width(), metrics.height()),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, line);
+        top += metrics.lineSpacing();
+    }
 }
 
 } // namespace qnt

@@ -373,10 +373,11 @@ void place(QBoxLayout* layout, QWidget* widget) {
 
 namespace {
 
-// The box's own label for the message breaks lines only between words: a path's part longer than a
-// line runs past the box's edge unseen, and a line broken at a name's own spaces hides them. The
-// message shows in a WrappingLabel in the same place instead; the box's label keeps the text, which
-// informativeText() reads, out of sight.
+// The box's own labels for the heading and the message break lines only between words: a name or a
+// path's part longer than a line runs past the box's edge unseen, and a line broken at a name's own
+// spaces hides them. Each shows in a WrappingLabel in the same place instead; the box's labels keep
+// the texts, which text() and informativeText() read, out of sight.
+const QString kHeadingLabel = QStringLiteral("headingText");
 const QString kMessageLabel = QStringLiteral("messageText");
 
 // The message's lines are at most this many ems wide (about 70 Latin letters): a long path reads as
@@ -384,11 +385,11 @@ const QString kMessageLabel = QStringLiteral("messageText");
 // is as wide as a CJK one.
 constexpr double kMessageLineEms = 38;
 
-// Puts the message label where the box lays out its own one, which the box may have done again
-// since (it makes a new layout when its icon or its message is set).
-void placeMessage(QMessageBox* box) {
-    auto* own = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"), Qt::FindDirectChildrenOnly);
-    auto* shown = box->findChild<WrappingLabel*>(kMessageLabel, Qt::FindDirectChildrenOnly);
+// Puts the shown label where the box lays out its own one, which the box may have done again since
+// (it makes a new layout when its icon or its message is set).
+void placeLabel(QMessageBox* box, const char* ownName, const QString& shownName) {
+    auto* own = box->findChild<QLabel*>(QLatin1String(ownName), Qt::FindDirectChildrenOnly);
+    auto* shown = box->findChild<WrappingLabel*>(shownName, Qt::FindDirectChildrenOnly);
     auto* grid = qobject_cast<QGridLayout*>(box->layout());
     if (own == nullptr || shown == nullptr || grid == nullptr) {
         return;
@@ -404,45 +405,73 @@ void placeMessage(QMessageBox* box) {
     int columns = 0;
     grid->getItemPosition(at, &row, &column, &rows, &columns);
     grid->addWidget(shown, row, column, rows, columns);
-    shown->show();
+    shown->setVisible(!shown->text().isEmpty());
 }
 
-// Places the message again as the box opens, after whatever changed its layout in between.
-class MessagePlacer : public QObject {
+void placeLabels(QMessageBox* box) {
+    placeLabel(box, "qt_msgbox_label", kHeadingLabel);
+    placeLabel(box, "qt_msgbox_informativelabel", kMessageLabel);
+}
+
+// Places the labels again as the box opens, after whatever changed its layout in between.
+class LabelPlacer : public QObject {
 public:
-    explicit MessagePlacer(QMessageBox* box) : QObject(box) { box->installEventFilter(this); }
+    static constexpr const char* name = "qntLabelPlacer";
+    explicit LabelPlacer(QMessageBox* box) : QObject(box) {
+        setObjectName(QLatin1String(name));
+        box->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
-            placeMessage(static_cast<QMessageBox*>(watched));
+            placeLabels(static_cast<QMessageBox*>(watched));
         }
         return false;
     }
 };
 
+// The box's shown label of that name, made on first use.
+WrappingLabel* shownLabel(QMessageBox* box, const QString& name) {
+    auto* shown = box->findChild<WrappingLabel*>(name, Qt::FindDirectChildrenOnly);
+    if (shown == nullptr) {
+        shown = new WrappingLabel(QString(), box);
+        shown->setObjectName(name);
+        shown->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        shown->setSizePolicy(policy);
+        if (box->findChild<QObject*>(QLatin1String(LabelPlacer::name), Qt::FindDirectChildrenOnly) == nullptr) {
+            new LabelPlacer(box);
+        }
+    }
+    return shown;
+}
+
+// Shows text in the box's label of that name: as wide as its widest paragraph up to a readable
+// measure (the box is at least that wide), and as tall as its lines.
+void showInLabel(QMessageBox* box, const QString& name, const QString& text) {
+    WrappingLabel* shown = shownLabel(box, name);
+    shown->setText(text);
+    shown->setMinimumWidth(
+        std::min(shown->sizeHint().width(), int(std::ceil(QFontInfo(shown->font()).pixelSize() * kMessageLineEms))));
+}
+
 } // namespace
 
 void setPlainInformativeText(QMessageBox* box, const QString& text) {
-    auto* shown = box->findChild<WrappingLabel*>(kMessageLabel, Qt::FindDirectChildrenOnly);
-    if (shown == nullptr) {
-        shown = new WrappingLabel(QString(), box);
-        shown->setObjectName(kMessageLabel);
-        shown->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        new MessagePlacer(box);
-    }
-    shown->setText(text);
-    // As wide as its widest paragraph up to a readable measure; the box is at least that wide.
-    shown->setMinimumWidth(
-        std::min(shown->sizeHint().width(), int(std::ceil(QFontInfo(shown->font()).pixelSize() * kMessageLineEms))));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    shown->setSizePolicy(policy);
+    showInLabel(box, kMessageLabel, text);
     box->setInformativeText(text);
     for (QLabel* label : box->findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
     }
-    placeMessage(box);
+    placeLabels(box);
+}
+
+void setAlertHeading(QMessageBox* box, const QString& heading) {
+    box->setText(heading);
+    showInLabel(box, kHeadingLabel, heading);
+    placeLabels(box);
 }
 
 QMessageBox* alert(const QString& title, const QString& heading, QWidget* parent) {
@@ -450,9 +479,13 @@ QMessageBox* alert(const QString& title, const QString& heading, QWidget* parent
     box->setTextFormat(Qt::PlainText);
     // The labels made later (the message's) and the buttons take the box's font.
     box->setFont(AppFont::make(12));
+    const QFont headingFont = AppFont::make(13, AppFont::Weight::semibold);
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-        label->setFont(AppFont::make(13, AppFont::Weight::semibold));
+        label->setFont(headingFont);
     }
+    // The font first: the label's least width follows it.
+    shownLabel(box, kHeadingLabel)->setFont(headingFont);
+    setAlertHeading(box, heading);
     return box;
 }
 

@@ -129,6 +129,8 @@ void place(QBoxLayout* layout, QWidget* widget);
 // which a label left to guess its format would take for markup. QMessageBox passes its text format
 // on to neither label, so every label of the box is made plain text here.
 void setPlainInformativeText(QMessageBox* box, const QString& text);
+// Sets the message box's heading, shown as written and broken inside a name too long for its line.
+void setAlertHeading(QMessageBox* box, const QString& heading);
 // A new message box with the window title and the heading, every text of it in the
 // interface font at the text size in force, as every other text of the window is (the heading bold
 // and larger, the message and the buttons as body text), and shown as written. Every alert and

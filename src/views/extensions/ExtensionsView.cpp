@@ -357,7 +357,7 @@ void ExtensionsView::syncCleanupDialog() {
         return;
     }
     m_cleanupDialog->setWindowTitle(title);
-    m_cleanupDialog->setText(title);
+    Widgets::setAlertHeading(m_cleanupDialog, title);
 }
 
 void ExtensionsView::syncGuideSheet() {

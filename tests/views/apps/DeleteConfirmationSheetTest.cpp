@@ -2,8 +2,11 @@
 #include "app/AppState.h"
 #include "views/controls/StyledButton.h"
 
+#include "../language/TextFitCheck.h"
 #include "AppFixture.h"
 #include "AppsParts.h"
+#include "FreshDefaults.h"
+#include "LanguageAtSize.h"
 #include "Parts.h"
 #include "QtPrinters.h"
 #include "RenderAid.h"
@@ -13,6 +16,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,6 +137,42 @@ TEST_F(SheetTest, EscapeAndCancelNeverRunTheAction) {
         EXPECT_EQ(sheet.result(), QDialog::Rejected);
     }
     EXPECT_EQ(confirmed, 0);
+}
+
+// The title names the application whole, however long its name and at every text size: a name
+// with no room to break in is broken inside it, on as many lines as it takes, rather than cut at
+// the sheet's edge, so that the user never confirms the uninstall of a name that reads otherwise.
+TEST(DeleteConfirmationSheetTitle, NamesTheApplicationWhole) {
+    const test::FreshDefaults defaults;
+    const std::string names[] = {
+        "ProfessionalPhotoLibraryManagerAndArchiveStudioDeluxeEdition",
+        "Professional Photo Library Manager and Archive Studio Deluxe",
+        "写真とビデオのバックアップと復元を行うアプリケーション",
+    };
+    for (const test::LanguageAtSize size :
+         {test::LanguageAtSize{"en", 100}, test::LanguageAtSize{"de", 140}, test::LanguageAtSize{"ja", 140}}) {
+        const test::InterfaceAt interface(size);
+        test::AppFixture fixture;
+        AppState state{fixture.services()};
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            const std::string& name = names[i];
+            InstalledApp app = writer();
+            app.name = name;
+            DeleteConfirmationSheet sheet(state, app, {item(LeftoverKind::appBundle, false, app.url)}, [] {});
+            sheet.show();
+            QCoreApplication::processEvents();
+            SCOPED_TRACE(test::caseName(size) + " " + name);
+            maybeSaveRender(sheet, ("uninstall-sheet-title-" + test::caseName(size) + "-" + std::to_string(i)).c_str());
+            auto* title = part<QLabel>(sheet, "titleLabel");
+            QString shown;
+            for (const textfit::PaintedRun& run : textfit::paintedRuns(*title)) {
+                shown += run.text;
+            }
+            EXPECT_EQ(shown.remove(QLatin1Char(' ')), title->text().remove(QLatin1Char(' ')));
+            const auto faults = textfit::check(sheet, textfit::optionsInForce());
+            EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
+        }
+    }
 }
 
 } // namespace
