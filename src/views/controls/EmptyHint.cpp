@@ -27,7 +27,7 @@ QSize EmptyHint::sizeHint() const {
     const QFontMetricsF iconMetrics(Symbols::font(26));
     const QFontMetricsF titleMetrics(AppFont::make(13, AppFont::Weight::medium));
     double h = iconMetrics.height() + kSpacing + titleMetrics.height();
-    double w = titleMetrics.horizontalAdvance(translated(m_title));
+    double w = std::min(420.0, titleMetrics.horizontalAdvance(translated(m_title)));
     if (m_subtitle) {
         const QFontMetricsF subMetrics(AppFont::make(11));
         h += kSpacing + subMetrics.height() * 2;
@@ -50,13 +50,17 @@ void EmptyHint::paintEvent(QPaintEvent*) {
 
     const QString title = translated(m_title);
     const QString subtitle = m_subtitle ? translated(*m_subtitle) : QString();
+    // The title is the program's own sentence: it wraps, like the subtitle, where the area is too
+    // narrow for it, and is never shortened.
+    const QRectF titleBounds =
+        titleMetrics.boundingRect(QRectF(0, 0, area.width(), 10000), Qt::AlignHCenter | Qt::TextWordWrap, title);
     QRectF subBounds;
     if (m_subtitle) {
         subBounds =
             subMetrics.boundingRect(QRectF(0, 0, area.width(), 10000), Qt::AlignHCenter | Qt::TextWordWrap, subtitle);
     }
     const double total =
-        iconMetrics.height() + kSpacing + titleMetrics.height() + (m_subtitle ? kSpacing + subBounds.height() : 0.0);
+        iconMetrics.height() + kSpacing + titleBounds.height() + (m_subtitle ? kSpacing + subBounds.height() : 0.0);
     double y = area.top() + (area.height() - total) / 2;
 
     Symbols::paint(painter, QRectF(area.left(), y, area.width(), iconMetrics.height()), m_icon, Theme::tertiary(), 26);
@@ -64,9 +68,9 @@ void EmptyHint::paintEvent(QPaintEvent*) {
 
     painter.setFont(titleFont);
     painter.setPen(Theme::secondary());
-    painter.drawText(QRectF(area.left(), y, area.width(), titleMetrics.height()), Qt::AlignCenter,
-                     elided(titleMetrics, title, Qt::ElideRight, area.width()));
-    y += titleMetrics.height() + kSpacing;
+    painter.drawText(QRectF(area.left(), y, area.width(), titleBounds.height()),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, title);
+    y += titleBounds.height() + kSpacing;
 
     if (m_subtitle) {
         painter.setFont(subFont);

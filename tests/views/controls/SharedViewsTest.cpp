@@ -1,5 +1,6 @@
 #include "views/controls/CategoryChip.h"
 #include "views/controls/DonutChart.h"
+#include "views/controls/EmptyHint.h"
 #include "views/controls/FileIconView.h"
 #include "views/controls/RiskBadge.h"
 #include "views/controls/ToggleSwitch.h"
@@ -188,6 +189,22 @@ TEST(SearchBoxTest, ThePlaceholderReadsWhole) {
         QCoreApplication::processEvents();
         EXPECT_EQ(paintedLines(*box.field), QStringList{c.placeholder}) << c.name;
         EXPECT_EQ(box.frame->width() > c.width, c.grows) << c.name << ": " << box.frame->width();
+    }
+}
+
+// An empty page's title is the program's own sentence: where the area is narrower than it, it
+// breaks over lines and every word still reads, nothing ends in an ellipsis.
+TEST(EmptyHintTest, ATitleWiderThanItsAreaWrapsWhole) {
+    const QString title = QStringLiteral("Keine passenden Anwendungen gefunden");
+    EmptyHint hint("app.dashed", title.toStdString(), std::string("Filter wechseln oder Suche leeren"));
+    for (const int width : {600, 200, 120}) {
+        hint.resize(width, 400);
+        const QStringList lines = paintedLines(hint);
+        ASSERT_GE(lines.size(), 2) << width;
+        // The symbol's ligature is the first line; the subtitle's words come after the title's.
+        const QString shown = lines.mid(1).join(QLatin1Char(' ')).simplified();
+        EXPECT_TRUE(shown.startsWith(title)) << width << ": " << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QChar(0x2026))) << width << ": " << shown.toStdString();
     }
 }
 
