@@ -42,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
@@ -488,6 +489,18 @@ TEST_P(TextFits, EveryStateAUserReachesFitsItsTexts) {
         expectFitsAndClose(findPart<DeleteConfirmationSheet>(*detail(), "confirmSheet"), "uninstall-confirmation");
         part<QAbstractButton>(*detail(), "permanentButton")->click();
         expectFitsAndClose(findPart<PermanentDeleteSheet>(*detail(), "permanentSheet"), "uninstall-permanent");
+    }
+
+    // The application list when a search matches nothing: its empty hint in the narrowest list.
+    {
+        show(S::apps);
+        auto* search = part<QLineEdit>(root, "searchField");
+        search->setText(QStringLiteral("zqx"));
+        test::settle();
+        ASSERT_TRUE(part(root, "listEmptyHint")->isVisible());
+        expectFits(root, "apps-no-match");
+        search->clear();
+        test::settle();
     }
 
     // A System Data location's cleanup sheet, its items listed.
