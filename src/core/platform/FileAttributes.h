@@ -31,6 +31,14 @@ struct FileAttributes {
         }
         return other.device != device;
     }
+
+    // Whether another mount is attached at the entry name inside the open folder dirFd, as the
+    // kernel tells it; false where either cannot be looked at.
+    [[nodiscard]] static bool mountedAt(int dirFd, const std::string& name) {
+        const auto entry = of(dirFd, name);
+        const auto folder = of(dirFd, "");
+        return entry && folder && folder->isOtherMount(*entry);
+    }
 };
 
 } // namespace qnt

@@ -1,6 +1,7 @@
 #include "platform/Obstacle.h"
 
 #include "platform/FileAttributes.h"
+#include "platform/PathUtils.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,13 +10,6 @@
 
 namespace qnt {
 namespace {
-
-std::string joined(const std::string& folder, const std::string& name) {
-    if (folder.empty()) {
-        return name;
-    }
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 Obstacle flagOf(const FileAttributes& attributes) {
     if (attributes.immutable) {
@@ -35,10 +29,10 @@ bool refused(int dirFd, const char* path, int mode) {
 ObstacleAt obstacleOf(int dirFd, const std::string& folder, const std::string& name, int error) {
     const auto entry = FileAttributes::of(dirFd, name);
     if (entry && entry->mountRoot) {
-        return {Obstacle::mount, joined(folder, name)};
+        return {Obstacle::mount, PathUtils::appending(folder, name)};
     }
     if (entry && flagOf(*entry) != Obstacle::none) {
-        return {flagOf(*entry), joined(folder, name)};
+        return {flagOf(*entry), PathUtils::appending(folder, name)};
     }
     if (const auto holder = FileAttributes::of(dirFd, ""); holder && flagOf(*holder) != Obstacle::none) {
         return {flagOf(*holder), folder};
@@ -46,22 +40,24 @@ ObstacleAt obstacleOf(int dirFd, const std::string& folder, const std::string& n
     if (error != EACCES && error != EPERM) {
         return {};
     }
-    struct stat st {};
-    if (refused(dirFd, ".", W_OK | X_OK) && ::fstatat(dirFd, "", &st, AT_EMPTY_PATH) == 0) {
-        return {Obstacle::unwritableFolder, folder, st.st_uid};
-    }
     struct stat folderStatus {};
+    if (::fstatat(dirFd, "", &folderStatus, AT_EMPTY_PATH) != 0) {
+        return {};
+    }
+    if (refused(dirFd, ".", W_OK | X_OK)) {
+        return {Obstacle::unwritableFolder, folder, folderStatus.st_uid};
+    }
+    struct stat st {};
     if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return {};
     }
     // In a sticky folder only the entry's owner, the folder's owner or root may take an entry out.
     const uid_t self = ::geteuid();
-    if (::fstatat(dirFd, "", &folderStatus, AT_EMPTY_PATH) == 0 && (folderStatus.st_mode & S_ISVTX) != 0 && self != 0 &&
-        st.st_uid != self && folderStatus.st_uid != self) {
-        return {Obstacle::stickyFolder, joined(folder, name), st.st_uid};
+    if ((folderStatus.st_mode & S_ISVTX) != 0 && self != 0 && st.st_uid != self && folderStatus.st_uid != self) {
+        return {Obstacle::stickyFolder, PathUtils::appending(folder, name), st.st_uid};
     }
     if (S_ISDIR(st.st_mode) && refused(dirFd, name.c_str(), W_OK)) {
-        return {Obstacle::unwritableItem, joined(folder, name), st.st_uid};
+        return {Obstacle::unwritableItem, PathUtils::appending(folder, name), st.st_uid};
     }
     return {};
 }

@@ -115,9 +115,7 @@ std::string changedText() {
 }
 
 std::string changedText(const ParentFolder& parent) {
-    const auto entry = FileAttributes::of(parent.fd(), parent.name());
-    const auto folder = FileAttributes::of(parent.fd(), "");
-    if (entry && folder && folder->isOtherMount(*entry)) {
+    if (FileAttributes::mountedAt(parent.fd(), parent.name())) {
         return mountedText(parent.itemPath());
     }
     return changedText();

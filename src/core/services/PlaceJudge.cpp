@@ -171,9 +171,7 @@ PlaceVerdict PlaceJudge::mountVerdict(const ParentFolder& parent, const struct s
         }
     }
     // Told by the kernel too, where the table cannot be read.
-    const auto item = FileAttributes::of(parent.fd(), parent.name());
-    const auto folder = FileAttributes::of(parent.fd(), "");
-    if (item && folder && folder->isOtherMount(*item)) {
+    if (FileAttributes::mountedAt(parent.fd(), parent.name())) {
         return {DeletionFailure::mountedText(place), {}};
     }
     return {};
