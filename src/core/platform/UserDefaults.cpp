@@ -225,7 +225,7 @@ bool writeChanges(const std::string& path, const std::map<std::string, std::opti
             return false;
         }
         if (!aside.empty()) {
-            aside = PathUtils::deletingLastComponent(target) + "/" + aside;
+            aside = PathUtils::appending(PathUtils::deletingLastComponent(target), aside);
             say(path,
                 place.file == path ? "cannot be read as settings"
                                    : "is a symbolic link to " + place.file + ", which cannot be read as settings",
