@@ -1,5 +1,6 @@
 #include "model/LargeFileList.h"
 
+#include "l10n/L10n.h"
 #include "platform/Collation.h"
 #include "platform/UnicodeText.h"
 
@@ -56,18 +57,25 @@ template <class Key, class Less> std::vector<std::uint32_t> orderBy(std::vector<
 
 } // namespace
 
-LargeFileList LargeFileList::collect(const FileNode::Ptr& root, std::int64_t minSize, std::shared_mutex* guard) {
+LargeFileList LargeFileList::collect(const FileNode::Ptr& root, std::int64_t minSize, std::shared_mutex* guard,
+                                     const Refusal& refusal) {
     LargeFileList list;
     if (!root) {
         return list;
     }
     std::vector<FileNode::FileWithPath> found;
+    std::vector<std::int64_t> freed;
     {
         std::shared_lock<std::shared_mutex> lock;
         if (guard != nullptr) {
             lock = std::shared_lock<std::shared_mutex>(*guard);
         }
         found = root->collectFilesWithPaths(minSize);
+        // What the record of names shared with files elsewhere says, read while no detach changes it.
+        freed.reserve(found.size());
+        for (const auto& file : found) {
+            freed.push_back(file.node->size - file.node->bytesKeptByOtherNames(FileNode::Removal::toTrash));
+        }
     }
     // From here on only what no detach changes is read: a file's own name, size and date.
     std::vector<std::int64_t> sizes;
@@ -79,7 +87,15 @@ LargeFileList LargeFileList::collect(const FileNode::Ptr& root, std::int64_t min
     entries.reserve(found.size());
     for (std::uint32_t index : orderBy(std::move(sizes), std::greater<>())) {
         const std::int64_t size = found[index].node->size;
-        entries.push_back({std::move(found[index].node), std::move(found[index].path), size});
+        entries.push_back({std::move(found[index].node), std::move(found[index].path), size, freed[index], {}});
+    }
+    // Where each file lies is read from the disk, outside the guard: a deletion must not wait.
+    for (Entry& entry : entries) {
+        if (entry.node == root) {
+            entry.refusal = L10n::t("不能删除正在分析的根目录");
+        } else if (refusal) {
+            entry.refusal = refusal(entry.path).value_or(std::string());
+        }
     }
 
     list.m_searchKeys.reserve(entries.size());

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -25,21 +26,30 @@ public:
     [[nodiscard]] static std::optional<SortMode> sortMode(std::string_view rawValue);
 
     // One listed file with its full path as it was when collected, and its size (a file keeps
-    // its size; held here so that summing a long list reads memory in order).
+    // its size; held here so that summing a long list reads memory in order). With what a move of
+    // it to the Trash frees once the Trash is emptied (blocks another name keeps stay; a name
+    // already in the Trash goes with it), and why the deletion would refuse it (empty: it would
+    // not), both as the tree and the disk were when it was collected.
     struct Entry {
         FileNode::Ptr node;
         std::string path;
         std::int64_t size = 0;
+        std::int64_t freed = 0;
+        std::string refusal;
     };
+    // Why a deletion would refuse the file at a path, or nothing.
+    using Refusal = std::function<std::optional<std::string>(const std::string& path)>;
 
     LargeFileList() = default;
 
     // Every file node of root's subtree (inside packages too; never a directory) whose size is at
     // least minSize, largest first, equal sizes in the walk's order (last child first). The tree
     // is read only while guard (when given) is held shared, so a detach that holds it exclusively
-    // never runs during the walk; the sorting and search keys are made after it is released.
+    // never runs during the walk; the sorting and search keys are made after it is released, and
+    // so is each file judged by refusal (one judge for the list; none: nothing refused but the
+    // root itself, which is never deleted).
     [[nodiscard]] static LargeFileList collect(const FileNode::Ptr& root, std::int64_t minSize,
-                                               std::shared_mutex* guard = nullptr);
+                                               std::shared_mutex* guard = nullptr, const Refusal& refusal = {});
 
     // The collected files, largest first.
     [[nodiscard]] const std::vector<Entry>& entries() const { return m_entries; }

@@ -33,6 +33,9 @@ std::int64_t LargeFilesListing::totalSize(const std::vector<std::uint32_t>& indi
 
 void LargeFilesListing::toggle(std::uint32_t index) {
     const LargeFileList::Entry& e = entry(index);
+    if (!e.refusal.empty()) {
+        return;
+    }
     const std::string& path = LargeFileList::currentPath(e);
     if (!m_selectedPaths.erase(path)) {
         m_selectedPaths.insert(path);
@@ -52,10 +55,20 @@ void LargeFilesListing::pressSelectAll() {
         return;
     }
     m_selectedPaths.clear();
+    m_selectedPaths.reserve(m_tickable);
+    std::fill(m_ticked.begin(), m_ticked.end(), 0);
+    bool detached = false;
     for (std::uint32_t index : m_files) {
-        m_selectedPaths.insert(LargeFileList::currentPath(entry(index)));
+        const LargeFileList::Entry& e = entry(index);
+        if (e.refusal.empty()) {
+            m_selectedPaths.insert(LargeFileList::currentPath(e));
+            m_ticked[index] = 1;
+            detached = detached || e.node->parent.expired();
+        }
     }
-    deriveTicks();
+    if (detached) {
+        deriveTicks(); // a bare name may stand for several detached files
+    }
     deriveSelected();
 }
 
@@ -63,6 +76,7 @@ void LargeFilesListing::clearTicks() {
     m_selectedPaths.clear();
     std::fill(m_ticked.begin(), m_ticked.end(), 0);
     m_selected.clear();
+    m_selectedFreed = 0;
 }
 
 void LargeFilesListing::untick(const std::set<std::string>& paths) {
@@ -80,6 +94,8 @@ void LargeFilesListing::treeChanged() {
 
 void LargeFilesListing::deriveFiles() {
     m_files = m_all->listed(m_search, m_sortMode);
+    m_tickable = static_cast<std::size_t>(std::count_if(
+        m_files.begin(), m_files.end(), [this](std::uint32_t index) { return entry(index).refusal.empty(); }));
     deriveSelected();
 }
 
@@ -90,18 +106,26 @@ void LargeFilesListing::deriveTicks() {
         return;
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        m_ticked[i] = m_selectedPaths.contains(LargeFileList::currentPath(entries[i]));
+        const std::string& path = LargeFileList::currentPath(entries[i]);
+        if (!entries[i].refusal.empty()) {
+            // Judged as refused by the newer collection: a tick it can never have is dropped.
+            m_selectedPaths.erase(path);
+            continue;
+        }
+        m_ticked[i] = m_selectedPaths.contains(path);
     }
 }
 
 void LargeFilesListing::deriveSelected() {
     m_selected.clear();
+    m_selectedFreed = 0;
     if (m_selectedPaths.empty()) {
         return;
     }
     for (std::uint32_t index : m_files) {
         if (m_ticked[index]) {
             m_selected.push_back(index);
+            m_selectedFreed += entry(index).freed;
         }
     }
 }

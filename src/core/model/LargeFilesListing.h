@@ -14,8 +14,8 @@ namespace qnt {
 // What the large-files page shows of its collected files: the search text, the order and the
 // ticks, and the two lists they give, the listed files and the ticked ones among them. The lists
 // are derived again whenever an input changes, never patched. Ticks are full paths, so they
-// outlive a new collection and come back as soon as a file with that path is listed again.
-// Main thread only.
+// outlive a new collection and come back as soon as a file with that path is listed again. A file
+// the deletion would refuse is never ticked, by hand or by select-all. Main thread only.
 class LargeFilesListing {
 public:
     using SortMode = LargeFileList::SortMode;
@@ -37,16 +37,22 @@ public:
     [[nodiscard]] const LargeFileList::Entry& entry(std::uint32_t index) const { return m_all->entries()[index]; }
     // The sum of the files' sizes.
     [[nodiscard]] std::int64_t totalSize(const std::vector<std::uint32_t>& indices) const;
+    // What moving the ticked files to the Trash frees once it is emptied: the confirmation's
+    // promise and the selection bar's figure, kept with the ticks.
+    [[nodiscard]] std::int64_t selectedFreed() const { return m_selectedFreed; }
+    // Why the deletion would refuse the entry's file; empty when it would not.
+    [[nodiscard]] const std::string& refusal(std::uint32_t index) const { return entry(index).refusal; }
 
     [[nodiscard]] const std::unordered_set<std::string>& selectedPaths() const { return m_selectedPaths; }
     [[nodiscard]] bool isTicked(std::uint32_t index) const { return m_ticked[index] != 0; }
-    // Ticks the entry's current path, or unticks it when it is ticked.
+    // Ticks the entry's current path, or unticks it when it is ticked; nothing for a file the
+    // deletion would refuse.
     void toggle(std::uint32_t index);
-    // Whether the select-all button offers to clear: as many ticks as listed files (the counts
-    // only are compared, not the paths).
-    [[nodiscard]] bool selectAllClears() const { return m_selectedPaths.size() == m_files.size(); }
+    // Whether the select-all button offers to clear: as many ticks as listed files that can be
+    // ticked, and some (the counts only are compared, not the paths).
+    [[nodiscard]] bool selectAllClears() const { return m_tickable > 0 && m_selectedPaths.size() == m_tickable; }
     // The select-all button: clears every tick when selectAllClears(), else ticks exactly the
-    // listed files (ticks hidden by the search are dropped).
+    // listed files that can be ticked (ticks hidden by the search are dropped).
     void pressSelectAll();
     void clearTicks();
     // Unticks these paths (the files a deletion took); every other tick stays.
@@ -68,7 +74,10 @@ private:
     // ticked files without a set lookup per listed file.
     std::vector<char> m_ticked;
     std::vector<std::uint32_t> m_files;
+    // How many of m_files can be ticked.
+    std::size_t m_tickable = 0;
     std::vector<std::uint32_t> m_selected;
+    std::int64_t m_selectedFreed = 0;
 };
 
 } // namespace qnt

@@ -84,8 +84,11 @@ std::vector<BoxedText> boxedTexts(const LargeFileList::Entry& entry, const Large
     std::vector<BoxedText> texts{
         {g.name, nameFont(), Theme::label(), oneLine(node.name), Qt::ElideMiddle, Qt::AlignLeft},
         {g.folder, folderFont(), Theme::tertiary(), LargeFileRow::folderLine(entry), Qt::ElideMiddle, Qt::AlignLeft},
-        {g.tag, tagFont(), explanation.ownerName ? Theme::accent() : Theme::tertiary(), qs(explanation.tag),
-         Qt::ElideRight, Qt::AlignLeft},
+        {g.tag, tagFont(),
+         explanation.refused     ? Theme::secondary()
+         : explanation.ownerName ? Theme::accent()
+                                 : Theme::tertiary(),
+         qs(explanation.tag), Qt::ElideRight, Qt::AlignLeft},
     };
     if (node.modifiedAt) {
         texts.push_back({g.date, dateFont(), Theme::tertiary(), qs(formattedDate(*node.modifiedAt)), Qt::ElideRight,
@@ -115,6 +118,15 @@ LargeFileRow::Explanation LargeFileRow::explain(const AppState& state, const Fil
     e.tag = NodeCategories::title(info.category);
     e.purpose = info.summary;
     e.impact = info.impact;
+    return e;
+}
+
+LargeFileRow::Explanation LargeFileRow::explain(const AppState& state, const LargeFileList::Entry& entry) {
+    Explanation e = explain(state, *entry.node, LargeFileList::currentPath(entry));
+    if (!entry.refusal.empty()) {
+        e.tag = entry.refusal;
+        e.refused = true;
+    }
     return e;
 }
 
@@ -187,8 +199,7 @@ void LargeFileRow::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     }
     const LargeFileList::Entry& entry = model->entryAt(index.row());
     const FileNode& node = *entry.node;
-    const std::string& path = LargeFileList::currentPath(entry);
-    const Explanation explanation = explain(m_state, node, path);
+    const Explanation explanation = explain(m_state, entry);
     const QRectF row = QRectF(option.rect).adjusted(0, 0, 0, -1);
     const Geometry g = layout(row, node, explanation);
     const bool ticked = index.data(LargeFilesModel::TickedRole).toBool();
@@ -203,7 +214,8 @@ void LargeFileRow::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         Painting::fillRounded(p, g.background, 7, Theme::withOpacity(Theme::label(), 0.04));
     }
 
-    ControlStyle::paintTickBox(p, g.tick, ticked);
+    // A file the deletion would refuse cannot be ticked; its tag says why.
+    ControlStyle::paintTickBox(p, g.tick, ticked, !explanation.refused);
     FileIconView::paint(p, g.icon, node);
 
     for (const BoxedText& text : boxedTexts(entry, explanation, g)) {
@@ -226,8 +238,7 @@ std::optional<LargeFileRow::Geometry> LargeFileRow::geometryAt(const QStyleOptio
         return std::nullopt;
     }
     const LargeFileList::Entry& entry = model->entryAt(index.row());
-    return layout(QRectF(option.rect).adjusted(0, 0, 0, -1), *entry.node,
-                  explain(m_state, *entry.node, LargeFileList::currentPath(entry)));
+    return layout(QRectF(option.rect).adjusted(0, 0, 0, -1), *entry.node, explain(m_state, entry));
 }
 
 bool LargeFileRow::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
@@ -262,15 +273,18 @@ bool LargeFileRow::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleO
 bool LargeFileRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                              const QModelIndex& index) {
     const auto g = geometryAt(option, index);
-    if (g && g->tick.adjusted(-3, -3, 3, 3).contains(event->pos())) {
-        const bool ticked = index.data(LargeFilesModel::TickedRole).toBool();
-        return Widgets::showWholeText(view->viewport(), event, ticked ? qs(L10n::t("取消选择")) : qs(L10n::t("选择")),
-                                      g->tick.adjusted(-3, -3, 3, 3).toAlignedRect());
-    }
     const LargeFilesModel* model = modelOf(index);
+    if (g && model && g->tick.adjusted(-3, -3, 3, 3).contains(event->pos())) {
+        const bool ticked = index.data(LargeFilesModel::TickedRole).toBool();
+        const std::string& refusal = model->entryAt(index.row()).refusal;
+        const QString tip = !refusal.empty() ? oneLine(refusal)
+                            : ticked         ? qs(L10n::t("取消选择"))
+                                             : qs(L10n::t("选择"));
+        return Widgets::showWholeText(view->viewport(), event, tip, g->tick.adjusted(-3, -3, 3, 3).toAlignedRect());
+    }
     if (g && model) {
         const LargeFileList::Entry& entry = model->entryAt(index.row());
-        const Explanation explanation = explain(m_state, *entry.node, LargeFileList::currentPath(entry));
+        const Explanation explanation = explain(m_state, entry);
         if (showWholeTextAt(view->viewport(), event, boxedTexts(entry, explanation, *g))) {
             return true;
         }
@@ -294,6 +308,12 @@ void fillMenu(QMenu& menu, bool withLocate, bool permanentEnabled, const LargeFi
     }
     add(L10n::t("复制路径"), actions.onCopy);
     menu.addSeparator();
+    if (!actions.refusal.empty()) {
+        // Nothing to delete: the deletion would refuse the file, and the menu says why.
+        QAction* why = menu.addAction(Symbols::icon("lock.fill", 10, Theme::secondary()), oneLine(actions.refusal));
+        why->setEnabled(false);
+        return;
+    }
     add(L10n::t("移到废纸篓…"), actions.onTrash, !actions.deleting);
     if (permanentEnabled) {
         add(L10n::t("永久删除…"), actions.onPermanent, !actions.deleting);

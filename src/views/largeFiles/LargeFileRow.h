@@ -35,8 +35,12 @@ public:
         std::string tag;
         std::string purpose;
         std::string impact;
+        bool refused = false; // the tag says why the deletion would refuse the file
     };
     [[nodiscard]] static Explanation explain(const AppState& state, const FileNode& node, const std::string& path);
+    // What the row of a listed file tells: explain(), but where the deletion would refuse the file,
+    // its tag says why, as the inspector does.
+    [[nodiscard]] static Explanation explain(const AppState& state, const LargeFileList::Entry& entry);
 
     // Where the parts of a row lie within its rectangle. date is empty for a file without one.
     struct Geometry {
@@ -64,6 +68,8 @@ public:
         std::function<void()> onTrash;
         std::function<void()> onPermanent;
         bool deleting = false; // a deletion runs: the two deleting items are disabled
+        // Why the deletion would refuse the file: then the menus offer no deletion and say why.
+        std::string refusal;
     };
     // The actions button's menu; "永久删除…" only while permanent deletion is switched on.
     static void fillActionsMenu(QMenu& menu, bool permanentEnabled, const Actions& actions);

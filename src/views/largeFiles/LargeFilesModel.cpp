@@ -13,6 +13,15 @@ const LargeFileList::Entry& LargeFilesModel::entryAt(int row) const {
     return m_listing.entry(m_listing.files()[static_cast<std::size_t>(row)]);
 }
 
+const LargeFileList::Entry* LargeFilesModel::entryOf(const FileNode::Ptr& node) const {
+    for (std::uint32_t index : m_listing.files()) {
+        if (m_listing.entry(index).node == node) {
+            return &m_listing.entry(index);
+        }
+    }
+    return nullptr;
+}
+
 template <class Change> void LargeFilesModel::resetWith(Change change) {
     beginResetModel();
     change();

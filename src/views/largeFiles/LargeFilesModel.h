@@ -23,6 +23,8 @@ public:
     [[nodiscard]] const LargeFilesListing& listing() const { return m_listing; }
     // The file of a row (its node and the path it was collected with).
     [[nodiscard]] const LargeFileList::Entry& entryAt(int row) const;
+    // The listed entry of a node; null when no row shows it.
+    [[nodiscard]] const LargeFileList::Entry* entryOf(const FileNode::Ptr& node) const;
 
     void setFiles(std::shared_ptr<const LargeFileList> files);
     void setSearch(std::string text);

@@ -113,11 +113,12 @@ void LargeFilesView::refresh() {
     updateSummary();
     updateListArea();
     std::shared_ptr<AppState::TreeGuard> guard = m_state.treeGuard();
-    // The page may be gone by the time the result arrives.
+    // The page may be gone by the time the result arrives. Each file is judged there as the
+    // deletion would judge it, so that the page never ticks or promises one it would refuse.
     runForReceiver(
         this,
-        [root, guard, minBytes]() -> std::shared_ptr<const LargeFileList> {
-            return std::make_shared<const LargeFileList>(LargeFileList::collect(root, minBytes, guard.get()));
+        [root, guard, minBytes, refusal = m_state.listRefusal()]() -> std::shared_ptr<const LargeFileList> {
+            return std::make_shared<const LargeFileList>(LargeFileList::collect(root, minBytes, guard.get(), refusal));
         },
         // Out of memory: an empty list, not a spinner forever.
         [](const std::exception*) { return std::make_shared<const LargeFileList>(); },
@@ -411,8 +412,9 @@ void LargeFilesView::updateSelectionBar() {
     const bool shown = !listing.selectedPaths().empty();
     m_parts.selectionDivider->setVisible(shown);
     m_parts.selectionBar->setVisible(shown);
-    m_parts.selectionLabel->setText(
-        SelectionSummary::items(listing.selectedFiles().size(), listing.totalSize(listing.selectedFiles())));
+    // What the batch's confirmation promises: what moving the files to the Trash frees once it is
+    // emptied (no file here is one the deletion would refuse).
+    m_parts.selectionLabel->setText(SelectionSummary::items(listing.selectedFiles().size(), listing.selectedFreed()));
     m_parts.batchTrash->setEnabled(!m_state.isDeleting());
 }
 
@@ -449,6 +451,9 @@ LargeFileRow::Actions LargeFilesView::rowActions(const FileNode::Ptr& node) {
         }
     };
     actions.deleting = m_state.isDeleting();
+    if (const LargeFileList::Entry* entry = m_model->entryOf(node)) {
+        actions.refusal = entry->refusal;
+    }
     return actions;
 }
 
@@ -500,7 +505,19 @@ AppState::DeletionCompletion LargeFilesView::untickWhenDone() {
     };
 }
 
+bool LargeFilesView::refusedNow(const FileNode::Ptr& node) {
+    // Judged again for the one file: a mount may have come since the list was collected.
+    if (auto reason = m_state.protectionReason(node)) {
+        m_state.setAlertMessage(*reason);
+        return true;
+    }
+    return false;
+}
+
 void LargeFilesView::confirmTrash(const FileNode::Ptr& node) {
+    if (refusedNow(node)) {
+        return;
+    }
     // The alert holds the file it opened for: the action deletes that one, whatever the list
     // shows by the time it is confirmed.
     QMessageBox* box = Widgets::openTrashAlert(
@@ -511,6 +528,10 @@ void LargeFilesView::confirmTrash(const FileNode::Ptr& node) {
 }
 
 void LargeFilesView::confirmPermanent(const FileNode::Ptr& node) {
+    // The sheet never asks for "DELETE" over a file the deletion would refuse.
+    if (refusedNow(node)) {
+        return;
+    }
     PermanentDeleteItem item;
     item.name = node->name;
     item.path = node->path();
@@ -537,10 +558,12 @@ void LargeFilesView::confirmBatch() {
         return nodes;
     };
     // What the deletion frees, not what the files add up to: a file whose blocks another name
-    // keeps frees nothing, and one the deletion refuses is not promised (its summary says why).
-    const AppState::DeletionPromise promise = m_state.deletionPromise(ticked(), false);
+    // keeps frees nothing, and none the deletion refuses can be ticked. The selection bar's figures,
+    // taken as the files were collected, so that the dialog opens at once whatever is ticked.
+    const LargeFilesListing& listing = m_model->listing();
     const QString message = qs(L10n::format("共 %@ 项 · %@，会移到废纸篓，可从废纸篓恢复。",
-                                            {Count::plain(promise.files), formattedBytesShort(promise.bytes)}));
+                                            {Count::plain(static_cast<std::int64_t>(listing.selectedFiles().size())),
+                                             formattedBytesShort(listing.selectedFreed())}));
     QMessageBox* box =
         Widgets::openTrashAlert(qs(L10n::t("清理选中的文件？")), message, window(), this, [this, ticked] {
             // As ticked when the button is pressed.

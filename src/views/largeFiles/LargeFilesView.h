@@ -70,6 +70,8 @@ private:
     void showInfo(const QModelIndex& index, const QRect& button);
     void showActionsMenu(const QModelIndex& index, const QRect& button);
     void showContextMenu(const QPoint& pos);
+    // Whether the deletion would refuse the file now; the alert then says why.
+    bool refusedNow(const FileNode::Ptr& node);
     void confirmTrash(const FileNode::Ptr& node);
     void confirmPermanent(const FileNode::Ptr& node);
     void confirmBatch();

@@ -197,6 +197,36 @@ TEST_F(ListingTest, SelectAllComparesCountsAndDropsHiddenTicks) {
     EXPECT_EQ(selectedNames(), (std::vector<std::string>{"holiday.MOV", "Clip10.mov", "clip2.mov"}));
 }
 
+// A file the deletion would refuse is judged as the list is collected: it cannot be ticked by hand
+// or by Select All, a newer judgement drops a tick it had, and the figure to free counts only the
+// ticked files the deletion takes.
+TEST_F(ListingTest, AFileTheDeletionRefusesIsNeverTicked) {
+    listing.toggle(indexOf("holiday.MOV"));
+    listing.toggle(indexOf("exact.bin"));
+    const auto judged = [this](const std::string& refused) {
+        return std::make_shared<LargeFileList>(
+            LargeFileList::collect(s.root, 100, nullptr, [refused](const std::string& path) {
+                return path == refused ? std::optional<std::string>("protected") : std::nullopt;
+            }));
+    };
+    listing.setFiles(judged("/data/exact.bin"));
+    EXPECT_EQ(listing.refusal(indexOf("exact.bin")), "protected");
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"holiday.MOV"})) << "its old tick is dropped";
+    EXPECT_EQ(listing.selectedFreed(), 300);
+    listing.toggle(indexOf("exact.bin"));
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"holiday.MOV"})) << "no tick by hand";
+    listing.pressSelectAll();
+    EXPECT_EQ(listing.selectedPaths().size(), listing.files().size() - 1);
+    EXPECT_FALSE(listing.selectedPaths().contains("/data/exact.bin"));
+    EXPECT_TRUE(listing.selectAllClears()) << "every file that can be ticked is";
+    EXPECT_EQ(listing.selectedFreed(), listing.totalSize(listing.files()) - 100);
+    listing.pressSelectAll();
+    EXPECT_TRUE(listing.selectedPaths().empty());
+    // The scanned root itself is never listed as deletable.
+    const auto alone = FileNode::makeFile("/data.bin", 500, 500, std::nullopt);
+    EXPECT_FALSE(LargeFileList::collect(alone, 100).entries().front().refusal.empty());
+}
+
 TEST_F(ListingTest, TicksSurviveANewCollectionByPath) {
     listing.toggle(indexOf("notes.txt"));
     listing.toggle(indexOf("Tool"));

@@ -360,9 +360,10 @@ TEST_F(LargeFilesTest, BatchMovesTheTickedFilesToTheTrash) {
 }
 
 // The confirmations promise what the deletion frees: nothing for a file whose blocks a name outside
-// the scanned folder keeps, and nothing for one in the Trash's own folders, which the deletion
-// refuses; a file whose other name went to the Trash before is freed with it when the Trash is
-// emptied. Emptying the Trash afterwards frees what the batch promised.
+// the scanned folder keeps; a file whose other name went to the Trash before is freed with it when
+// the Trash is emptied. A file in the Trash's own folders, which the deletion refuses, cannot be
+// ticked (by hand or Select All), its row says why and its menus offer no deletion. The selection
+// bar says what the dialog promises, and emptying the Trash afterwards frees exactly that.
 TEST_F(LargeFilesTest, ConfirmationsPromiseWhatTheDeletionFrees) {
     realSizes = true;
     const std::string share = scanned + "/share";
@@ -402,7 +403,32 @@ TEST_F(LargeFilesTest, ConfirmationsPromiseWhatTheDeletionFrees) {
         return totals;
     };
     EXPECT_EQ(sheetTotal("linked.bin"), QStringList{qs("共 1 项 · 0 B")}) << "the outside name keeps the blocks";
-    EXPECT_EQ(sheetTotal("old.bin"), QStringList{qs("共 1 项 · 0 B")}) << "refused: nothing freed";
+
+    // The file the deletion refuses.
+    const std::string why = L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除");
+    const int oldRow = rowOf(*view, "old.bin");
+    EXPECT_EQ(model(*view).entryAt(oldRow).refusal, why);
+    const LargeFileList::Entry& oldEntry = model(*view).entryAt(oldRow);
+    EXPECT_EQ(LargeFileRow::explain(*state, oldEntry).tag, why) << "the row says why";
+    clickRow(*view, "old.bin", &LargeFileRow::Geometry::tick);
+    EXPECT_TRUE(model(*view).listing().selectedPaths().empty()) << "its box cannot be ticked";
+    for (const bool permanent : {false, true}) {
+        QMenu menu;
+        LargeFileRow::fillActionsMenu(menu, permanent, view->rowActions(oldEntry.node));
+        QStringList items;
+        for (QAction* action : menu.actions()) {
+            if (!action->isSeparator()) {
+                items << action->text();
+            }
+        }
+        EXPECT_FALSE(items.contains(qs(L10n::t("移到废纸篓…"))));
+        EXPECT_FALSE(items.contains(qs(L10n::t("永久删除…"))));
+        EXPECT_TRUE(items.contains(qs(why))) << "the menu says why";
+    }
+    view->rowActions(oldEntry.node).onPermanent();
+    EXPECT_EQ(findPart<PermanentDeleteSheet>(*view, "permanentSheet"), nullptr) << "no DELETE asked for it";
+    EXPECT_EQ(state->alertMessage(), why);
+    state->setAlertMessage(std::nullopt);
 
     // One name of the pair goes to the Trash first; the other then shows the file.
     const std::int64_t before = test::duBytes(dir.path());
@@ -413,16 +439,18 @@ TEST_F(LargeFilesTest, ConfirmationsPromiseWhatTheDeletionFrees) {
     ASSERT_EQ(listed(*view).size(), 4u) << "the pair's other name is listed";
 
     part<QAbstractButton>(*view, "selectAllButton")->click();
-    ASSERT_EQ(model(*view).listing().selectedFiles().size(), 4u);
+    ASSERT_EQ(model(*view).listing().selectedFiles().size(), 3u) << "all but the file the deletion refuses";
+    EXPECT_EQ(part<QAbstractButton>(*view, "selectAllButton")->text(), qs(L10n::t("取消全选")));
     const std::int64_t freed = test::duBytes(plain) + pairBlocks;
+    EXPECT_EQ(part<QLabel>(*view, "selectionLabel")->text(),
+              qs(L10n::format("已选 %@ 项 · %@", {"3", formattedBytesShort(freed)})));
     part<StyledButton>(*view, "batchTrashButton")->click();
     auto* dialog = part<QMessageBox>(*view, "batchDialog");
     EXPECT_EQ(dialog->informativeText(),
               qs(L10n::format("共 %@ 项 · %@，会移到废纸篓，可从废纸篓恢复。", {"3", formattedBytesShort(freed)})));
     buttonOf(dialog, QMessageBox::DestructiveRole)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isDeleting() && !loading(*view); }, 10000));
-    ASSERT_TRUE(state->alertMessage().has_value());
-    EXPECT_TRUE(state->alertMessage()->starts_with("成功 3 项，失败 1 项。")) << *state->alertMessage();
+    EXPECT_FALSE(state->alertMessage().has_value()) << "everything promised went: " << *state->alertMessage();
     EXPECT_TRUE(std::filesystem::exists(trashed));
     for (const char* name : {"plain.bin", "linked.bin", "a.bin", "b.bin"}) {
         std::filesystem::remove(trash + "/files/" + name);
