@@ -53,11 +53,32 @@ std::string title(KeepStrategy strategy) {
 
 } // namespace KeepStrategies
 
+ListedDuplicateGroup::Refusal ListedDuplicateGroup::refusalOf(std::optional<std::string> reason) {
+    if (!reason || reason->empty()) {
+        return {};
+    }
+    // The deletion's own words for a file of the Trash's own folders.
+    const bool inTrash = *reason == L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除");
+    return {std::move(*reason), inTrash};
+}
+
+bool ListedDuplicateGroup::holdsCopyThatStays() const {
+    for (std::size_t i = 0; i < refusals.size(); ++i) {
+        if (staysInPlace(i)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ListedDuplicateGroup::measure() {
     freed.clear();
     freed.reserve(group.files.size());
+    freedByTrash.clear();
+    freedByTrash.reserve(group.files.size());
     for (const auto& file : group.files) {
         freed.push_back(file ? DuplicateGroup::freedByDeleting(*file) : 0);
+        freedByTrash.push_back(file ? file->size - file->bytesKeptByOtherNames(FileNode::Removal::toTrash) : 0);
     }
 }
 
@@ -128,14 +149,22 @@ std::optional<std::size_t> keepFile(const ListedDuplicateGroup& group, KeepStrat
     if (files.empty()) {
         return std::nullopt;
     }
-    // A copy the deletion refuses (one in the Trash) is not one the user keeps: once the others
+    // A copy the deletion refuses in a protected place stays whatever is ticked: it is the one kept,
+    // so that every other copy can go. One in the Trash is not one the user keeps: once the others
     // went, emptying the Trash would take the last of them.
-    const bool anyAllowed =
-        group.refused.empty() || std::find(group.refused.begin(), group.refused.end(), false) != group.refused.end();
+    enum class Among { staying, taken, all };
+    Among among = Among::all;
+    for (std::size_t i = 0; i < files.size() && among != Among::staying; ++i) {
+        if (group.staysInPlace(i)) {
+            among = Among::staying;
+        } else if (!group.isRefused(i)) {
+            among = Among::taken;
+        }
+    }
     std::optional<std::size_t> choice;
     std::size_t shortest = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (anyAllowed && group.isRefused(i)) {
+        if ((among == Among::staying && !group.staysInPlace(i)) || (among == Among::taken && group.isRefused(i))) {
             continue;
         }
         if (!choice) {
@@ -191,23 +220,32 @@ PathSet selection(const std::vector<ListedDuplicateGroup>& groups, KeepStrategy 
     return selected;
 }
 
-std::optional<std::string> keepPath(const ListedDuplicateGroup& group, const PathSet& selected) {
-    const std::string* unticked = nullptr;
+std::optional<std::size_t> keptIndex(const ListedDuplicateGroup& group, const PathSet& selected) {
+    std::optional<std::size_t> unticked;
     for (std::size_t i = 0; i < group.paths.size(); ++i) {
-        // A copy the deletion refuses stays, but is no copy the user keeps.
-        if (group.isRefused(i) || selected.contains(group.paths[i])) {
+        // A copy in the Trash stays for now, but is no copy the user keeps; one refused elsewhere
+        // is never ticked and stays.
+        if ((group.isRefused(i) && !group.staysInPlace(i)) || selected.contains(group.paths[i])) {
             continue;
         }
         if (unticked) {
             return std::nullopt;
         }
-        unticked = &group.paths[i];
+        unticked = i;
     }
-    return unticked ? std::optional<std::string>(*unticked) : std::nullopt;
+    return unticked;
 }
 
-std::int64_t wastedBytes(const ListedDuplicateGroup& group, KeepStrategy strategy) {
-    const std::optional<std::size_t> kept = keepFile(group, strategy);
+std::optional<std::string> keepPath(const ListedDuplicateGroup& group, const PathSet& selected) {
+    const std::optional<std::size_t> kept = keptIndex(group, selected);
+    return kept ? std::optional<std::string>(group.paths[*kept]) : std::nullopt;
+}
+
+std::int64_t wastedBytes(const ListedDuplicateGroup& group, KeepStrategy strategy, const PathSet& selected) {
+    std::optional<std::size_t> kept = keptIndex(group, selected);
+    if (!kept) {
+        kept = keepFile(group, strategy);
+    }
     std::int64_t wasted = 0;
     for (std::size_t i = 0; i < group.freed.size(); ++i) {
         if (i != kept && !group.isRefused(i)) {
@@ -219,6 +257,9 @@ std::int64_t wastedBytes(const ListedDuplicateGroup& group, KeepStrategy strateg
 
 SelectionRisk duplicateSelectionRisk(const std::vector<ListedDuplicateGroup>& groups, const PathSet& selected) {
     for (const auto& group : groups) {
+        if (group.holdsCopyThatStays()) {
+            continue; // that copy stays whatever is ticked
+        }
         bool anyTaken = false;
         bool allTaken = true;
         for (std::size_t i = 0; i < group.paths.size() && allTaken; ++i) {

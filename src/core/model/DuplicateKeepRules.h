@@ -37,12 +37,31 @@ struct ListedDuplicateGroup {
     // What deleting each file frees (DuplicateGroup::freedByDeleting), one per group.files, as the
     // tree said when measure() last ran.
     std::vector<std::int64_t> freed;
-    // One per group.files, or empty for none: the files a deletion would refuse where they lie (the
-    // Trash's own folders, protected places). A rule never ticks or keeps one while another copy
-    // can be kept, and no figure counts one, as deleting it frees nothing.
-    std::vector<bool> refused;
+    // The same for a move to the Trash, once the Trash is emptied: a name of the file already in
+    // the Trash goes with it.
+    std::vector<std::int64_t> freedByTrash;
+    // What the deletion would say of one file where it lies.
+    struct Refusal {
+        std::string reason; // its words, translated; empty when the deletion takes the file
+        // Refused as a file of the Trash's own folders: it goes when the Trash is emptied, so it is
+        // no copy that stays.
+        bool inTrash = false;
+    };
+    // One per group.files, or empty for none refused: the files a deletion would refuse where they
+    // lie (the Trash's own folders, protected places). No rule ticks one, they cannot be ticked by
+    // hand, and no figure counts one, as deleting it frees nothing. One in a protected place stays
+    // where it is: it is the copy a group keeps.
+    std::vector<Refusal> refusals;
 
-    [[nodiscard]] bool isRefused(std::size_t file) const { return file < refused.size() && refused[file]; }
+    [[nodiscard]] bool isRefused(std::size_t file) const {
+        return file < refusals.size() && !refusals[file].reason.empty();
+    }
+    // The refusal of a file from the deletion's words about it (none: it takes the file).
+    [[nodiscard]] static Refusal refusalOf(std::optional<std::string> reason);
+    // A refused file that stays where it is (not one in the Trash).
+    [[nodiscard]] bool staysInPlace(std::size_t file) const { return isRefused(file) && !refusals[file].inTrash; }
+    // Whether any file of the group stays in place.
+    [[nodiscard]] bool holdsCopyThatStays() const;
 
     // Reads freed from the tree, on the thread that changes it.
     void measure();
@@ -61,21 +80,26 @@ namespace DuplicateKeepRules {
 [[nodiscard]] std::size_t characterCount(std::string_view path);
 
 // The index of the file the rule keeps; nothing for a group without files. A missing date counts
-// as the distant past; ties keep the earlier file in the group's order. The choice is made among
-// the files a deletion would not refuse, and among all only when it would refuse every one.
+// as the distant past; ties keep the earlier file in the group's order. A copy the deletion
+// refuses in a protected place stays whatever is ticked, so the choice is made among those first;
+// else among the files a deletion would not refuse, and among all only when it would refuse every
+// one (a copy in the Trash is no copy kept while another can be).
 [[nodiscard]] std::optional<std::size_t> keepFile(const ListedDuplicateGroup& group, KeepStrategy strategy);
 // Every path of every group except the kept file's and those a deletion would refuse (groups
 // without files are skipped).
 [[nodiscard]] PathSet selection(const std::vector<ListedDuplicateGroup>& groups, KeepStrategy strategy);
-// The group's only unticked path among the files a deletion would not refuse; nothing when none
-// or several are unticked.
+// The index of the group's only unticked file, not counting the copies in the Trash (they go when
+// it is emptied); nothing when none or several are unticked.
+[[nodiscard]] std::optional<std::size_t> keptIndex(const ListedDuplicateGroup& group, const PathSet& selected);
+// keptIndex's path: the file with the "保留" badge.
 [[nodiscard]] std::optional<std::string> keepPath(const ListedDuplicateGroup& group, const PathSet& selected);
-// What the group wastes as the page shows it (its card's and summary's figure to free): what
-// deleting every copy but the one the rule keeps frees, in blocks no other name keeps, leaving out
-// the copies a deletion would refuse. The ticks play no part.
-[[nodiscard]] std::int64_t wastedBytes(const ListedDuplicateGroup& group, KeepStrategy strategy);
+// What the group wastes as its card shows it: what deleting every copy but the kept one frees, in
+// blocks no other name keeps, leaving out the copies a deletion would refuse. The kept copy is the
+// one with the badge (the only one left unticked), else the one the rule keeps.
+[[nodiscard]] std::int64_t wastedBytes(const ListedDuplicateGroup& group, KeepStrategy strategy,
+                                       const PathSet& selected);
 // warning when some group would keep no copy: every file of it a deletion would take (not one it
-// refuses, and there is one) is ticked; else positive.
+// refuses, and there is one) is ticked and none stays in place; else positive.
 [[nodiscard]] SelectionRisk duplicateSelectionRisk(const std::vector<ListedDuplicateGroup>& groups,
                                                    const PathSet& selected);
 

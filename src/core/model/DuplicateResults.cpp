@@ -33,9 +33,11 @@ std::vector<ListedDuplicateGroup> DuplicateResults::listed(std::vector<Duplicate
     }
     // Outside the guard: where a file lies is read from the disk, and a deletion must not wait.
     for (auto& entry : out) {
-        entry.refused.reserve(entry.paths.size());
-        for (const auto& path : entry.paths) {
-            entry.refused.push_back(refusal(path).has_value());
+        for (std::size_t i = 0; i < entry.paths.size(); ++i) {
+            if (std::optional<std::string> reason = refusal(entry.paths[i])) {
+                entry.refusals.resize(entry.paths.size());
+                entry.refusals[i] = ListedDuplicateGroup::refusalOf(std::move(reason));
+            }
         }
     }
     return out;
@@ -138,12 +140,29 @@ void DuplicateResults::selectNone() {
     recount();
 }
 
+bool DuplicateResults::canTick(const std::string& path) const {
+    const auto [first, last] = m_where.equal_range(path);
+    return first != last && std::none_of(first, last, [this](const auto& at) {
+               return m_groups[at.second.group].isRefused(at.second.file);
+           });
+}
+
 void DuplicateResults::toggle(const std::string& path) {
     if (m_selected.erase(path)) {
         count(path, -1);
-    } else {
+    } else if (canTick(path)) {
         m_selected.insert(path);
         count(path, +1);
+    } else {
+        return;
+    }
+    // The badge of each group holding the path may have moved, and the figure to free with it.
+    const auto [first, last] = m_where.equal_range(path);
+    for (auto it = first; it != last; ++it) {
+        const std::uint32_t g = it->second.group;
+        m_totalWasted -= m_wastedInGroup[g];
+        m_wastedInGroup[g] = DuplicateKeepRules::wastedBytes(m_groups[g], m_strategy, m_selected);
+        m_totalWasted += m_wastedInGroup[g];
     }
 }
 
@@ -157,6 +176,8 @@ void DuplicateResults::reindex() {
         for (std::size_t i = 0; i < listed.paths.size(); ++i) {
             m_takenInGroup[g] += listed.isRefused(i) ? 0 : 1;
         }
+        // A copy that stays keeps the group from ever being ticked whole.
+        m_takenInGroup[g] += listed.holdsCopyThatStays() ? 1 : 0;
         for (std::size_t i = 0; i < listed.paths.size() && i < listed.group.files.size(); ++i) {
             m_where.emplace(listed.paths[i], Location{static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(i)});
         }
@@ -172,12 +193,15 @@ void DuplicateResults::recount() {
     m_wholeGroups = 0;
     m_selectedFileCount = 0;
     m_selectedBytes = 0;
+    m_selectedTrashBytes = 0;
     for (const auto& path : m_selected) {
         count(path, +1);
     }
     m_totalWasted = 0;
-    for (const auto& group : m_groups) {
-        m_totalWasted += DuplicateKeepRules::wastedBytes(group, m_strategy);
+    m_wastedInGroup.resize(m_groups.size());
+    for (std::size_t g = 0; g < m_groups.size(); ++g) {
+        m_wastedInGroup[g] = DuplicateKeepRules::wastedBytes(m_groups[g], m_strategy, m_selected);
+        m_totalWasted += m_wastedInGroup[g];
     }
 }
 
@@ -210,6 +234,7 @@ void DuplicateResults::count(std::string_view path, int direction) {
     }
     m_selectedFileCount = m_selectedFileCount + (direction > 0 ? 1 : 0) - (direction < 0 ? 1 : 0);
     m_selectedBytes += direction * group.freed[later->file];
+    m_selectedTrashBytes += direction * group.freedByTrash[later->file];
 }
 
 std::vector<DuplicateResults::SelectedFile> DuplicateResults::selectedFiles() const {
@@ -298,7 +323,8 @@ DuplicateResults::DeletionPlan DuplicateResults::planDeletion(const PathReader& 
 void DuplicateResults::removePaths(const PathSet& deleted,
                                    const std::unordered_map<std::string, Successor>& successors) {
     const bool hadGroups = !m_groups.empty();
-    thin([&](std::string& path, FileNode::Ptr& node, std::optional<FileStamp>& stamp, bool& refused) {
+    thin([&](std::string& path, FileNode::Ptr& node, std::optional<FileStamp>& stamp,
+             ListedDuplicateGroup::Refusal& refusal) {
         if (!deleted.contains(path)) {
             return true;
         }
@@ -309,7 +335,7 @@ void DuplicateResults::removePaths(const PathSet& deleted,
         // Another name of the same file: same device, inode, length and date as found.
         node = successor->second.node;
         path = successor->second.path;
-        refused = successor->second.refused;
+        refusal = successor->second.refusal;
         const std::optional<FileStamp>& now = successor->second.now;
         if (stamp && now && now->identity == stamp->identity && now->length == stamp->length &&
             now->modified == stamp->modified) {
@@ -326,7 +352,7 @@ void DuplicateResults::removePaths(const PathSet& deleted,
 void DuplicateResults::followTree() {
     const bool hadGroups = !m_groups.empty();
     PathSet gone;
-    thin([&](std::string& path, FileNode::Ptr& node, std::optional<FileStamp>&, bool&) {
+    thin([&](std::string& path, FileNode::Ptr& node, std::optional<FileStamp>&, ListedDuplicateGroup::Refusal&) {
         // A file detached from the tree, or inside a folder that was, no longer has a full path.
         if (node && PathUtils::isAbsolute(node->path())) {
             return true;
@@ -340,8 +366,9 @@ void DuplicateResults::followTree() {
     regrouped(hadGroups);
 }
 
-void DuplicateResults::thin(const std::function<bool(std::string& path, FileNode::Ptr& node,
-                                                     std::optional<FileStamp>& stamp, bool& refused)>& keep) {
+void DuplicateResults::thin(
+    const std::function<bool(std::string& path, FileNode::Ptr& node, std::optional<FileStamp>& stamp,
+                             ListedDuplicateGroup::Refusal& refusal)>& keep) {
     std::vector<ListedDuplicateGroup> kept;
     kept.reserve(m_groups.size());
     for (auto& listed : m_groups) {
@@ -353,13 +380,14 @@ void DuplicateResults::thin(const std::function<bool(std::string& path, FileNode
             FileNode::Ptr node = std::move(listed.group.files[i]);
             std::string path = std::move(listed.paths[i]);
             std::optional<FileStamp> stamp = stamped ? std::optional<FileStamp>(listed.group.found[i]) : std::nullopt;
-            bool refused = listed.isRefused(i);
-            if (!keep(path, node, stamp, refused)) {
+            ListedDuplicateGroup::Refusal refusal =
+                i < listed.refusals.size() ? std::move(listed.refusals[i]) : ListedDuplicateGroup::Refusal{};
+            if (!keep(path, node, stamp, refusal)) {
                 continue;
             }
             remaining.group.files.push_back(std::move(node));
             remaining.paths.push_back(std::move(path));
-            remaining.refused.push_back(refused);
+            remaining.refusals.push_back(std::move(refusal));
             if (stamp) {
                 remaining.group.found.push_back(*stamp);
             }

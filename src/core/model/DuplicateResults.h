@@ -36,8 +36,8 @@ public:
     // The finder's groups with the full path of each file, read while holding the tree's guard
     // shared (null: nothing can change the tree). A file that left the tree since the search
     // looked (a deletion elsewhere) is left out, and so is a group that keeps fewer than two.
-    // Each file a deletion would refuse (refusal; none: no file) is marked so; this part reads
-    // where the files lie, so it runs beside the search, not on the main thread.
+    // Each file a deletion would refuse (refusal; none: no file) is marked so, with the reason; this
+    // part reads where the files lie, so it runs beside the search, not on the main thread.
     [[nodiscard]] static std::vector<ListedDuplicateGroup>
     listed(std::vector<DuplicateGroup> groups, DuplicateFinder::TreeGuard* guard, const PlaceRefusal& refusal = {});
 
@@ -75,8 +75,10 @@ public:
     // "全选副本": the current rule's ticks (manual's too: all but the first file of each group).
     void selectAllCopies();
     void selectNone();
-    // Ticks the path, or unticks it when ticked.
+    // Ticks the path, or unticks it when ticked; a file the deletion would refuse is never ticked.
     void toggle(const std::string& path);
+    // Whether a group holds the path and no group marks it as a file the deletion would refuse.
+    [[nodiscard]] bool canTick(const std::string& path) const;
     [[nodiscard]] bool isTicked(const std::string& path) const { return m_selected.contains(path); }
 
     // The files that a deletion is handed: each ticked path held by a group, with its node, what
@@ -94,8 +96,12 @@ public:
     // the deletion would not refuse, and what deleting them frees (the footer's figures too).
     [[nodiscard]] std::size_t selectedFileCount() const { return m_selectedFileCount; }
     [[nodiscard]] std::int64_t selectedBytes() const { return m_selectedBytes; }
-    // The summary's figure to free: DuplicateKeepRules::wastedBytes of every group under the
-    // current rule, whatever is ticked.
+    // What moving them to the Trash frees once it is emptied (a name of one already in the Trash
+    // goes with it): the Trash confirmation's figure.
+    [[nodiscard]] std::int64_t selectedTrashBytes() const { return m_selectedTrashBytes; }
+    // The summary's figure to free: the sum of the cards' figures, DuplicateKeepRules::wastedBytes
+    // of every group under the current rule and ticks (a group's badge, else its rule, names the
+    // copy kept).
     [[nodiscard]] std::int64_t totalWasted() const { return m_totalWasted; }
     // The trash button's tint (duplicateSelectionRisk), kept up to date tick by tick.
     [[nodiscard]] SelectionRisk risk() const {
@@ -141,7 +147,7 @@ public:
         FileNode::Ptr node;
         std::string path;
         std::optional<FileStamp> now;
-        bool refused = false;
+        ListedDuplicateGroup::Refusal refusal;
     };
     void removePaths(const PathSet& deleted, const std::unordered_map<std::string, Successor>& successors = {});
     // The tree changed in place (a deletion, from any page): the files no longer in it leave their
@@ -164,7 +170,7 @@ private:
     // Keeps of each group the files for which keep(path, node, refused) holds, with what it puts
     // in their place; groups left with fewer than two go.
     void thin(const std::function<bool(std::string& path, FileNode::Ptr& node, std::optional<FileStamp>& stamp,
-                                       bool& refused)>& keep);
+                                       ListedDuplicateGroup::Refusal& refusal)>& keep);
     // After thin() and the unticking: the groups are measured and counted again, and a list that
     // had groups and has none says that no duplicates are left.
     void regrouped(bool hadGroups);
@@ -181,13 +187,16 @@ private:
     KeepStrategy m_strategy = KeepStrategy::oldest;
 
     std::unordered_multimap<std::string_view, Location> m_where;
-    // Per group: the files a deletion would take (those it does not refuse), and how many of them
-    // are ticked.
+    // Per group: the files a deletion would take (those it does not refuse; one more where a copy
+    // stays in place, so that it is never whole), and how many of them are ticked.
     std::vector<std::uint32_t> m_takenInGroup;
     std::vector<std::uint32_t> m_tickedInGroup;
+    // Per group: its card's figure to free.
+    std::vector<std::int64_t> m_wastedInGroup;
     std::size_t m_wholeGroups = 0;
     std::size_t m_selectedFileCount = 0;
     std::int64_t m_selectedBytes = 0;
+    std::int64_t m_selectedTrashBytes = 0;
     std::int64_t m_totalWasted = 0;
 };
 

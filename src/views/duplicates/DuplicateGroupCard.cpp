@@ -70,6 +70,12 @@ double bottomPadding(int row, int rowCount) {
     return row == rowCount - 1 ? kListPadding : kCardGap;
 }
 
+// Why the deletion would refuse a file of the group; empty when it would not.
+const std::string& refusalOf(const ListedDuplicateGroup& group, std::size_t file) {
+    static const std::string none;
+    return group.isRefused(file) ? group.refusals[file].reason : none;
+}
+
 const DuplicateGroupsModel* groupsOf(const QModelIndex& index) {
     return qobject_cast<const DuplicateGroupsModel*>(index.model());
 }
@@ -151,7 +157,7 @@ void DuplicateGroupCard::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->save();
     painter->setClipPath(Painting::roundedRect(card, kRadius));
     const PathSet& selected = groupsOf(index)->tickedPaths();
-    paintHeader(*painter, card, group, groupsOf(index)->keepStrategy());
+    paintHeader(*painter, card, group, groupsOf(index)->keepStrategy(), selected);
     painter->fillRect(QRectF(card.left(), card.top() + m_metrics.header, card.width(), 1), Theme::separator());
     const std::optional<std::string> kept = DuplicateKeepRules::keepPath(group, selected);
     for (std::size_t i = 0; i < group.group.files.size() && i < group.paths.size(); ++i) {
@@ -160,7 +166,8 @@ void DuplicateGroupCard::paint(QPainter* painter, const QStyleOptionViewItem& op
             continue;
         }
         const std::string& path = group.paths[i];
-        paintFile(*painter, row, *group.group.files[i], path, selected.contains(path), kept && *kept == path);
+        paintFile(*painter, row, *group.group.files[i], path, selected.contains(path), kept && *kept == path,
+                  refusalOf(group, i));
     }
     painter->restore();
     Painting::strokeInside(*painter, card, kRadius, Theme::withOpacity(Theme::separator(), 0.5), 0.7);
@@ -168,21 +175,22 @@ void DuplicateGroupCard::paint(QPainter* painter, const QStyleOptionViewItem& op
 }
 
 DuplicateGroupCard::HeaderWords DuplicateGroupCard::headerWords(const ListedDuplicateGroup& group,
-                                                                KeepStrategy strategy) {
+                                                                KeepStrategy strategy, const PathSet& selected) {
     // Copies share their length, not their blocks (a sparse copy), and a name whose file has
     // another name frees nothing: each copy counts what deleting it frees.
     return {qs(L10n::format("%@ 个相同文件", {Count::plain(group.group.files.size())})),
             qs(L10n::format("· 每个 %@", {formattedBytesShort(group.group.length())})),
-            qs(L10n::format("可释放 %@", {formattedBytesShort(DuplicateKeepRules::wastedBytes(group, strategy))}))};
+            qs(L10n::format("可释放 %@",
+                            {formattedBytesShort(DuplicateKeepRules::wastedBytes(group, strategy, selected))}))};
 }
 
 std::vector<BoxedText> DuplicateGroupCard::headerTexts(const QRectF& card, const ListedDuplicateGroup& group,
-                                                       KeepStrategy strategy) const {
+                                                       KeepStrategy strategy, const PathSet& selected) const {
     const QRectF inner(card.left() + kHeaderPadX, card.top() + kHeaderPadY, card.width() - 2 * kHeaderPadX,
                        m_metrics.header - 2 * kHeaderPadY);
     const double x = inner.left() + symbolWidth() + kHeaderSpacing;
 
-    const HeaderWords words = headerWords(group, strategy);
+    const HeaderWords words = headerWords(group, strategy, selected);
     const double freeWidth = QFontMetricsF(m_metrics.free).horizontalAdvance(words.free) + 1;
     const double limit = inner.right() - freeWidth - kHeaderSpacing;
     const double countWidth =
@@ -198,17 +206,18 @@ std::vector<BoxedText> DuplicateGroupCard::headerTexts(const QRectF& card, const
 }
 
 void DuplicateGroupCard::paintHeader(QPainter& painter, const QRectF& card, const ListedDuplicateGroup& group,
-                                     KeepStrategy strategy) const {
+                                     KeepStrategy strategy, const PathSet& selected) const {
     const QRectF symbol(card.left() + kHeaderPadX, card.top() + kHeaderPadY, symbolWidth(),
                         m_metrics.header - 2 * kHeaderPadY);
     Symbols::paint(painter, symbol, "square.on.square", Theme::warning(), 10);
-    for (const BoxedText& text : headerTexts(card, group, strategy)) {
+    for (const BoxedText& text : headerTexts(card, group, strategy, selected)) {
         text.paint(painter);
     }
 }
 
 DuplicateGroupCard::FileTexts DuplicateGroupCard::fileTexts(const QRectF& row, const FileNode& node,
-                                                            const std::string& path, bool kept) const {
+                                                            const std::string& path, bool kept,
+                                                            const std::string& refusal) const {
     const QRectF inner = row.adjusted(kRowPadX, kRowPadY, -kRowPadX, -kRowPadY);
     const double x = inner.left() + m_metrics.tickSize + kRowSpacing + kIcon + kRowSpacing;
     FileTexts f;
@@ -227,6 +236,16 @@ DuplicateGroupCard::FileTexts DuplicateGroupCard::fileTexts(const QRectF& row, c
     const QString folder = folderLine(node, path);
     const QFontMetricsF nameMetrics(m_metrics.name);
     const QFontMetricsF folderMetrics(m_metrics.folder);
+    // Why the deletion would refuse the file, at the row's end before the date: up to half the room,
+    // whole on hovering where it is shortened.
+    if (!refusal.empty()) {
+        const QString why = oneLine(refusal);
+        const double room = std::max(0.0, right - x);
+        const double width = std::min(QFontMetricsF(m_metrics.date).horizontalAdvance(why) + 1, room / 2);
+        f.texts.push_back({QRectF(right - width, inner.top(), width, inner.height()), m_metrics.date,
+                           Theme::secondary(), why, Qt::ElideRight, Qt::AlignRight});
+        right -= width + kRowSpacing;
+    }
     const double natural = std::max(nameMetrics.horizontalAdvance(name), folderMetrics.horizontalAdvance(folder)) + 1;
     const double textWidth = std::max(0.0, std::min(natural, right - badgeRoom - x));
     const double textHeight = nameMetrics.height() + 1 + folderMetrics.height();
@@ -244,17 +263,18 @@ DuplicateGroupCard::FileTexts DuplicateGroupCard::fileTexts(const QRectF& row, c
 }
 
 void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const FileNode& node, const std::string& path,
-                                   bool ticked, bool kept) const {
+                                   bool ticked, bool kept, const std::string& refusal) const {
     if (ticked) {
         painter.fillRect(row, Theme::withOpacity(Theme::accent(), 0.05));
     }
     const QRectF inner = row.adjusted(kRowPadX, kRowPadY, -kRowPadX, -kRowPadY);
     const double tick = m_metrics.tickSize;
-    ControlStyle::paintTickBox(painter, tickBox(row, tick), ticked);
+    // A file the deletion would refuse cannot be ticked: its box is disabled, and the row says why.
+    ControlStyle::paintTickBox(painter, tickBox(row, tick), ticked, refusal.empty());
     FileIconView::paint(painter,
                         QRectF(inner.left() + tick + kRowSpacing, inner.center().y() - kIcon / 2, kIcon, kIcon), node);
 
-    const FileTexts f = fileTexts(row, node, path, kept);
+    const FileTexts f = fileTexts(row, node, path, kept, refusal);
     for (const BoxedText& text : f.texts) {
         text.paint(painter);
     }
@@ -293,10 +313,11 @@ bool DuplicateGroupCard::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
     const ListedDuplicateGroup* group = groupOf(index);
     if (group != nullptr && event->type() == QEvent::ToolTip) {
         const QRectF card = cardRect(option.rect, index.row(), index.model()->rowCount());
-        if (showWholeTextAt(view->viewport(), event, headerTexts(card, *group, groupsOf(index)->keepStrategy()))) {
+        const PathSet& selected = groupsOf(index)->tickedPaths();
+        if (showWholeTextAt(view->viewport(), event,
+                            headerTexts(card, *group, groupsOf(index)->keepStrategy(), selected))) {
             return true;
         }
-        const PathSet& selected = groupsOf(index)->tickedPaths();
         const std::optional<std::string> kept = DuplicateKeepRules::keepPath(*group, selected);
         for (std::size_t i = 0; i < group->group.files.size() && i < group->paths.size(); ++i) {
             const QRectF row = rowRect(card, i);
@@ -304,8 +325,9 @@ bool DuplicateGroupCard::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
                 continue;
             }
             const std::string& path = group->paths[i];
-            if (showWholeTextAt(view->viewport(), event,
-                                fileTexts(row, *group->group.files[i], path, kept && *kept == path).texts)) {
+            const auto texts =
+                fileTexts(row, *group->group.files[i], path, kept && *kept == path, refusalOf(*group, i)).texts;
+            if (showWholeTextAt(view->viewport(), event, texts)) {
                 return true;
             }
         }

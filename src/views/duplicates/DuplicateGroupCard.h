@@ -16,8 +16,9 @@ namespace qnt {
 // Paints one group of identical files as a card of the duplicates page's list: a header with the
 // number of copies, the length of each and what deleting every copy but the kept one frees, then
 // a row per file with its tick box, icon, name, folder, the "保留" badge on the group's only
-// unticked file, and its date. The groups and the ticks come from the list's DuplicateGroupsModel. Only the tick box
-// reacts (it asks the page to tick or untick the file); the card keeps no state of its own.
+// unticked file, and its date. A file the deletion would refuse has a disabled box and says why. The groups and the
+// ticks come from the list's DuplicateGroupsModel. Only the tick box reacts (it asks the page to tick or untick the
+// file); the card keeps no state of its own.
 class DuplicateGroupCard : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -38,13 +39,14 @@ public:
     // The folder line of a file: its parent folder's path, or "—" once the file has no parent.
     [[nodiscard]] static QString folderLine(const FileNode& node, const std::string& path);
     // What the header says: the number of copies, the length of each, and what deleting every
-    // copy but the one the rule keeps frees (DuplicateKeepRules::wastedBytes).
+    // copy but the kept one (the badge's, else the rule's) frees (DuplicateKeepRules::wastedBytes).
     struct HeaderWords {
         QString count;
         QString each;
         QString free;
     };
-    [[nodiscard]] static HeaderWords headerWords(const ListedDuplicateGroup& group, KeepStrategy strategy);
+    [[nodiscard]] static HeaderWords headerWords(const ListedDuplicateGroup& group, KeepStrategy strategy,
+                                                 const PathSet& selected);
 
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -72,20 +74,21 @@ private:
 
     // The header's texts (headerWords) in their boxes.
     [[nodiscard]] std::vector<BoxedText> headerTexts(const QRectF& card, const ListedDuplicateGroup& group,
-                                                     KeepStrategy strategy) const;
-    // A file row's texts (its date, name and folder) and, on the kept file, where its badge goes.
+                                                     KeepStrategy strategy, const PathSet& selected) const;
+    // A file row's texts (its date, name and folder, and why the deletion would refuse it, when it
+    // would: refusal) and, on the kept file, where its badge goes.
     struct FileTexts {
         std::vector<BoxedText> texts;
         QString badge;
         QRectF badgeBox;
     };
-    [[nodiscard]] FileTexts fileTexts(const QRectF& row, const FileNode& node, const std::string& path,
-                                      bool kept) const;
+    [[nodiscard]] FileTexts fileTexts(const QRectF& row, const FileNode& node, const std::string& path, bool kept,
+                                      const std::string& refusal) const;
 
-    void paintHeader(QPainter& painter, const QRectF& card, const ListedDuplicateGroup& group,
-                     KeepStrategy strategy) const;
+    void paintHeader(QPainter& painter, const QRectF& card, const ListedDuplicateGroup& group, KeepStrategy strategy,
+                     const PathSet& selected) const;
     void paintFile(QPainter& painter, const QRectF& row, const FileNode& node, const std::string& path, bool ticked,
-                   bool kept) const;
+                   bool kept, const std::string& refusal) const;
 
     Toggle m_onToggle;
     Metrics m_metrics;

@@ -238,8 +238,9 @@ void DuplicatesView::finishDeletion(const std::set<std::string>& deleted, const 
         }
         for (const auto& name : names->second) {
             if (FileNode::Ptr node = m_state.findNode(name); node && !node->isDirectory) {
-                successors.emplace(path, DuplicateResults::Successor{node, name, FileStamp::atPath(name),
-                                                                     refusal && refusal(name).has_value()});
+                successors.emplace(path, DuplicateResults::Successor{
+                                             node, name, FileStamp::atPath(name),
+                                             ListedDuplicateGroup::refusalOf(refusal ? refusal(name) : std::nullopt)});
                 break;
             }
         }
@@ -251,20 +252,15 @@ void DuplicatesView::finishDeletion(const std::set<std::string>& deleted, const 
 
 void DuplicatesView::confirmTrash() {
     // What emptying the Trash then frees, as the notice after the move says it: a name of the file
-    // already in the Trash goes with these, unlike the footer's figure of a deletion for good.
-    std::vector<FileNode::Ptr> nodes;
-    for (const auto& file : m_results.selectedFiles()) {
-        if (!file.refused) {
-            nodes.push_back(file.node);
-        }
-    }
-    const AppState::DeletionPromise promise = m_state.deletionPromise(nodes, false);
+    // already in the Trash goes with these, unlike the footer's figure of a deletion for good. Kept
+    // up to date tick by tick, with each copy judged where it lies as the search listed it, so the
+    // alert opens at once whatever is ticked.
+    const Count files = Count::plain(static_cast<std::int64_t>(m_results.selectedFileCount()));
+    const std::string bytes = formattedBytesShort(m_results.selectedTrashBytes());
     // A child of the page: it counts this page's ticks and goes away with them.
-    m_trashAlert =
-        Widgets::openTrashAlert(qs(L10n::t("把选中的副本移到废纸篓？")),
-                                qs(L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。",
-                                                {Count::plain(promise.files), formattedBytesShort(promise.bytes)})),
-                                this, this, [this] { deleteSelected(false); });
+    m_trashAlert = Widgets::openTrashAlert(qs(L10n::t("把选中的副本移到废纸篓？")),
+                                           qs(L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。", {files, bytes})),
+                                           this, this, [this] { deleteSelected(false); });
     m_trashAlert->setObjectName(QStringLiteral("trashAlert"));
 }
 

@@ -159,22 +159,25 @@ TEST(KeepRulesTest, BadgeTotalsAndTint) {
     EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk({}, {}), SelectionRisk::positive);
 }
 
-// What a group wastes is what deleting every copy but the one the rule keeps frees, whatever is
-// ticked; a copy whose blocks another name keeps frees nothing, and a copy the deletion refuses
-// (one in the Trash) is neither ticked, kept while another can be, nor counted.
+// What a group wastes is what deleting every copy but the kept one frees; a copy whose blocks
+// another name keeps frees nothing. A copy the deletion refuses is never ticked nor counted: in the
+// Trash it is no copy kept while another can be, in a protected place it stays and is the one kept.
 TEST(KeepRulesTest, WastedBytesAreWhatDeletingAllButTheKeptCopyFrees) {
     const auto three = group({{"/d/a.bin", year(2020)}, {"/d/b.bin", year(2021)}, {"/d/c.bin", year(2022)}});
     // The same copies where deleting each frees something else: a whole copy, a sparse one, a
     // name whose blocks another name keeps.
     auto blocks = three;
     blocks.freed = {1'500'000, 4'096, 0};
-    // The oldest copy lies in the Trash's own folders.
-    const auto trashed = [](ListedDuplicateGroup g, std::vector<bool> refused) {
-        g.refused = std::move(refused);
+    const ListedDuplicateGroup::Refusal trash{"in the Trash", true};
+    const ListedDuplicateGroup::Refusal guarded{"protected", false};
+    const auto refused = [](ListedDuplicateGroup g, std::vector<ListedDuplicateGroup::Refusal> refusals) {
+        g.refusals = std::move(refusals);
         return g;
     };
-    const auto inTrash = trashed(three, {true, false, false});
-    const auto allInTrash = trashed(three, {true, true, true});
+    const auto inTrash = refused(three, {trash, {}, {}});
+    const auto allInTrash = refused(three, {trash, trash, trash});
+    const auto newestGuarded = refused(three, {{}, {}, guarded});
+    const auto guardedAndTrash = refused(three, {trash, guarded, {}});
     const struct {
         const char* name;
         const ListedDuplicateGroup& group;
@@ -190,19 +193,59 @@ TEST(KeepRulesTest, WastedBytesAreWhatDeletingAllButTheKeptCopyFrees) {
         {"oldest in the Trash", inTrash, KeepStrategy::oldest, 1, {"/d/c.bin"}, 1'500'000},
         {"manual passes the Trash", inTrash, KeepStrategy::manual, 1, {"/d/c.bin"}, 1'500'000},
         {"every copy in the Trash", allInTrash, KeepStrategy::newest, 2, {}, 0},
+        {"a protected copy is kept, not the oldest",
+         newestGuarded,
+         KeepStrategy::oldest,
+         2,
+         {"/d/a.bin", "/d/b.bin"},
+         3'000'000},
+        {"a protected copy is kept, not the Trash's",
+         guardedAndTrash,
+         KeepStrategy::manual,
+         1,
+         {"/d/c.bin"},
+         1'500'000},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DuplicateKeepRules::keepFile(c.group, c.strategy), c.kept) << c.name;
-        EXPECT_EQ(DuplicateKeepRules::selection({c.group}, c.strategy), c.ticked) << c.name;
-        EXPECT_EQ(DuplicateKeepRules::wastedBytes(c.group, c.strategy), c.wasted) << c.name;
+        const PathSet ticked = DuplicateKeepRules::selection({c.group}, c.strategy);
+        EXPECT_EQ(ticked, c.ticked) << c.name;
+        EXPECT_EQ(DuplicateKeepRules::wastedBytes(c.group, c.strategy, ticked), c.wasted) << c.name;
     }
-    EXPECT_EQ(DuplicateKeepRules::wastedBytes(ListedDuplicateGroup{}, KeepStrategy::oldest), 0);
+    EXPECT_EQ(DuplicateKeepRules::wastedBytes(ListedDuplicateGroup{}, KeepStrategy::oldest, {}), 0);
     // The copy in the Trash is no copy kept: the badge goes to the one outside, and ticking every
-    // copy outside warns; where the deletion would take nothing, nothing is at risk.
+    // copy outside warns; where the deletion would take nothing, nothing is at risk. A protected
+    // copy stays: it takes the badge, and no tick puts its group at risk.
     EXPECT_EQ(DuplicateKeepRules::keepPath(inTrash, {"/d/c.bin"}), "/d/b.bin");
     EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk({inTrash}, {"/d/b.bin", "/d/c.bin"}), SelectionRisk::warning);
     EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk({allInTrash}, {"/d/a.bin", "/d/b.bin", "/d/c.bin"}),
               SelectionRisk::positive);
+    EXPECT_EQ(DuplicateKeepRules::keepPath(newestGuarded, {"/d/a.bin", "/d/b.bin"}), "/d/c.bin");
+    EXPECT_EQ(DuplicateKeepRules::duplicateSelectionRisk({newestGuarded}, {"/d/a.bin", "/d/b.bin"}),
+              SelectionRisk::positive);
+}
+
+// The card's figure follows the copy left unticked, wherever the badge went by hand: the figure is
+// what deleting every other copy frees, so a badge moved onto the copy the others' blocks make
+// worth keeping leaves only what the others free. With no badge, the rule's copy counts.
+TEST(KeepRulesTest, TheFigureToFreeFollowsTheBadge) {
+    auto g = group({{"/d/a.bin", year(2020)}, {"/d/b.bin", year(2021)}, {"/d/c.bin", year(2022)}});
+    // a's blocks are kept by a name of it outside the group: deleting it frees nothing.
+    g.freed = {0, 3'000'000, 3'000'000};
+    const struct {
+        const char* name;
+        PathSet ticked;
+        std::int64_t wasted;
+    } cases[] = {
+        {"the rule's copy (a) kept", {"/d/b.bin", "/d/c.bin"}, 6'000'000},
+        {"badge moved to b", {"/d/a.bin", "/d/c.bin"}, 3'000'000},
+        {"badge moved to c", {"/d/a.bin", "/d/b.bin"}, 3'000'000},
+        {"two unticked: the rule's copy", {"/d/c.bin"}, 6'000'000},
+        {"all ticked: the rule's copy", {"/d/a.bin", "/d/b.bin", "/d/c.bin"}, 6'000'000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DuplicateKeepRules::wastedBytes(g, KeepStrategy::oldest, c.ticked), c.wasted) << c.name;
+    }
 }
 
 } // namespace

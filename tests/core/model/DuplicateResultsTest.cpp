@@ -1,4 +1,5 @@
 #include "model/DuplicateResults.h"
+#include "l10n/L10n.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ void expectCountsAgree(const DuplicateResults& r, const char* when) {
     }
     std::int64_t wasted = 0;
     for (const auto& group : r.groups()) {
-        wasted += DuplicateKeepRules::wastedBytes(group, r.keepStrategy());
+        wasted += DuplicateKeepRules::wastedBytes(group, r.keepStrategy(), r.selectedPaths());
     }
     EXPECT_EQ(r.selectedFileCount(), promised) << when;
     EXPECT_EQ(r.selectedBytes(), freed) << when;
@@ -214,36 +215,54 @@ TEST(DuplicateResultsTest, TheFigureToFreeFollowsTheRuleAndThePromiseTheTicks) {
     expectCountsAgree(r, "a group ticked whole");
 }
 
-// A copy in the Trash's own folders, which the deletion refuses: no rule ticks it or keeps it
-// while another can be kept, and no figure counts it, even ticked by hand.
+// A copy the deletion refuses is never ticked, by a rule or by hand, and no figure counts it. In
+// the Trash's own folders it is no copy kept while another can be; in a protected place it stays,
+// so it is the copy kept and every other can go.
 TEST(DuplicateResultsTest, ACopyTheDeletionRefusesIsNeitherTickedNorPromised) {
     const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}});
-    DuplicateResults r;
-    const auto token = r.beginSearch();
-    // a is the oldest copy, and lies in the Trash.
-    const auto groups = DuplicateResults::listed({found(root, {"a", "b", "c"}, 2'000'000)}, nullptr,
-                                                 [](const std::string& path) -> std::optional<std::string> {
-                                                     if (path == "/data/a") {
-                                                         return std::string("in the Trash");
-                                                     }
-                                                     return std::nullopt;
-                                                 });
-    ASSERT_TRUE(r.finishSearch(token, false, groups));
-    EXPECT_EQ(r.selectedPaths(), (PathSet{"/data/c"})) << "b is kept, a never ticked";
-    EXPECT_EQ(r.totalWasted(), 2'000'000);
-    EXPECT_EQ(r.selectedFileCount(), 1u);
-    r.toggle("/data/a");
-    EXPECT_EQ(r.selectedPaths().size(), 2u);
-    EXPECT_EQ(r.selectedFileCount(), 1u) << "ticked by hand, still not promised";
-    EXPECT_EQ(r.selectedBytes(), 2'000'000);
-    const auto files = r.selectedFiles();
-    ASSERT_EQ(files.size(), 2u) << "the deletion is handed it, and says why it refused";
-    EXPECT_TRUE(files[0].refused);
-    expectCountsAgree(r, "a refused copy ticked");
-    r.toggle("/data/a");
-    r.toggle("/data/b");
-    EXPECT_EQ(r.risk(), SelectionRisk::warning) << "no copy outside the Trash would stay";
-    expectCountsAgree(r, "every copy outside the Trash ticked");
+    const struct {
+        const char* name;
+        std::string reason; // of a, the oldest copy
+        PathSet ticked;
+        std::int64_t wasted;
+        PathSet tickedWhole; // every copy the deletion takes ticked by hand
+        SelectionRisk risk;
+    } cases[] = {
+        {"in the Trash",
+         L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除"),
+         {"/data/c"},
+         2'000'000,
+         {"/data/b", "/data/c"},
+         SelectionRisk::warning},
+        {"protected", "protected", {"/data/b", "/data/c"}, 4'000'000, {"/data/b", "/data/c"}, SelectionRisk::positive},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DuplicateResults r;
+        const auto token = r.beginSearch();
+        const auto groups = DuplicateResults::listed({found(root, {"a", "b", "c"}, 2'000'000)}, nullptr,
+                                                     [&c](const std::string& path) -> std::optional<std::string> {
+                                                         if (path == "/data/a") {
+                                                             return c.reason;
+                                                         }
+                                                         return std::nullopt;
+                                                     });
+        ASSERT_TRUE(r.finishSearch(token, false, groups));
+        EXPECT_EQ(r.groups()[0].refusals.at(0).reason, c.reason) << "the row says why";
+        EXPECT_EQ(r.selectedPaths(), c.ticked);
+        EXPECT_EQ(r.totalWasted(), c.wasted);
+        EXPECT_EQ(r.selectedFileCount(), c.ticked.size());
+        EXPECT_FALSE(r.canTick("/data/a"));
+        r.toggle("/data/a");
+        EXPECT_EQ(r.selectedPaths(), c.ticked) << "a tick by hand does nothing";
+        expectCountsAgree(r, "a refused copy clicked");
+        r.selectNone();
+        for (const auto& path : c.tickedWhole) {
+            r.toggle(path);
+        }
+        EXPECT_EQ(r.risk(), c.risk) << "whether a copy would stay";
+        expectCountsAgree(r, "every copy the deletion takes ticked");
+    }
 }
 
 // Another page deleted some of the files: they leave the groups, their ticks go, and a group left
@@ -334,7 +353,7 @@ TEST(DuplicateResultsTest, DeletedPathsLeaveTheirGroups) {
     const auto twin = FileNode::makeFile("a2", 2'000'000, 2'000'000, at(1'600'000'000));
     root->append(twin);
     r.toggle("/data/a");
-    r.removePaths({"/data/a"}, {{"/data/a", {twin, "/data/a2", std::nullopt}}});
+    r.removePaths({"/data/a"}, {{"/data/a", {twin, "/data/a2", std::nullopt, {}}}});
     ASSERT_EQ(r.groups().size(), 1u);
     EXPECT_EQ(pathsOf(r.groups()[0]), (std::vector<std::string>{"/data/a2", "/data/c"}));
     EXPECT_EQ(r.groups()[0].freed, (std::vector<std::int64_t>{2'000'000, 2'000'000}));
@@ -375,7 +394,7 @@ TEST(DuplicateResultsTest, ANameStandingInTakesOnlyTheChangeTimeOfNow) {
         DuplicateGroup group = found(root, {"a", "b"}, 2'000'000);
         group.found = {a, b};
         searched(r, {group});
-        r.removePaths({"/data/a"}, {{"/data/a", {child(root, "a2"), "/data/a2", now}}});
+        r.removePaths({"/data/a"}, {{"/data/a", {child(root, "a2"), "/data/a2", now, {}}}});
         ASSERT_EQ(r.groups().size(), 1u);
         EXPECT_EQ(pathsOf(r.groups()[0]), (std::vector<std::string>{"/data/a2", "/data/b"}));
         EXPECT_EQ(r.groups()[0].group.found, (std::vector<FileStamp>{kept, b}));

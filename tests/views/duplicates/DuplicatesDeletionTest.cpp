@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
 #include "platform/UserDefaults.h"
+#include "services/DeletionService.h"
 #include "views/controls/StyledButton.h"
 #include "views/duplicates/DuplicateGroupCard.h"
 #include "views/duplicates/DuplicateGroupsModel.h"
@@ -38,6 +39,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <variant>
 #include <vector>
 
@@ -159,8 +161,8 @@ TEST_F(DuplicatesTest, GroupsFollowADeletionFromAnotherPage) {
 }
 
 // A copy in the Trash's own folders, which the deletion refuses: the keep rule neither ticks it
-// nor keeps it in place of a copy outside, and no promise counts it; ticked by hand it is handed
-// over and the summary says why it stayed.
+// nor keeps it in place of a copy outside, no promise counts it, a click on its box does nothing
+// and its row says why. Everything promised goes.
 TEST_F(DuplicatesTest, ACopyInTheTrashIsNeitherTickedNorPromised) {
     const CopiesFolder copies(dir / "scanned");
     const std::string trashed = dataHome + "/Trash/files/b.bin";
@@ -173,25 +175,90 @@ TEST_F(DuplicatesTest, ACopyInTheTrashIsNeitherTickedNorPromised) {
     ASSERT_EQ(model().rowCount(), 2);
     ASSERT_EQ(groupPaths(0), (std::vector<std::string>{trashed, copies.b3, copies.b1, copies.b2}));
     EXPECT_EQ(model().tickedPaths(), (PathSet{copies.b1, copies.b2, copies.a1})) << "b3 is kept";
+    EXPECT_EQ(model().groupAt(0)->refusals.at(0).reason, L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除"))
+        << "what its row says";
     const std::int64_t bSize = allocated(copies.b1);
     const std::int64_t aSize = allocated(copies.a1);
     const std::string promised = formattedBytesShort(2 * bSize + aSize);
     EXPECT_EQ(textOf("wastedLabel"), qs(L10n::format("可释放 %@", {promised})));
 
     clickTick(0, 0);
-    EXPECT_EQ(textOf("selectedCountLabel"), qs("已选 4 个"));
+    EXPECT_EQ(model().tickedPaths(), (PathSet{copies.b1, copies.b2, copies.a1})) << "its box cannot be ticked";
+    EXPECT_EQ(textOf("selectedCountLabel"), qs("已选 3 个"));
     EXPECT_EQ(textOf("footerSelectionLabel"), qs(L10n::format("已选 %@ 个文件 · %@", {"3", promised})));
-    QTest::mouseClick(part<StyledButton>(page, "trashButton"), Qt::LeftButton);
-    auto* alert = findPart<QMessageBox>(page, "trashAlert");
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->informativeText(), qs(L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。", {"3", promised})));
-    alert->reject();
     trashTicked();
+    EXPECT_EQ(lastTrashPromise, L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。", {"3", promised}));
     EXPECT_TRUE(fs::exists(trashed));
-    EXPECT_EQ(state.alertMessage(),
-              L10n::format("成功 %@ 项，失败 %@ 项。\n\n%@",
-                           {Count::plain(3), Count::plain(1),
-                            "• b.bin：" + L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除")}));
+    EXPECT_FALSE(state.alertMessage().has_value()) << "nothing refused: " << *state.alertMessage();
+}
+
+// The card's figure to free is what deleting every copy but the one left unticked frees, as du
+// says once the Trash is emptied: with the badge moved by hand from a copy whose blocks a name
+// outside keeps to the other copy, and where a copy lies in a place the deletion refuses, which is
+// the copy kept, whatever the rule would have kept.
+TEST_F(DuplicatesTest, TheCopyKeptIsTheOneTheCardCounts) {
+    struct Case {
+        const char* name;
+        bool moveBadge;     // tick the rule's copy and untick the other
+        bool protectNewest; // the deletion refuses the newest copy
+    };
+    const Case cases[] = {{"the badge moved onto the copy others keep", true, false},
+                          {"a protected copy is kept", false, true}};
+    showPage();
+    pickSize(0);
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir / ("card" + std::to_string(index++));
+        const std::string older = folder + "/older.bin"; // with the badge moved: a name outside keeps its blocks
+        const std::string newer = folder + "/newer.bin";
+        const std::string newest = folder + "/newest.bin";
+        const std::string content(2'000'000, 'k');
+        test::writeFile(older, content);
+        test::writeFile(newer, content);
+        test::writeFile(newest, content);
+        setModified(older, 1'400'000'000);
+        setModified(newer, 1'500'000'000);
+        setModified(newest, 1'600'000'000);
+        if (c.moveBadge) {
+            ASSERT_EQ(::link(older.c_str(), (folder + "-outside.bin").c_str()), 0);
+        }
+        listRefusal = [c, newest] {
+            return DeletionService::PlaceRefusal([c, newest](const std::string& path) -> std::optional<std::string> {
+                if (c.protectNewest && path == newest) {
+                    return std::string("This item is also protected");
+                }
+                return std::nullopt;
+            });
+        };
+        scan(folder);
+        searchAndWait();
+        ASSERT_EQ(model().rowCount(), 1);
+        const auto figure = [&] {
+            return DuplicateGroupCard::headerWords(*model().groupAt(0), model().keepStrategy(), model().tickedPaths())
+                .free;
+        };
+        if (c.moveBadge) {
+            ASSERT_EQ(model().tickedPaths(), (PathSet{newer, newest})) << "the oldest is kept";
+            EXPECT_EQ(figure(), qs(L10n::format("可释放 %@", {formattedBytesShort(2 * allocated(newer))})));
+            clickTick(0, 0); // ticks older
+            clickTick(0, 2); // unticks newest: the badge is on it
+            ASSERT_EQ(model().tickedPaths(), (PathSet{older, newer}));
+        } else {
+            ASSERT_EQ(model().tickedPaths(), (PathSet{older, newer})) << "the protected copy is kept";
+        }
+        EXPECT_EQ(DuplicateKeepRules::keepPath(*model().groupAt(0), model().tickedPaths()), newest);
+        const std::int64_t before = test::duBytes(dir.path());
+        const QString promised = figure();
+        // Deleting older frees nothing where a name outside keeps its blocks.
+        const std::int64_t expected = allocated(newer) + (c.moveBadge ? 0 : allocated(older));
+        trashTicked();
+        std::filesystem::remove_all(dataHome + "/Trash");
+        const std::int64_t freed = before - test::duBytes(dir.path());
+        EXPECT_EQ(promised, qs(L10n::format("可释放 %@", {formattedBytesShort(freed)}))) << freed;
+        EXPECT_EQ(freed, expected);
+        EXPECT_TRUE(fs::exists(newest));
+    }
 }
 
 // Copies that cannot be moved (their folder is locked against the user who deletes) stay listed

@@ -154,7 +154,7 @@ TEST_F(DuplicatesTest, FiguresToFreeAreWhatDeletingTheTickedCopiesFrees) {
         ASSERT_EQ(relativeGroups(model(), disk + "/scanned"), std::vector<std::vector<std::string>>{c.group});
         const std::int64_t freed = c.freed(disk);
         const ListedDuplicateGroup& group = *model().groupAt(0);
-        const auto words = DuplicateGroupCard::headerWords(group, model().keepStrategy());
+        const auto words = DuplicateGroupCard::headerWords(group, model().keepStrategy(), model().tickedPaths());
         EXPECT_EQ(words.count, qs(L10n::format("%@ 个相同文件", {"2"})));
         EXPECT_EQ(words.each, qs(L10n::format("· 每个 %@", {formattedBytesShort(c.length)})));
         const QString toFree = qs(L10n::format("可释放 %@", {formattedBytesShort(freed)}));
@@ -200,7 +200,7 @@ TEST_F(DuplicatesTest, AnotherNameOfADeletedCopyTakesItsPlace) {
     const auto expectToFree = [&](std::int64_t wasted, const char* ticked, std::int64_t freed) {
         const ListedDuplicateGroup& group = *model().groupAt(0);
         const QString toFree = qs(L10n::format("可释放 %@", {formattedBytesShort(wasted)}));
-        EXPECT_EQ(DuplicateGroupCard::headerWords(group, model().keepStrategy()).free, toFree);
+        EXPECT_EQ(DuplicateGroupCard::headerWords(group, model().keepStrategy(), model().tickedPaths()).free, toFree);
         EXPECT_EQ(textOf("wastedLabel"), toFree);
         EXPECT_EQ(textOf("footerSelectionLabel"),
                   qs(L10n::format("已选 %@ 个文件 · %@", {ticked, formattedBytesShort(freed)})));

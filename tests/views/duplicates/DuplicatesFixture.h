@@ -248,8 +248,12 @@ protected:
     test::ScopedEnvironment trashHome{"XDG_DATA_HOME", dataHome};
     // The deletion the state runs: the live one unless a test puts another in its place.
     decltype(AppServices::deleteItems) deleteItems = AppServices::live().deleteItems;
+    // The judge of what the deletion would refuse, for each list: the live one unless a test puts
+    // another in its place.
+    decltype(AppServices::listRefusal) listRefusal = AppServices::live().listRefusal;
     AppState state{[this] {
         AppServices services = AppServices::live();
+        services.listRefusal = [this] { return listRefusal(); };
         services.deleteItems = [this](const std::vector<DeletionRequest>& requests, DeletionMode mode,
                                       const std::optional<std::string>& terminate,
                                       bool allowAdmin) { return deleteItems(requests, mode, terminate, allowAdmin); };
