@@ -28,6 +28,8 @@ public:
     }
 
     [[nodiscard]] AppState& state() { return *m_state; }
+    // The window's content, where the pages are found by their object names.
+    [[nodiscard]] RootView& root() { return *m_root; }
 
 private:
     // What the program does first, before the application object exists.

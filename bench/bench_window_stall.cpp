@@ -1,6 +1,11 @@
 // How long the window leaves a click or a key waiting while a scan runs through the program's
 // state and its tree is handed over to the window's pages (on the offscreen platform), while the
-// pages that build on the tree are shown, and while a rescan and a clear drop the tree. A timer on
+// pages that build on the tree are shown, and while a rescan and a clear drop the tree. Then, over
+// a tree of its own (100,000 files the large-files page lists and 20,000 duplicate copies, made as
+// empty files in a folder of the temporary folder, with the sizes of large files in the tree, and
+// removed at the end), while the duplicates page and the large-files page tick everything and move
+// it to a Trash of their own: the press of "Move to Trash" until its confirmation shows its
+// figures, the confirmation until the deletion runs, and the deletion's end. A timer on
 // the main thread ticks every 5 ms; the longest gap between two ticks is the longest the window
 // did not answer. Below 100 ms a user takes the window as answering at once. Beside it stands the
 // longest the main thread itself worked between two ticks: on a busy machine a gap holds time the
@@ -15,15 +20,29 @@
 #include "Corpus.h"
 #include "OffscreenWindow.h"
 
+#include "engine/DuplicateFinder.h"
+#include "platform/FileIdentity.h"
+#include "views/duplicates/DuplicatesView.h"
+#include "views/largeFiles/LargeFilesView.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QListView>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -110,6 +129,118 @@ struct Phase {
     double longestWork = 0;
 };
 
+constexpr int kLargeFolders = 1000;
+constexpr int kLargePerFolder = 100; // 100,000 large files
+constexpr int kCopyGroups = 10'000;  // of 3 copies each: 20,000 ticked
+constexpr int kCopyFolders = 100;
+constexpr std::int64_t kLargeSize = 60'000'000;
+constexpr std::int64_t kCopySize = 5'000'000;
+
+// A tree of real, empty files whose nodes carry the sizes the pages need, and the groups of
+// copies a search of it finds. The files lie in a folder of the temporary folder, removed with
+// everything a deletion put into the Trash kept beside them.
+class SelectionTree {
+public:
+    SelectionTree() {
+        std::error_code error;
+        const auto temporary = std::filesystem::temp_directory_path(error);
+        std::string pattern = ((error ? std::filesystem::path("/tmp") : temporary) / "qnt-stall-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            return;
+        }
+        m_folder = pattern;
+        // What goes to the Trash stays in this folder.
+        ::setenv("XDG_DATA_HOME", (m_folder + "/data").c_str(), 1);
+        root = qnt::FileNode::makeDirectory(m_folder);
+        const auto addFile = [](const qnt::FileNode::Ptr& folder, const std::string& folderPath,
+                                const std::string& name, std::int64_t size, std::int64_t seconds) {
+            const std::string path = folderPath + "/" + name;
+            const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+            ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+            struct stat st {};
+            ::stat(path.c_str(), &st);
+            auto node = qnt::FileNode::makeFile(name, size, size,
+                                                std::chrono::system_clock::time_point(std::chrono::seconds(seconds)));
+            node->setIdentity(qnt::FileIdentity::of(st));
+            folder->append(node);
+            return node;
+        };
+        const auto addFolder = [this](const std::string& name) {
+            const std::string path = m_folder + "/" + name;
+            ::mkdir(path.c_str(), 0755);
+            auto folder = qnt::FileNode::makeDirectory(name);
+            root->append(folder);
+            return std::make_pair(folder, path);
+        };
+        for (int f = 0; f < kLargeFolders; ++f) {
+            const auto [folder, path] = addFolder("large-" + std::to_string(f));
+            for (int i = 0; i < kLargePerFolder; ++i) {
+                addFile(folder, path, "file-" + std::to_string(i) + ".bin", kLargeSize, 1'600'000'000 + i);
+            }
+        }
+        std::vector<std::pair<qnt::FileNode::Ptr, std::string>> copyFolders;
+        for (int f = 0; f < kCopyFolders; ++f) {
+            copyFolders.push_back(addFolder("copies-" + std::to_string(f)));
+        }
+        for (int g = 0; g < kCopyGroups; ++g) {
+            qnt::DuplicateGroup group;
+            group.id = std::to_string(g);
+            group.size = kCopySize;
+            for (int k = 0; k < 3; ++k) {
+                const auto& [folder, path] = copyFolders[static_cast<std::size_t>((g + k) % kCopyFolders)];
+                const std::string name = "copy-" + std::to_string(g) + "-" + std::to_string(k) + ".bin";
+                group.files.push_back(addFile(folder, path, name, kCopySize, 1'500'000'000 + k));
+                group.found.push_back(qnt::FileStamp::atPath(path + "/" + name).value_or(qnt::FileStamp{}));
+            }
+            groups.push_back(std::move(group));
+        }
+        root->finalizeTree();
+    }
+    ~SelectionTree() {
+        if (!m_folder.empty()) {
+            std::error_code error;
+            std::filesystem::remove_all(m_folder, error);
+        }
+    }
+    SelectionTree(const SelectionTree&) = delete;
+    SelectionTree& operator=(const SelectionTree&) = delete;
+
+    [[nodiscard]] bool made() const { return root != nullptr; }
+
+    qnt::FileNode::Ptr root;
+    std::vector<qnt::DuplicateGroup> groups;
+
+private:
+    std::string m_folder;
+};
+
+// The visible trash confirmation of a page (an alert or the batch dialog), if one is open.
+QMessageBox* openConfirmation(QWidget& window) {
+    for (auto* box : window.findChildren<QMessageBox*>()) {
+        if (box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+QAbstractButton* destructiveButton(QMessageBox& box) {
+    for (QAbstractButton* button : box.buttons()) {
+        if (box.buttonRole(button) == QMessageBox::DestructiveRole) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+template <class T> T* part(QWidget& window, const char* name) {
+    return window.findChild<T*>(QString::fromUtf8(name));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -175,6 +306,79 @@ int main(int argc, char** argv) {
     state.clearScanResults();
     settle(2000);
     phases.push_back({"Settings -> Clear", meter.longestMilliseconds(), meter.longestWorkMilliseconds()});
+
+    // Everything ticked on the duplicates and large-files pages, and moved to the Trash.
+    SelectionTree selection;
+    if (!selection.made()) {
+        std::fprintf(stderr, "bench_window_stall: no folder for the selection steps in the temporary folder\n");
+        return 1;
+    }
+    QWidget& shown = window.root();
+    const auto record = [&](const std::string& name) {
+        phases.push_back({name, meter.longestMilliseconds(), meter.longestWorkMilliseconds()});
+    };
+    // Presses the page's trash button, confirms, and waits for the deletion's end: three phases.
+    const auto trashEverything = [&](const std::string& what, QAbstractButton* trash) {
+        meter.reset();
+        trash->click();
+        QMessageBox* box = nullptr;
+        (void)runUntil([&] { return (box = openConfirmation(shown)) != nullptr; }, 60'000);
+        settle(300);
+        record(what + ": Move to Trash until its confirmation");
+        QAbstractButton* confirm = box ? destructiveButton(*box) : nullptr;
+        if (!confirm) {
+            std::fprintf(stderr, "bench_window_stall: no confirmation for %s\n", what.c_str());
+            return;
+        }
+        meter.reset();
+        confirm->click();
+        (void)runUntil([&] { return state.isDeleting(); }, 60'000);
+        settle(100);
+        record(what + ": confirmed, the deletion starts");
+        meter.reset();
+        (void)runUntil([&] { return !state.isDeleting(); }, 30 * 60 * 1000);
+        settle(2000);
+        record(what + ": the deletion ends and the pages follow");
+    };
+    state.setRootNode(selection.root);
+    state.setCurrentNode(selection.root);
+    state.setSelectedNode(selection.root);
+    state.setSection(qnt::AppState::Section::duplicates);
+    settle(500);
+    auto* duplicates = shown.findChild<qnt::DuplicatesView*>();
+    if (duplicates) {
+        duplicates->setFinder([&selection](const qnt::FileNode::Ptr&, std::int64_t, const qnt::ScanCancellation&,
+                                           const qnt::DuplicateFinder::ProgressCallback&,
+                                           qnt::DuplicateFinder::TreeGuard*) { return selection.groups; });
+        duplicates->startScan();
+        (void)runUntil([&] { return part<QAbstractButton>(shown, "trashButton") != nullptr; }, 5 * 60 * 1000);
+        settle(1000);
+    }
+    if (auto* trash = part<QAbstractButton>(shown, "trashButton")) {
+        trashEverything("duplicates, " + std::to_string(2 * kCopyGroups) + " copies", trash);
+    } else {
+        std::fprintf(stderr, "bench_window_stall: the duplicates page showed no groups\n");
+    }
+
+    state.setSection(qnt::AppState::Section::largeFiles);
+    const auto listed = [&] {
+        auto* list = part<QListView>(shown, "listView");
+        return list && list->model() && list->model()->rowCount() == kLargeFolders * kLargePerFolder;
+    };
+    if (!runUntil(listed, 5 * 60 * 1000)) {
+        std::fprintf(stderr, "bench_window_stall: the large-files page did not list the files\n");
+    } else {
+        settle(1000);
+        meter.reset();
+        part<QAbstractButton>(shown, "selectAllButton")->click();
+        settle(500);
+        record("large files, Select All on " + std::to_string(kLargeFolders * kLargePerFolder));
+        if (auto* trash = part<QAbstractButton>(shown, "batchTrashButton")) {
+            trashEverything("large files, " + std::to_string(kLargeFolders * kLargePerFolder) + " files", trash);
+        }
+    }
+    state.clearScanResults();
+    settle(1000);
 
     std::printf("scanned %s: %lld files\n", folder.c_str(), static_cast<long long>(files));
     double longest = 0;

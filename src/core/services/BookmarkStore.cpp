@@ -5,7 +5,10 @@
 #include "platform/UserDatabase.h"
 #include "platform/UserDefaults.h"
 
+#include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 namespace qnt {
@@ -19,11 +22,34 @@ BookmarkCodec BookmarkCodec::platform() {
 }
 
 std::string BookmarkStore::realHomeDirectory() {
-    const std::string login = UserDatabase::loginName();
-    if (auto home = UserDatabase::homeDirectory(login); home && !home->empty()) {
-        return PathUtils::standardize(*home);
+    // The protection rules ask for it once per path, and a deletion or a list may hold 100,000:
+    // the user database, which takes a read of the accounts file per look-up, is asked once per
+    // account (and per name in the environment, which stands in where the database has none).
+    struct Asked {
+        uid_t uid = 0;
+        std::string user;
+        std::string logname;
+        bool operator==(const Asked&) const = default;
+    };
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value != nullptr ? value : "");
+    };
+    const Asked asked{UserDatabase::realUserId(), variable("USER"), variable("LOGNAME")};
+    static std::mutex mutex;
+    static std::optional<std::pair<Asked, std::string>> answered;
+    {
+        std::lock_guard lock(mutex);
+        if (answered && answered->first == asked) {
+            return answered->second;
+        }
     }
-    return "/Users/" + login;
+    const std::string login = UserDatabase::loginName();
+    const auto home = UserDatabase::homeDirectory(login);
+    std::string answer = home && !home->empty() ? PathUtils::standardize(*home) : "/Users/" + login;
+    std::lock_guard lock(mutex);
+    answered.emplace(asked, answer);
+    return answer;
 }
 
 BookmarkStore& BookmarkStore::shared() {
