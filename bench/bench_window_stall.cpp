@@ -133,7 +133,7 @@ constexpr int kLargeFolders = 1000;
 constexpr int kLargePerFolder = 100; // 100,000 large files
 constexpr int kCopyGroups = 10'000;  // of 3 copies each: 20,000 ticked
 constexpr int kCopyFolders = 100;
-constexpr std::int64_t kLargeSize = 60'000'000;
+constexpr std::int64_t kLargeSize = 150'000'000; // above the page's first threshold, 100 MB
 constexpr std::int64_t kCopySize = 5'000'000;
 
 // A tree of real, empty files whose nodes carry the sizes the pages need, and the groups of
