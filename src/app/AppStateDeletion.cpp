@@ -159,10 +159,10 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
 
 void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent, DeletionCompletion completion,
                                std::vector<DeletionOutcome> refused) {
-    std::vector<std::pair<FileNode::Ptr, std::optional<FileStamp>>> files;
+    std::vector<FileDeletion> files;
     files.reserve(nodes.size());
     for (const auto& node : nodes) {
-        files.emplace_back(node, std::nullopt);
+        files.push_back({node, std::nullopt, {}});
     }
     deleteFiles(files, permanent, std::move(completion), std::move(refused));
 }
@@ -189,16 +189,25 @@ AppState::DeletionPromise AppState::deletionPromise(const std::vector<FileNode::
 
 void AppState::deleteDuplicateCopies(const std::vector<FoundCopy>& copies, bool permanent,
                                      DeletionCompletion completion, std::vector<DeletionOutcome> refused) {
-    std::vector<std::pair<FileNode::Ptr, std::optional<FileStamp>>> files;
+    std::vector<FileDeletion> files;
     files.reserve(copies.size());
     for (const auto& copy : copies) {
-        files.emplace_back(copy.node, copy.found);
+        std::function<std::optional<std::string>()> keptCopyStays;
+        if (copy.keeps && !copy.keeps->empty()) {
+            // The page looked when it planned; the disk may have changed since, also while the
+            // copies before this one went.
+            keptCopyStays = [keeps = copy.keeps]() -> std::optional<std::string> {
+                const auto refusal = DuplicateResults::keptCopyRefusal(*keeps, FileStamp::atPath);
+                return refusal ? std::optional(DuplicateResults::refusalText(*refusal)) : std::nullopt;
+            };
+        }
+        files.push_back({copy.node, copy.found, std::move(keptCopyStays)});
     }
     deleteFiles(files, permanent, std::move(completion), std::move(refused));
 }
 
-void AppState::deleteFiles(const std::vector<std::pair<FileNode::Ptr, std::optional<FileStamp>>>& files, bool permanent,
-                           DeletionCompletion completion, std::vector<DeletionOutcome> refused) {
+void AppState::deleteFiles(const std::vector<FileDeletion>& files, bool permanent, DeletionCompletion completion,
+                           std::vector<DeletionOutcome> refused) {
     if (m_isDeleting) {
         return;
     }
@@ -206,7 +215,7 @@ void AppState::deleteFiles(const std::vector<std::pair<FileNode::Ptr, std::optio
     std::vector<DeletionRequest> requests;
     std::set<std::string> seen;
     std::int64_t total = 0;
-    for (const auto& [node, content] : files) {
+    for (const auto& [node, content, beforeActing] : files) {
         if (!node || node->isDirectory || node == m_rootNode) {
             continue;
         }
@@ -220,7 +229,7 @@ void AppState::deleteFiles(const std::vector<std::pair<FileNode::Ptr, std::optio
         }
         // A file listed twice is deleted once, and its size counts once in the notice.
         if (seen.insert(pathKey(path)).second) {
-            requests.push_back({path, node->identity(), content});
+            requests.push_back({path, node->identity(), content, beforeActing});
             total += node->size;
         }
         kept.emplace_back(node, std::move(path));
