@@ -459,8 +459,15 @@ private:
     // thread in posting order, and not at all once the state is gone.
     static void postToState(const QPointer<AppState>& state, std::function<void(AppState&)> fn);
 
-    // Detaches a deleted node under the tree guard.
+    // Detaches a deleted node under the tree guard; the banner's count of unreadable folders drops
+    // by those it held, when it belongs to the tree shown.
     void detachNode(const FileNode::Ptr& node, FileNode::Removal how);
+    // Takes count folders that could not be read off the banner's count (they left the tree).
+    void forgetUnreadableFolders(std::int64_t count);
+    // After moves to the Trash: each Trash folder the outcomes put items into that lies in the tree
+    // (or, where the scan did not meet it, the nearest folder above it the tree shows) is measured
+    // again, so that the totals keep the bytes the moves left on the disk.
+    void remeasureTrashFolders(const std::vector<DeletionOutcome>& outcomes);
     // Measures a folder of the tree again (after a deletion that removed only part of it) and
     // puts what is left in its place: its gone nodes leave, the totals of the rest and of its
     // ancestors follow the disk.

@@ -104,7 +104,10 @@ QString InspectorView::deleteMessage(const FileNode& node, const DirectoryInfo& 
         // Its counts would promise an empty folder.
         paragraphs << qs(L10n::format("%@ · 内容无法读取", {node.sizeText()}));
     } else {
-        paragraphs << qs(L10n::format("%@ · %@ 个文件", {node.sizeText(), Count::grouped(node.fileCount)}));
+        // A count below which something could not be read is a lower bound, as the stats say.
+        paragraphs << qs(node.holdsUnreadContent
+                             ? L10n::format("%@ · 至少 %@ 个文件", {node.sizeText(), Count::grouped(node.fileCount)})
+                             : L10n::format("%@ · %@ 个文件", {node.sizeText(), Count::grouped(node.fileCount)}));
         if (node.holdsUnreadContent) {
             paragraphs << qs(L10n::t("其中有无法读取的内容，实际的大小和文件数可能更大。"));
         }
