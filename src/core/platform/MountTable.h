@@ -11,10 +11,12 @@ namespace qnt {
 // own there, with the same device as the original: only the mount tells the two places apart,
 // and rename() never crosses from one mount to another.
 struct Mount {
-    long long id = 0;       // the kernel's mount id (statx's stx_mnt_id names the same)
-    std::string device;     // the file system's device, "major:minor" as listed
-    std::string root;       // the folder of that file system it shows ("/etc" for a bind of /etc), decoded
-    std::string mountPoint; // where it is mounted, as this process sees it: absolute, escapes decoded
+    long long id = 0;                // the kernel's mount id (statx's stx_mnt_id names the same)
+    std::string device;              // the file system's device, "major:minor" as listed
+    std::string root;                // the folder of that file system it shows ("/etc" for a bind of /etc), decoded
+    std::string mountPoint;          // where it is mounted, as this process sees it: absolute, escapes decoded
+    bool readOnly = false;           // this mount is read-only ("ro" among its own options)
+    bool fileSystemReadOnly = false; // the file system itself is ("ro" among its options after "-")
 };
 
 namespace MountTable {
