@@ -235,6 +235,9 @@ std::size_t endOutsideQuotes(std::string_view text, std::size_t from, std::strin
 // passes over the other reads as elements: such a file is not counted but refused.
 std::size_t agreedEnd(std::string_view text, std::size_t from, std::string_view mark) {
     const std::size_t end = text.find(mark, from);
+    if (end != kNoEnd && text.substr(from, end - from).find_first_of("\"'") == kNoEnd) {
+        return end; // no quote before it: every reader ends there
+    }
     for (const std::string_view quotes : {"\"", "'", "\"'"}) {
         if (endOutsideQuotes(text, from, mark, quotes) != end) {
             return kNoEnd;
