@@ -50,17 +50,32 @@ std::optional<std::string> decoded(std::string_view field) {
     return out;
 }
 
+// Whether the comma-separated options hold "ro".
+bool readOnlyIn(std::string_view options) {
+    while (!options.empty()) {
+        const std::size_t comma = options.find(',');
+        if (options.substr(0, comma) == "ro") {
+            return true;
+        }
+        options.remove_prefix(comma == std::string_view::npos ? options.size() : comma + 1);
+    }
+    return false;
+}
+
+// The next field of line (up to a space), taken off it.
+std::string_view nextField(std::string_view& line) {
+    const std::size_t space = line.find(' ');
+    const std::string_view field = line.substr(0, space);
+    line.remove_prefix(space == std::string_view::npos ? line.size() : space + 1);
+    return field;
+}
+
 std::optional<Mount> parseLine(std::string_view line) {
     // id, parent id, major:minor, root, mount point, ...
     std::string_view fields[5];
     std::size_t count = 0;
-    while (count < 5) {
-        const std::size_t space = line.find(' ');
-        fields[count++] = line.substr(0, space);
-        if (space == std::string_view::npos) {
-            break;
-        }
-        line.remove_prefix(space + 1);
+    while (count < 5 && !line.empty()) {
+        fields[count++] = nextField(line);
     }
     if (count < 5 || !isDigits(fields[0]) || fields[0].size() > 18) {
         return std::nullopt;
@@ -83,6 +98,14 @@ std::optional<Mount> parseLine(std::string_view line) {
     mount.device = fields[2];
     mount.root = std::move(*root);
     mount.mountPoint = std::move(*mountPoint);
+    // ... the mount's own options, optional fields, "-", the file system's type, its source and
+    // the options of the file system itself.
+    mount.readOnly = readOnlyIn(nextField(line));
+    while (!line.empty() && nextField(line) != "-") {
+    }
+    nextField(line);
+    nextField(line);
+    mount.fileSystemReadOnly = readOnlyIn(nextField(line));
     return mount;
 }
 

@@ -11,11 +11,13 @@ namespace qnt {
 // own there, with the same device as the original: only the mount tells the two places apart,
 // and rename() never crosses from one mount to another.
 struct Mount {
-    long long id = 0;       // the kernel's mount id (statx's stx_mnt_id names the same)
-    std::string device;     // the file system's device, "major:minor" as listed
-    std::string root;       // the folder of that file system it shows ("/etc" for a bind of /etc), decoded
-    std::string mountPoint; // where it is mounted, as this process sees it: absolute, escapes decoded
-    long long parentId = 0; // the mount it is attached to (0: not known)
+    long long id = 0;                // the kernel's mount id (statx's stx_mnt_id names the same)
+    std::string device;              // the file system's device, "major:minor" as listed
+    std::string root;                // the folder of that file system it shows ("/etc" for a bind of /etc), decoded
+    std::string mountPoint;          // where it is mounted, as this process sees it: absolute, escapes decoded
+    long long parentId = 0;          // the mount it is attached to (0: not known)
+    bool readOnly = false;           // this mount is read-only ("ro" among its own options)
+    bool fileSystemReadOnly = false; // the file system itself is ("ro" among its options after "-")
     // A later mount covers it: one attached at the same place on top of it, or one attached to the
     // same parent at a folder above its mount point, or it lies on a mount so covered. Nothing of
     // it can be reached at its mount point any more; it still holds its files, reached elsewhere.

@@ -52,6 +52,24 @@ TEST(MountTableTest, ReadsMountPointsAndSkipsWhatIsNotAMountLine) {
                                                 }));
 }
 
+// Whether a mount is read-only (its own options) and whether its file system is (the options
+// after the "-"): a folder bound read-only keeps a writable file system.
+TEST(MountTableTest, ReadsWhetherTheMountAndItsFileSystemAreReadOnly) {
+    const std::vector<Mount> mounts =
+        MountTable::parse("1 0 8:1 / / rw,relatime shared:1 - ext4 /dev/a rw,errors=remount-ro\n"
+                          "2 1 8:1 /srv /mnt/bound ro,relatime shared:1 - ext4 /dev/a rw\n"
+                          "3 1 11:0 / /media/cd ro,nosuid master:2 propagate_from:1 - iso9660 /dev/sr0 ro\n"
+                          "4 1 0:50 / /mnt/remounted rw - tmpfs tmpfs ro,size=64k\n"
+                          "5 1 0:51 / /mnt/read-only\\040name rw,ro - tmpfs tmpfs rw\n"
+                          "6 1 0:52 / /mnt/no-file-system-part ro\n");
+    std::vector<std::pair<bool, bool>> flags;
+    for (const Mount& mount : mounts) {
+        flags.emplace_back(mount.readOnly, mount.fileSystemReadOnly);
+    }
+    EXPECT_EQ(flags, (std::vector<std::pair<bool, bool>>{
+                         {false, false}, {true, false}, {true, true}, {false, true}, {true, false}, {true, false}}));
+}
+
 TEST(MountTableTest, RandomBytesNeverBreakTheParser) {
     std::mt19937 random(20261215);
     const std::string alphabet = "0123456789: /\\-\n\r\tab";

@@ -646,7 +646,8 @@ TEST_F(DeletionFixture, ItemOnABindMountUsesThatMountsTrash) {
     writeFile(volume + "/kept.txt", "kept");
     const DeletionOutcome onReadOnly = run({readOnly + "/kept.txt"}, DeletionMode::trash).front();
     EXPECT_FALSE(onReadOnly.success);
-    EXPECT_EQ(onReadOnly.message, L10n::t("所在磁盘是只读的，无法删除"));
+    EXPECT_EQ(onReadOnly.message,
+              L10n::format("「%@」处的挂载是只读的（所在磁盘本身可写），其中的项目无法删除或移动", {readOnly}));
 
     std::filesystem::remove_all(ownTrash);
     test::makeDirs(dir / "elsewhere");
