@@ -611,25 +611,30 @@ TEST_P(TextFits, EveryStateAUserReachesFitsItsTexts) {
 
     // Trees of their own in the analysis page: the whole disk with a protected system folder
     // selected (its reason in the inspector); a folder not read whole selected (its size a lower
-    // bound in words); the deepest folder below the home folder and below the whole disk (the
-    // first crumb the program's own words).
+    // bound in words); each folder down the deep path below the home folder and below the whole
+    // disk, whose first crumb is the program's own words (shown whole while the path is short
+    // enough, collapsed once it is not).
     {
-        const FileNode::Ptr disk = wholeDisk();
-        const FileNode::Ptr partly = partlyReadFolder(machine.folder());
-        const FileNode::Ptr home = deepBelow(AppState::realHomeDirectory());
-        const FileNode::Ptr diskDeep = deepBelow("/");
-        const struct {
-            const char* what;
+        struct Shown {
+            std::string what;
             FileNode::Ptr tree;
             FileNode::Ptr current;
             FileNode::Ptr selected;
-        } trees[] = {
-            {"disk", disk, disk, disk->children[0]},
-            {"partly-read-folder", partly, partly, partly->children[0]},
-            {"home-deepest-folder", home, deepestFolder(home).first, deepestFolder(home).first},
-            {"disk-deepest-folder", diskDeep, deepestFolder(diskDeep).first, deepestFolder(diskDeep).first},
         };
-        for (const auto& shown : trees) {
+        const FileNode::Ptr disk = wholeDisk();
+        const FileNode::Ptr partly = partlyReadFolder(machine.folder());
+        std::vector<Shown> trees{{"disk", disk, disk, disk->children[0]},
+                                 {"partly-read-folder", partly, partly, partly->children[0]}};
+        for (const auto& [what, top] :
+             {std::pair{"home", AppState::realHomeDirectory()}, std::pair{"whole-disk", std::string("/")}}) {
+            const FileNode::Ptr tree = deepBelow(top);
+            int level = 0;
+            for (FileNode::Ptr folder = tree; folder && folder->isDirectory; ++level) {
+                trees.push_back({std::string(what) + "-level-" + std::to_string(level), tree, folder, folder});
+                folder = folder->children.empty() ? nullptr : folder->children.front();
+            }
+        }
+        for (const Shown& shown : trees) {
             show(S::analysis);
             state.setRootNode(shown.tree);
             state.setCurrentNode(shown.current);
