@@ -25,6 +25,7 @@
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/StyledButton.h"
 #include "views/desktop/FolderPanel.h"
+#include "views/desktop/ToolkitTranslations.h"
 #include "views/extensions/ExtensionsView.h"
 #include "views/extensions/SystemExtensionGuideSheet.h"
 #include "views/shell/MainWindow.h"
@@ -387,6 +388,9 @@ protected:
     void TearDown() override {
         UserDefaults::standard().remove("fontScale");
         L10n::setOverrideCode(std::nullopt);
+        // The folder panel put the toolkit's translation of the language in place: the next test
+        // finds the toolkit in the language in force again.
+        ToolkitTranslations::follow();
     }
 
     // Waits for what the page starts when it shows, and for what a user would start on it.
