@@ -279,9 +279,14 @@ QWidget* InspectorView::stat(const QString& title, const QString& value, QWidget
         shown->setSizePolicy(policy);
         column->addWidget(shown);
     } else {
+        // A figure (with "至少" before it, for a folder not read whole) is never cut: it shrinks a
+        // little, then wraps between its words, and the cell grows taller.
         auto* shown = new ElidedLabel(value, Qt::ElideRight, valueFont, Theme::label(), cell);
         shown->setMinimumScaleFactor(0.8);
-        shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        shown->setSizePolicy(policy);
+        shown->setWrapsInsteadOfCutting(true);
         column->addWidget(shown);
     }
     // A cell beside a taller one (a kind on two lines) keeps its texts at the top.
