@@ -1,6 +1,7 @@
 #include "engine/FileSizeCalculator.h"
 
 #include "engine/FolderWalk.h"
+#include "platform/FileAttributes.h"
 #include "platform/FileIdentity.h"
 #include "platform/PathUtils.h"
 
@@ -76,9 +77,10 @@ public:
     };
     struct Worker {};
 
-    Shares(const std::vector<std::string>& folders, const std::vector<std::string>& files,
+    Shares(std::string path, const std::vector<std::string>& folders, const std::vector<std::string>& files,
            const std::vector<FileIdentity>& chargedElsewhere)
-        : m_elsewhere(chargedElsewhere.begin(), chargedElsewhere.end()) {
+        : m_path(std::move(path)), m_top(FileAttributes::of(AT_FDCWD, m_path)),
+          m_elsewhere(chargedElsewhere.begin(), chargedElsewhere.end()) {
         sizes.folders.resize(folders.size());
         sizes.files.resize(files.size());
         for (std::size_t i = 0; i < folders.size(); ++i) {
@@ -98,10 +100,20 @@ public:
 
     std::optional<Context> enter(const Context& parent, const Entry& entry, std::string_view name, Worker&) {
         Context child{parent.folder, join(parent.relative, name), FolderWalk::allocatedSize(entry)};
-        if (const auto it = m_folders.find(child.relative); it != m_folders.end()) {
-            child.folder = it->second;
+        const auto shown = m_folders.find(child.relative);
+        if (shown != m_folders.end()) {
+            child.folder = shown->second;
         }
-        return child;
+        if (!onAnotherMount(entry, child.relative)) {
+            return child;
+        }
+        // Attached there since the scan (a folder holding a mount is never deleted in part): what
+        // it shows lies elsewhere, and the deletion did not enter it either. The folder the tree
+        // shows there is still found, and counts nothing, as du -x counts it.
+        if (shown != m_folders.end()) {
+            sizes.folders[shown->second].found = true;
+        }
+        return std::nullopt;
     }
     void entry(const Context& folder, const Entry& entry, std::string_view name, Worker&) {
         if (entry.kind == Kind::unreadableStatus) {
@@ -150,6 +162,19 @@ private:
     static std::string join(const std::string& folder, std::string_view name) {
         return folder.empty() ? std::string(name) : folder + '/' + std::string(name);
     }
+    // Whether the folder entry at relative lies on another mount than the measured folder, as the
+    // removal walk tells it (a bind mount of the same file system included). Only a folder that
+    // the kernel marks as a mount's root, or that has another device, is looked at again.
+    [[nodiscard]] bool onAnotherMount(const Entry& entry, const std::string& relative) const {
+        if (!m_top || (!entry.mountRoot && entry.identity.device == m_top->device)) {
+            return false;
+        }
+        const auto attributes = FileAttributes::of(AT_FDCWD, PathUtils::appending(m_path, relative));
+        return attributes ? m_top->isOtherMount(*attributes) : entry.identity.device != m_top->device;
+    }
+
+    std::string m_path;
+    std::optional<FileAttributes> m_top;
     std::unordered_map<std::string, std::size_t> m_folders;
     std::unordered_map<std::string, std::size_t> m_files;
     std::unordered_set<FileIdentity, FileIdentityHash> m_linked;
@@ -162,7 +187,7 @@ ShownSizes FileSizeCalculator::measureShown(const std::string& rawPath, const st
                                             const std::vector<std::string>& files,
                                             const std::vector<FileIdentity>& chargedElsewhere) {
     const std::string path = PathUtils::standardize(rawPath);
-    Shares shares(folders, files, chargedElsewhere);
+    Shares shares(path, folders, files, chargedElsewhere);
     Entry root;
     if (!FolderWalk::examine(AT_FDCWD, path.c_str(), root) || root.kind != Kind::directory) {
         return std::move(shares.sizes);

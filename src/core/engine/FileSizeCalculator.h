@@ -55,7 +55,10 @@ namespace FileSizeCalculator {
 // files are paths relative to path ("" is the folder itself), each name joined by "/". An entry
 // that is neither is folded into the nearest folder above it, a further name of a
 // multiply-linked file counts as a file without bytes, as in measure(), and so does every name of
-// a file in chargedElsewhere (whose blocks the tree counts at a name outside the folder). Reentrant.
+// a file in chargedElsewhere (whose blocks the tree counts at a name outside the folder). The walk
+// stays on the folder's own mount, as the deletion's removal does: a folder where another mount is
+// attached (a bind mount included) counts nothing (a folder shown there is found), nothing below it
+// is met, and the tree's nodes below it are not found. Reentrant.
 [[nodiscard]] ShownSizes measureShown(const std::string& path, const std::vector<std::string>& folders,
                                       const std::vector<std::string>& files,
                                       const std::vector<FileIdentity>& chargedElsewhere = {});

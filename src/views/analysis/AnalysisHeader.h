@@ -28,6 +28,8 @@ public:
     // The breadcrumb text of a node: "个人文件夹" for the real home folder, "整块磁盘" for "/",
     // else its display name.
     [[nodiscard]] static QString label(const FileNode& node);
+    // Whether that text is the program's own words ("个人文件夹", "整块磁盘") rather than a name.
+    [[nodiscard]] static bool labelIsOwnWords(const FileNode& node);
 
     // How the crumbs share the area: the first `collapsed` of them (the farthest parents) are gathered
     // into one leading crumb, and widths holds each crumb's width, root first, 0 for a collapsed one.
