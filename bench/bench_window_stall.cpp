@@ -149,9 +149,12 @@ public:
             return;
         }
         m_folder = pattern;
-        // What goes to the Trash stays in this folder.
+        // What goes to the Trash stays in this folder, beside the tree shown (a Trash inside it would
+        // be measured again after each move, giving the files their real, empty sizes).
         ::setenv("XDG_DATA_HOME", (m_folder + "/data").c_str(), 1);
-        root = qnt::FileNode::makeDirectory(m_folder);
+        const std::string shown = m_folder + "/tree";
+        ::mkdir(shown.c_str(), 0755);
+        root = qnt::FileNode::makeDirectory(shown);
         const auto addFile = [](const qnt::FileNode::Ptr& folder, const std::string& folderPath,
                                 const std::string& name, std::int64_t size, std::int64_t seconds) {
             const std::string path = folderPath + "/" + name;
@@ -170,7 +173,7 @@ public:
             return node;
         };
         const auto addFolder = [this](const std::string& name) {
-            const std::string path = m_folder + "/" + name;
+            const std::string path = m_folder + "/tree/" + name;
             ::mkdir(path.c_str(), 0755);
             auto folder = qnt::FileNode::makeDirectory(name);
             root->append(folder);

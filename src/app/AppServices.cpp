@@ -14,7 +14,7 @@ AppServices AppServices::live() {
     services.scanTree = &DiskScanner::scan;
     services.protectionReason = [](const std::string& path) { return DeletionService::protectionReason(path); };
     services.judgePlace = [](const std::string& path) { return DeletionService::judgePlace(path); };
-    services.listRefusal = [] { return DeletionService::listRefusal(); };
+    services.listJudgement = [] { return DeletionService::listJudgement(); };
     services.deleteItems = [](const std::vector<DeletionRequest>& requests, DeletionMode mode,
                               const std::optional<std::string>& terminateBundleID, bool allowAdmin) {
         return DeletionService::deleteItems(requests, mode, terminateBundleID, allowAdmin);

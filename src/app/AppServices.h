@@ -40,10 +40,11 @@ struct AppServices {
     // place and every place a mount shows it at), without deleting; reads the mount table. Unset:
     // the path's protection alone counts.
     std::function<PlaceVerdict(const std::string& path)> judgePlace;
-    // A judge, for one list or promise, of what the deletion would refuse of each item: the
-    // translated reason, or nothing. Made on any thread and then used on one; it reads the disk
-    // and the mount table (once per judge). Unset: nothing is refused beyond the path's rules.
-    std::function<DeletionService::PlaceRefusal()> listRefusal;
+    // A judge, for one list or promise, of what the deletion would refuse of each item: its verdict
+    // (the translated reason, or nothing, and its kind). Made on any thread and then used on one;
+    // it reads the disk and the mount table (once per judge). Unset: nothing is refused beyond the
+    // path's rules.
+    std::function<DeletionService::PlaceJudgement()> listJudgement;
 
     // Deletes each item in order while it is what was shown, one outcome per item (background).
     std::function<std::vector<DeletionOutcome>(const std::vector<DeletionRequest>& requests, DeletionMode mode,

@@ -25,6 +25,7 @@
 #include <shared_mutex>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -173,6 +174,8 @@ public:
     // may go. It reads the disk and, once, the mount table: make one per list, pass it to the
     // thread that lists, and use it there. Empty when the services give none.
     [[nodiscard]] DeletionService::PlaceRefusal listRefusal() const;
+    // The same judge, with the whole verdict of each item (of what kind its refusal is).
+    [[nodiscard]] DeletionService::PlaceJudgement listJudgement() const;
 
     // Applications and leftovers.
     // Builds the application list with sizes in the background, unless it is loading, or loaded
@@ -327,7 +330,7 @@ public:
     // (each a failed outcome with its reason); they count as failures in the summary, which they
     // make even when nothing was left to delete. A protected file, or one no longer in the tree,
     // is refused the same way, with the reason.
-    void deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent, DeletionCompletion completion = {},
+    void deleteFileNodes(std::vector<FileNode::Ptr> nodes, bool permanent, DeletionCompletion completion = {},
                          std::vector<DeletionOutcome> refused = {});
     // What deleteFileNodes of these nodes would take and free, for its confirmation to promise:
     // the files it would not refuse (by their path's rules, the place they lie at and every place a
@@ -349,8 +352,13 @@ public:
     // deleteFileNodes for copies of duplicates: each goes only while its content is as found too,
     // and, where its group keeps copies, while one of them is still the file found, looked at on
     // the deleting thread right before the copy goes (its failure then says which of the two).
-    void deleteDuplicateCopies(const std::vector<FoundCopy>& copies, bool permanent, DeletionCompletion completion = {},
-                               std::vector<DeletionOutcome> refused = {});
+    void deleteDuplicateCopies(const std::vector<FoundCopy>& copies, bool permanent,
+                               DeletionCompletion completion = {});
+    // The same for a plan of the duplicates page, its ticked copies (a file held by two groups goes
+    // once, as the later one found it). The plan's check (DuplicateResults::checkPlan), which reads
+    // every copy of its groups, is made on the deleting thread before the first copy goes: a group
+    // it refuses keeps all its copies, each failure saying why.
+    void deleteDuplicatePlan(DuplicateResults::DeletionPlan plan, bool permanent, DeletionCompletion completion = {});
     // Uninstalls or cleans up: deletes the selected leftovers of the application. With the bundle
     // selected, a running application is refused (unless "autoQuitApps") and asked to quit by the
     // service first. Removes what was deleted from the lists; a notice, or the summary alert.
@@ -464,10 +472,10 @@ private:
     void detachNode(const FileNode::Ptr& node, FileNode::Removal how);
     // Takes count folders that could not be read off the banner's count (they left the tree).
     void forgetUnreadableFolders(std::int64_t count);
-    // After moves to the Trash: each Trash folder the outcomes put items into that lies in the tree
+    // After moves to the Trash: each Trash folder items were put into that lies in the tree
     // (or, where the scan did not meet it, the nearest folder above it the tree shows) is measured
     // again, so that the totals keep the bytes the moves left on the disk.
-    void remeasureTrashFolders(const std::vector<DeletionOutcome>& outcomes);
+    void remeasureTrashFolders(const std::set<std::string>& trashFolders);
     // Measures a folder of the tree again (after a deletion that removed only part of it) and
     // puts what is left in its place: its gone nodes leave, the totals of the rest and of its
     // ancestors follow the disk.
@@ -481,22 +489,46 @@ private:
         // When asked for: what deleting the paths frees, measured before deleting (a file they
         // share counts once, one that another name keeps not at all).
         std::int64_t measuredBytes = 0;
+        // Nodes of the tree whose items went, in order: detached on the main thread before the run
+        // is applied, a slice at a time, so that the window answers whatever their number.
+        std::vector<FileNode::Ptr> gone;
+        // Filled as they are detached: the blocks other names of their files keep (not freed).
+        std::int64_t keptByOtherNames = 0;
+        // Where moves to the Trash put the run's items: each Trash folder (not "files" in it).
+        std::set<std::string> trashFolders;
     };
+    using ApplyDeletion = std::function<void(AppState&, const DeletionRun&)>;
     // Sets isDeleting and deletes in the background (measuring the paths first when asked); on the
     // main thread clears isDeleting and hands over one outcome per path (failed ones for whatever
     // the service could not report).
     void runDeletion(std::vector<DeletionRequest> requests, bool permanent,
-                     std::optional<std::string> terminateBundleID, bool measureFirst,
-                     std::function<void(AppState&, const DeletionRun&)> apply);
-    // deleteFileNodes and deleteDuplicateCopies: each node with the content it must still have, if
-    // any, and what must still hold right before it goes.
-    struct FileDeletion {
-        FileNode::Ptr node;
-        std::optional<FileStamp> content;
-        std::function<std::optional<std::string>()> beforeActing = {};
+                     std::optional<std::string> terminateBundleID, bool measureFirst, ApplyDeletion apply);
+    // Deletes requests one at a time on the deleting thread, until a stop: one outcome per request
+    // (failed ones for those a stop left).
+    using DeleteEach = std::function<std::vector<DeletionOutcome>(const std::vector<DeletionRequest>& requests)>;
+    // The same, with the whole run made on the deleting thread by work, which deletes through the
+    // DeleteEach it is handed. urls: what counts as failed should work end in an exception. The
+    // run's gone nodes are detached before isDeleting clears and apply runs.
+    void runDeletion(std::function<DeletionRun(const DeleteEach&)> work, std::vector<std::string> urls, bool permanent,
+                     std::optional<std::string> terminateBundleID, ApplyDeletion apply);
+    // Detaches the run's gone nodes from index from on, in slices of a few milliseconds with the
+    // event loop running between them, then calls then.
+    void detachGone(std::shared_ptr<DeletionRun> run, std::size_t from, FileNode::Removal how,
+                    std::function<void()> then);
+    // What a look on the deleting thread finds before the first file goes (it reads the disk): the
+    // files it holds back, each a failed outcome with its reason, and what must still hold right
+    // before each other one goes, by its path in the tree (its refusal then, or nothing).
+    struct FilesChecked {
+        std::vector<DeletionOutcome> refused;
+        std::unordered_map<std::string, std::function<std::optional<std::string>()>> beforeActing;
     };
-    void deleteFiles(const std::vector<FileDeletion>& files, bool permanent, DeletionCompletion completion,
-                     std::vector<DeletionOutcome> refused);
+    using FilesCheck = std::function<FilesChecked()>;
+    // deleteFileNodes and deleteDuplicateCopies: each node, with the content it must still have
+    // (contents: one per node, or none for none). The nodes are sorted out, their paths built and
+    // judged, and the files checked (check) and deleted on the deleting thread: only what needs no
+    // walk of the tree is done here, so that the window answers whatever their number.
+    void deleteFiles(std::vector<FileNode::Ptr> nodes, std::vector<FileStamp> contents, bool permanent,
+                     DeletionCompletion completion, std::vector<DeletionOutcome> refused, FilesCheck check = {});
 
     // A scan asked for while a deletion ran, waiting for it to end.
     struct WaitingScan {

@@ -8,6 +8,8 @@
 #include "platform/PathUtils.h"
 #include "platform/UserDefaults.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -50,6 +53,32 @@ std::int64_t unreadableFoldersIn(const FileNode& top) {
     return count;
 }
 
+// The Trash folders the outcomes' moves put items into ("<trash>/files/<name>": the Trash folder
+// holds the record in "info" beside it too).
+std::set<std::string> trashFoldersOf(const std::vector<DeletionOutcome>& outcomes) {
+    std::set<std::string> folders;
+    for (const auto& outcome : outcomes) {
+        if (outcome.success && outcome.trashedURL) {
+            folders.insert(PathUtils::deletingLastComponent(PathUtils::deletingLastComponent(*outcome.trashedURL)));
+        }
+    }
+    return folders;
+}
+
+// What must still hold right before a copy goes: one of the copies its group keeps is still the
+// file found. The page looked when it planned; the disk may have changed since, also while the
+// copies before this one went.
+std::function<std::optional<std::string>()>
+keptCopyStays(std::shared_ptr<const std::vector<DuplicateResults::KeptCopy>> keeps) {
+    if (!keeps || keeps->empty()) {
+        return {};
+    }
+    return [keeps = std::move(keeps)]() -> std::optional<std::string> {
+        const auto refusal = DuplicateResults::keptCopyRefusal(*keeps, FileStamp::atPath);
+        return refusal ? std::optional(DuplicateResults::refusalText(*refusal)) : std::nullopt;
+    };
+}
+
 } // namespace
 
 void AppState::detachNode(const FileNode::Ptr& node, FileNode::Removal how) {
@@ -69,24 +98,16 @@ void AppState::forgetUnreadableFolders(std::int64_t count) {
     }
 }
 
-void AppState::remeasureTrashFolders(const std::vector<DeletionOutcome>& outcomes) {
-    if (!m_rootNode) {
+void AppState::remeasureTrashFolders(const std::set<std::string>& trashFolders) {
+    if (!m_rootNode || trashFolders.empty()) {
         return;
     }
     const std::string rootPath = m_rootNode->path();
-    std::set<std::string> trashFolders;
-    for (const auto& outcome : outcomes) {
-        if (outcome.success && outcome.trashedURL) {
-            // "<trash>/files/<name>": the Trash folder holds the record in "info" beside it too.
-            std::string folder =
-                PathUtils::deletingLastComponent(PathUtils::deletingLastComponent(*outcome.trashedURL));
-            if (PathUtils::isSameOrBelow(folder, rootPath)) {
-                trashFolders.insert(std::move(folder));
-            }
-        }
-    }
     std::vector<FileNode::Ptr> measured;
     for (std::string at : trashFolders) {
+        if (!PathUtils::isSameOrBelow(at, rootPath)) {
+            continue;
+        }
         // A Trash folder made by this move, which the scan did not meet, counts in the folder
         // above it that the tree shows.
         FileNode::Ptr node = findNode(at);
@@ -113,21 +134,15 @@ bool AppState::belongsToCurrentTree(const FileNode::Ptr& node) const {
 }
 
 void AppState::runDeletion(std::vector<DeletionRequest> requests, bool permanent,
-                           std::optional<std::string> terminateBundleID, bool measureFirst,
-                           std::function<void(AppState&, const DeletionRun&)> apply) {
-    setIsDeleting(true);
-    m_deletionStop = std::make_shared<std::atomic<bool>>(false);
-    QPointer<AppState> self(this);
-    auto deleteItems = m_services.deleteItems;
-    auto measure = m_services.measureItem;
+                           std::optional<std::string> terminateBundleID, bool measureFirst, ApplyDeletion apply) {
     std::vector<std::string> urls;
     urls.reserve(requests.size());
     for (const auto& request : requests) {
         urls.push_back(request.url);
     }
-    runInBackground(
-        [self, deleteItems, measure, requests = std::move(requests), permanent, terminateBundleID, measureFirst,
-         stop = m_deletionStop] {
+    auto measure = m_services.measureItem;
+    runDeletion(
+        [requests = std::move(requests), measure, measureFirst](const DeleteEach& deleteEach) {
             DeletionRun run;
             if (measureFirst) {
                 // Taken before anything is deleted, so it includes the items that will fail.
@@ -142,33 +157,107 @@ void AppState::runDeletion(std::vector<DeletionRequest> requests, bool permanent
                 }
                 run.measuredBytes = SharedBlocks::freed(parts);
             }
-            const bool allowAdmin = !self.isNull() && UserDefaults::standard().boolValue("allowAdminDelete");
-            // One item at a time, so that a stop (the program is asked to end) comes between two
-            // items and never inside one: an item half moved to the Trash would leave its record
-            // there without its file. The application to quit is asked before the first item.
-            for (std::size_t i = 0; i < requests.size() && !stop->load(); ++i) {
-                const auto one = deleteItems({requests[i]}, permanent ? DeletionMode::permanent : DeletionMode::trash,
-                                             i == 0 ? terminateBundleID : std::nullopt, allowAdmin);
-                run.outcomes.insert(run.outcomes.end(), one.begin(), one.end());
-            }
+            run.outcomes = deleteEach(requests);
             return run;
         },
-        [urls = std::move(urls), apply](AppState& state, std::optional<DeletionRun> result) {
-            state.setIsDeleting(false);
-            // The service promises one outcome per path; anything it could not say counts as failed,
-            // never as deleted.
-            DeletionRun run = result.value_or(DeletionRun{});
-            for (std::size_t i = run.outcomes.size(); i < urls.size(); ++i) {
-                run.outcomes.push_back(DeletionOutcome{urls[i], false, std::nullopt, std::nullopt});
+        std::move(urls), permanent, std::move(terminateBundleID), std::move(apply));
+}
+
+void AppState::runDeletion(std::function<DeletionRun(const DeleteEach&)> work, std::vector<std::string> urls,
+                           bool permanent, std::optional<std::string> terminateBundleID, ApplyDeletion apply) {
+    setIsDeleting(true);
+    m_deletionStop = std::make_shared<std::atomic<bool>>(false);
+    QPointer<AppState> self(this);
+    auto deleteItems = m_services.deleteItems;
+    runInBackground(
+        [self, deleteItems, work = std::move(work), permanent, terminateBundleID, stop = m_deletionStop] {
+            const bool allowAdmin = !self.isNull() && UserDefaults::standard().boolValue("allowAdminDelete");
+            const DeleteEach deleteEach = [&](const std::vector<DeletionRequest>& requests) {
+                std::vector<DeletionOutcome> outcomes;
+                outcomes.reserve(requests.size());
+                // One item at a time, so that a stop (the program is asked to end) comes between two
+                // items and never inside one: an item half moved to the Trash would leave its record
+                // there without its file. The application to quit is asked before the first item.
+                for (std::size_t i = 0; i < requests.size() && !stop->load(); ++i) {
+                    const auto one =
+                        deleteItems({requests[i]}, permanent ? DeletionMode::permanent : DeletionMode::trash,
+                                    i == 0 ? terminateBundleID : std::nullopt, allowAdmin);
+                    outcomes.insert(outcomes.end(), one.begin(), one.end());
+                }
+                // The service promises one outcome per path; anything it could not say counts as
+                // failed, never as deleted.
+                for (std::size_t i = outcomes.size(); i < requests.size(); ++i) {
+                    outcomes.push_back(DeletionOutcome{requests[i].url, false, std::nullopt, std::nullopt});
+                }
+                outcomes.resize(requests.size());
+                return outcomes;
+            };
+            return work(deleteEach);
+        },
+        [urls = std::move(urls), apply = std::move(apply), permanent](AppState& state,
+                                                                      std::optional<DeletionRun> result) {
+            auto run = std::make_shared<DeletionRun>(std::move(result).value_or(DeletionRun{}));
+            // Nothing is known of a run that ended in an exception: whatever it was handed failed.
+            for (std::size_t i = run->outcomes.size(); i < urls.size(); ++i) {
+                run->outcomes.push_back(DeletionOutcome{urls[i], false, std::nullopt, std::nullopt});
             }
             const std::uint64_t edits = state.m_treeEdits;
-            apply(state, run);
-            if (state.m_treeEdits != edits) {
-                emit state.treeChanged();
-            }
-            // A scan asked for meanwhile walks now, over what the deletion left.
-            state.resumeWaitingScan();
+            state.detachGone(run, 0, permanent ? FileNode::Removal::permanent : FileNode::Removal::toTrash,
+                             [&state, run, apply, edits] {
+                                 state.setIsDeleting(false);
+                                 apply(state, *run);
+                                 if (state.m_treeEdits != edits) {
+                                     emit state.treeChanged();
+                                 }
+                                 // A scan asked for meanwhile walks now, over what the deletion left.
+                                 state.resumeWaitingScan();
+                             });
         });
+}
+
+void AppState::detachGone(std::shared_ptr<DeletionRun> run, std::size_t from, FileNode::Removal how,
+                          std::function<void()> then) {
+    // A slice stays well under what a user notices, however slow the machine; the lock is taken
+    // once per slice, so that a walk of the tree on another thread waits no longer either.
+    constexpr qint64 kSliceNanoseconds = 8'000'000;
+    constexpr std::size_t kSliceNodes = 4096;
+    QElapsedTimer clock;
+    clock.start();
+    std::size_t next = from;
+    std::optional<FileNode::Ptr> reselect;
+    std::int64_t unreadable = 0;
+    {
+        std::unique_lock lock(*m_treeGuard);
+        for (; next < run->gone.size(); ++next) {
+            if (next - from == kSliceNodes ||
+                (next > from && (next - from) % 64 == 0 && clock.nsecsElapsed() >= kSliceNanoseconds)) {
+                break;
+            }
+            const FileNode::Ptr& node = run->gone[next];
+            if (!reselect && m_selectedNode == node) {
+                const FileNode::Ptr parent = node->parent.lock();
+                reselect = parent ? parent : m_currentNode;
+            }
+            // One at a time: after one name of a file went, the next one carries its blocks, so
+            // deleting both frees them.
+            run->keptByOtherNames += node->bytesKeptByOtherNames(how);
+            unreadable += belongsToCurrentTree(node) ? unreadableFoldersIn(*node) : 0;
+            node->removeFromParentAdjustingAncestors(how);
+            ++m_treeEdits;
+        }
+    }
+    // Outside the guard: what follows the selection or the banner may read the tree.
+    if (reselect) {
+        setSelectedNode(*reselect);
+    }
+    forgetUnreadableFolders(unreadable);
+    if (next < run->gone.size()) {
+        QTimer::singleShot(0, this, [this, run = std::move(run), next, how, then = std::move(then)]() mutable {
+            detachGone(std::move(run), next, how, std::move(then));
+        });
+        return;
+    }
+    then();
 }
 
 void AppState::stopDeletionAfterCurrentItem() {
@@ -216,7 +305,7 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
                         state.removeDeletedApp(url);
                     }
                     // What went into a Trash the tree holds is still on the disk there.
-                    state.remeasureTrashFolders(run.outcomes);
+                    state.remeasureTrashFolders(trashFoldersOf(run.outcomes));
                     const std::string bytes = formattedBytesShort(freed);
                     if (unread) {
                         state.showToast(permanent ? L10n::format("已永久删除：至少 %@", {bytes})
@@ -228,14 +317,9 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
                 });
 }
 
-void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent, DeletionCompletion completion,
+void AppState::deleteFileNodes(std::vector<FileNode::Ptr> nodes, bool permanent, DeletionCompletion completion,
                                std::vector<DeletionOutcome> refused) {
-    std::vector<FileDeletion> files;
-    files.reserve(nodes.size());
-    for (const auto& node : nodes) {
-        files.push_back({node, std::nullopt, {}});
-    }
-    deleteFiles(files, permanent, std::move(completion), std::move(refused));
+    deleteFiles(std::move(nodes), {}, permanent, std::move(completion), std::move(refused));
 }
 
 AppState::DeletionPromise AppState::deletionPromise(const std::vector<FileNode::Ptr>& nodes, bool permanent) const {
@@ -259,95 +343,195 @@ AppState::DeletionPromise AppState::deletionPromise(const std::vector<FileNode::
 }
 
 void AppState::deleteDuplicateCopies(const std::vector<FoundCopy>& copies, bool permanent,
-                                     DeletionCompletion completion, std::vector<DeletionOutcome> refused) {
-    std::vector<FileDeletion> files;
-    files.reserve(copies.size());
-    for (const auto& copy : copies) {
-        std::function<std::optional<std::string>()> keptCopyStays;
-        if (copy.keeps && !copy.keeps->empty()) {
-            // The page looked when it planned; the disk may have changed since, also while the
-            // copies before this one went.
-            keptCopyStays = [keeps = copy.keeps]() -> std::optional<std::string> {
-                const auto refusal = DuplicateResults::keptCopyRefusal(*keeps, FileStamp::atPath);
-                return refusal ? std::optional(DuplicateResults::refusalText(*refusal)) : std::nullopt;
-            };
-        }
-        files.push_back({copy.node, copy.found, std::move(keptCopyStays)});
+                                     DeletionCompletion completion) {
+    if (copies.empty()) {
+        return;
     }
-    deleteFiles(files, permanent, std::move(completion), std::move(refused));
+    std::vector<FileNode::Ptr> nodes;
+    std::vector<FileStamp> contents;
+    nodes.reserve(copies.size());
+    contents.reserve(copies.size());
+    for (const auto& copy : copies) {
+        nodes.push_back(copy.node);
+        contents.push_back(copy.found);
+    }
+    // What each copy's group keeps is looked at right before it goes, found by the copy's path.
+    auto check = [copies, guard = m_treeGuard] {
+        FilesChecked checked;
+        std::shared_lock lock(*guard);
+        for (const auto& copy : copies) {
+            if (auto stays = keptCopyStays(copy.keeps)) {
+                checked.beforeActing.emplace(copy.node->path(), std::move(stays));
+            }
+        }
+        return checked;
+    };
+    deleteFiles(std::move(nodes), std::move(contents), permanent, std::move(completion), {}, std::move(check));
 }
 
-void AppState::deleteFiles(const std::vector<FileDeletion>& files, bool permanent, DeletionCompletion completion,
-                           std::vector<DeletionOutcome> refused) {
+void AppState::deleteDuplicatePlan(DuplicateResults::DeletionPlan plan, bool permanent, DeletionCompletion completion) {
+    std::vector<FileNode::Ptr> nodes;
+    std::vector<FileStamp> contents;
+    if (plan.copies.empty()) {
+        return;
+    }
+    std::unordered_map<const FileNode*, std::size_t> listedAt;
+    for (const auto& copy : plan.copies) {
+        if (!copy.ticked || !copy.found) {
+            continue; // a copy that cannot be checked is held back by the check
+        }
+        const auto [at, first] = listedAt.emplace(copy.node.get(), nodes.size());
+        if (first) {
+            nodes.push_back(copy.node);
+            contents.push_back(*copy.found);
+        } else {
+            contents[at->second] = *copy.found;
+        }
+    }
+    // The disk may have changed since the search: a group goes only while a copy it keeps, and
+    // every copy it deletes, is still the file found. Looked at where the copies are deleted, as
+    // that reads every copy of the groups.
+    auto check = [plan = std::move(plan), guard = m_treeGuard] {
+        const DuplicateResults::PlanCheck found = DuplicateResults::checkPlan(plan, FileStamp::atPath, guard.get());
+        FilesChecked checked;
+        for (const auto& file : found.refused) {
+            checked.refused.push_back({file.path, false, std::nullopt, DuplicateResults::refusalText(file.reason)});
+        }
+        for (const auto& [path, keeps] : found.keeps) {
+            checked.beforeActing.emplace(path, keptCopyStays(keeps));
+        }
+        return checked;
+    };
+    deleteFiles(std::move(nodes), std::move(contents), permanent, std::move(completion), {}, std::move(check));
+}
+
+void AppState::deleteFiles(std::vector<FileNode::Ptr> nodes, std::vector<FileStamp> contents, bool permanent,
+                           DeletionCompletion completion, std::vector<DeletionOutcome> refused, FilesCheck check) {
     if (m_isDeleting) {
         return;
     }
-    std::vector<std::pair<FileNode::Ptr, std::string>> kept;
-    std::vector<DeletionRequest> requests;
-    std::set<std::string> seen;
-    std::int64_t total = 0;
-    for (const auto& [node, content, beforeActing] : files) {
-        if (!node || node->isDirectory || node == m_rootNode) {
-            continue;
-        }
-        std::string path = node->path();
-        if (auto reason = m_services.protectionReason(path)) {
-            // Said, not left out in silence. A file that left the tree since it was shown (deleted
-            // from another page) has only its name left, which no rule would allow.
-            refused.push_back(DeletionOutcome{path, false, std::nullopt,
-                                              PathUtils::isAbsolute(path) ? *reason : L10n::t("项目已不存在")});
-            continue;
-        }
-        // A file listed twice is deleted once, and its size counts once in the notice.
-        if (seen.insert(pathKey(path)).second) {
-            requests.push_back({path, node->identity(), content, beforeActing});
-            total += node->size;
-        }
-        kept.emplace_back(node, std::move(path));
-    }
-    if (kept.empty()) {
+    // Only a file that is not the scan root is deleted (directories are left out); where there is
+    // none, nothing runs. Which ones they are is sorted out where they are deleted.
+    const auto deletable = [root = m_rootNode](const FileNode::Ptr& node) {
+        return node && !node->isDirectory && node != root;
+    };
+    if (!check && std::none_of(nodes.begin(), nodes.end(), deletable)) {
         if (!refused.empty()) {
             setAlertMessage(batchAlert(refused));
         }
         return;
     }
-    runDeletion(std::move(requests), permanent, std::nullopt, false,
-                [kept, total, permanent, completion, refused](AppState& state, const DeletionRun& run) {
-                    std::vector<DeletionOutcome> outcomes = refused;
-                    outcomes.insert(outcomes.end(), run.outcomes.begin(), run.outcomes.end());
-                    std::set<std::string> succeeded;
-                    for (const auto& outcome : outcomes) {
-                        if (outcome.success) {
-                            succeeded.insert(pathKey(outcome.url));
-                        }
+    // What the deleting thread found, for the main thread once the run is over.
+    struct Taken {
+        bool ran = false; // the deleting thread's work came to its end
+        bool any = false; // whether anything was handed to the deletion
+        std::int64_t total = 0;
+        std::set<std::string> deleted;
+    };
+    auto taken = std::make_shared<Taken>();
+    auto work = [nodes = std::move(nodes), contents = std::move(contents), deletable, refused = std::move(refused),
+                 check = std::move(check), taken, guard = m_treeGuard,
+                 protection = m_services.protectionReason](const DeleteEach& deleteEach) {
+        DeletionRun run;
+        run.outcomes = refused;
+        std::unordered_set<std::string> held;
+        FilesChecked checked;
+        if (check) {
+            checked = check();
+            for (auto& outcome : checked.refused) {
+                held.insert(pathKey(outcome.url));
+                run.outcomes.push_back(std::move(outcome));
+            }
+        }
+        // Read while no detach changes the tree.
+        struct Found {
+            std::size_t index = 0; // in nodes
+            std::string path;
+            ItemIdentity identity;
+            std::int64_t size = 0;
+        };
+        std::vector<Found> found;
+        found.reserve(nodes.size());
+        {
+            std::shared_lock lock(*guard);
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+                if (deletable(nodes[i])) {
+                    found.push_back({i, nodes[i]->path(), nodes[i]->identity(), nodes[i]->size});
+                }
+            }
+        }
+        constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+        std::vector<std::size_t> requestOf(found.size(), kNone);
+        std::vector<DeletionRequest> requests;
+        std::unordered_map<std::string, std::size_t> seen;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const std::string& path = found[i].path;
+            std::string key = pathKey(path);
+            if (held.contains(key)) {
+                continue;
+            }
+            if (auto reason = protection(path)) {
+                // Said, not left out in silence. A file that left the tree since it was shown
+                // (deleted from another page) has only its name left, which no rule would allow.
+                run.outcomes.push_back(DeletionOutcome{
+                    path, false, std::nullopt, PathUtils::isAbsolute(path) ? *reason : L10n::t("项目已不存在")});
+                continue;
+            }
+            // A file listed twice is deleted once, and its size counts once in the notice.
+            const auto [at, first] = seen.emplace(std::move(key), requests.size());
+            if (first) {
+                const std::size_t n = found[i].index;
+                const auto beforeActing = checked.beforeActing.find(path);
+                requests.push_back({path, found[i].identity,
+                                    n < contents.size() ? std::optional<FileStamp>(contents[n]) : std::nullopt,
+                                    beforeActing != checked.beforeActing.end() ? beforeActing->second : nullptr});
+                taken->total += found[i].size;
+            }
+            requestOf[i] = at->second;
+        }
+        taken->any = !requests.empty();
+        taken->ran = requests.empty();
+        if (requests.empty()) {
+            return run;
+        }
+        const std::vector<DeletionOutcome> outcomes = deleteEach(requests);
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (requestOf[i] != kNone && outcomes[requestOf[i]].success) {
+                run.gone.push_back(nodes[found[i].index]);
+                taken->deleted.insert(found[i].path);
+            }
+        }
+        run.trashFolders = trashFoldersOf(outcomes);
+        run.outcomes.insert(run.outcomes.end(), outcomes.begin(), outcomes.end());
+        taken->ran = true;
+        return run;
+    };
+    runDeletion(std::move(work), {}, permanent, std::nullopt,
+                [taken, permanent, completion = std::move(completion)](AppState& state, const DeletionRun& run) {
+                    if (!taken->ran) {
+                        // An exception ended the work: nothing is known of what it did.
+                        state.setAlertMessage(L10n::t("删除失败"));
+                        return;
                     }
-                    std::set<std::string> deleted;
-                    std::int64_t freed = total;
-                    const auto how = permanent ? FileNode::Removal::permanent : FileNode::Removal::toTrash;
-                    for (const auto& [node, path] : kept) {
-                        if (!succeeded.count(pathKey(path))) {
-                            continue;
+                    if (!taken->any) {
+                        // Nothing was handed to the deletion: what was held back says why.
+                        if (!run.outcomes.empty()) {
+                            state.setAlertMessage(batchAlert(run.outcomes));
                         }
-                        deleted.insert(path);
-                        if (state.m_selectedNode == node) {
-                            const FileNode::Ptr parent = node->parent.lock();
-                            state.setSelectedNode(parent ? parent : state.m_currentNode);
-                        }
-                        // One at a time: after one name of a file went, the next one carries its
-                        // blocks, so deleting both frees them.
-                        freed -= node->bytesKeptByOtherNames(how);
-                        state.detachNode(node, how);
+                        return;
                     }
-                    state.remeasureTrashFolders(run.outcomes);
-                    if (failureCount(outcomes) > 0) {
-                        state.setAlertMessage(batchAlert(outcomes));
+                    // What went into a Trash the tree holds is still on the disk there.
+                    state.remeasureTrashFolders(run.trashFolders);
+                    if (failureCount(run.outcomes) > 0) {
+                        state.setAlertMessage(batchAlert(run.outcomes));
                     } else {
+                        const std::int64_t freed = taken->total - run.keptByOtherNames;
                         state.showToast(permanent ? permanentNotice(freed)
                                                   : L10n::format("已移到废纸篓：约 %@，清空废纸篓后释放",
                                                                  {formattedBytesShort(freed)}));
                     }
                     if (completion) {
-                        completion(deleted);
+                        completion(taken->deleted);
                     }
                 });
 }

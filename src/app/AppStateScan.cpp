@@ -177,7 +177,15 @@ std::optional<std::string> AppState::protectionReason(const FileNode::Ptr& node)
 }
 
 DeletionService::PlaceRefusal AppState::listRefusal() const {
-    return m_services.listRefusal ? m_services.listRefusal() : DeletionService::PlaceRefusal{};
+    DeletionService::PlaceJudgement judge = listJudgement();
+    if (!judge) {
+        return {};
+    }
+    return [judge = std::move(judge)](const std::string& path) { return judge(path).reason; };
+}
+
+DeletionService::PlaceJudgement AppState::listJudgement() const {
+    return m_services.listJudgement ? m_services.listJudgement() : DeletionService::PlaceJudgement{};
 }
 
 } // namespace qnt

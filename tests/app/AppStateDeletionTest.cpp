@@ -389,7 +389,7 @@ TEST_F(AppStateDeletion, ARefusedFileIsSaidWhy) {
     tree.b->removeFromParentAdjustingAncestors();
     int completions = 0;
     state.deleteFileNodes({tree.c, tree.b}, false, [&](const std::set<std::string>&) { ++completions; });
-    test::spin(std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitForDeletion(state));
     EXPECT_EQ(completions, 0) << "nothing was handed to the deletion";
     EXPECT_EQ(m_deleter.callCount(), 0u);
     EXPECT_EQ(state.alertMessage(),
@@ -404,9 +404,11 @@ TEST_F(AppStateDeletion, ARefusedFileIsSaidWhy) {
 TEST_F(AppStateDeletion, APromiseLeavesOutWhatItsOneJudgeRefuses) {
     FixtureTree tree;
     int judges = 0;
-    m_services.listRefusal = [&judges, refused = tree.dir / "sub/b.bin"] {
+    m_services.listJudgement = [&judges, refused = tree.dir / "sub/b.bin"] {
         ++judges;
-        return DeletionService::PlaceRefusal(protectOnly(refused));
+        return DeletionService::PlaceJudgement([protect = protectOnly(refused)](const std::string& path) {
+            return PlaceVerdict{protect(path), {}};
+        });
     };
     AppState state(m_services);
     tree.showIn(state);
@@ -487,6 +489,84 @@ TEST_F(AppStateDeletion, SummaryAlertListsAtMostFourFailures) {
         std::optional<std::string>("成功 1 项，失败 6 项。\n\n• f1：错误1\n• f2：错误2\n• f3：删除失败\n• f4：错误4"));
     EXPECT_FALSE(state.toast().has_value());
     EXPECT_EQ(root->children.size(), 6u); // the success is applied all the same
+}
+
+// Many deleted files leave the tree a slice at a time, the window answering between slices: at
+// each step the totals of every folder are those of what it still holds, and the deletion counts
+// as running (nothing new can start) until the last file is detached; then the notice and the
+// completion follow, once.
+TEST_F(AppStateDeletion, ManyDeletedFilesLeaveTheTreeInSlices) {
+    constexpr int kFolders = 4;
+    constexpr int kPerFolder = 3'000;
+    test::TempDir dir("qnt-delete-slices-");
+    auto root = FileNode::makeDirectory(dir.path());
+    std::vector<FileNode::Ptr> files;
+    for (int f = 0; f < kFolders; ++f) {
+        auto folder = FileNode::makeDirectory("d" + std::to_string(f));
+        for (int i = 0; i < kPerFolder; ++i) {
+            auto file = FileNode::makeFile("f" + std::to_string(i), 4'096, 4'000, std::nullopt);
+            folder->append(file);
+            files.push_back(file);
+        }
+        root->append(folder);
+    }
+    root->finalizeTree();
+    AppState state(m_services);
+    state.setRootNode(root);
+    state.setCurrentNode(root);
+    state.setSelectedNode(files.front());
+    const auto whole = [&] {
+        std::int64_t size = 0;
+        std::int64_t count = 0;
+        for (const auto& folder : root->children) {
+            std::int64_t inside = 0;
+            for (const auto& file : folder->children) {
+                inside += file->size;
+            }
+            if (folder->size != inside || folder->fileCount != std::int64_t(folder->children.size())) {
+                return false;
+            }
+            size += folder->size;
+            count += folder->fileCount;
+        }
+        return root->size == size && root->fileCount == count;
+    };
+    // The selected file goes in the first slice: the selection follows it there.
+    std::size_t leftWhenSelectionMoved = 0;
+    bool wholeThen = false;
+    bool runningThen = false;
+    QObject::connect(&state, &AppState::selectedNodeChanged, &state, [&] {
+        if (state.selectedNode() != files.front()) {
+            leftWhenSelectionMoved = static_cast<std::size_t>(root->fileCount);
+            wholeThen = whole();
+            runningThen = state.isDeleting();
+        }
+    });
+    std::size_t leftWhenEnded = files.size();
+    QObject::connect(&state, &AppState::isDeletingChanged, &state, [&] {
+        if (!state.isDeleting()) {
+            leftWhenEnded = static_cast<std::size_t>(root->fileCount);
+        }
+    });
+    int completions = 0;
+    std::size_t deleted = 0;
+    state.deleteFileNodes(files, false, [&](const std::set<std::string>& gone) {
+        ++completions;
+        deleted = gone.size();
+    });
+    ASSERT_TRUE(waitForDeletion(state));
+    EXPECT_GT(leftWhenSelectionMoved, 0u) << "not all in one go";
+    EXPECT_LT(leftWhenSelectionMoved, files.size());
+    EXPECT_TRUE(wholeThen);
+    EXPECT_TRUE(runningThen) << "a deletion half applied still runs";
+    EXPECT_EQ(state.selectedNode(), root->children.front());
+    EXPECT_EQ(leftWhenEnded, 0u);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(deleted, files.size());
+    EXPECT_EQ(root->size, 0);
+    ASSERT_TRUE(state.toast().has_value());
+    EXPECT_EQ(state.toast()->text,
+              "已移到废纸篓：约 " + formattedBytesShort(4'096 * std::int64_t(files.size())) + "，清空废纸篓后释放");
 }
 
 TEST_F(AppStateDeletion, SystemDataItemsAreMeasuredBeforeDeleting) {

@@ -204,14 +204,13 @@ TEST_F(AppStateShownItem, TheKeptCopyIsLookedAtAgainRightBeforeEachCopyGoes) {
             ASSERT_TRUE(
                 results.finishSearch(results.beginSearch(), false,
                                      DuplicateResults::listed(DuplicateFinder::find(root, 0, cancel, {}), nullptr)));
-            const DuplicateResults::DeletionPlan plan = results.planDeletion(FileStamp::atPath);
-            ASSERT_EQ(plan.files.size(), 2u);
-            ASSERT_TRUE(plan.files[0].keeps && plan.files[0].keeps->size() == 1u);
-            const std::string kept = plan.files[0].keeps->front().path;
-            std::vector<AppState::FoundCopy> copies;
-            for (const auto& file : plan.files) {
-                copies.push_back({file.node, *file.found, file.keeps});
+            const DuplicateResults::DeletionPlan plan = results.planDeletion();
+            std::string kept;
+            std::vector<std::string> ticked;
+            for (const auto& copy : plan.copies) {
+                (copy.ticked ? ticked.emplace_back() : kept) = copy.node->path();
             }
+            ASSERT_EQ(ticked.size(), 2u);
 
             AppServices services = m_services;
             std::size_t calls = 0;
@@ -230,12 +229,12 @@ TEST_F(AppStateShownItem, TheKeptCopyIsLookedAtAgainRightBeforeEachCopyGoes) {
             AppState state(services);
             state.setRootNode(root);
             state.setCurrentNode(root);
-            state.deleteDuplicateCopies(copies, permanent);
+            state.deleteDuplicatePlan(plan, permanent);
             ASSERT_TRUE(test::waitUntil([&] { return !state.isDeleting(); }));
 
             std::size_t left = 0;
-            for (const auto& file : plan.files) {
-                left += exists(file.path) ? 1 : 0;
+            for (const auto& path : ticked) {
+                left += exists(path) ? 1 : 0;
             }
             EXPECT_EQ(2 - left, row.going);
             if (row.reason == nullptr) {
@@ -245,7 +244,7 @@ TEST_F(AppStateShownItem, TheKeptCopyIsLookedAtAgainRightBeforeEachCopyGoes) {
             EXPECT_NE(state.alertMessage().value_or("").find(L10n::t(row.reason)), std::string::npos)
                 << state.alertMessage().value_or("no alert");
             // The content found is still on disk, in a copy that was to go.
-            const std::string last = plan.files.back().path.substr(folder.size() + 1);
+            const std::string last = ticked.back().substr(folder.size() + 1);
             EXPECT_EQ(snapshot(folder)[last], "file:shown content");
         }
     }

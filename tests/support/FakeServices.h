@@ -22,8 +22,8 @@ inline AppServices fakeServices() {
     services.scanTree = [](const std::string&, std::int64_t, const ScanCancellation&,
                            const DiskScanner::ProgressCallback&) { return FileNode::Ptr{}; };
     services.protectionReason = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
-    services.listRefusal = [] {
-        return DeletionService::PlaceRefusal([](const std::string&) -> std::optional<std::string> { return {}; });
+    services.listJudgement = [] {
+        return DeletionService::PlaceJudgement([](const std::string&) { return PlaceVerdict{}; });
     };
     services.startAccessingAuthorizedFolders = [] {};
     services.authorizedFolderCount = [] { return std::int64_t{0}; };

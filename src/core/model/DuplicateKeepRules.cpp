@@ -53,15 +53,6 @@ std::string title(KeepStrategy strategy) {
 
 } // namespace KeepStrategies
 
-ListedDuplicateGroup::Refusal ListedDuplicateGroup::refusalOf(std::optional<std::string> reason) {
-    if (!reason || reason->empty()) {
-        return {};
-    }
-    // The deletion's own words for a file of the Trash's own folders.
-    const bool inTrash = *reason == L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除");
-    return {std::move(*reason), inTrash};
-}
-
 bool ListedDuplicateGroup::holdsCopyThatStays() const {
     for (std::size_t i = 0; i < refusals.size(); ++i) {
         if (staysInPlace(i)) {

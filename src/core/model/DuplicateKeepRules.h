@@ -56,8 +56,6 @@ struct ListedDuplicateGroup {
     [[nodiscard]] bool isRefused(std::size_t file) const {
         return file < refusals.size() && !refusals[file].reason.empty();
     }
-    // The refusal of a file from the deletion's words about it (none: it takes the file).
-    [[nodiscard]] static Refusal refusalOf(std::optional<std::string> reason);
     // A refused file that stays where it is (not one in the Trash).
     [[nodiscard]] bool staysInPlace(std::size_t file) const { return isRefused(file) && !refusals[file].inTrash; }
     // Whether any file of the group stays in place.

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace qnt {
@@ -34,9 +35,9 @@ std::vector<ListedDuplicateGroup> DuplicateResults::listed(std::vector<Duplicate
     // Outside the guard: where a file lies is read from the disk, and a deletion must not wait.
     for (auto& entry : out) {
         for (std::size_t i = 0; i < entry.paths.size(); ++i) {
-            if (std::optional<std::string> reason = refusal(entry.paths[i])) {
+            if (ListedDuplicateGroup::Refusal refused = refusal(entry.paths[i]); !refused.reason.empty()) {
                 entry.refusals.resize(entry.paths.size());
-                entry.refusals[i] = ListedDuplicateGroup::refusalOf(std::move(reason));
+                entry.refusals[i] = std::move(refused);
             }
         }
     }
@@ -282,6 +283,10 @@ std::optional<DuplicateResults::Refusal> DuplicateResults::keptCopyRefusal(const
     }
     bool anyThere = false;
     for (const KeptCopy& copy : kept) {
+        // A file detached from the tree has only its name left: it is no longer there.
+        if (!PathUtils::isAbsolute(copy.path)) {
+            continue;
+        }
         bool exists = false;
         const std::optional<FileStamp> now = read(copy.path, &exists);
         if (copy.found && now && *now == *copy.found) {
@@ -292,54 +297,87 @@ std::optional<DuplicateResults::Refusal> DuplicateResults::keptCopyRefusal(const
     return anyThere ? Refusal::keptCopyChanged : Refusal::keptCopyGone;
 }
 
-DuplicateResults::DeletionPlan DuplicateResults::planDeletion(const PathReader& read) const {
+DuplicateResults::DeletionPlan DuplicateResults::planDeletion() const {
     DeletionPlan plan;
-    PathSet refused;
-    std::unordered_map<std::string_view, std::shared_ptr<const std::vector<KeptCopy>>> keepsOf;
+    std::size_t copies = 0;
     for (const auto& listed : m_groups) {
-        std::vector<std::size_t> ticked;
-        auto kept = std::make_shared<std::vector<KeptCopy>>();
-        const auto& found = listed.group.found;
-        for (std::size_t i = 0; i < listed.paths.size(); ++i) {
-            if (m_selected.contains(listed.paths[i])) {
-                ticked.push_back(i);
-            } else {
-                kept->push_back({listed.paths[i], i < found.size() ? std::optional(found[i]) : std::nullopt});
-            }
-        }
-        if (ticked.empty()) {
-            continue;
-        }
-        const auto asFound = [&](std::size_t i) {
-            bool exists = false;
-            const std::optional<FileStamp> now = read(listed.paths[i], &exists);
-            return i < found.size() && now && *now == found[i];
-        };
-        std::optional<Refusal> reason = keptCopyRefusal(*kept, read);
-        if (!reason && !std::all_of(ticked.begin(), ticked.end(), asFound)) {
-            reason = Refusal::copyChanged;
-        }
-        if (reason) {
-            for (std::size_t i : ticked) {
-                if (refused.insert(listed.paths[i]).second) {
-                    plan.refused.push_back({listed.paths[i], *reason});
-                }
-            }
-            continue;
-        }
-        for (std::size_t i : ticked) {
-            keepsOf[listed.paths[i]] = kept;
-        }
+        copies += listed.paths.size();
     }
-    for (auto& file : selectedFiles()) {
-        if (!refused.contains(file.path)) {
-            if (const auto keeps = keepsOf.find(file.path); keeps != keepsOf.end()) {
-                file.keeps = keeps->second;
-            }
-            plan.files.push_back(std::move(file));
+    plan.copies.reserve(copies);
+    for (const auto& listed : m_groups) {
+        const std::size_t first = plan.copies.size();
+        bool anyTicked = false;
+        const auto& found = listed.group.found;
+        for (std::size_t i = 0; i < listed.paths.size() && i < listed.group.files.size(); ++i) {
+            const bool ticked = m_selected.contains(listed.paths[i]);
+            anyTicked = anyTicked || ticked;
+            plan.copies.push_back({listed.group.files[i],
+                                   i < found.size() ? std::optional<FileStamp>(found[i]) : std::nullopt, ticked,
+                                   plan.copies.size() == first});
+        }
+        if (!anyTicked) {
+            plan.copies.resize(first);
         }
     }
     return plan;
+}
+
+DuplicateResults::PlanCheck DuplicateResults::checkPlan(const DeletionPlan& plan, const PathReader& read,
+                                                        DuplicateFinder::TreeGuard* guard) {
+    std::vector<std::string> paths;
+    paths.reserve(plan.copies.size());
+    {
+        std::shared_lock<DuplicateFinder::TreeGuard> lock;
+        if (guard != nullptr) {
+            lock = std::shared_lock<DuplicateFinder::TreeGuard>(*guard);
+        }
+        for (const PlannedCopy& copy : plan.copies) {
+            paths.push_back(copy.node->path());
+        }
+    }
+    PlanCheck check;
+    std::unordered_set<std::string_view> said;
+    for (std::size_t first = 0; first < plan.copies.size();) {
+        std::size_t end = first + 1;
+        while (end < plan.copies.size() && !plan.copies[end].startsGroup) {
+            ++end;
+        }
+        auto kept = std::make_shared<std::vector<KeptCopy>>();
+        for (std::size_t i = first; i < end; ++i) {
+            if (!plan.copies[i].ticked) {
+                kept->push_back({paths[i], plan.copies[i].found});
+            }
+        }
+        const auto asFound = [&](std::size_t i) {
+            if (!plan.copies[i].ticked) {
+                return true;
+            }
+            bool exists = false;
+            const std::optional<FileStamp> now =
+                PathUtils::isAbsolute(paths[i]) ? read(paths[i], &exists) : std::nullopt;
+            return plan.copies[i].found && now && *now == *plan.copies[i].found;
+        };
+        std::optional<Refusal> reason = keptCopyRefusal(*kept, read);
+        if (!reason) {
+            for (std::size_t i = first; i < end && !reason; ++i) {
+                reason = asFound(i) ? std::nullopt : std::optional(Refusal::copyChanged);
+            }
+        }
+        for (std::size_t i = first; i < end; ++i) {
+            if (!plan.copies[i].ticked) {
+                continue;
+            }
+            if (reason) {
+                if (said.insert(paths[i]).second) {
+                    check.refused.push_back({paths[i], *reason});
+                }
+            } else if (!kept->empty()) {
+                check.keeps[paths[i]] = kept;
+            }
+        }
+        first = end;
+    }
+    return check;
 }
 
 void DuplicateResults::removePaths(const PathSet& deleted,

@@ -30,9 +30,9 @@ public:
 
     [[nodiscard]] Content content(bool hasTree) const;
 
-    // Why a deletion would refuse the file at a path where it lies, or nothing: one judge for the
-    // whole list, called on the thread that lists.
-    using PlaceRefusal = std::function<std::optional<std::string>(const std::string& path)>;
+    // What a deletion would say of the file at a path where it lies (no reason: it takes the file):
+    // one judge for the whole list, called on the thread that lists.
+    using PlaceRefusal = std::function<ListedDuplicateGroup::Refusal(const std::string& path)>;
 
     // The finder's groups with the full path of each file, read while holding the tree's guard
     // shared (null: nothing can change the tree). A file that left the tree since the search
@@ -82,23 +82,20 @@ public:
     [[nodiscard]] bool canTick(const std::string& path) const;
     [[nodiscard]] bool isTicked(const std::string& path) const { return m_selected.contains(path); }
 
-    // The files that a deletion is handed: each ticked path held by a group, with its node, what
-    // deleting it frees, the file as the search found it and whether the deletion would refuse it
-    // (a path held twice gives the later file). In group order.
     // A copy that a group keeps (left unticked), as the search found it.
     struct KeptCopy {
         std::string path;
         std::optional<FileStamp> found; // none in a group put together without stamps
     };
+    // The ticked files: each ticked path held by a group, with its node, what deleting it frees,
+    // the file as the search found it and whether the deletion would refuse it (a path held twice
+    // gives the later file). In group order.
     struct SelectedFile {
         FileNode::Ptr node;
         std::string path;
         std::int64_t freed = 0;
         std::optional<FileStamp> found; // none in a group put together without stamps
         bool refused = false;
-        // In a deletion plan: the copies the file's group keeps, of which one must still be the
-        // file found when the file goes (null or empty: the group was ticked whole).
-        std::shared_ptr<const std::vector<KeptCopy>> keeps = {};
     };
     [[nodiscard]] std::vector<SelectedFile> selectedFiles() const;
     // What a confirmation promises, kept up to date tick by tick: the number of selectedFiles()
@@ -129,26 +126,44 @@ public:
         std::string path;
         Refusal reason;
     };
-    // What a deletion of the ticked copies may take: the selected files of every group whose
-    // copies are as the search found them, and, for every other group, its ticked paths with the
-    // reason. A group with unticked copies goes only when one of them is still the file found
+    // What a deletion of the ticked copies is handed, taken from the groups without touching the
+    // disk or building a path: every copy of each group with a ticked one, group by group, with
+    // its node, its state when the search found it and whether it is ticked. What must still hold
+    // before the ticked copies go is checked where they are deleted (refusals), as that reads the
+    // disk: a group with unticked copies goes only when one of them is still the file found
     // (device, inode, length, modification and change time), so that a copy stays; every ticked
     // copy must be that file too. A group ticked whole was the user's choice and is checked for the
     // latter only.
-    struct DeletionPlan {
-        std::vector<SelectedFile> files;
-        std::vector<RefusedFile> refused;
+    struct PlannedCopy {
+        FileNode::Ptr node;
+        std::optional<FileStamp> found; // none in a group put together without stamps
+        bool ticked = false;
+        bool startsGroup = false; // the first copy of its group
     };
+    struct DeletionPlan {
+        std::vector<PlannedCopy> copies;
+    };
+    [[nodiscard]] DeletionPlan planDeletion() const;
     // What a path names now (FileStamp::atPath): the regular file's stamp, and whether anything is
     // there at all.
     using PathReader = std::function<std::optional<FileStamp>(const std::string& path, bool* exists)>;
-    [[nodiscard]] DeletionPlan planDeletion(const PathReader& read) const;
     // Why a group's copies may not go now, judged by the copies it keeps: none of them is still
-    // the file found (keptCopyGone when nothing is at any of their paths, else keptCopyChanged).
-    // Nothing when one of them is, or the group keeps none. Asked when the deletion is planned
-    // and again right before each copy goes.
+    // the file found (keptCopyGone when nothing is at any of their paths, else keptCopyChanged). A
+    // copy whose path is not absolute left the tree and is not there. Nothing when one of them is,
+    // or the group keeps none. Asked before the first copy goes and again right before each one.
     [[nodiscard]] static std::optional<Refusal> keptCopyRefusal(const std::vector<KeptCopy>& kept,
                                                                 const PathReader& read);
+    // What the plan's check finds where the copies are deleted, before the first one goes: the
+    // ticked copies of every group that may not go, by their paths in the tree (read while holding
+    // guard shared; null: nothing changes the tree), with the reason, each path once; and for each
+    // other ticked copy, by its path, the copies its group keeps (none where it was ticked whole),
+    // to be looked at again right before it goes. Reads through read; any thread.
+    struct PlanCheck {
+        std::vector<RefusedFile> refused;
+        std::unordered_map<std::string, std::shared_ptr<const std::vector<KeptCopy>>> keeps;
+    };
+    [[nodiscard]] static PlanCheck checkPlan(const DeletionPlan& plan, const PathReader& read,
+                                             DuplicateFinder::TreeGuard* guard);
 
     // After a deletion, the paths it deleted: they leave their groups (which keep their identity,
     // size and order), groups left with fewer than two files go, and the paths are unticked. A

@@ -8,8 +8,10 @@ namespace qnt {
 LargeFilesListing::LargeFilesListing() : m_all(std::make_shared<LargeFileList>()) {}
 
 void LargeFilesListing::setFiles(std::shared_ptr<const LargeFileList> files) {
-    m_all = files ? std::move(files) : std::make_shared<LargeFileList>();
-    deriveTicks();
+    // Held until the ticks view the new collection's paths.
+    const std::shared_ptr<const LargeFileList> previous =
+        std::exchange(m_all, files ? std::move(files) : std::make_shared<LargeFileList>());
+    moveTicks();
     deriveFiles();
 }
 
@@ -37,7 +39,9 @@ void LargeFilesListing::toggle(std::uint32_t index) {
         return;
     }
     const std::string& path = LargeFileList::currentPath(e);
-    if (!m_selectedPaths.erase(path)) {
+    if (const auto ticked = m_selectedPaths.find(path); ticked != m_selectedPaths.end()) {
+        m_selectedPaths.erase(ticked);
+    } else {
         m_selectedPaths.insert(path);
     }
     if (e.node->parent.expired()) {
@@ -54,7 +58,7 @@ void LargeFilesListing::pressSelectAll() {
         clearTicks();
         return;
     }
-    m_selectedPaths.clear();
+    clearTicks();
     m_selectedPaths.reserve(m_tickable);
     std::fill(m_ticked.begin(), m_ticked.end(), 0);
     bool detached = false;
@@ -72,8 +76,14 @@ void LargeFilesListing::pressSelectAll() {
     deriveSelected();
 }
 
+void LargeFilesListing::forgetTicks() {
+    m_selectedPaths = PathSet(&m_tickMemory);
+    m_tickMemory.release();
+    m_unlistedPaths.clear();
+}
+
 void LargeFilesListing::clearTicks() {
-    m_selectedPaths.clear();
+    forgetTicks();
     std::fill(m_ticked.begin(), m_ticked.end(), 0);
     m_selected.clear();
     m_selectedFreed = 0;
@@ -81,7 +91,9 @@ void LargeFilesListing::clearTicks() {
 
 void LargeFilesListing::untick(const std::set<std::string>& paths) {
     for (const auto& path : paths) {
-        m_selectedPaths.erase(path);
+        if (const auto ticked = m_selectedPaths.find(path); ticked != m_selectedPaths.end()) {
+            m_selectedPaths.erase(ticked);
+        }
     }
     deriveTicks();
     deriveSelected();
@@ -103,17 +115,44 @@ void LargeFilesListing::deriveTicks() {
     const auto& entries = m_all->entries();
     m_ticked.assign(entries.size(), 0);
     if (m_selectedPaths.empty()) {
+        forgetTicks();
         return;
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string& path = LargeFileList::currentPath(entries[i]);
-        if (!entries[i].refusal.empty()) {
-            // Judged as refused by the newer collection: a tick it can never have is dropped.
-            m_selectedPaths.erase(path);
-            continue;
-        }
-        m_ticked[i] = m_selectedPaths.contains(path);
+        m_ticked[i] = entries[i].refusal.empty() && m_selectedPaths.contains(LargeFileList::currentPath(entries[i]));
     }
+}
+
+void LargeFilesListing::moveTicks() {
+    const auto& entries = m_all->entries();
+    m_ticked.assign(entries.size(), 0);
+    if (m_selectedPaths.empty()) {
+        forgetTicks();
+        return;
+    }
+    // Each tick comes to view its path where the new collection holds it.
+    PathSet ticks(&m_tickMemory);
+    ticks.reserve(m_selectedPaths.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& path = LargeFileList::currentPath(entries[i]);
+        if (const auto ticked = m_selectedPaths.find(path); ticked != m_selectedPaths.end()) {
+            m_selectedPaths.erase(ticked);
+            // Judged as refused by the newer collection: a tick it can never have is dropped.
+            if (entries[i].refusal.empty()) {
+                ticks.insert(path);
+            }
+        }
+        // Also for a second entry of one path: a bare name may stand for several detached files.
+        m_ticked[i] = entries[i].refusal.empty() && ticks.contains(path);
+    }
+    // A tick no entry holds stays, in a copy of the listing's own, and comes back as soon as a
+    // collection lists its path again.
+    std::deque<std::string> unlisted;
+    for (const std::string_view path : m_selectedPaths) {
+        ticks.insert(unlisted.emplace_back(path));
+    }
+    m_selectedPaths = std::move(ticks);
+    m_unlistedPaths = std::move(unlisted);
 }
 
 void LargeFilesListing::deriveSelected() {

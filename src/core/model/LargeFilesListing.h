@@ -3,9 +3,13 @@
 #include "model/LargeFileList.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <memory_resource>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -19,8 +23,16 @@ namespace qnt {
 class LargeFilesListing {
 public:
     using SortMode = LargeFileList::SortMode;
+    // The ticked paths. Select All ticks a hundred thousand at once, so a tick is no copy of its
+    // path but a view of it where the listing holds it anyway: in the collection shown, or, for a
+    // path no collection lists any more, in a copy of the listing's own; and the set's nodes come
+    // from a pool of the listing's own, not one allocation each.
+    using PathSet = std::pmr::unordered_set<std::string_view>;
 
     LargeFilesListing();
+    // The ticks view what this listing holds.
+    LargeFilesListing(const LargeFilesListing&) = delete;
+    LargeFilesListing& operator=(const LargeFilesListing&) = delete;
 
     // The latest collection (allFiles).
     void setFiles(std::shared_ptr<const LargeFileList> files);
@@ -43,7 +55,7 @@ public:
     // Why the deletion would refuse the entry's file; empty when it would not.
     [[nodiscard]] const std::string& refusal(std::uint32_t index) const { return entry(index).refusal; }
 
-    [[nodiscard]] const std::unordered_set<std::string>& selectedPaths() const { return m_selectedPaths; }
+    [[nodiscard]] const PathSet& selectedPaths() const { return m_selectedPaths; }
     [[nodiscard]] bool isTicked(std::uint32_t index) const { return m_ticked[index] != 0; }
     // Ticks the entry's current path, or unticks it when it is ticked; nothing for a file the
     // deletion would refuse.
@@ -63,13 +75,21 @@ public:
 
 private:
     void deriveFiles();
+    // m_ticked from the ticks, for the collection they view.
     void deriveTicks();
+    // The same for a new collection: the ticks come to view its paths.
+    void moveTicks();
+    // No tick left: the set and the pool's memory start afresh.
+    void forgetTicks();
     void deriveSelected();
 
     std::shared_ptr<const LargeFileList> m_all;
     std::string m_search;
     SortMode m_sortMode = SortMode::size;
-    std::unordered_set<std::string> m_selectedPaths;
+    std::pmr::unsynchronized_pool_resource m_tickMemory;
+    PathSet m_selectedPaths{&m_tickMemory};
+    // The ticked paths no entry of all() holds, which the ticks view.
+    std::deque<std::string> m_unlistedPaths;
     // Per entry of all(): whether its current path is in m_selectedPaths, so a keystroke finds the
     // ticked files without a set lookup per listed file.
     std::vector<char> m_ticked;

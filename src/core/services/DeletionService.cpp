@@ -357,9 +357,17 @@ PlaceRefusal listRefusal() {
 }
 
 PlaceRefusal listRefusal(const DeletionEnvironment& environment) {
+    return [judge = listJudgement(environment)](const std::string& path) { return judge(path).reason; };
+}
+
+PlaceJudgement listJudgement() {
+    return listJudgement(DeletionEnvironment{});
+}
+
+PlaceJudgement listJudgement(const DeletionEnvironment& environment) {
     auto judge = std::make_shared<PlaceJudge>(judgeFor(environment));
     judge->holdMountTable();
-    return [judge](const std::string& path) { return judgedBy(*judge, path).reason; };
+    return [judge](const std::string& path) { return judgedBy(*judge, path); };
 }
 
 std::vector<DeletionOutcome> deleteItems(const std::vector<std::string>& urls, DeletionMode mode,

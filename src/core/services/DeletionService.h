@@ -34,6 +34,9 @@ struct PlaceVerdict {
     // The place the refusal is about where that is not the path as asked for: "/etc/hostname" for
     // "hostname" in a bind of "/etc" inside the home. Empty otherwise.
     std::string place;
+    // The refusal is the rule on the Trash's own folders: the item lies in them (where it was asked
+    // for or where a mount shows it), so it goes when the Trash is emptied.
+    bool inTrash = false;
 };
 
 // One item to delete, with what the user was shown of it.
@@ -87,11 +90,15 @@ namespace DeletionService {
 
 // Why a deletion would refuse the item at a path, or nothing when it may go.
 using PlaceRefusal = std::function<std::optional<std::string>(const std::string& path)>;
+// The same with the whole verdict: also of what kind the refusal is.
+using PlaceJudgement = std::function<PlaceVerdict(const std::string& path)>;
 
-// A judge for the items of one list or one promise: what judgePlace says of each (the reason
-// only), with the mount table read once, at the first item judged, and held for the rest, so that
-// it is cheap enough to ask of every file a search lists. Make one per list; one thread at a
-// time (a copy shares the table).
+// A judge for the items of one list or one promise: what judgePlace says of each, with the mount
+// table read once, at the first item judged, and held for the rest, so that it is cheap enough to
+// ask of every file a search lists. Make one per list; one thread at a time (a copy shares the
+// table). listRefusal gives the reason only.
+[[nodiscard]] PlaceJudgement listJudgement();
+[[nodiscard]] PlaceJudgement listJudgement(const DeletionEnvironment& environment);
 [[nodiscard]] PlaceRefusal listRefusal();
 [[nodiscard]] PlaceRefusal listRefusal(const DeletionEnvironment& environment);
 

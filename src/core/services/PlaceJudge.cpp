@@ -63,11 +63,13 @@ std::size_t componentCount(std::string_view standardPath) {
 
 // reason, naming place when the item was asked for as requested, another path: a refusal that
 // names only a rule would not say why a place the user sees as ordinary is refused.
-PlaceVerdict namingThePlace(std::optional<std::string> reason, const std::string& place, const std::string& requested) {
-    if (!reason || place == requested) {
-        return {std::move(reason), {}};
+PlaceVerdict namingThePlace(PlaceVerdict rule, const std::string& place, const std::string& requested) {
+    if (!rule.reason || place == requested) {
+        return rule;
     }
-    return {L10n::format("该项目也是「%@」：%@", {oneLineText(place), *reason}), place};
+    rule.reason = L10n::format("该项目也是「%@」：%@", {oneLineText(place), *rule.reason});
+    rule.place = place;
+    return rule;
 }
 
 } // namespace
@@ -171,8 +173,9 @@ PlaceVerdict PlaceJudge::mountVerdict(const ParentFolder& parent, const struct s
             }
             // Removing the item empties what those mounts show, as if they were removed themselves.
             for (const auto& shown : MountTable::showingInside(*mounts, *mount, place)) {
-                if (auto reason = ruleOn(shown)) {
-                    return {L10n::format("该项目中的内容也显示在「%@」：%@", {oneLineText(shown), *reason}), shown};
+                if (const PlaceVerdict rule = ruleOn(shown); rule.reason) {
+                    return {L10n::format("该项目中的内容也显示在「%@」：%@", {oneLineText(shown), *rule.reason}),
+                            shown};
                 }
             }
         }
@@ -203,14 +206,14 @@ PlaceVerdict PlaceJudge::judge(const std::string& path) {
     return mountVerdict(parent, st);
 }
 
-std::optional<std::string> PlaceJudge::ruleOn(const std::string& place) const {
+PlaceVerdict PlaceJudge::ruleOn(const std::string& place) const {
     if (auto reason = protectionRule(place, m_homes)) {
-        return reason;
+        return {std::move(reason), {}};
     }
     if (Trash::isTrashFolderOrInside(place, m_trashRoot)) {
-        return L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除");
+        return {L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除"), {}, true};
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace qnt

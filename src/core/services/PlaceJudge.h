@@ -76,7 +76,8 @@ public:
     [[nodiscard]] PlaceVerdict judge(const std::string& path);
 
 private:
-    [[nodiscard]] std::optional<std::string> ruleOn(const std::string& place) const;
+    // The rules on one place, with the kind of the refusal (its place left empty).
+    [[nodiscard]] PlaceVerdict ruleOn(const std::string& place) const;
 
     std::string m_home;     // standardised
     std::string m_realHome; // where home really lies; home itself when that cannot be told

@@ -36,6 +36,17 @@ QColor riskColor(SelectionRisk risk) {
     return risk == SelectionRisk::warning ? Theme::warning() : Theme::positive();
 }
 
+// What the deletion would say of each copy where it lies, as the groups keep it.
+DuplicateResults::PlaceRefusal copyRefusal(DeletionService::PlaceJudgement judge) {
+    if (!judge) {
+        return {};
+    }
+    return [judge = std::move(judge)](const std::string& path) {
+        PlaceVerdict verdict = judge(path);
+        return ListedDuplicateGroup::Refusal{std::move(verdict.reason).value_or(std::string()), verdict.inTrash};
+    };
+}
+
 } // namespace
 
 DuplicatesView::DuplicatesView(AppState& state, QWidget* parent)
@@ -89,7 +100,7 @@ void DuplicatesView::startScan() {
     runForReceiver(
         this,
         [self, root, guard, cancellation, minBytes, token, finder = m_finder,
-         refusal = m_state.listRefusal()]() -> std::vector<ListedDuplicateGroup> {
+         refusal = copyRefusal(m_state.listJudgement())]() -> std::vector<ListedDuplicateGroup> {
             const auto report = [self, token](const DuplicateProgress& progress) {
                 deliverTo(self, [token, progress](DuplicatesView& page) { page.applyProgress(token, progress); });
             };
@@ -190,39 +201,22 @@ void DuplicatesView::toggle(const std::string& path) {
 // Deletion
 
 void DuplicatesView::deleteSelected(bool permanent) {
-    // The disk may have changed since the search: a group goes only while a copy it keeps, and
-    // every copy it deletes, is still the file found.
-    const DuplicateResults::DeletionPlan plan = m_results.planDeletion(FileStamp::atPath);
-    if (plan.files.empty() && plan.refused.empty()) {
-        return;
-    }
-    std::vector<AppState::FoundCopy> copies;
-    copies.reserve(plan.files.size());
+    DuplicateResults::DeletionPlan plan = m_results.planDeletion();
     // Asked before the deletion: once a name is detached, the tree no longer tells its file's others.
     OtherNames otherNames;
-    for (const auto& file : plan.files) {
-        if (!file.found) {
-            continue; // the plan takes no copy it cannot check
+    for (const auto& copy : plan.copies) {
+        if (copy.ticked) {
+            if (auto names = copy.node->otherNamesInTree(); !names.empty()) {
+                otherNames.emplace(copy.node->path(), std::move(names));
+            }
         }
-        copies.push_back({file.node, *file.found, file.keeps});
-        if (auto names = file.node->otherNamesInTree(); !names.empty()) {
-            otherNames.emplace(file.path, std::move(names));
-        }
-    }
-    std::vector<DeletionOutcome> refused;
-    refused.reserve(plan.refused.size());
-    for (const auto& file : plan.refused) {
-        refused.push_back({file.path, false, std::nullopt, DuplicateResults::refusalText(file.reason)});
     }
     QPointer<DuplicatesView> self(this);
-    m_state.deleteDuplicateCopies(
-        copies, permanent,
-        [self, otherNames](const std::set<std::string>& deleted) {
-            if (DuplicatesView* page = self.data()) {
-                page->finishDeletion(deleted, otherNames);
-            }
-        },
-        std::move(refused));
+    m_state.deleteDuplicatePlan(std::move(plan), permanent, [self, otherNames](const std::set<std::string>& deleted) {
+        if (DuplicatesView* page = self.data()) {
+            page->finishDeletion(deleted, otherNames);
+        }
+    });
 }
 
 void DuplicatesView::finishDeletion(const std::set<std::string>& deleted, const OtherNames& otherNames) {
@@ -230,7 +224,7 @@ void DuplicatesView::finishDeletion(const std::set<std::string>& deleted, const 
     // ticked, so the counts keep matching the files on disk. A deleted name whose file another
     // name in the tree still shows is replaced by that name.
     std::unordered_map<std::string, DuplicateResults::Successor> successors;
-    const auto refusal = m_state.listRefusal();
+    const DuplicateResults::PlaceRefusal refusal = copyRefusal(m_state.listJudgement());
     for (const auto& path : deleted) {
         const auto names = otherNames.find(path);
         if (names == otherNames.end()) {
@@ -238,9 +232,9 @@ void DuplicatesView::finishDeletion(const std::set<std::string>& deleted, const 
         }
         for (const auto& name : names->second) {
             if (FileNode::Ptr node = m_state.findNode(name); node && !node->isDirectory) {
-                successors.emplace(path, DuplicateResults::Successor{
-                                             node, name, FileStamp::atPath(name),
-                                             ListedDuplicateGroup::refusalOf(refusal ? refusal(name) : std::nullopt)});
+                successors.emplace(
+                    path, DuplicateResults::Successor{node, name, FileStamp::atPath(name),
+                                                      refusal ? refusal(name) : ListedDuplicateGroup::Refusal{}});
                 break;
             }
         }

@@ -80,7 +80,7 @@ LargeFilesView::LargeFilesView(AppState& state, QWidget* parent) : QWidget(paren
     connect(&m_state, &AppState::treeChanged, this, &LargeFilesView::refresh);
     connect(&m_state, &AppState::isDeletingChanged, this, [this] {
         // A finished deletion may have detached listed files: their ticks are looked at again.
-        if (!m_state.isDeleting()) {
+        if (!m_state.isDeleting() && !std::exchange(m_batchDeleting, false)) {
             m_model->treeChanged();
         }
         updateSelectionBar();
@@ -568,6 +568,7 @@ void LargeFilesView::confirmBatch() {
         Widgets::openTrashAlert(qs(L10n::t("清理选中的文件？")), message, window(), this, [this, ticked] {
             // As ticked when the button is pressed.
             m_state.deleteFileNodes(ticked(), false, untickWhenDone());
+            m_batchDeleting = m_state.isDeleting();
         });
     box->setObjectName(QStringLiteral("batchDialog"));
 }

@@ -100,6 +100,9 @@ private:
     LargeFilesModel* m_model = nullptr;
     double m_minSizeMB = 100;
     bool m_isLoading = false;
+    // A deletion of the ticked files started here runs: its completion unticks what went and looks
+    // at the ticks again, so its end need not.
+    bool m_batchDeleting = false;
     std::int64_t m_generation = 0;
     const FileNode* m_shownRoot = nullptr;
 

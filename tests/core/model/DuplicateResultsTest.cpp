@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -222,33 +223,35 @@ TEST(DuplicateResultsTest, ACopyTheDeletionRefusesIsNeitherTickedNorPromised) {
     const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}});
     const struct {
         const char* name;
-        std::string reason; // of a, the oldest copy
+        ListedDuplicateGroup::Refusal refusal; // of a, the oldest copy
         PathSet ticked;
         std::int64_t wasted;
         PathSet tickedWhole; // every copy the deletion takes ticked by hand
         SelectionRisk risk;
     } cases[] = {
         {"in the Trash",
-         L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除"),
+         {"in the Trash", true},
          {"/data/c"},
          2'000'000,
          {"/data/b", "/data/c"},
          SelectionRisk::warning},
-        {"protected", "protected", {"/data/b", "/data/c"}, 4'000'000, {"/data/b", "/data/c"}, SelectionRisk::positive},
+        {"protected",
+         {"protected", false},
+         {"/data/b", "/data/c"},
+         4'000'000,
+         {"/data/b", "/data/c"},
+         SelectionRisk::positive},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DuplicateResults r;
         const auto token = r.beginSearch();
-        const auto groups = DuplicateResults::listed({found(root, {"a", "b", "c"}, 2'000'000)}, nullptr,
-                                                     [&c](const std::string& path) -> std::optional<std::string> {
-                                                         if (path == "/data/a") {
-                                                             return c.reason;
-                                                         }
-                                                         return std::nullopt;
-                                                     });
+        const auto groups =
+            DuplicateResults::listed({found(root, {"a", "b", "c"}, 2'000'000)}, nullptr, [&c](const std::string& path) {
+                return path == "/data/a" ? c.refusal : ListedDuplicateGroup::Refusal{};
+            });
         ASSERT_TRUE(r.finishSearch(token, false, groups));
-        EXPECT_EQ(r.groups()[0].refusals.at(0).reason, c.reason) << "the row says why";
+        EXPECT_EQ(r.groups()[0].refusals.at(0).reason, c.refusal.reason) << "the row says why";
         EXPECT_EQ(r.selectedPaths(), c.ticked);
         EXPECT_EQ(r.totalWasted(), c.wasted);
         EXPECT_EQ(r.selectedFileCount(), c.ticked.size());
@@ -527,26 +530,35 @@ TEST(DuplicateResultsTest, ADeletionTakesOnlyGroupsWhoseCopiesAreAsFound) {
             r.toggle(path);
         }
         r.toggle("/data/e");
-        const auto plan = r.planDeletion([&](const std::string& path, bool* exists) -> std::optional<FileStamp> {
-            for (const Now& now : c.changed) {
-                if (path == now.path) {
-                    *exists = now.exists;
-                    return now.stamp;
-                }
-            }
-            *exists = true;
-            return stamp(static_cast<std::uint64_t>(path.back()));
-        });
-        std::vector<std::string> goes;
-        for (const auto& file : plan.files) {
-            goes.push_back(file.path);
-        }
-        EXPECT_EQ(goes, c.goes);
+        const auto plan = r.planDeletion();
+        const auto refusals = DuplicateResults::checkPlan(
+                                  plan,
+                                  [&](const std::string& path, bool* exists) -> std::optional<FileStamp> {
+                                      for (const Now& now : c.changed) {
+                                          if (path == now.path) {
+                                              *exists = now.exists;
+                                              return now.stamp;
+                                          }
+                                      }
+                                      *exists = true;
+                                      return stamp(static_cast<std::uint64_t>(path.back()));
+                                  },
+                                  nullptr)
+                                  .refused;
         std::vector<std::pair<std::string, Refusal>> refused;
-        for (const auto& file : plan.refused) {
+        for (const auto& file : refusals) {
             refused.emplace_back(file.path, file.reason);
         }
         EXPECT_EQ(refused, c.refused);
+        std::vector<std::string> goes;
+        for (const auto& copy : plan.copies) {
+            const std::string path = copy.node->path();
+            if (copy.ticked &&
+                std::none_of(refusals.begin(), refusals.end(), [&](const auto& no) { return no.path == path; })) {
+                goes.push_back(path);
+            }
+        }
+        EXPECT_EQ(goes, c.goes);
     }
 }
 

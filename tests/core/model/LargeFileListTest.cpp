@@ -176,7 +176,8 @@ TEST_F(ListingTest, TicksHiddenByTheSearchAreKeptButNotSelected) {
 
     listing.toggle(indexOf("exact.bin"));
     EXPECT_EQ(selectedNames(), (std::vector<std::string>{"holiday.MOV"}));
-    EXPECT_EQ(listing.selectedPaths(), (std::unordered_set<std::string>{"/data/Movies/holiday.MOV"}));
+    EXPECT_EQ(listing.selectedPaths().size(), 1u);
+    EXPECT_TRUE(listing.selectedPaths().contains("/data/Movies/holiday.MOV"));
 }
 
 TEST_F(ListingTest, SelectAllComparesCountsAndDropsHiddenTicks) {

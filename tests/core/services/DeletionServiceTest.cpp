@@ -554,17 +554,24 @@ TEST_F(DeletionFixture, TheTrashsOwnFoldersAreRefused) {
             EXPECT_EQ(snapshot(trash), before);
         }
     }
-    // The pages learn the same before they offer anything: the home trash is the fixture's.
+    // The pages learn the same before they offer anything, and of what kind the refusal is: an
+    // item in the Trash, also one a link leads into it, goes when the Trash is emptied. The home
+    // trash is the fixture's.
     {
         const test::ScopedEnvironment dataHome("XDG_DATA_HOME", dir.path());
-        const DeletionService::PlaceRefusal refusal = DeletionService::listRefusal();
+        const DeletionService::PlaceJudgement judge = DeletionService::listJudgement();
         for (const auto& [item, reason] : items) {
-            EXPECT_EQ(refusal(item), reason) << item;
+            const PlaceVerdict verdict = judge(item);
+            EXPECT_EQ(verdict.reason, reason) << item;
+            EXPECT_TRUE(verdict.inTrash) << item;
         }
-        EXPECT_EQ(refusal(home + "/file.txt"), std::nullopt);
-        EXPECT_EQ(refusal(home + "/trash-link"), std::nullopt) << "the link is the user's";
-        EXPECT_EQ(refusal("/usr/share/qnt-never"), DeletionService::protectionReason("/usr/share/qnt-never"));
-        EXPECT_EQ(refusal("relative/x"), DeletionService::protectionReason("relative/x"));
+        EXPECT_EQ(judge(home + "/file.txt").reason, std::nullopt);
+        EXPECT_EQ(judge(home + "/trash-link").reason, std::nullopt) << "the link is the user's";
+        const PlaceVerdict guarded = judge("/usr/share/qnt-never");
+        EXPECT_EQ(guarded.reason, DeletionService::protectionReason("/usr/share/qnt-never"));
+        EXPECT_FALSE(guarded.inTrash) << "a protected place stays when the Trash is emptied";
+        EXPECT_EQ(judge("relative/x").reason, DeletionService::protectionReason("relative/x"));
+        EXPECT_EQ(DeletionService::listRefusal()(trash), text) << "the reason alone";
     }
     // The link itself is the user's.
     EXPECT_TRUE(run({home + "/trash-link"}, DeletionMode::permanent)[0].success);

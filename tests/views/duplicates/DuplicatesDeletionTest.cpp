@@ -223,12 +223,10 @@ TEST_F(DuplicatesTest, TheCopyKeptIsTheOneTheCardCounts) {
         if (c.moveBadge) {
             ASSERT_EQ(::link(older.c_str(), (folder + "-outside.bin").c_str()), 0);
         }
-        listRefusal = [c, newest] {
-            return DeletionService::PlaceRefusal([c, newest](const std::string& path) -> std::optional<std::string> {
-                if (c.protectNewest && path == newest) {
-                    return std::string("This item is also protected");
-                }
-                return std::nullopt;
+        listJudgement = [c, newest] {
+            return DeletionService::PlaceJudgement([c, newest](const std::string& path) {
+                return c.protectNewest && path == newest ? PlaceVerdict{"This item is also protected", {}}
+                                                         : PlaceVerdict{};
             });
         };
         scan(folder);

@@ -250,10 +250,10 @@ protected:
     decltype(AppServices::deleteItems) deleteItems = AppServices::live().deleteItems;
     // The judge of what the deletion would refuse, for each list: the live one unless a test puts
     // another in its place.
-    decltype(AppServices::listRefusal) listRefusal = AppServices::live().listRefusal;
+    decltype(AppServices::listJudgement) listJudgement = AppServices::live().listJudgement;
     AppState state{[this] {
         AppServices services = AppServices::live();
-        services.listRefusal = [this] { return listRefusal(); };
+        services.listJudgement = [this] { return listJudgement(); };
         services.deleteItems = [this](const std::vector<DeletionRequest>& requests, DeletionMode mode,
                                       const std::optional<std::string>& terminate,
                                       bool allowAdmin) { return deleteItems(requests, mode, terminate, allowAdmin); };
