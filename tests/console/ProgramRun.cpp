@@ -244,6 +244,7 @@ void ProgramSandbox::runUnprivileged() {
         return;
     }
     constexpr uid_t nobody = 65534;
+    skipUnlessFixturesReachableBy(nobody);
     m_user = nobody;
     namespace fs = std::filesystem;
     std::error_code error;
