@@ -213,6 +213,16 @@ public:
     SelectionTree& operator=(const SelectionTree&) = delete;
 
     [[nodiscard]] bool made() const { return root != nullptr; }
+    // The files the deletions put into the Trash.
+    [[nodiscard]] std::int64_t trashedCount() const {
+        std::error_code error;
+        std::int64_t count = 0;
+        for (std::filesystem::directory_iterator it(m_folder + "/data/Trash/files", error), end; !error && it != end;
+             it.increment(error)) {
+            ++count;
+        }
+        return count;
+    }
 
     qnt::FileNode::Ptr root;
     std::vector<qnt::DuplicateGroup> groups;
@@ -317,6 +327,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     QWidget& shown = window.root();
+    // What each deletion left in the tree, against what it should have left: a step is only as
+    // fast as it is right.
+    std::vector<std::string> outcomes;
+    const auto left = [&](const std::string& what, std::int64_t expected) {
+        const std::int64_t files = selection.root->fileCount;
+        outcomes.push_back(what + ": " + std::to_string(files) + " files left in the tree (" +
+                           (files == expected ? "as expected" : "expected " + std::to_string(expected)) + ")");
+    };
     const auto record = [&](const std::string& name) {
         phases.push_back({name, meter.longestMilliseconds(), meter.longestWorkMilliseconds()});
     };
@@ -359,6 +377,7 @@ int main(int argc, char** argv) {
     }
     if (auto* trash = part<QAbstractButton>(shown, "trashButton")) {
         trashEverything("duplicates, " + std::to_string(2 * kCopyGroups) + " copies", trash);
+        left("after the duplicates' deletion", kLargeFolders * kLargePerFolder + kCopyGroups);
     } else {
         std::fprintf(stderr, "bench_window_stall: the duplicates page showed no groups\n");
     }
@@ -378,8 +397,10 @@ int main(int argc, char** argv) {
         record("large files, Select All on " + std::to_string(kLargeFolders * kLargePerFolder));
         if (auto* trash = part<QAbstractButton>(shown, "batchTrashButton")) {
             trashEverything("large files, " + std::to_string(kLargeFolders * kLargePerFolder) + " files", trash);
+            left("after the large files' deletion", kCopyGroups);
         }
     }
+    const std::int64_t trashed = selection.trashedCount();
     state.clearScanResults();
     settle(1000);
 
@@ -392,6 +413,11 @@ int main(int argc, char** argv) {
         longest = std::max(longest, phase.longest);
         longestWork = std::max(longestWork, phase.longestWork);
     }
+    for (const std::string& outcome : outcomes) {
+        std::printf("  %s\n", outcome.c_str());
+    }
+    std::printf("  in the Trash: %lld files (expected %d)\n", static_cast<long long>(trashed),
+                2 * kCopyGroups + kLargeFolders * kLargePerFolder);
     std::printf("longest stall of the window: %.1f ms (%s 100 ms); longest the program kept it busy: %.1f ms\n",
                 longest, longest < 100 ? "under" : "over", longestWork);
     return 0;
