@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,40 +67,44 @@ private:
     std::unordered_map<FileIdentity, std::size_t, FileIdentityHash> m_linked;
 };
 
-// Shares a folder's bytes out among the folders and files a tree shows of it.
+// Shares a folder's bytes out among the folders and files a tree shows of it. A walked item is
+// matched to the tree by the shown folder it lies in and its name, so nothing is kept per level
+// of the walk but an index.
 class Shares {
 public:
     struct Context {
         std::size_t folder = 0; // the nearest shown folder at or above
-        std::string relative;   // this folder's path below the measured one
+        bool shown = false;     // this folder is that one
         std::int64_t ownBytes = 0;
     };
     struct Worker {};
 
-    Shares(const std::vector<std::string>& folders, const std::vector<std::string>& files,
-           const std::vector<FileIdentity>& chargedElsewhere)
+    Shares(const ShownShape& shape, const std::vector<FileIdentity>& chargedElsewhere)
         : m_elsewhere(chargedElsewhere.begin(), chargedElsewhere.end()) {
-        sizes.folders.resize(folders.size());
-        sizes.files.resize(files.size());
-        for (std::size_t i = 0; i < folders.size(); ++i) {
-            m_folders.emplace(folders[i], i);
+        sizes.folders.resize(shape.folders.size());
+        sizes.files.resize(shape.files.size());
+        for (std::size_t i = 1; i < shape.folders.size(); ++i) {
+            m_folders.emplace(Place{shape.folders[i].folder, shape.folders[i].name}, i);
         }
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            m_files.emplace(files[i], i);
+        for (std::size_t i = 0; i < shape.files.size(); ++i) {
+            m_files.emplace(Place{shape.files[i].folder, shape.files[i].name}, i);
         }
     }
 
     ShownSizes sizes;
 
     [[nodiscard]] Context rootContext(const Entry& root) const {
-        const auto it = m_folders.find(std::string());
-        return {it == m_folders.end() ? kNone : it->second, std::string(), FolderWalk::allocatedSize(root)};
+        const bool shown = !sizes.folders.empty();
+        return {shown ? 0 : kNone, shown, FolderWalk::allocatedSize(root)};
     }
 
     std::optional<Context> enter(const Context& parent, const Entry& entry, std::string_view name, Worker&) {
-        Context child{parent.folder, join(parent.relative, name), FolderWalk::allocatedSize(entry)};
-        if (const auto it = m_folders.find(child.relative); it != m_folders.end()) {
-            child.folder = it->second;
+        Context child{parent.folder, false, FolderWalk::allocatedSize(entry)};
+        if (parent.shown) {
+            if (const auto it = m_folders.find(Place{parent.folder, name}); it != m_folders.end()) {
+                child.folder = it->second;
+                child.shown = true;
+            }
         }
         return child;
     }
@@ -116,8 +121,8 @@ public:
             counted = first && !m_elsewhere.contains(entry.identity);
         }
         const std::int64_t bytes = counted ? FolderWalk::allocatedSize(entry) : 0;
-        if (entry.kind == Kind::file) {
-            if (const auto it = m_files.find(join(folder.relative, name)); it != m_files.end()) {
+        if (entry.kind == Kind::file && folder.shown) {
+            if (const auto it = m_files.find(Place{folder.folder, name}); it != m_files.end()) {
                 sizes.files[it->second] = {true, bytes, FolderWalk::logicalSize(entry)};
                 return;
             }
@@ -137,8 +142,7 @@ public:
         }
         ShownSizes::Folder& into = sizes.folders[folder.folder];
         into.ownBytes += folder.ownBytes;
-        const auto it = m_folders.find(folder.relative);
-        if (it != m_folders.end() && it->second == folder.folder) {
+        if (folder.shown) {
             into.found = true;
         }
     }
@@ -147,22 +151,29 @@ public:
 
 private:
     static constexpr std::size_t kNone = SIZE_MAX;
-    static std::string join(const std::string& folder, std::string_view name) {
-        return folder.empty() ? std::string(name) : folder + '/' + std::string(name);
-    }
-    std::unordered_map<std::string, std::size_t> m_folders;
-    std::unordered_map<std::string, std::size_t> m_files;
+    // A name in a shown folder; the name is the shape's, which outlives the walk.
+    struct Place {
+        std::size_t folder;
+        std::string_view name;
+        bool operator==(const Place&) const = default;
+    };
+    struct PlaceHash {
+        std::size_t operator()(const Place& place) const noexcept {
+            return std::hash<std::string_view>()(place.name) ^ (place.folder * 0x9e3779b97f4a7c15ULL);
+        }
+    };
+    std::unordered_map<Place, std::size_t, PlaceHash> m_folders;
+    std::unordered_map<Place, std::size_t, PlaceHash> m_files;
     std::unordered_set<FileIdentity, FileIdentityHash> m_linked;
     const std::unordered_set<FileIdentity, FileIdentityHash> m_elsewhere;
 };
 
 } // namespace
 
-ShownSizes FileSizeCalculator::measureShown(const std::string& rawPath, const std::vector<std::string>& folders,
-                                            const std::vector<std::string>& files,
+ShownSizes FileSizeCalculator::measureShown(const std::string& rawPath, const ShownShape& shape,
                                             const std::vector<FileIdentity>& chargedElsewhere) {
     const std::string path = PathUtils::standardize(rawPath);
-    Shares shares(folders, files, chargedElsewhere);
+    Shares shares(shape, chargedElsewhere);
     Entry root;
     if (!FolderWalk::examine(AT_FDCWD, path.c_str(), root) || root.kind != Kind::directory) {
         return std::move(shares.sizes);

@@ -140,8 +140,8 @@ TEST(FileSizeCalculatorTest, MeasuredInTheShapeOfATree) {
     writeFile(root + "/sub/unshown/deep.txt", std::string(5000, 'd'));
     ASSERT_EQ(::link((root + "/sub/inner.bin").c_str(), (root + "/again.bin").c_str()), 0);
 
-    const ShownSizes sizes =
-        FileSizeCalculator::measureShown(root, {"", "sub", "gone"}, {"big.bin", "sub/inner.bin", "gone.bin"});
+    const ShownShape shape{{{0, ""}, {0, "sub"}, {0, "gone"}}, {{0, "big.bin"}, {1, "inner.bin"}, {0, "gone.bin"}}};
+    const ShownSizes sizes = FileSizeCalculator::measureShown(root, shape);
     ASSERT_EQ(sizes.folders.size(), 3u);
     ASSERT_EQ(sizes.files.size(), 3u);
     // The root lists again.bin before the walk reaches sub/inner.bin, or after: the file's blocks
