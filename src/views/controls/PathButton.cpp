@@ -20,6 +20,9 @@ namespace {
 // The hover text's lines are about this many average characters wide: most paths read on one
 // line, a very long one as a column rather than one line across the screen.
 constexpr double kHoverLineCharacters = 80;
+// More than the width a path's lines may add up to beyond the path's own on one line (glyphs
+// shaped apart at each break).
+constexpr double kBreakSlack = 8;
 
 } // namespace
 
@@ -39,8 +42,18 @@ QStringList PathButton::lines(const QFontMetricsF& metrics, const QString& text,
 }
 
 QStringList PathButton::shownLines(double width) const {
+    // Layouts ask again and again at the same widths, and a deep path takes a while to measure.
+    if (m_shown.width == width && m_shown.text == text() && m_shown.font == font()) {
+        return m_shown.lines;
+    }
+    m_shown = {width, text(), font(), linesAt(width)};
+    return m_shown.lines;
+}
+
+QStringList PathButton::linesAt(double width) const {
     const QFontMetricsF metrics(font());
-    QStringList all = lines(metrics, text(), std::max(1.0, width));
+    // One line more than shows tells whether the path goes on past them.
+    QStringList all = pathLines(metrics, text(), std::max(1.0, width), m_maxLines + 1);
     if (all.size() <= m_maxLines) {
         return all;
     }
@@ -48,9 +61,16 @@ QStringList PathButton::shownLines(double width) const {
         return {elided(metrics, text(), Qt::ElideMiddle, width)};
     }
     // The first lines keep the start; the last one gives the end, after the ellipsis that stands
-    // for the middle.
+    // for the middle. Only the end shows, so a tail of the rest wider than the line is shortened
+    // instead of the whole rest: the same end comes out.
     QStringList shown = all.mid(0, m_maxLines - 1);
-    const QString rest = text().mid(shown.join(QString()).size());
+    QString rest = text().mid(shown.join(QString()).size());
+    for (qsizetype length = 64; length < rest.size(); length *= 2) {
+        if (metrics.horizontalAdvance(rest.right(length)) > width) {
+            rest = rest.right(length);
+            break;
+        }
+    }
     shown << elided(metrics, rest, Qt::ElideLeft, width);
     return shown;
 }
@@ -70,8 +90,15 @@ int PathButton::heightFor(int lineCount) const {
     return int(std::ceil(linesHeight(metrics, lineCount)));
 }
 
+double PathButton::wholeWidth() const {
+    if (m_whole.text != text() || m_whole.font != font()) {
+        m_whole = {text(), font(), QFontMetricsF(font()).horizontalAdvance(text())};
+    }
+    return m_whole.width;
+}
+
 QSize PathButton::sizeHint() const {
-    const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 2;
+    const int width = int(std::ceil(wholeWidth())) + 2;
     return {width, heightFor(1)};
 }
 
@@ -80,6 +107,11 @@ QSize PathButton::minimumSizeHint() const {
 }
 
 int PathButton::heightForWidth(int width) const {
+    // A path wider than all the lines it may take together needs more of them, so it takes them
+    // all: a layout asking at a huge width measures no path thousands of lines long.
+    if (wholeWidth() > (width + kBreakSlack) * m_maxLines) {
+        return heightFor(m_maxLines);
+    }
     return heightFor(int(shownLines(width).size()));
 }
 

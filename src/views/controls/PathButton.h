@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QFontMetricsF>
 #include <QString>
 #include <QStringList>
@@ -41,9 +42,26 @@ protected:
 
 private:
     [[nodiscard]] int heightFor(int lineCount) const;
+    [[nodiscard]] QStringList linesAt(double width) const;
+    // The path's width on one line.
+    [[nodiscard]] double wholeWidth() const;
 
     int m_maxLines;
     QColor m_color;
+    // The lines last made, with what they were made for.
+    struct Shown {
+        double width = -1;
+        QString text;
+        QFont font;
+        QStringList lines;
+    };
+    mutable Shown m_shown;
+    struct Whole {
+        QString text;
+        QFont font;
+        double width = 0;
+    };
+    mutable Whole m_whole;
 };
 
 } // namespace qnt

@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace qnt {
 
 namespace {
@@ -13,12 +15,22 @@ bool isSpaceAt(const QString& text, qsizetype i) {
 // The end of the line of path that starts at start.
 qsizetype pathLineEnd(const QFontMetricsF& metrics, const QString& path, qsizetype start, double width) {
     const auto fits = [&](qsizetype end) { return metrics.horizontalAdvance(path.mid(start, end - start)) <= width; };
-    if (fits(path.size())) {
-        return path.size();
-    }
-    // The longest prefix that fits; widths grow with the prefix, so a binary search finds it.
+    // The longest prefix that fits; widths grow with the prefix, so a search finds it. The prefix
+    // measured first doubles until one does not fit, so that a line costs what its own length
+    // does, not what the rest of a path far longer than it does.
     qsizetype lo = start + 1;
     qsizetype hi = path.size() - 1;
+    for (qsizetype length = 64;; length *= 2) {
+        const qsizetype end = std::min(start + length, path.size());
+        if (!fits(end)) {
+            hi = end - 1;
+            break;
+        }
+        if (end == path.size()) {
+            return end;
+        }
+        lo = end;
+    }
     while (lo < hi) {
         const qsizetype mid = (lo + hi + 1) / 2;
         if (fits(mid)) {
@@ -51,9 +63,9 @@ qsizetype pathLineEnd(const QFontMetricsF& metrics, const QString& path, qsizety
 
 } // namespace
 
-QStringList pathLines(const QFontMetricsF& metrics, const QString& path, double width) {
+QStringList pathLines(const QFontMetricsF& metrics, const QString& path, double width, qsizetype limit) {
     QStringList lines;
-    for (qsizetype start = 0; start < path.size();) {
+    for (qsizetype start = 0; start < path.size() && lines.size() != limit;) {
         const qsizetype end = pathLineEnd(metrics, path, start, width);
         lines << path.mid(start, end - start);
         start = end;

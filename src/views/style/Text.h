@@ -76,8 +76,11 @@ namespace qnt {
 // name too long for the line: between two characters, never beside a space, which at a line's end
 // or start would read as no space at all. Only where a line offers no such place (a run of spaces
 // wider than the line) does it break as much as fits. A character (a surrogate pair, a letter and
-// its marks) is never split. Every display that breaks a path breaks it here.
-[[nodiscard]] QStringList pathLines(const QFontMetricsF& metrics, const QString& path, double width);
+// its marks) is never split. Every display that breaks a path breaks it here. With a limit, only
+// the first that many lines are made (the last of them need not end the path): a display that
+// shows a few lines of a path thousands of lines long measures no more than those.
+[[nodiscard]] QStringList pathLines(const QFontMetricsF& metrics, const QString& path, double width,
+                                    qsizetype limit = -1);
 
 // text set in font in lines at most width wide, broken between words where it can be and anywhere
 // in a word wider than that: the lines join back to text, each keeping the spaces it ends in.
