@@ -41,8 +41,7 @@ void ElidedLabel::setMinimumScaleFactor(double factor) {
 }
 
 QSize ElidedLabel::sizeHint() const {
-    const QFontMetricsF m(font());
-    return {int(std::ceil(m.horizontalAdvance(m_text))) + 2, int(std::ceil(textLineHeight(font(), m_text)))};
+    return {int(std::ceil(m_natural.of(m_text, font()))) + 2, int(std::ceil(textLineHeight(font(), m_text)))};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -52,7 +51,7 @@ QSize ElidedLabel::minimumSizeHint() const {
 QFont ElidedLabel::fittedFont() const {
     QFont fitted = font();
     const double available = width();
-    const double natural = QFontMetricsF(fitted).horizontalAdvance(m_text);
+    const double natural = m_natural.of(m_text, font());
     if (m_minimumScale >= 1 || natural <= available) {
         return fitted;
     }

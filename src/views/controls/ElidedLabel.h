@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/style/Text.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -37,6 +39,9 @@ private:
     QColor m_color;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     double m_minimumScale = 1;
+    // The text's width in the label's font, up to a width beyond any screen: a label is never
+    // asked to be wider, and a path thousands of levels deep is not measured whole.
+    mutable MeasuredWidth m_natural{32768};
 };
 
 } // namespace qnt

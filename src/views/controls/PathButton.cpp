@@ -61,16 +61,9 @@ QStringList PathButton::linesAt(double width) const {
         return {elided(metrics, text(), Qt::ElideMiddle, width)};
     }
     // The first lines keep the start; the last one gives the end, after the ellipsis that stands
-    // for the middle. Only the end shows, so a tail of the rest wider than the line is shortened
-    // instead of the whole rest: the same end comes out.
+    // for the middle.
     QStringList shown = all.mid(0, m_maxLines - 1);
-    QString rest = text().mid(shown.join(QString()).size());
-    for (qsizetype length = 64; length < rest.size(); length *= 2) {
-        if (metrics.horizontalAdvance(rest.right(length)) > width) {
-            rest = rest.right(length);
-            break;
-        }
-    }
+    const QString rest = text().mid(shown.join(QString()).size());
     shown << elided(metrics, rest, Qt::ElideLeft, width);
     return shown;
 }
@@ -90,15 +83,8 @@ int PathButton::heightFor(int lineCount) const {
     return int(std::ceil(linesHeight(metrics, lineCount)));
 }
 
-double PathButton::wholeWidth() const {
-    if (m_whole.text != text() || m_whole.font != font()) {
-        m_whole = {text(), font(), QFontMetricsF(font()).horizontalAdvance(text())};
-    }
-    return m_whole.width;
-}
-
 QSize PathButton::sizeHint() const {
-    const int width = int(std::ceil(wholeWidth())) + 2;
+    const int width = int(std::ceil(m_whole.of(text(), font()))) + 2;
     return {width, heightFor(1)};
 }
 
@@ -109,7 +95,7 @@ QSize PathButton::minimumSizeHint() const {
 int PathButton::heightForWidth(int width) const {
     // A path wider than all the lines it may take together needs more of them, so it takes them
     // all: a layout asking at a huge width measures no path thousands of lines long.
-    if (wholeWidth() > (width + kBreakSlack) * m_maxLines) {
+    if (m_whole.of(text(), font()) > (width + kBreakSlack) * m_maxLines) {
         return heightFor(m_maxLines);
     }
     return heightFor(int(shownLines(width).size()));

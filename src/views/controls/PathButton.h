@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/style/Text.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
@@ -43,8 +45,6 @@ protected:
 private:
     [[nodiscard]] int heightFor(int lineCount) const;
     [[nodiscard]] QStringList linesAt(double width) const;
-    // The path's width on one line.
-    [[nodiscard]] double wholeWidth() const;
 
     int m_maxLines;
     QColor m_color;
@@ -56,12 +56,8 @@ private:
         QStringList lines;
     };
     mutable Shown m_shown;
-    struct Whole {
-        QString text;
-        QFont font;
-        double width = 0;
-    };
-    mutable Whole m_whole;
+    // The path's width on one line.
+    mutable MeasuredWidth m_whole;
 };
 
 } // namespace qnt

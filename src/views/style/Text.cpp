@@ -1,5 +1,6 @@
 #include "views/style/Text.h"
 
+#include <QSet>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -62,6 +63,55 @@ qsizetype pathLineEnd(const QFontMetricsF& metrics, const QString& path, qsizety
 }
 
 } // namespace
+
+double MeasuredWidth::of(const QString& text, const QFont& font) {
+    if (m_measured && text == m_text && font == m_font) {
+        return m_width;
+    }
+    m_text = text;
+    m_font = font;
+    m_measured = true;
+    const QFontMetricsF metrics(font);
+    // A start already wider than the cap tells without the rest, however long.
+    for (qsizetype length = 1024; m_cap > 0 && length < text.size(); length *= 2) {
+        if (metrics.horizontalAdvance(text.left(length)) > m_cap) {
+            m_width = m_cap;
+            return m_width;
+        }
+    }
+    m_width = metrics.horizontalAdvance(text);
+    if (m_cap > 0) {
+        m_width = std::min(m_width, m_cap);
+    }
+    return m_width;
+}
+
+QString distinctCharacters(const QString& text) {
+    QSet<char32_t> seen;
+    QString distinct;
+    for (const char32_t code : text.toUcs4()) {
+        if (!seen.contains(code)) {
+            seen.insert(code);
+            distinct += QString::fromUcs4(&code, 1);
+        }
+    }
+    return distinct;
+}
+
+QString endsThatCanShow(const QFontMetricsF& metrics, const QString& text, Qt::TextElideMode mode, double width) {
+    if (mode == Qt::ElideNone) {
+        return text;
+    }
+    for (qsizetype length = 64; 2 * length < text.size(); length *= 2) {
+        const QString head = mode == Qt::ElideLeft ? QString() : text.left(length);
+        const QString tail = mode == Qt::ElideRight ? QString() : text.right(length);
+        if ((head.isEmpty() || metrics.horizontalAdvance(head) > width) &&
+            (tail.isEmpty() || metrics.horizontalAdvance(tail) > width)) {
+            return head + tail;
+        }
+    }
+    return text;
+}
 
 QStringList pathLines(const QFontMetricsF& metrics, const QString& path, double width, qsizetype limit) {
     QStringList lines;
