@@ -238,15 +238,20 @@ void FileNode::growWithAncestors(std::int64_t bytes) {
 }
 
 std::string FileNode::path() const {
-    // The ancestors are held while the path is built, so none can vanish half-way.
+    // The ancestors are held while the path is built, so none can vanish half-way; the text is
+    // sized once, as a path 100,000 levels deep would otherwise be copied over and over as it grows.
     std::vector<std::shared_ptr<const FileNode>> ancestors;
+    std::size_t length = name.size();
     for (auto up = parent.lock(); up; up = up->parent.lock()) {
+        length += up->name.size() + 1;
         ancestors.push_back(up);
     }
     if (ancestors.empty()) {
         return name;
     }
-    std::string result = ancestors.back()->name;
+    std::string result;
+    result.reserve(length);
+    result = ancestors.back()->name;
     for (auto it = ancestors.rbegin() + 1; it != ancestors.rend(); ++it) {
         appendChildName(result, (*it)->name);
     }

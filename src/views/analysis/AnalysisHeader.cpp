@@ -69,6 +69,16 @@ private:
     int m_wholeWidth = 0;
 };
 
+// Which directories crumbsOf gives, without holding them: enough to tell whether the crumbs changed.
+std::vector<const FileNode*> crumbIdsOf(const FileNode::Ptr& node) {
+    std::vector<const FileNode*> ids;
+    for (FileNode::Ptr n = node; n; n = n->parent.lock()) {
+        ids.push_back(n.get());
+    }
+    std::reverse(ids.begin(), ids.end());
+    return ids;
+}
+
 // The directories from the scan root down to node, following the parent links.
 std::vector<FileNode::Ptr> crumbsOf(const FileNode::Ptr& node) {
     std::vector<FileNode::Ptr> crumbs;
@@ -148,11 +158,11 @@ AnalysisHeader::AnalysisHeader(AppState& state, QWidget* parent) : QWidget(paren
 }
 
 QString AnalysisHeader::label(const FileNode& node) {
-    return label(node, node.path());
+    return label(node, node.path(), AppState::realHomeDirectory());
 }
 
-QString AnalysisHeader::label(const FileNode& node, const std::string& path) {
-    if (path == AppState::realHomeDirectory()) {
+QString AnalysisHeader::label(const FileNode& node, const std::string& path, const std::string& home) {
+    if (path == home) {
         return qs(L10n::t("个人文件夹"));
     }
     if (path == "/") {
@@ -167,14 +177,11 @@ void AnalysisHeader::refresh() {
     m_back->setEnabled(canGoBack);
     static_cast<QGraphicsOpacityEffect*>(m_back->graphicsEffect())->setOpacity(canGoBack ? 1.0 : 0.35);
 
-    const std::vector<FileNode::Ptr> crumbs = crumbsOf(current);
-    std::vector<const FileNode*> ids;
-    for (const auto& c : crumbs) {
-        ids.push_back(c.get());
-    }
+    // The state changes often, the crumbs seldom: they are made only when other folders lead here.
+    std::vector<const FileNode*> ids = crumbIdsOf(current);
     if (ids != m_shownCrumbs) {
-        m_shownCrumbs = ids;
-        rebuildCrumbs(crumbs);
+        m_shownCrumbs = std::move(ids);
+        rebuildCrumbs(crumbsOf(current));
     }
 
     m_counts->setVisible(bool(current));
@@ -385,6 +392,7 @@ void AnalysisHeader::rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs) {
     layout->addWidget(m_collapsedCrumb);
     // Each crumb's path grows from the one before, rather than being walked up from every crumb.
     std::string path = farther < crumbs.size() ? crumbs[farther]->path() : std::string();
+    const std::string home = AppState::realHomeDirectory();
     for (std::size_t i = farther; i < crumbs.size(); ++i) {
         const FileNode::Ptr& crumb = crumbs[i];
         if (i > farther) {
@@ -400,7 +408,7 @@ void AnalysisHeader::rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs) {
         // A crumb too long for its share ends in "…", the current folder keeps its start and end;
         // either shows whole on hover.
         QToolButton* button = Widgets::shrinkingTextButton(
-            label(*crumb, path), current ? AppFont::make(11.5, AppFont::Weight::semibold) : parentFont,
+            label(*crumb, path, home), current ? AppFont::make(11.5, AppFont::Weight::semibold) : parentFont,
             current ? Theme::label() : Theme::secondary(), m_crumbRow);
         if (current) {
             static_cast<ShrinkingToolButton*>(button)->setElideMode(Qt::ElideMiddle);

@@ -29,8 +29,8 @@ public:
     // The breadcrumb text of a node: "个人文件夹" for the real home folder, "整块磁盘" for "/",
     // else its display name.
     [[nodiscard]] static QString label(const FileNode& node);
-    // The same, for a node whose full path is known.
-    [[nodiscard]] static QString label(const FileNode& node, const std::string& path);
+    // The same, for a node whose full path is known, the real home folder being home.
+    [[nodiscard]] static QString label(const FileNode& node, const std::string& path, const std::string& home);
 
     // How the crumbs share the area: the first `collapsed` of them (the farthest parents) are gathered
     // into one leading crumb, and widths holds each crumb's width, root first, 0 for a collapsed one.

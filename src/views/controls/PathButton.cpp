@@ -20,6 +20,8 @@ namespace {
 // The hover text's lines are about this many average characters wide: most paths read on one
 // line, a very long one as a column rather than one line across the screen.
 constexpr double kHoverLineCharacters = 80;
+// Wider than any screen: a path is measured whole only where it matters how much wider it is.
+constexpr double kWidthCap = 32768;
 // More than the width a path's lines may add up to beyond the path's own on one line (glyphs
 // shaped apart at each break).
 constexpr double kBreakSlack = 8;
@@ -27,7 +29,7 @@ constexpr double kBreakSlack = 8;
 } // namespace
 
 PathButton::PathButton(const QString& path, int maxLines, const QColor& color, QWidget* parent)
-    : QAbstractButton(parent), m_maxLines(std::max(1, maxLines)), m_color(color) {
+    : QAbstractButton(parent), m_maxLines(std::max(1, maxLines)), m_color(color), m_whole(kWidthCap) {
     setText(path);
     setFont(AppFont::make(9.5));
     setCursor(Qt::PointingHandCursor);
@@ -95,7 +97,9 @@ QSize PathButton::minimumSizeHint() const {
 int PathButton::heightForWidth(int width) const {
     // A path wider than all the lines it may take together needs more of them, so it takes them
     // all: a layout asking at a huge width measures no path thousands of lines long.
-    if (m_whole.of(text(), font()) > (width + kBreakSlack) * m_maxLines) {
+    const double room = (width + kBreakSlack) * m_maxLines;
+    const double whole = m_whole.of(text(), font());
+    if (whole < kWidthCap ? whole > room : room < kWidthCap || m_exactWhole.of(text(), font()) > room) {
         return heightFor(m_maxLines);
     }
     return heightFor(int(shownLines(width).size()));

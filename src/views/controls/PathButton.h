@@ -56,8 +56,9 @@ private:
         QStringList lines;
     };
     mutable Shown m_shown;
-    // The path's width on one line.
+    // The path's width on one line, up to a width beyond any screen, and without that limit.
     mutable MeasuredWidth m_whole;
+    mutable MeasuredWidth m_exactWhole;
 };
 
 } // namespace qnt
