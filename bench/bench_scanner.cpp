@@ -33,19 +33,25 @@ struct Run {
     double cpuSeconds = 0;
     long maxRssKiB = 0;
     bool ok = false;
+    bool partial = false; // ran through, but said that some of the tree could not be read
 };
 
 // Runs argv as a fresh process (standard output to /dev/null unless keepOutput) and returns its
-// wall time and peak memory.
-Run runProcess(const std::vector<std::string>& argv, bool keepOutput = false) {
+// wall time and peak memory. A run that exits with partialStatus, the status by which a tool says
+// it went through the tree but could not read all of it, counts as done, marked partial: run by
+// another user than the corpus's maker, du cannot read the corpus's deliberately unreadable
+// folders, which the scanner counts as errors and passes over in the same way. Its complaints
+// about them are left out of the figures' lines.
+Run runProcess(const std::vector<std::string>& argv, bool keepOutput = false, int partialStatus = 0) {
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        if (!keepOutput) {
-            int devnull = open("/dev/null", O_WRONLY);
-            if (devnull >= 0) {
-                dup2(devnull, STDOUT_FILENO);
-            }
+        int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0 && !keepOutput) {
+            dup2(devnull, STDOUT_FILENO);
+        }
+        if (devnull >= 0 && partialStatus != 0) {
+            dup2(devnull, STDERR_FILENO);
         }
         std::vector<char*> args;
         for (const auto& a : argv) {
@@ -66,7 +72,8 @@ Run runProcess(const std::vector<std::string>& argv, bool keepOutput = false) {
     run.maxRssKiB = usage.ru_maxrss;
     run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.partial = partialStatus != 0 && WIFEXITED(status) && WEXITSTATUS(status) == partialStatus;
+    run.ok = (WIFEXITED(status) && WEXITSTATUS(status) == 0) || run.partial;
     return run;
 }
 
@@ -95,11 +102,15 @@ double median(std::vector<double> values) {
 struct Tool {
     const char* label;
     std::vector<std::string> argv;
+    int partialStatus = 0; // the exit status by which the tool says some of the tree was unreadable
     std::vector<double> wall, cpu, rssMiB;
     bool ok = true;
+    bool partial = false;
 
+    [[nodiscard]] Run run(bool keepOutput = false) const { return runProcess(argv, keepOutput, partialStatus); }
     void add(const Run& run) {
         ok = ok && run.ok;
+        partial = partial || run.partial;
         wall.push_back(run.seconds);
         cpu.push_back(run.cpuSeconds);
         rssMiB.push_back(static_cast<double>(run.maxRssKiB) / 1024.0);
@@ -109,8 +120,9 @@ struct Tool {
             std::printf("  %-9s did not run (is it installed?)\n", label);
             return;
         }
-        std::printf("  %-9s median %.3f s wall, %.3f s CPU, peak RSS %.1f MiB over %zu runs\n", label, median(wall),
-                    median(cpu), median(rssMiB), wall.size());
+        std::printf("  %-9s median %.3f s wall, %.3f s CPU, peak RSS %.1f MiB over %zu runs%s\n", label, median(wall),
+                    median(cpu), median(rssMiB), wall.size(),
+                    partial ? " (some folders unreadable to this user, passed over)" : "");
     }
 };
 
@@ -135,7 +147,7 @@ void measure(std::vector<Tool>& tools, int reps, bool (*prepare)()) {
                 tool.ok = false;
                 continue;
             }
-            tool.add(runProcess(tool.argv));
+            tool.add(tool.run());
         }
     }
 }
@@ -181,22 +193,23 @@ int main(int argc, char** argv) {
     const int coldReps = repetitions("SCANNER_COLD_REPS", 3);
     const auto tools = [&] {
         return std::vector<Tool>{
-            {"scanner", {"/proc/self/exe", "--scan-once", tree}, {}, {}, {}},
-            {"du -s", {"du", "-s", tree}, {}, {}, {}},
+            {"scanner", {"/proc/self/exe", "--scan-once", tree}, 0, {}, {}, {}},
+            // du exits with status 1 when it could not read some of the tree.
+            {"du -s", {"du", "-s", tree}, 1, {}, {}, {}},
             // The multi-threaded peer, non-interactive, total only, no progress line.
-            {"gdu -n", {"gdu", "-n", "-s", "-p", tree}, {}, {}, {}},
+            {"gdu -n", {"gdu", "-n", "-s", "-p", tree}, 0, {}, {}, {}},
         };
     };
 
     // Warm the cache for every reader; the scanner's first run prints what it found.
     std::printf("corpus   %s (%u cores)\n", tree.c_str(), std::thread::hardware_concurrency());
     std::fflush(stdout);
-    if (!runProcess(tools()[1].argv).ok || !runProcess(tools()[0].argv, true).ok) {
+    if (!tools()[1].run().ok || !tools()[0].run(true).ok) {
         std::printf("bench_scanner: a warm-up run failed\n");
         return 1;
     }
     std::vector<Tool> warm = tools();
-    runProcess(warm[2].argv);
+    (void)warm[2].run();
     measure(warm, reps, nullptr);
     std::printf("warm (page cache full):\n");
     for (const auto& tool : warm) {

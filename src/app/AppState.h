@@ -7,6 +7,7 @@
 #include "engine/DuplicateFinder.h"
 #include "engine/ScanCancellation.h"
 #include "l10n/L10n.h"
+#include "model/DuplicateResults.h"
 #include "model/FileNode.h"
 #include "platform/PropertyList.h"
 
@@ -338,12 +339,16 @@ public:
         std::int64_t bytes = 0;
     };
     [[nodiscard]] DeletionPromise deletionPromise(const std::vector<FileNode::Ptr>& nodes, bool permanent) const;
-    // A copy of a duplicate: its node and its state when the search found it.
+    // A copy of a duplicate: its node, its state when the search found it, and the copies its
+    // group keeps (none: the group was ticked whole).
     struct FoundCopy {
         FileNode::Ptr node;
         FileStamp found;
+        std::shared_ptr<const std::vector<DuplicateResults::KeptCopy>> keeps = {};
     };
-    // deleteFileNodes for copies of duplicates: each goes only while its content is as found too.
+    // deleteFileNodes for copies of duplicates: each goes only while its content is as found too,
+    // and, where its group keeps copies, while one of them is still the file found, looked at on
+    // the deleting thread right before the copy goes (its failure then says which of the two).
     void deleteDuplicateCopies(const std::vector<FoundCopy>& copies, bool permanent, DeletionCompletion completion = {},
                                std::vector<DeletionOutcome> refused = {});
     // Uninstalls or cleans up: deletes the selected leftovers of the application. With the bundle
@@ -454,8 +459,15 @@ private:
     // thread in posting order, and not at all once the state is gone.
     static void postToState(const QPointer<AppState>& state, std::function<void(AppState&)> fn);
 
-    // Detaches a deleted node under the tree guard.
+    // Detaches a deleted node under the tree guard; the banner's count of unreadable folders drops
+    // by those it held, when it belongs to the tree shown.
     void detachNode(const FileNode::Ptr& node, FileNode::Removal how);
+    // Takes count folders that could not be read off the banner's count (they left the tree).
+    void forgetUnreadableFolders(std::int64_t count);
+    // After moves to the Trash: each Trash folder the outcomes put items into that lies in the tree
+    // (or, where the scan did not meet it, the nearest folder above it the tree shows) is measured
+    // again, so that the totals keep the bytes the moves left on the disk.
+    void remeasureTrashFolders(const std::vector<DeletionOutcome>& outcomes);
     // Measures a folder of the tree again (after a deletion that removed only part of it) and
     // puts what is left in its place: its gone nodes leave, the totals of the rest and of its
     // ancestors follow the disk.
@@ -476,9 +488,15 @@ private:
     void runDeletion(std::vector<DeletionRequest> requests, bool permanent,
                      std::optional<std::string> terminateBundleID, bool measureFirst,
                      std::function<void(AppState&, const DeletionRun&)> apply);
-    // deleteFileNodes and deleteDuplicateCopies: each node with the content it must still have, if any.
-    void deleteFiles(const std::vector<std::pair<FileNode::Ptr, std::optional<FileStamp>>>& files, bool permanent,
-                     DeletionCompletion completion, std::vector<DeletionOutcome> refused);
+    // deleteFileNodes and deleteDuplicateCopies: each node with the content it must still have, if
+    // any, and what must still hold right before it goes.
+    struct FileDeletion {
+        FileNode::Ptr node;
+        std::optional<FileStamp> content;
+        std::function<std::optional<std::string>()> beforeActing = {};
+    };
+    void deleteFiles(const std::vector<FileDeletion>& files, bool permanent, DeletionCompletion completion,
+                     std::vector<DeletionOutcome> refused);
 
     // A scan asked for while a deletion ran, waiting for it to end.
     struct WaitingScan {

@@ -8,6 +8,7 @@
 #include "platform/PathUtils.h"
 #include "platform/UserDefaults.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -26,10 +27,78 @@ using DeletionSummary::failureCount;
 using DeletionSummary::pathKey;
 using DeletionSummary::permanentNotice;
 
+namespace {
+
+// The folders of the subtree whose content could not be read, as the scan counted them.
+std::int64_t unreadableFoldersIn(const FileNode& top) {
+    // A folder holding none says so: a deleted file or plain folder costs no walk.
+    if (!top.holdsUnreadContent && !top.contentUnread()) {
+        return 0;
+    }
+    std::int64_t count = 0;
+    std::vector<const FileNode*> stack{&top};
+    while (!stack.empty()) {
+        const FileNode* node = stack.back();
+        stack.pop_back();
+        count += node->contentUnread() ? 1 : 0;
+        for (const auto& child : node->children) {
+            if (child->holdsUnreadContent || child->contentUnread()) {
+                stack.push_back(child.get());
+            }
+        }
+    }
+    return count;
+}
+
+} // namespace
+
 void AppState::detachNode(const FileNode::Ptr& node, FileNode::Removal how) {
-    std::unique_lock lock(*m_treeGuard);
-    node->removeFromParentAdjustingAncestors(how);
-    ++m_treeEdits;
+    const std::int64_t unreadable = belongsToCurrentTree(node) ? unreadableFoldersIn(*node) : 0;
+    {
+        std::unique_lock lock(*m_treeGuard);
+        node->removeFromParentAdjustingAncestors(how);
+        ++m_treeEdits;
+    }
+    forgetUnreadableFolders(unreadable);
+}
+
+void AppState::forgetUnreadableFolders(std::int64_t count) {
+    // The banner counts the unreadable folders the tree still holds.
+    if (count > 0) {
+        setLastScanErrors(std::max<std::int64_t>(m_lastScanErrors - count, 0));
+    }
+}
+
+void AppState::remeasureTrashFolders(const std::vector<DeletionOutcome>& outcomes) {
+    if (!m_rootNode) {
+        return;
+    }
+    const std::string rootPath = m_rootNode->path();
+    std::set<std::string> trashFolders;
+    for (const auto& outcome : outcomes) {
+        if (outcome.success && outcome.trashedURL) {
+            // "<trash>/files/<name>": the Trash folder holds the record in "info" beside it too.
+            std::string folder =
+                PathUtils::deletingLastComponent(PathUtils::deletingLastComponent(*outcome.trashedURL));
+            if (PathUtils::isSameOrBelow(folder, rootPath)) {
+                trashFolders.insert(std::move(folder));
+            }
+        }
+    }
+    std::vector<FileNode::Ptr> measured;
+    for (std::string at : trashFolders) {
+        // A Trash folder made by this move, which the scan did not meet, counts in the folder
+        // above it that the tree shows.
+        FileNode::Ptr node = findNode(at);
+        while ((!node || !node->isDirectory) && at != rootPath) {
+            at = PathUtils::deletingLastComponent(at);
+            node = findNode(at);
+        }
+        if (node && node->isDirectory && std::find(measured.begin(), measured.end(), node) == measured.end()) {
+            measured.push_back(node);
+            remeasureNode(node);
+        }
+    }
 }
 
 bool AppState::belongsToCurrentTree(const FileNode::Ptr& node) const {
@@ -146,6 +215,8 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
                     if (node->isPackage && PathUtils::toLower(node->name).ends_with(".app")) {
                         state.removeDeletedApp(url);
                     }
+                    // What went into a Trash the tree holds is still on the disk there.
+                    state.remeasureTrashFolders(run.outcomes);
                     const std::string bytes = formattedBytesShort(freed);
                     if (unread) {
                         state.showToast(permanent ? L10n::format("已永久删除：至少 %@", {bytes})
@@ -159,10 +230,10 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
 
 void AppState::deleteFileNodes(const std::vector<FileNode::Ptr>& nodes, bool permanent, DeletionCompletion completion,
                                std::vector<DeletionOutcome> refused) {
-    std::vector<std::pair<FileNode::Ptr, std::optional<FileStamp>>> files;
+    std::vector<FileDeletion> files;
     files.reserve(nodes.size());
     for (const auto& node : nodes) {
-        files.emplace_back(node, std::nullopt);
+        files.push_back({node, std::nullopt, {}});
     }
     deleteFiles(files, permanent, std::move(completion), std::move(refused));
 }
@@ -189,16 +260,25 @@ AppState::DeletionPromise AppState::deletionPromise(const std::vector<FileNode::
 
 void AppState::deleteDuplicateCopies(const std::vector<FoundCopy>& copies, bool permanent,
                                      DeletionCompletion completion, std::vector<DeletionOutcome> refused) {
-    std::vector<std::pair<FileNode::Ptr, std::optional<FileStamp>>> files;
+    std::vector<FileDeletion> files;
     files.reserve(copies.size());
     for (const auto& copy : copies) {
-        files.emplace_back(copy.node, copy.found);
+        std::function<std::optional<std::string>()> keptCopyStays;
+        if (copy.keeps && !copy.keeps->empty()) {
+            // The page looked when it planned; the disk may have changed since, also while the
+            // copies before this one went.
+            keptCopyStays = [keeps = copy.keeps]() -> std::optional<std::string> {
+                const auto refusal = DuplicateResults::keptCopyRefusal(*keeps, FileStamp::atPath);
+                return refusal ? std::optional(DuplicateResults::refusalText(*refusal)) : std::nullopt;
+            };
+        }
+        files.push_back({copy.node, copy.found, std::move(keptCopyStays)});
     }
     deleteFiles(files, permanent, std::move(completion), std::move(refused));
 }
 
-void AppState::deleteFiles(const std::vector<std::pair<FileNode::Ptr, std::optional<FileStamp>>>& files, bool permanent,
-                           DeletionCompletion completion, std::vector<DeletionOutcome> refused) {
+void AppState::deleteFiles(const std::vector<FileDeletion>& files, bool permanent, DeletionCompletion completion,
+                           std::vector<DeletionOutcome> refused) {
     if (m_isDeleting) {
         return;
     }
@@ -206,7 +286,7 @@ void AppState::deleteFiles(const std::vector<std::pair<FileNode::Ptr, std::optio
     std::vector<DeletionRequest> requests;
     std::set<std::string> seen;
     std::int64_t total = 0;
-    for (const auto& [node, content] : files) {
+    for (const auto& [node, content, beforeActing] : files) {
         if (!node || node->isDirectory || node == m_rootNode) {
             continue;
         }
@@ -220,7 +300,7 @@ void AppState::deleteFiles(const std::vector<std::pair<FileNode::Ptr, std::optio
         }
         // A file listed twice is deleted once, and its size counts once in the notice.
         if (seen.insert(pathKey(path)).second) {
-            requests.push_back({path, node->identity(), content});
+            requests.push_back({path, node->identity(), content, beforeActing});
             total += node->size;
         }
         kept.emplace_back(node, std::move(path));
@@ -258,6 +338,7 @@ void AppState::deleteFiles(const std::vector<std::pair<FileNode::Ptr, std::optio
                         freed -= node->bytesKeptByOtherNames(how);
                         state.detachNode(node, how);
                     }
+                    state.remeasureTrashFolders(run.outcomes);
                     if (failureCount(outcomes) > 0) {
                         state.setAlertMessage(batchAlert(outcomes));
                     } else {
@@ -438,7 +519,9 @@ void AppState::applyShownSizes(const std::vector<FileNode::Ptr>& folders, const 
     if (FileNodeHardLinks* links = m_rootNode->hardLinks.get()) {
         links->remeasured(*folder, FileNodeHardLinks::IdentitySet(sizes.linked.begin(), sizes.linked.end()), gone);
     }
+    std::int64_t unreadable = 0;
     for (const FileNode::Ptr& node : leaving) {
+        unreadable += unreadableFoldersIn(*node);
         node->removeFromParentAdjustingAncestors();
     }
     for (std::size_t i = 0; i < folders.size(); ++i) {
@@ -461,6 +544,7 @@ void AppState::applyShownSizes(const std::vector<FileNode::Ptr>& folders, const 
     }
     folder->refinalizeAdjustingAncestors();
     lock.unlock();
+    forgetUnreadableFolders(unreadable);
     // The pages read the tree again.
     publish(m_currentNode, m_currentNode, &AppState::currentNodeChanged);
 }

@@ -43,6 +43,15 @@ bool install(std::function<void()> onSignal) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        // A signal ignored from the start was asked to be ignored (`nohup` for the hang-up, a
+        // shell for the interrupt of a job it runs in the background): it stays ignored.
+        struct sigaction inherited {};
+        if (::sigaction(signalNumber, nullptr, &inherited) != 0) {
+            return false;
+        }
+        if (inherited.sa_handler == SIG_IGN) {
+            continue;
+        }
         if (::sigaction(signalNumber, &action, nullptr) != 0) {
             return false;
         }

@@ -9,10 +9,10 @@
 namespace qnt::QuitSignals {
 
 // From now on each of the three signals calls onSignal on the main thread's event loop (the
-// handler itself only wakes the loop, through a pipe). Call once, on the main thread, after the
-// application object exists and before its loop runs; a signal that comes before the loop runs
-// is taken once it does. False when the pipe or the handlers could not be set up (the signals then
-// end the process as before).
+// handler itself only wakes the loop, through a pipe); one that the process was started with
+// ignored stays ignored. Call once, on the main thread, after the application object exists and
+// before its loop runs; a signal that comes before the loop runs is taken once it does. False
+// when the pipe or the handlers could not be set up (the signals then end the process as before).
 bool install(std::function<void()> onSignal);
 
 } // namespace qnt::QuitSignals

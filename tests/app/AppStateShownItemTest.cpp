@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "engine/DiskScanner.h"
 #include "engine/DuplicateFinder.h"
+#include "model/DuplicateResults.h"
 
 #include "../core/services/DeletionTestSupport.h"
 
@@ -163,6 +164,89 @@ TEST_F(AppStateShownItem, ASwappedInItemIsNeverDeleted) {
                     << state.alertMessage().value_or("no alert");
                 EXPECT_EQ(snapshot(trash), trashBefore) << "nothing moved, no record left";
             }
+        }
+    }
+}
+
+// A group's kept copy is looked at again on the deleting thread right before each of its copies
+// goes, not only when the page planned the deletion: changed or gone before the first copy, no
+// copy goes; changed after the first went, the second stays, holding the content that would
+// otherwise be lost.
+TEST_F(AppStateShownItem, TheKeptCopyIsLookedAtAgainRightBeforeEachCopyGoes) {
+    enum class Change { none, rewritten, removed };
+    const struct {
+        const char* what;
+        Change change;
+        std::size_t before; // the copy (0 or 1) before which the kept copy changes
+        std::size_t going;  // the ticked copies that go
+        const char* reason; // the failures' reason
+    } rows[] = {
+        {"the kept copy as found", Change::none, 0, 2, nullptr},
+        {"the kept copy rewritten before the first copy", Change::rewritten, 0, 0,
+         "要保留的副本在查找后被修改或替换，这一组没有删除"},
+        {"the kept copy removed before the first copy", Change::removed, 0, 0, "要保留的副本已不存在，这一组没有删除"},
+        {"the kept copy rewritten after the first copy went", Change::rewritten, 1, 1,
+         "要保留的副本在查找后被修改或替换，这一组没有删除"},
+    };
+    int index = 0;
+    for (const bool permanent : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (permanent ? " / permanent" : " / trash"));
+            const std::string folder = dir / ("group" + std::to_string(index++));
+            for (const char* name : {"a", "b", "c"}) {
+                writeFile(folder + "/" + name, "shown content");
+            }
+            const ScanCancellation cancel;
+            const FileNode::Ptr root = DiskScanner::scan(folder, 0, cancel, {});
+            ASSERT_TRUE(root);
+            // The page's own plan: the rule ticks every copy but the one it keeps.
+            DuplicateResults results;
+            ASSERT_TRUE(
+                results.finishSearch(results.beginSearch(), false,
+                                     DuplicateResults::listed(DuplicateFinder::find(root, 0, cancel, {}), nullptr)));
+            const DuplicateResults::DeletionPlan plan = results.planDeletion(FileStamp::atPath);
+            ASSERT_EQ(plan.files.size(), 2u);
+            ASSERT_TRUE(plan.files[0].keeps && plan.files[0].keeps->size() == 1u);
+            const std::string kept = plan.files[0].keeps->front().path;
+            std::vector<AppState::FoundCopy> copies;
+            for (const auto& file : plan.files) {
+                copies.push_back({file.node, *file.found, file.keeps});
+            }
+
+            AppServices services = m_services;
+            std::size_t calls = 0;
+            services.deleteItems =
+                [&, real = m_services.deleteItems](const std::vector<DeletionRequest>& requests, DeletionMode mode,
+                                                   const std::optional<std::string>& bundleID, bool allowAdmin) {
+                    if (calls++ == row.before) {
+                        if (row.change == Change::rewritten) {
+                            test::rewriteKeepingLengthAndTime(kept, "SHOWN CONTENT");
+                        } else if (row.change == Change::removed) {
+                            EXPECT_EQ(::unlink(kept.c_str()), 0);
+                        }
+                    }
+                    return real(requests, mode, bundleID, allowAdmin);
+                };
+            AppState state(services);
+            state.setRootNode(root);
+            state.setCurrentNode(root);
+            state.deleteDuplicateCopies(copies, permanent);
+            ASSERT_TRUE(test::waitUntil([&] { return !state.isDeleting(); }));
+
+            std::size_t left = 0;
+            for (const auto& file : plan.files) {
+                left += exists(file.path) ? 1 : 0;
+            }
+            EXPECT_EQ(2 - left, row.going);
+            if (row.reason == nullptr) {
+                EXPECT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
+                continue;
+            }
+            EXPECT_NE(state.alertMessage().value_or("").find(L10n::t(row.reason)), std::string::npos)
+                << state.alertMessage().value_or("no alert");
+            // The content found is still on disk, in a copy that was to go.
+            const std::string last = plan.files.back().path.substr(folder.size() + 1);
+            EXPECT_EQ(snapshot(folder)[last], "file:shown content");
         }
     }
 }

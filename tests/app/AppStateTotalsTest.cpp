@@ -4,10 +4,12 @@
 #include "engine/DiskScanner.h"
 #include "engine/FileSizeCalculator.h"
 #include "l10n/Formatters.h"
+#include "platform/PathUtils.h"
 #include "services/LeftoverFinder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -309,6 +311,125 @@ TEST_F(TotalsOnDisk, AFolderThatCouldNotBeReadIsAtLeastItsOwnEntry) {
         ASSERT_TRUE(finished(state));
         EXPECT_EQ(notice(state), permanent ? "已永久删除：至少 4 KB" : "已移到废纸篓：至少 4 KB，清空废纸篓后释放");
     }
+}
+
+// The Trash lies inside the scanned folder (a scan of the home holds ~/.local/share/Trash): what
+// is moved there stays on the disk and in the tree, as a folder deleted in part does, so that every
+// total still equals du. A Trash the scan did not meet counts in the folder above it.
+TEST_F(TotalsOnDisk, AMoveIntoATrashTheTreeHoldsStaysInTheTotals) {
+    for (const bool trashScanned : {true, false}) {
+        SCOPED_TRACE(trashScanned ? "the Trash was scanned" : "the move makes the Trash");
+        test::TempDir fresh{"qnt-totals-trash-"};
+        const std::string scanned = fresh / "home";
+        const std::string local = scanned + "/.local";
+        const std::string trashFolder = local + "/share/Trash";
+        test::writeFile(scanned + "/copies/a.bin", std::string(2'500'000, 'a'));
+        test::writeFile(scanned + "/copies/b.bin", std::string(2'600'000, 'b'));
+        test::writeFile(scanned + "/pictures/album/x.bin", std::string(1'200'000, 'x'));
+        test::writeFile(scanned + "/pictures/album/small.txt", "small");
+        test::writeFile(scanned + "/keep.bin", std::string(1'000'000, 'k'));
+        if (trashScanned) {
+            test::writeFile(trashFolder + "/files/old.bin", std::string(1'100'000, 'o'));
+            test::writeFile(trashFolder + "/info/old.bin.trashinfo", "[Trash Info]\n");
+        } else {
+            test::writeFile(local + "/share/applications/tool.desktop", "[Desktop Entry]\n");
+        }
+        ScanCancellation token;
+        const FileNode::Ptr root = DiskScanner::scan(scanned, 1'000'000, token, {});
+        ASSERT_TRUE(root);
+        ASSERT_EQ(root->size, test::duBytes(scanned));
+        AppServices s = services();
+        s.deleteItems = [trashFolder](const std::vector<DeletionRequest>& requests, DeletionMode mode,
+                                      const std::optional<std::string>& bundleID, bool allowAdmin) {
+            DeletionEnvironment environment;
+            environment.trashRoot = trashFolder;
+            return DeletionService::deleteItems(requests, mode, bundleID, allowAdmin, environment);
+        };
+        AppState state(s);
+        state.setRootNode(root);
+        state.setCurrentNode(root);
+        const auto node = [&](const std::string& path) { return state.findNode(path); };
+        const auto agrees = [&] {
+            return root->size == test::duBytes(scanned) && node(local) && node(local)->size == test::duBytes(local);
+        };
+
+        state.deleteFileNodes({node(scanned + "/copies/a.bin"), node(scanned + "/copies/b.bin")}, false);
+        ASSERT_TRUE(finished(state));
+        ASSERT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
+        EXPECT_TRUE(test::waitUntil(agrees)) << root->size << " against du " << test::duBytes(scanned);
+
+        state.trashNode(node(scanned + "/pictures/album"), false);
+        ASSERT_TRUE(finished(state));
+        ASSERT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
+        EXPECT_TRUE(test::waitUntil(agrees)) << root->size << " against du " << test::duBytes(scanned);
+        std::int64_t files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(scanned)) {
+            files += entry.is_regular_file() ? 1 : 0;
+        }
+        EXPECT_EQ(root->fileCount, files) << "each file and its Trash record";
+    }
+}
+
+// The banner counts the folders whose content could not be read that the tree still holds: a
+// deletion of one, of a folder holding one, and a folder deleted in part whose unreadable folder
+// went all take theirs off. As root every folder can be read: the scan's finding is set by hand.
+TEST_F(TotalsOnDisk, TheBannerCountsTheUnreadableFoldersLeftInTheTree) {
+    for (const char* folder : {"locked", "holder/deep", "doomed/gone", "doomed/stays"}) {
+        test::writeFile(disk + "/" + folder + "/a.txt", "a");
+    }
+    test::writeFile(disk + "/doomed/kept.bin", std::string(1'100'000, 'k'));
+    AppServices s = services();
+    s.scanTree = [this](const std::string& root, std::int64_t minFileSize, const ScanCancellation& token,
+                        const DiskScanner::ProgressCallback& progress) {
+        FileNode::Ptr tree = DiskScanner::scan(root, minFileSize, token, {});
+        std::int64_t unreadable = 0;
+        for (const char* path : {"/locked", "/holder/deep", "/doomed/gone", "/doomed/stays"}) {
+            const std::string full = disk + path;
+            for (FileNode::Ptr node = tree; node;) {
+                if (node->path() == full) {
+                    node->isUnreadable = true;
+                    ++unreadable;
+                    break;
+                }
+                const auto next = std::find_if(node->children.begin(), node->children.end(), [&](const auto& child) {
+                    return PathUtils::isSameOrBelow(full, child->path());
+                });
+                node = next == node->children.end() ? nullptr : *next;
+            }
+        }
+        tree->finalizeTree();
+        ScanProgress report;
+        report.unreadableDirs = unreadable;
+        progress(report);
+        return tree;
+    };
+    // What a removal stopped half-way leaves: "gone" went, "stays" did not.
+    s.deleteItems = [&, real = s.deleteItems](const std::vector<DeletionRequest>& requests, DeletionMode mode,
+                                              const std::optional<std::string>& bundleID, bool allowAdmin) {
+        if (requests.front().url != disk + "/doomed") {
+            return real(requests, mode, bundleID, allowAdmin);
+        }
+        fs::remove_all(disk + "/doomed/gone");
+        DeletionOutcome outcome{requests.front().url, false, std::nullopt, std::string("文件夹只删除了一部分：…")};
+        outcome.removedInPart = true;
+        return std::vector<DeletionOutcome>{outcome};
+    };
+    AppState state(s);
+    state.performScan(disk);
+    ASSERT_TRUE(test::waitUntil([&] { return !state.isScanning(); }));
+    ASSERT_EQ(state.lastScanErrors(), 4);
+
+    state.trashNode(state.findNode(disk + "/locked"), true);
+    ASSERT_TRUE(finished(state));
+    EXPECT_EQ(state.lastScanErrors(), 3);
+    state.trashNode(state.findNode(disk + "/holder"), false);
+    ASSERT_TRUE(finished(state));
+    EXPECT_EQ(state.lastScanErrors(), 2);
+    state.trashNode(state.findNode(disk + "/doomed"), true);
+    ASSERT_TRUE(finished(state));
+    EXPECT_TRUE(test::waitUntil([&] { return state.lastScanErrors() == 1; })) << state.lastScanErrors();
+    EXPECT_EQ(state.findNode(disk + "/doomed/gone"), nullptr);
+    EXPECT_NE(state.findNode(disk + "/doomed/stays"), nullptr);
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace qnt {
@@ -158,11 +160,71 @@ TEST(ConsoleProcessTest, FeatureTestMarksNoDeletionDoneWhoseFolderWasNeverMade) 
     const auto result = sandbox.run({"--featuretest"});
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_TRUE(result.hasLine("  结果: ❌ 无法扫描测试目录")) << result.output;
     EXPECT_FALSE(result.hasLine("永久删除: ✅")) << result.output;
-    const auto line = result.lineStartingWith("永久删除: ❌ 已跳过: 无法创建测试目录 " + sandbox.temporary() +
-                                              "/tarnivale-permanent-");
-    EXPECT_TRUE(line && line->ends_with(": Permission denied")) << result.output;
+    for (const std::string& prefix :
+         {"  结果: ❌ 已跳过: 无法创建测试目录 " + sandbox.temporary() + "/tarnivale-dup-",
+          "永久删除: ❌ 已跳过: 无法创建测试目录 " + sandbox.temporary() + "/tarnivale-permanent-"}) {
+        const auto line = result.lineStartingWith(prefix);
+        EXPECT_TRUE(line && line->ends_with(": Permission denied")) << prefix << "\n" << result.output;
+    }
+}
+
+// A temporary folder that does not exist is neither made nor swapped for another: every step
+// that needs a file of its own says it could not make it there, and why.
+TEST(ConsoleProcessTest, ConsoleModesSayTheTemporaryFolderIsMissing) {
+    ProgramSandbox sandbox;
+    const std::string missing = sandbox.home() + "/no such folder";
+    sandbox.setEnv("TMPDIR", missing);
+    const auto featureTest = sandbox.run({"--featuretest"});
+    const auto selfTest = sandbox.run({"--selftest", kFixtures + "/console/tree", "app=NoSuchApplication"});
+    const struct {
+        const test::ProgramResult& result;
+        std::string prefix;
+    } steps[] = {
+        {featureTest, "  结果: ❌ 已跳过: 无法创建测试目录 " + missing + "/tarnivale-dup-"},
+        {featureTest, "永久删除: ❌ 已跳过: 无法创建测试目录 " + missing + "/tarnivale-permanent-"},
+        {selfTest, "  ❌ 已跳过移到废纸篓: 无法创建测试目录 " + missing + "/tarnivale-tree-"},
+        {selfTest, "  ❌ 已跳过移到废纸篓: 无法创建临时文件 " + missing + "/tarnivale-selftest-"},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(step.result.exitStatus, 0) << step.result.output;
+        const auto line = step.result.lineStartingWith(step.prefix);
+        EXPECT_TRUE(line && line->ends_with(": No such file or directory")) << step.prefix << "\n"
+                                                                            << step.result.output;
+    }
+    EXPECT_FALSE(featureTest.hasLine("  结果: ✅")) << featureTest.output;
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// A temporary folder where the deletion refuses to act (below /var, as /var/tmp is): the deletion
+// steps fail, as they should, and say that the temporary folder is a protected place; the tests
+// take away what they made all the same.
+TEST(ConsoleProcessTest, ConsoleModesCleanUpInAProtectedTemporaryFolder) {
+    if (::access("/var/tmp", W_OK) != 0) {
+        GTEST_SKIP() << "/var/tmp cannot be written here";
+    }
+    const test::TempDir protectedFolder("qnt-console-", "/var/tmp");
+    const std::string note = "（临时目录 " + protectedFolder.path() + " 是受保护的位置）";
+    ProgramSandbox sandbox;
+    sandbox.setEnv("TMPDIR", protectedFolder.path());
+    const auto selfTest = sandbox.run({"--selftest", kFixtures + "/console/tree", "app=NoSuchApplication"});
+    const auto featureTest = sandbox.run({"--featuretest"});
+    const struct {
+        const test::ProgramResult& result;
+        std::string prefix;
+    } steps[] = {
+        {selfTest, "  ❌ 目录删除失败: "},
+        {selfTest, "  ❌ 删除失败: "},
+        {featureTest, "永久删除: ❌ "},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(step.result.exitStatus, 0) << step.result.output;
+        const auto line = step.result.lineStartingWith(step.prefix);
+        EXPECT_TRUE(line && line->ends_with(note)) << step.prefix << "\n" << step.result.output;
+    }
+    EXPECT_TRUE(featureTest.hasLine("  结果: ✅")) << "the duplicates need no deletion\n" << featureTest.output;
+    EXPECT_EQ(entriesOf(protectedFolder.path()), std::vector<std::string>{});
+    expectNoTestFilesLeft(sandbox);
 }
 
 TEST(ConsoleProcessTest, DumpParserOnAFixture) {

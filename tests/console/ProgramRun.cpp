@@ -97,6 +97,7 @@ RunningProgram ProgramSandbox::start(const std::vector<std::string>& arguments) 
     const std::optional<std::string> workingDirectory = m_workingDirectory;
     const std::optional<uid_t> user = m_user;
     const bool allowCoreDumps = m_allowCoreDumps;
+    const std::vector<int> ignoredSignals = m_ignoredSignals;
     // Between fork and exec the child calls only what is safe in a child of a threaded process.
     const pid_t pid = fork();
     if (pid == 0) {
@@ -117,6 +118,15 @@ RunningProgram ProgramSandbox::start(const std::vector<std::string>& arguments) 
             }
             limit.rlim_cur = limit.rlim_max;
             if (setrlimit(RLIMIT_CORE, &limit) != 0) {
+                _exit(126);
+            }
+        }
+        // The signals that end the program start as a terminal gives them, whatever the test
+        // runner was started with, unless the test asks for one ignored.
+        for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+            const bool ignored =
+                std::find(ignoredSignals.begin(), ignoredSignals.end(), number) != ignoredSignals.end();
+            if (signal(number, ignored ? SIG_IGN : SIG_DFL) == SIG_ERR) {
                 _exit(126);
             }
         }
@@ -234,6 +244,7 @@ void ProgramSandbox::runUnprivileged() {
         return;
     }
     constexpr uid_t nobody = 65534;
+    skipUnlessFixturesReachableBy(nobody);
     m_user = nobody;
     namespace fs = std::filesystem;
     std::error_code error;

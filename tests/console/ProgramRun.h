@@ -80,6 +80,9 @@ public:
     // Lets the program dump core (up to the hard limit), so that a crash leaves a core file where
     // the system's core pattern puts one.
     void allowCoreDumps() { m_allowCoreDumps = true; }
+    // Starts the program with one of the signals that end it (terminate, interrupt, hang-up)
+    // ignored, as `nohup` starts it for the hang-up; otherwise each starts with its default action.
+    void ignoreSignal(int number) { m_ignoredSignals.push_back(number); }
 
     // Runs the program with arguments (element 0 is added); kills it at the deadline.
     [[nodiscard]] ProgramResult run(const std::vector<std::string>& arguments, double timeoutSeconds = 120) const;
@@ -96,6 +99,7 @@ private:
     std::optional<uid_t> m_user;
     bool m_captureErrors = false;
     bool m_allowCoreDumps = false;
+    std::vector<int> m_ignoredSignals;
     std::string m_program = QNT_PROGRAM;
 };
 

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
+#include <fstream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -88,6 +91,72 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalProcessTest,
                          ::testing::Values(SignalCase{"terminate", SIGTERM}, SignalCase{"interrupt", SIGINT},
                                            SignalCase{"hangUp", SIGHUP}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// The signals the program has taken over (SigCgt) or ignores (SigIgn) as the system lists them
+// for the running process pid; nothing when it cannot be read.
+std::optional<std::uint64_t> signalMask(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field + ":")) {
+            return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+        }
+    }
+    return std::nullopt;
+}
+
+bool inMask(const std::optional<std::uint64_t>& mask, int number) {
+    return mask && (*mask >> (number - 1) & 1) != 0;
+}
+
+struct IgnoredCase {
+    const char* name;
+    int ignored; // ignored from the start, and sent
+    int ending;  // sent afterwards, ends the window as a Quit
+};
+
+void PrintTo(const IgnoredCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IgnoredSignalProcessTest : public ::testing::TestWithParam<IgnoredCase> {};
+
+// Started with a signal ignored (`nohup qntarnivale &` for the hang-up; a shell starting a job in
+// the background for the interrupt), the window keeps ignoring it, and the others still end it as
+// a Quit.
+TEST_P(IgnoredSignalProcessTest, AnIgnoredSignalStaysIgnored) {
+    const IgnoredCase& c = GetParam();
+    ProgramSandbox sandbox;
+    sandbox.setEnv("QT_QPA_PLATFORM", "offscreen");
+    sandbox.setEnv("QT_LOGGING_RULES", "default.warning=false");
+    sandbox.captureErrors();
+    sandbox.ignoreSignal(c.ignored);
+    test::RunningProgram program = sandbox.start({});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!inMask(signalMask(program.pid(), "SigCgt"), c.ending) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(inMask(signalMask(program.pid(), "SigCgt"), c.ending)) << "the window never took its signals";
+
+    ASSERT_EQ(::kill(program.pid(), c.ignored), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(inMask(signalMask(program.pid(), "SigIgn"), c.ignored)) << "no longer ignored";
+    EXPECT_FALSE(inMask(signalMask(program.pid(), "SigCgt"), c.ignored));
+
+    ASSERT_EQ(::kill(program.pid(), c.ending), 0);
+    const test::ProgramResult result = program.finish(30);
+    ASSERT_FALSE(result.timedOut) << "the program did not end";
+    EXPECT_EQ(result.signal, 0) << "ended by a signal";
+    EXPECT_EQ(result.exitStatus, 0) << result.errorOutput;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredSignalProcessTest,
+                         ::testing::Values(IgnoredCase{"hangUpUnderNohup", SIGHUP, SIGTERM},
+                                           IgnoredCase{"interruptOfABackgroundJob", SIGINT, SIGTERM},
+                                           IgnoredCase{"terminate", SIGTERM, SIGHUP}),
+                         [](const ::testing::TestParamInfo<IgnoredCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace qnt

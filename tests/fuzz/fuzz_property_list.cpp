@@ -1,19 +1,77 @@
 // Property lists come from any application bundle on the disk: parsing must never crash, and
-// whatever parses must write back and parse again to the same value.
+// whatever parses must write back and parse again to the same value. The nesting judged from the
+// bytes must never be less than what the library then builds: with a small bound, any file the
+// judgement lets through is parsed by the library itself and its tree measured.
 #include "platform/PropertyList.h"
+#include "platform/PropertyListNesting.h"
+
+#include <plist/plist.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kSmallBound = 6;
+
+// Containers on the longest way down from node, node included; measured without recursion.
+std::size_t depthOf(plist_t node) {
+    std::size_t deepest = 0;
+    std::vector<std::pair<plist_t, std::size_t>> stack{{node, 1}};
+    while (!stack.empty()) {
+        const auto [current, depth] = stack.back();
+        stack.pop_back();
+        const plist_type type = plist_get_node_type(current);
+        if (type == PLIST_ARRAY) {
+            deepest = std::max(deepest, depth);
+            for (uint32_t i = 0; i < plist_array_get_size(current); ++i) {
+                stack.emplace_back(plist_array_get_item(current, i), depth + 1);
+            }
+        } else if (type == PLIST_DICT) {
+            deepest = std::max(deepest, depth);
+            plist_dict_iter iter = nullptr;
+            plist_dict_new_iter(current, &iter);
+            for (;;) {
+                char* key = nullptr;
+                plist_t value = nullptr;
+                plist_dict_next_item(current, iter, &key, &value);
+                std::free(key);
+                if (value == nullptr) {
+                    break;
+                }
+                stack.emplace_back(value, depth + 1);
+            }
+            std::free(iter);
+        }
+    }
+    return deepest;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto value = qnt::PropertyList::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const auto value = qnt::PropertyList::parse(bytes);
     if (value) {
         (void)qnt::PropertyList::toXml(*value);
         const auto again = qnt::PropertyList::parse(qnt::PropertyList::toBinary(*value));
         if (value->asDict() != nullptr && !again) {
             std::abort(); // a dictionary that was read must survive being written
+        }
+    }
+    if (size > 0 && qnt::PropertyListNesting::withinBound(bytes, kSmallBound)) {
+        plist_t root = nullptr;
+        plist_from_memory(bytes.data(), static_cast<uint32_t>(size), &root);
+        if (root != nullptr) {
+            const std::size_t depth = depthOf(root);
+            plist_free(root);
+            if (depth > kSmallBound) {
+                std::abort(); // the library built deeper than the bytes were judged to nest
+            }
         }
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "platform/Process.h"
+#include "services/DeletionService.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -21,23 +26,161 @@ namespace {
 
 // Where a child of a test program finds its parent's run folder.
 constexpr const char* kRunFolderVariable = "QNT_TEST_RUN_FOLDER";
+// The account runUnprivileged takes on.
+constexpr uid_t kNobody = 65534;
+// The thread the tests run on (static objects are made on it), the only one a test can end from,
+// and the process: a child forked by runAsUser hands a skip over to it.
+const std::thread::id kTestThread = std::this_thread::get_id();
+const pid_t kTestProcess = ::getpid();
+// runAsUser's child ends with this status when its body skipped the test, the reason in its output.
+constexpr int kSkippedInChild = 5;
+
+struct SkipInChild {
+    std::string reason;
+};
+
+std::string withoutTrailingSlashes(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+// Whether the account uid may pass through every folder down to folder, asked of the system
+// itself (modes, access lists) in a child that takes the account on.
+bool reachableBy(uid_t uid, const std::string& folder) {
+    if (::getuid() != 0 || uid == 0) {
+        return true;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const bool reached = ::setgid(uid) == 0 && ::setuid(uid) == 0 && ::access(folder.c_str(), X_OK) == 0;
+        _exit(reached ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct FixturePlace {
+    std::string base;
+    // Why the program would refuse to delete what a test makes there; nothing when it may.
+    std::optional<std::string> refused;
+};
+
+// What the program says of deleting a file made in a folder of its own inside base, with a home
+// folder that holds none of it: the fixtures set homes of their own. Nothing when it may.
+std::optional<std::string> programRefusesBelow(const std::string& base) {
+    std::string probe = (base == "/" ? "" : base) + "/qnt-probe-XXXXXX";
+    if (::mkdtemp(probe.data()) == nullptr) {
+        return "cannot make a folder in " + base + ": " + std::error_code(errno, std::generic_category()).message();
+    }
+    const std::string item = probe + "/item";
+    std::optional<std::string> reason;
+    if (std::ofstream(item).good()) {
+        DeletionEnvironment environment;
+        environment.home = "/nonexistent/qnt-test-home";
+        reason = DeletionService::judgePlace(item, environment).reason;
+    } else {
+        reason = "cannot write in " + base;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(probe, ignored);
+    if (reason) {
+        return "the program refuses to delete in " + base + " (" + *reason + ")";
+    }
+    return std::nullopt;
+}
+
+FixturePlace chooseFixturePlace() {
+    std::vector<std::string> candidates;
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (!error) {
+        candidates.push_back(withoutTrailingSlashes(temporary.string()));
+    }
+    if (candidates.empty() || candidates.front() != "/tmp") {
+        candidates.emplace_back("/tmp");
+    }
+    std::optional<FixturePlace> actable;
+    FixturePlace refusedEverywhere{candidates.front(), std::string()};
+    for (const std::string& candidate : candidates) {
+        FixturePlace place{candidate, programRefusesBelow(candidate)};
+        if (!place.refused && reachableBy(kNobody, candidate)) {
+            return place;
+        }
+        if (!place.refused && !actable) {
+            actable = place;
+        }
+        if (place.refused) {
+            *refusedEverywhere.refused += (refusedEverywhere.refused->empty() ? "" : "; ") + *place.refused;
+        }
+    }
+    return actable ? *actable : refusedEverywhere;
+}
+
+const FixturePlace& fixturePlace() {
+    static const FixturePlace place = chooseFixturePlace();
+    return place;
+}
+
+// fixtureBase(), after skipping the running test where the program may not delete there.
+const std::string& actableFixtureBase() {
+    if (const auto& refused = fixturePlace().refused) {
+        skipTest(*refused + ": a TMPDIR where it may delete lets this test run");
+    }
+    return fixtureBase();
+}
 
 std::string runFolderBase() {
     const char* parent = std::getenv(kRunFolderVariable);
-    return parent != nullptr && *parent != '\0' ? std::string(parent) : std::filesystem::temp_directory_path().string();
+    return parent != nullptr && *parent != '\0' ? std::string(parent) : fixtureBase();
 }
 
 } // namespace
 
-TempDir::TempDir(const std::string& prefix) : TempDir(prefix, std::filesystem::temp_directory_path().string()) {}
+void skipTest(const std::string& reason) {
+    if (::testing::UnitTest::GetInstance()->current_test_info() == nullptr) {
+        std::cerr << "note: " << reason << "\n";
+        return;
+    }
+    if (::getpid() != kTestProcess) {
+        throw SkipInChild{reason};
+    }
+    if (std::this_thread::get_id() != kTestThread) {
+        ADD_FAILURE() << reason << " (found on another thread: the test should have asked first)";
+        return;
+    }
+    [&reason] { GTEST_SKIP() << reason; }();
+    // Caught by the test's runner as an outcome already reported: the test ends here, skipped.
+    throw ::testing::AssertionException(
+        ::testing::TestPartResult(::testing::TestPartResult::kSkip, __FILE__, __LINE__, reason.c_str()));
+}
+
+const std::string& fixtureBase() {
+    return fixturePlace().base;
+}
+
+void skipUnlessFixturesReachableBy(uid_t uid) {
+    static std::mutex guard;
+    static std::map<uid_t, bool> known;
+    bool reached = false;
+    {
+        const std::lock_guard lock(guard);
+        const auto found = known.find(uid);
+        reached = found != known.end() ? found->second : (known[uid] = reachableBy(uid, fixtureBase()));
+    }
+    if (!reached) {
+        skipTest("the account " + std::to_string(uid) + " cannot reach " + fixtureBase() +
+                 ", where the tests make their files: a TMPDIR that every account can pass through lets this test run");
+    }
+}
+
+TempDir::TempDir(const std::string& prefix) : TempDir(prefix, actableFixtureBase()) {}
 
 TempDir::TempDir(const std::string& prefix, const std::string& base) {
     // A TMPDIR written with a trailing slash ("/tmp/") would otherwise give "//" inside every path
     // a test expects to see shown, while the program shows the path standardised.
-    std::string folder = base;
-    while (folder.size() > 1 && folder.back() == '/') {
-        folder.pop_back();
-    }
+    const std::string folder = withoutTrailingSlashes(base);
     std::string templ = (folder == "/" ? "" : folder) + "/" + prefix + "XXXXXX";
     if (mkdtemp(templ.data()) == nullptr) {
         ADD_FAILURE() << "mkdtemp failed for " << templ;
@@ -156,6 +299,7 @@ std::string runUnprivileged(const std::function<std::string()>& body) {
 }
 
 std::string runAsUser(uid_t uid, const std::function<std::string()>& body) {
+    skipUnlessFixturesReachableBy(uid);
     int fds[2];
     if (pipe(fds) != 0) {
         return "\x01"
@@ -169,7 +313,17 @@ std::string runAsUser(uid_t uid, const std::function<std::string()>& body) {
                 _exit(3);
             }
         }
-        std::string result = body();
+        std::string result;
+        int status = 0;
+        try {
+            result = body();
+        } catch (const SkipInChild& skip) {
+            result = skip.reason;
+            status = kSkippedInChild;
+        } catch (...) {
+            // A child never goes back into the test that forked it.
+            _exit(4);
+        }
         size_t off = 0;
         while (off < result.size()) {
             ssize_t n = write(fds[1], result.data() + off, result.size() - off);
@@ -179,7 +333,7 @@ std::string runAsUser(uid_t uid, const std::function<std::string()>& body) {
             off += static_cast<size_t>(n);
         }
         close(fds[1]);
-        _exit(0);
+        _exit(status);
     }
     close(fds[1]);
     std::string out;
@@ -191,6 +345,9 @@ std::string runAsUser(uid_t uid, const std::function<std::string()>& body) {
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kSkippedInChild) {
+        skipTest(out);
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return "\x01"
                "failed";

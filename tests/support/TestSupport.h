@@ -9,12 +9,29 @@
 
 namespace qnt::test {
 
-// A fresh folder under the system's temporary folder, removed with everything in it when the
-// object goes away.
+// Ends the running test as skipped, naming reason, from its body or from any helper it calls
+// (GTEST_SKIP leaves only the function it is written in); from the body of runAsUser, in the child,
+// the test in the parent is skipped. Outside a test it only prints reason; on another thread,
+// which cannot end the test, it fails the test with reason.
+void skipTest(const std::string& reason);
+
+// The folder the tests make their fixtures in: the temporary folder ($TMPDIR) where the program
+// may delete what a test makes there and, when the suite runs as root, the unprivileged account
+// some tests become can reach it; else "/tmp" where that serves. The program refuses to delete in
+// the system's places, a TMPDIR below /var among them, and a private temporary folder (mode 700,
+// as libpam-tmpdir makes) shuts every other account out. When no folder serves, the temporary
+// folder, and the tests that need what it lacks are skipped with the reason.
+[[nodiscard]] const std::string& fixtureBase();
+// Skips the running test, with the reason, when the account uid (taken on by a test that runs as
+// root) cannot reach fixtureBase().
+void skipUnlessFixturesReachableBy(uid_t uid);
+
+// A fresh folder under fixtureBase(), removed with everything in it when the object goes away.
+// Where the program may delete nowhere a test could make it, the running test is skipped.
 class TempDir {
 public:
     explicit TempDir(const std::string& prefix = "qnt-test-");
-    // The same inside the folder base.
+    // The same inside the folder base, as it is.
     TempDir(const std::string& prefix, const std::string& base);
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -43,7 +60,7 @@ private:
 };
 
 // The folder a test program keeps its own files in for the whole run (a home, a settings file):
-// made in the temporary folder and removed with everything in it at the end. A child that the
+// made in fixtureBase() and removed with everything in it at the end. A child that the
 // program starts of itself (a death test runs the program again, and may end it at once, before
 // any clean-up) makes its folder inside its parent's, so whatever it leaves goes with that one.
 // Without a runtime folder of the session (XDG_RUNTIME_DIR), it holds the one Qt would otherwise
@@ -80,6 +97,7 @@ void rewriteKeepingLengthAndTime(const std::string& path, const std::string& byt
 // Runs body in a forked child that has dropped to an unprivileged user id (nobody), so that
 // permission failures happen even when the suite runs as root. The child sends back what body
 // returns; the parent gets it. An empty optional-like result ("\x01failed") when the child died.
+// Skips the running test when that account cannot reach the fixtures.
 [[nodiscard]] std::string runUnprivileged(const std::function<std::string()>& body);
 // The same with a chosen user and group id (for example one without a user-database entry);
 // the child runs under it only when the suite runs as root.

@@ -22,9 +22,15 @@ namespace qnt::test {
 
 inline constexpr uid_t kUnprivileged = 65534;
 
-// Whether the suite can hand files to another user (it runs as root); a test skips otherwise.
+// Whether the suite can hand files to another user (it runs as root); a test skips otherwise. The
+// test is skipped here, with the reason, when that user cannot reach the fixtures: the deletion
+// runs as that user on the state's worker thread, from where no test can be skipped.
 inline bool canLockFolders() {
-    return ::geteuid() == 0;
+    if (::geteuid() != 0) {
+        return false;
+    }
+    skipUnlessFixturesReachableBy(kUnprivileged);
+    return true;
 }
 
 // Hands the folder and everything in it to the unprivileged user.

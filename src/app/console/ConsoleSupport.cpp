@@ -3,10 +3,12 @@
 #include "l10n/Formatters.h"
 #include "platform/PathUtils.h"
 #include "platform/Trash.h"
+#include "services/DeletionService.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -176,12 +178,21 @@ std::string newUuid() {
 }
 
 std::string temporaryPath(std::string_view name) {
-    std::error_code error;
-    std::string folder = std::filesystem::temp_directory_path(error).string();
-    if (error || folder.empty()) {
-        folder = "/tmp";
+    const char* variable = std::getenv("TMPDIR");
+    std::string folder = variable != nullptr && *variable != '\0' ? variable : "/tmp";
+    if (!folder.starts_with("/")) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+        folder = error ? folder : absolute.string();
     }
     return PathUtils::appending(folder, name);
+}
+
+std::string protectedPlaceNote(const std::string& path) {
+    if (!DeletionService::judgePlace(path).reason) {
+        return {};
+    }
+    return "（临时目录 " + printable(PathUtils::deletingLastComponent(path)) + " 是受保护的位置）";
 }
 
 bool writeBytes(const std::string& path, std::string_view bytes) {

@@ -29,8 +29,15 @@ namespace qnt::ConsoleSupport {
 // A new random (version 4) UUID in its standard upper-case form, 36 characters.
 [[nodiscard]] std::string newUuid();
 
-// The platform's temporary folder ($TMPDIR, else "/tmp") joined with name by one "/".
+// The platform's temporary folder joined with name by one "/": $TMPDIR as it is set (made absolute
+// against the working folder), also where it names no folder, so that a step that cannot make its
+// file there says so and why; "/tmp" only where TMPDIR is unset or empty.
 [[nodiscard]] std::string temporaryPath(std::string_view name);
+
+// For the ❌ line of a deletion step whose own file was at path: where the deletion refuses that
+// place (a temporary folder under /var, as /var/tmp), a note naming the temporary folder as a
+// protected place; else "".
+[[nodiscard]] std::string protectedPlaceNote(const std::string& path);
 
 // Writes bytes to path (created or truncated); false when that fails.
 bool writeBytes(const std::string& path, std::string_view bytes);

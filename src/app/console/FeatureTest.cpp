@@ -45,8 +45,14 @@ constexpr std::string_view kDumpSample = "#1:\n"
 
 void printDuplicates(std::ostream& out) {
     const std::string folder = ConsoleSupport::temporaryPath("tarnivale-dup-" + ConsoleSupport::newUuid());
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
+    // The temporary folder itself is never made: one that does not exist is said to be missing.
+    std::error_code notMade;
+    fs::create_directory(folder, notMade);
+    if (notMade) {
+        out << "  结果: ❌ 已跳过: 无法创建测试目录 " << ConsoleSupport::printable(folder) << ": " << notMade.message()
+            << '\n';
+        return;
+    }
     constexpr std::size_t fileSize = 2'000'000;
     const std::string same(fileSize, static_cast<char>(0x5A));
     for (int i = 0; i < 3; ++i) {
@@ -74,6 +80,7 @@ void printDuplicates(std::ostream& out) {
             out << "  结果: ❌ 未找到重复组\n";
         }
     }
+    std::error_code ignored;
     fs::remove_all(folder, ignored);
 }
 
@@ -106,7 +113,7 @@ void printPermanentDeletion(std::ostream& out) {
     const std::string folder = ConsoleSupport::temporaryPath("tarnivale-permanent-" + ConsoleSupport::newUuid());
     // Nothing there counts as deleted for the service, so a folder that was never made would pass.
     std::error_code notMade;
-    fs::create_directories(folder, notMade);
+    fs::create_directory(folder, notMade);
     if (notMade || !ConsoleSupport::writeFilled(folder + "/data.bin", 4096, 0x07)) {
         const std::error_code reason = notMade ? notMade : std::error_code(errno, std::generic_category());
         out << "永久删除: ❌ 已跳过: 无法创建测试目录 " << ConsoleSupport::printable(folder) << ": " << reason.message()
@@ -118,7 +125,15 @@ void printPermanentDeletion(std::ostream& out) {
     const auto outcomes = DeletionService::deleteItems({folder}, DeletionMode::permanent, std::nullopt, false);
     struct stat status {};
     const bool gone = ::lstat(folder.c_str(), &status) != 0 && errno == ENOENT;
-    out << "永久删除: " << (!outcomes.empty() && outcomes.front().success && gone ? "✅" : "❌") << '\n';
+    if (!outcomes.empty() && outcomes.front().success && gone) {
+        out << "永久删除: ✅\n";
+        return;
+    }
+    const auto message = outcomes.empty() ? std::nullopt : outcomes.front().message;
+    out << "永久删除: ❌" << (message ? " " + ConsoleSupport::printable(*message) : std::string())
+        << ConsoleSupport::protectedPlaceNote(folder) << '\n';
+    std::error_code ignored;
+    fs::remove_all(folder, ignored); // the test's own folder goes whatever the deletion found
 }
 
 void printSnapshots(std::ostream& out) {

@@ -162,8 +162,11 @@ void printLeftovers(const std::vector<InstalledApp>& apps, const std::string& wa
 void printDetachTest(std::ostream& out) {
     out << "\n== 目录树调整测试 ==\n";
     const std::string base = ConsoleSupport::temporaryPath("tarnivale-tree-" + ConsoleSupport::newUuid());
+    // The temporary folder itself is never made: one that does not exist is said to be missing.
     std::error_code notMade;
-    fs::create_directories(base + "/sub/deep", notMade);
+    if (fs::create_directory(base, notMade); !notMade) {
+        fs::create_directories(base + "/sub/deep", notMade);
+    }
     ConsoleSupport::writeFilled(base + "/a.bin", 3000, 0x01);
     ConsoleSupport::writeFilled(base + "/sub/b.bin", 5000, 0x02);
     ConsoleSupport::writeFilled(base + "/sub/deep/c.bin", 1000, 0x03);
@@ -218,7 +221,9 @@ void printDetachTest(std::ostream& out) {
         fs::remove_all(base, ignored);
     } else {
         const auto message = outcomes.empty() ? std::nullopt : outcomes.front().message;
-        out << "  ❌ 目录删除失败: " << ConsoleSupport::printable(message.value_or("unknown")) << '\n';
+        out << "  ❌ 目录删除失败: " << ConsoleSupport::printable(message.value_or("unknown"))
+            << ConsoleSupport::protectedPlaceNote(base) << '\n';
+        fs::remove_all(base, ignored); // the test's own folder goes whatever the deletion found
     }
 }
 
@@ -236,7 +241,10 @@ void printTrashRoundTrip(std::ostream& out) {
         fs::remove(file, ignored);
     } else {
         const auto message = outcomes.empty() ? std::nullopt : outcomes.front().message;
-        out << "  ❌ 删除失败: " << ConsoleSupport::printable(message.value_or("unknown")) << '\n';
+        out << "  ❌ 删除失败: " << ConsoleSupport::printable(message.value_or("unknown"))
+            << ConsoleSupport::protectedPlaceNote(file) << '\n';
+        std::error_code ignored;
+        fs::remove(file, ignored); // the test's own file goes whatever the deletion found
     }
     out << "  保护规则抽查 /System: " << DeletionService::protectionReason("/System").value_or("未保护（异常）")
         << '\n';

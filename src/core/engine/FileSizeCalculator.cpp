@@ -1,6 +1,7 @@
 #include "engine/FileSizeCalculator.h"
 
 #include "engine/FolderWalk.h"
+#include "platform/FileAttributes.h"
 #include "platform/FileIdentity.h"
 #include "platform/PathUtils.h"
 
@@ -68,19 +69,24 @@ private:
 };
 
 // Shares a folder's bytes out among the folders and files a tree shows of it. A walked item is
-// matched to the tree by the shown folder it lies in and its name, so nothing is kept per level
-// of the walk but an index.
+// matched to the tree by the shown folder it lies in and its name, so each level of the walk keeps
+// an index and its own name, never a path.
 class Shares {
 public:
     struct Context {
         std::size_t folder = 0; // the nearest shown folder at or above
         bool shown = false;     // this folder is that one
         std::int64_t ownBytes = 0;
+        // The folder above, whose walk outlasts this one's, and this folder's name in it; none for
+        // the measured folder.
+        const Context* up = nullptr;
+        std::string name;
     };
     struct Worker {};
 
-    Shares(const ShownShape& shape, const std::vector<FileIdentity>& chargedElsewhere)
-        : m_elsewhere(chargedElsewhere.begin(), chargedElsewhere.end()) {
+    Shares(std::string path, const ShownShape& shape, const std::vector<FileIdentity>& chargedElsewhere)
+        : m_path(std::move(path)), m_top(FileAttributes::of(AT_FDCWD, m_path)),
+          m_elsewhere(chargedElsewhere.begin(), chargedElsewhere.end()) {
         sizes.folders.resize(shape.folders.size());
         sizes.files.resize(shape.files.size());
         for (std::size_t i = 1; i < shape.folders.size(); ++i) {
@@ -95,18 +101,27 @@ public:
 
     [[nodiscard]] Context rootContext(const Entry& root) const {
         const bool shown = !sizes.folders.empty();
-        return {shown ? 0 : kNone, shown, FolderWalk::allocatedSize(root)};
+        return {shown ? 0 : kNone, shown, FolderWalk::allocatedSize(root), nullptr, std::string()};
     }
 
     std::optional<Context> enter(const Context& parent, const Entry& entry, std::string_view name, Worker&) {
-        Context child{parent.folder, false, FolderWalk::allocatedSize(entry)};
+        Context child{parent.folder, false, FolderWalk::allocatedSize(entry), &parent, std::string(name)};
         if (parent.shown) {
             if (const auto it = m_folders.find(Place{parent.folder, name}); it != m_folders.end()) {
                 child.folder = it->second;
                 child.shown = true;
             }
         }
-        return child;
+        if (!onAnotherMount(entry, child)) {
+            return child;
+        }
+        // Attached there since the scan (a folder holding a mount is never deleted in part): what
+        // it shows lies elsewhere, and the deletion did not enter it either. The folder the tree
+        // shows there is still found, and counts nothing, as du -x counts it.
+        if (child.shown) {
+            sizes.folders[child.folder].found = true;
+        }
+        return std::nullopt;
     }
     void entry(const Context& folder, const Entry& entry, std::string_view name, Worker&) {
         if (entry.kind == Kind::unreadableStatus) {
@@ -162,6 +177,28 @@ private:
             return std::hash<std::string_view>()(place.name) ^ (place.folder * 0x9e3779b97f4a7c15ULL);
         }
     };
+    // Whether the folder entry of child lies on another mount than the measured folder, as the
+    // removal walk tells it (a bind mount of the same file system included). Only a folder that
+    // the kernel marks as a mount's root, or that has another device, is looked at again: its
+    // path is then put together from the folders above, which no other folder needs.
+    [[nodiscard]] bool onAnotherMount(const Entry& entry, const Context& child) const {
+        if (!m_top || (!entry.mountRoot && entry.identity.device == m_top->device)) {
+            return false;
+        }
+        std::vector<std::string_view> names;
+        for (const Context* step = &child; step->up != nullptr; step = step->up) {
+            names.push_back(step->name);
+        }
+        std::string path = m_path;
+        for (auto it = names.rbegin(); it != names.rend(); ++it) {
+            path = PathUtils::appending(path, *it);
+        }
+        const auto attributes = FileAttributes::of(AT_FDCWD, path);
+        return attributes ? m_top->isOtherMount(*attributes) : entry.identity.device != m_top->device;
+    }
+
+    std::string m_path;
+    std::optional<FileAttributes> m_top;
     std::unordered_map<Place, std::size_t, PlaceHash> m_folders;
     std::unordered_map<Place, std::size_t, PlaceHash> m_files;
     std::unordered_set<FileIdentity, FileIdentityHash> m_linked;
@@ -173,7 +210,7 @@ private:
 ShownSizes FileSizeCalculator::measureShown(const std::string& rawPath, const ShownShape& shape,
                                             const std::vector<FileIdentity>& chargedElsewhere) {
     const std::string path = PathUtils::standardize(rawPath);
-    Shares shares(shape, chargedElsewhere);
+    Shares shares(path, shape, chargedElsewhere);
     Entry root;
     if (!FolderWalk::examine(AT_FDCWD, path.c_str(), root) || root.kind != Kind::directory) {
         return std::move(shares.sizes);

@@ -69,7 +69,10 @@ namespace FileSizeCalculator {
 // tree's shape (the results are in the shape's order). An entry that is neither a shown folder
 // nor a shown file is folded into the nearest shown folder above it, a further name of a
 // multiply-linked file counts as a file without bytes, as in measure(), and so does every name of
-// a file in chargedElsewhere (whose blocks the tree counts at a name outside the folder). Reentrant.
+// a file in chargedElsewhere (whose blocks the tree counts at a name outside the folder). The walk
+// stays on the folder's own mount, as the deletion's removal does: a folder where another mount is
+// attached (a bind mount included) counts nothing (a folder shown there is found), nothing below it
+// is met, and the tree's nodes below it are not found. Reentrant.
 [[nodiscard]] ShownSizes measureShown(const std::string& path, const ShownShape& shape,
                                       const std::vector<FileIdentity>& chargedElsewhere = {});
 

@@ -378,5 +378,26 @@ DirectoryInfo describe(const std::string& path, const std::string& name, bool is
     return isDirectory ? describeFolder(name, fileCount, size) : describeFile(name, size);
 }
 
+std::optional<DirectoryInfo> undeletableItself(std::string_view path, std::string_view home) {
+    for (const PathRule& rule : pathRules()) {
+        for (std::string_view location : rule.locations) {
+            const auto length = prefixLength(path, home, location);
+            if (!length || !matches(rule.test, path, *length)) {
+                continue;
+            }
+            // The first rule that explains the path decides, as in describe: a rule about the
+            // item alone with the system's risk, or a Library folder itself.
+            if (rule.test == PathTest::is && rule.explanation.safety == S::system) {
+                return rule.explanation.info();
+            }
+            if (rule.test == PathTest::library && path.size() == *length) {
+                return describeLibrary({}, std::nullopt, location);
+            }
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace DirectoryKnowledge
 } // namespace qnt

@@ -74,6 +74,12 @@ namespace DirectoryKnowledge {
                                      const std::optional<std::string>& ownerName, std::int64_t fileCount,
                                      std::int64_t size, std::string_view home);
 
+// The explanation of path (standardised) where it says that the item itself cannot be deleted
+// while what lies inside it may be: the disk, the home folder, the applications folders, the
+// Library folders and the users' folder. Nothing for every other path, those inside them
+// included. home as in describe.
+[[nodiscard]] std::optional<DirectoryInfo> undeletableItself(std::string_view path, std::string_view home);
+
 // The explanation in the interface language (L10n::effectiveCode()): title, summary and impact
 // converted, category, safety and ownerHint untouched. Thread-safe.
 [[nodiscard]] DirectoryInfo localized(const DirectoryInfo& info);

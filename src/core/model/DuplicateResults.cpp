@@ -250,33 +250,48 @@ std::string DuplicateResults::refusalText(Refusal reason) {
     return {};
 }
 
+std::optional<DuplicateResults::Refusal> DuplicateResults::keptCopyRefusal(const std::vector<KeptCopy>& kept,
+                                                                           const PathReader& read) {
+    if (kept.empty()) {
+        return std::nullopt;
+    }
+    bool anyThere = false;
+    for (const KeptCopy& copy : kept) {
+        bool exists = false;
+        const std::optional<FileStamp> now = read(copy.path, &exists);
+        if (copy.found && now && *now == *copy.found) {
+            return std::nullopt;
+        }
+        anyThere = anyThere || exists;
+    }
+    return anyThere ? Refusal::keptCopyChanged : Refusal::keptCopyGone;
+}
+
 DuplicateResults::DeletionPlan DuplicateResults::planDeletion(const PathReader& read) const {
     DeletionPlan plan;
     PathSet refused;
+    std::unordered_map<std::string_view, std::shared_ptr<const std::vector<KeptCopy>>> keepsOf;
     for (const auto& listed : m_groups) {
         std::vector<std::size_t> ticked;
-        std::vector<std::size_t> kept;
+        auto kept = std::make_shared<std::vector<KeptCopy>>();
+        const auto& found = listed.group.found;
         for (std::size_t i = 0; i < listed.paths.size(); ++i) {
-            (m_selected.contains(listed.paths[i]) ? ticked : kept).push_back(i);
+            if (m_selected.contains(listed.paths[i])) {
+                ticked.push_back(i);
+            } else {
+                kept->push_back({listed.paths[i], i < found.size() ? std::optional(found[i]) : std::nullopt});
+            }
         }
         if (ticked.empty()) {
             continue;
         }
-        const auto& found = listed.group.found;
-        bool anyKeptThere = false;
-        const auto asFound = [&](std::size_t i, bool* there) {
+        const auto asFound = [&](std::size_t i) {
             bool exists = false;
             const std::optional<FileStamp> now = read(listed.paths[i], &exists);
-            if (there != nullptr) {
-                *there = *there || exists;
-            }
             return i < found.size() && now && *now == found[i];
         };
-        std::optional<Refusal> reason;
-        if (!kept.empty() &&
-            std::none_of(kept.begin(), kept.end(), [&](std::size_t i) { return asFound(i, &anyKeptThere); })) {
-            reason = anyKeptThere ? Refusal::keptCopyChanged : Refusal::keptCopyGone;
-        } else if (!std::all_of(ticked.begin(), ticked.end(), [&](std::size_t i) { return asFound(i, nullptr); })) {
+        std::optional<Refusal> reason = keptCopyRefusal(*kept, read);
+        if (!reason && !std::all_of(ticked.begin(), ticked.end(), asFound)) {
             reason = Refusal::copyChanged;
         }
         if (reason) {
@@ -285,10 +300,17 @@ DuplicateResults::DeletionPlan DuplicateResults::planDeletion(const PathReader& 
                     plan.refused.push_back({listed.paths[i], *reason});
                 }
             }
+            continue;
+        }
+        for (std::size_t i : ticked) {
+            keepsOf[listed.paths[i]] = kept;
         }
     }
     for (auto& file : selectedFiles()) {
         if (!refused.contains(file.path)) {
+            if (const auto keeps = keepsOf.find(file.path); keeps != keepsOf.end()) {
+                file.keeps = keeps->second;
+            }
             plan.files.push_back(std::move(file));
         }
     }

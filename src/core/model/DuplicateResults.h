@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,12 +83,20 @@ public:
     // The files that a deletion is handed: each ticked path held by a group, with its node, what
     // deleting it frees, the file as the search found it and whether the deletion would refuse it
     // (a path held twice gives the later file). In group order.
+    // A copy that a group keeps (left unticked), as the search found it.
+    struct KeptCopy {
+        std::string path;
+        std::optional<FileStamp> found; // none in a group put together without stamps
+    };
     struct SelectedFile {
         FileNode::Ptr node;
         std::string path;
         std::int64_t freed = 0;
         std::optional<FileStamp> found; // none in a group put together without stamps
         bool refused = false;
+        // In a deletion plan: the copies the file's group keeps, of which one must still be the
+        // file found when the file goes (null or empty: the group was ticked whole).
+        std::shared_ptr<const std::vector<KeptCopy>> keeps = {};
     };
     [[nodiscard]] std::vector<SelectedFile> selectedFiles() const;
     // What a confirmation promises, kept up to date tick by tick: the number of selectedFiles()
@@ -128,6 +137,12 @@ public:
     // there at all.
     using PathReader = std::function<std::optional<FileStamp>(const std::string& path, bool* exists)>;
     [[nodiscard]] DeletionPlan planDeletion(const PathReader& read) const;
+    // Why a group's copies may not go now, judged by the copies it keeps: none of them is still
+    // the file found (keptCopyGone when nothing is at any of their paths, else keptCopyChanged).
+    // Nothing when one of them is, or the group keeps none. Asked when the deletion is planned
+    // and again right before each copy goes.
+    [[nodiscard]] static std::optional<Refusal> keptCopyRefusal(const std::vector<KeptCopy>& kept,
+                                                                const PathReader& read);
 
     // After a deletion, the paths it deleted: they leave their groups (which keep their identity,
     // size and order), groups left with fewer than two files go, and the paths are unticked. A

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <utility>
 
 namespace qnt::MountTable {
@@ -48,17 +50,32 @@ std::optional<std::string> decoded(std::string_view field) {
     return out;
 }
 
+// Whether the comma-separated options hold "ro".
+bool readOnlyIn(std::string_view options) {
+    while (!options.empty()) {
+        const std::size_t comma = options.find(',');
+        if (options.substr(0, comma) == "ro") {
+            return true;
+        }
+        options.remove_prefix(comma == std::string_view::npos ? options.size() : comma + 1);
+    }
+    return false;
+}
+
+// The next field of line (up to a space), taken off it.
+std::string_view nextField(std::string_view& line) {
+    const std::size_t space = line.find(' ');
+    const std::string_view field = line.substr(0, space);
+    line.remove_prefix(space == std::string_view::npos ? line.size() : space + 1);
+    return field;
+}
+
 std::optional<Mount> parseLine(std::string_view line) {
     // id, parent id, major:minor, root, mount point, ...
     std::string_view fields[5];
     std::size_t count = 0;
-    while (count < 5) {
-        const std::size_t space = line.find(' ');
-        fields[count++] = line.substr(0, space);
-        if (space == std::string_view::npos) {
-            break;
-        }
-        line.remove_prefix(space + 1);
+    while (count < 5 && !line.empty()) {
+        fields[count++] = nextField(line);
     }
     if (count < 5 || !isDigits(fields[0]) || fields[0].size() > 18) {
         return std::nullopt;
@@ -75,10 +92,89 @@ std::optional<Mount> parseLine(std::string_view line) {
     }
     Mount mount;
     mount.id = std::stoll(std::string(fields[0]));
+    if (isDigits(fields[1]) && fields[1].size() <= 18) {
+        mount.parentId = std::stoll(std::string(fields[1]));
+    }
     mount.device = fields[2];
     mount.root = std::move(*root);
     mount.mountPoint = std::move(*mountPoint);
+    // ... the mount's own options, optional fields, "-", the file system's type, its source and
+    // the options of the file system itself.
+    mount.readOnly = readOnlyIn(nextField(line));
+    while (!line.empty() && nextField(line) != "-") {
+    }
+    nextField(line);
+    nextField(line);
+    mount.fileSystemReadOnly = readOnlyIn(nextField(line));
     return mount;
+}
+
+// Marks every mount that a later one covers. Attaching at a place where a mount is already
+// attached stacks the new one on top of it (the new one's parent is the old one); attaching at a
+// folder above another mount's place, on the same parent, hides that mount (had it come later,
+// it would lie on the new one). A mount lying on a covered one is covered too, but for the one
+// stacked on top, which is what its place shows now. Only the parent ids count, never the order
+// of the lines: it is not the order of attaching.
+void markCovered(std::vector<Mount>& mounts) {
+    const std::size_t count = mounts.size();
+    std::unordered_map<long long, std::size_t> byId;
+    std::unordered_map<long long, std::vector<std::size_t>> onParent;
+    for (std::size_t i = 0; i < count; ++i) {
+        byId.emplace(mounts[i].id, i);
+        onParent[mounts[i].parentId].push_back(i);
+    }
+    const auto parentOf = [&](std::size_t i) -> std::optional<std::size_t> {
+        const auto parent = byId.find(mounts[i].parentId);
+        return parent == byId.end() || parent->second == i ? std::nullopt : std::optional(parent->second);
+    };
+    std::vector<bool> stackedOn(count, false);    // another mount lies on top of it, at its place
+    std::vector<bool> underSibling(count, false); // a mount on the same parent lies at a folder above
+    for (auto& [parentId, attached] : onParent) {
+        // Sorted by mount point, the places below a folder follow it in one run.
+        std::sort(attached.begin(), attached.end(),
+                  [&](std::size_t a, std::size_t b) { return mounts[a].mountPoint < mounts[b].mountPoint; });
+        for (const std::size_t i : attached) {
+            if (const auto parent = parentOf(i); parent && mounts[i].mountPoint == mounts[*parent].mountPoint) {
+                stackedOn[*parent] = true;
+            }
+            const std::string& place = mounts[i].mountPoint;
+            const std::string inside = place == "/" ? place : place + "/";
+            auto it =
+                std::lower_bound(attached.begin(), attached.end(), inside,
+                                 [&](std::size_t a, const std::string& key) { return mounts[a].mountPoint < key; });
+            for (; it != attached.end() && mounts[*it].mountPoint.starts_with(inside); ++it) {
+                underSibling[*it] = underSibling[*it] || *it != i; // "/" is inside "/" too
+            }
+        }
+    }
+    // Whether a mount's place still leads to it (it may still be stacked on): settled from the
+    // top of each chain of parents down.
+    enum : std::uint8_t { unknown, visiting, settled };
+    std::vector<std::uint8_t> state(count, unknown);
+    std::vector<bool> reached(count, false);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::vector<std::size_t> chain;
+        for (std::optional<std::size_t> at = i; at && state[*at] == unknown; at = parentOf(*at)) {
+            state[*at] = visiting;
+            chain.push_back(*at);
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const std::size_t at = *it;
+            const std::optional<std::size_t> parent = parentOf(at);
+            // No parent listed, or parent ids that go round in a circle (a garbled table).
+            if (!parent || state[*parent] != settled) {
+                reached[at] = !underSibling[at];
+            } else if (mounts[at].mountPoint == mounts[*parent].mountPoint) {
+                reached[at] = reached[*parent] && !underSibling[at];
+            } else {
+                reached[at] = reached[*parent] && !stackedOn[*parent] && !underSibling[at];
+            }
+            state[at] = settled;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        mounts[i].covered = !reached[i] || stackedOn[i];
+    }
 }
 
 // The part of path below folder ("" for folder itself), or nothing when path is not there.
@@ -123,7 +219,8 @@ std::vector<std::string> placesOnOtherMounts(const std::vector<Mount>& mounts, c
         return places;
     }
     for (const Mount& other : mounts) {
-        if (other.id == mount.id || other.device != mount.device || other.root.empty() || other.root.front() != '/') {
+        if (other.id == mount.id || other.covered || other.device != mount.device || other.root.empty() ||
+            other.root.front() != '/') {
             continue;
         }
         if (std::optional<std::string> found = place(other, *inFileSystem)) {
@@ -147,6 +244,7 @@ std::vector<Mount> parse(std::string_view text) {
         }
         text.remove_prefix(end + 1);
     }
+    markCovered(mounts);
     return mounts;
 }
 
@@ -183,7 +281,8 @@ const Mount* holding(const std::vector<Mount>& mounts, std::string_view realPath
     std::size_t bestSize = 0;
     for (const Mount& mount : mounts) {
         const std::size_t size = mount.mountPoint.size();
-        if ((best == nullptr || size >= bestSize) && PathUtils::isSameOrBelow(realPath, mount.mountPoint)) {
+        if (!mount.covered && (best == nullptr || size >= bestSize) &&
+            PathUtils::isSameOrBelow(realPath, mount.mountPoint)) {
             best = &mount;
             bestSize = size;
         }
@@ -225,10 +324,18 @@ const Mount* mountedAtOrBelow(const std::vector<Mount>& mounts, std::string_view
 
 std::vector<std::string> samePlaceElsewhere(const std::vector<Mount>& mounts, const Mount& mount,
                                             std::string_view realPath) {
-    return placesOnOtherMounts(mounts, mount, realPath, [](const Mount& other, const std::string& inFileSystem) {
-        // other shows other.root at other.mountPoint: what lies below that root lies below it there too.
+    return placesOnOtherMounts(mounts, mount, realPath, [&mounts](const Mount& other, const std::string& inFileSystem) {
+        // other shows other.root at other.mountPoint: what lies below that root lies below it
+        // there too, unless a mount attached inside other covers that place.
         const std::optional<std::string_view> rest = below(inFileSystem, other.root);
-        return rest ? std::optional(joined(other.mountPoint, *rest)) : std::nullopt;
+        std::optional<std::string> place;
+        if (rest) {
+            place = joined(other.mountPoint, *rest);
+            if (holding(mounts, *place) != &other) {
+                place.reset();
+            }
+        }
+        return place;
     });
 }
 

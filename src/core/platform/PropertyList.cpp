@@ -3,6 +3,7 @@
 #include "platform/FileReading.h"
 
 #include "platform/PathUtils.h"
+#include "platform/PropertyListNesting.h"
 
 #include <plist/plist.h>
 
@@ -80,6 +81,10 @@ constexpr double kEpochOffset = 978307200.0;
 // Deeper nesting than any real property list is left out (the rest of the file is kept), so that
 // hostile files cannot exhaust the stack through the recursive conversion below.
 constexpr int kMaxDepth = 256;
+// A file nested deeper than this is not handed to the library at all: it builds and frees its
+// tree recursively, and some hundred thousand levels (less than a megabyte) exhaust the stack.
+// Far above the depth kept, far below what a worker thread's stack takes.
+constexpr std::size_t kMaxFileDepth = 4 * kMaxDepth;
 
 // Property-list strings are Unicode text. A stray byte that is not UTF-8 (a damaged file, or a
 // string handed to the writer) becomes U+FFFD, so that one bad value neither makes a whole file
@@ -286,7 +291,8 @@ std::optional<PlistValue> parse(std::string_view bytes) {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         bytes.remove_prefix(3); // libplist rejects XML that starts with a byte-order mark
     }
-    if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) {
+    if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max() ||
+        !PropertyListNesting::withinBound(bytes, kMaxFileDepth)) {
         return std::nullopt;
     }
     plist_t root = nullptr;

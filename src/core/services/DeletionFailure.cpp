@@ -4,6 +4,7 @@
 #include "l10n/L10n.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
+#include "platform/MountTable.h"
 #include "platform/ParentFolder.h"
 #include "platform/PathUtils.h"
 #include "platform/Trash.h"
@@ -47,6 +48,19 @@ std::string permissionMessage(const std::string& path, DeletionMode mode) {
     return L10n::t("没有权限访问该项目。请在“完全磁盘访问”中授权，或使用管理员权限重试。");
 }
 
+// The text for a change refused because the place of path is read-only. A read-only mount of a
+// file system that is itself writable (a folder bound read-only at a second place) is named by
+// its mount point: the disk is not what refuses, and the same files may be writable elsewhere.
+std::string readOnlyText(const std::string& path) {
+    const auto mounts = MountTable::current();
+    const Mount* mount = mounts ? MountTable::holding(*mounts, PathUtils::deletingLastComponent(path)) : nullptr;
+    if (mount != nullptr && mount->readOnly && !mount->fileSystemReadOnly) {
+        return L10n::format("「%@」处的挂载是只读的（所在磁盘本身可写），其中的项目无法删除或移动",
+                            {oneLineText(mount->mountPoint)});
+    }
+    return L10n::t("所在磁盘是只读的，无法删除");
+}
+
 std::string errorText(int error, const std::string& path, DeletionMode mode) {
     switch (error) {
     case EPERM:
@@ -59,7 +73,7 @@ std::string errorText(int error, const std::string& path, DeletionMode mode) {
     case ENOTEMPTY:
         return L10n::t("目录非空，无法删除");
     case EROFS:
-        return L10n::t("所在磁盘是只读的，无法删除");
+        return readOnlyText(path);
     case ENOSPC:
     case EDQUOT:
         return L10n::t("磁盘已满（或磁盘配额已用完），无法删除");

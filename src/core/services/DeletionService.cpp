@@ -296,6 +296,11 @@ DeletionOutcome deleteOne(const std::string& url, const DeletionRequest* shown, 
     if (auto reason = context.judge.mountReason(parent, st)) {
         return failed(std::move(outcome), *reason);
     }
+    if (shown != nullptr && shown->beforeActing) {
+        if (auto reason = shown->beforeActing()) {
+            return failed(std::move(outcome), std::move(*reason));
+        }
+    }
     return mode == DeletionMode::permanent ? removePermanently(std::move(outcome), parent, expected, context)
                                            : moveToTrash(std::move(outcome), parent, st, expected, context);
 }

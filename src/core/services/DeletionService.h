@@ -45,6 +45,11 @@ struct DeletionRequest {
     // found. Any rewrite moves the change time, also one that keeps the length and puts the
     // modification time back.
     std::optional<FileStamp> content;
+    // Asked on the deleting thread right before the item is moved or removed, once its place is
+    // judged and it was found to be the item shown: a reason to leave it where it is (its outcome
+    // fails with that reason), or nothing to go on. A copy of a duplicate asks whether a copy its
+    // group keeps is still the file found. The item is looked at once more after it answers.
+    std::function<std::optional<std::string>()> beforeActing = {};
 };
 
 // What the deletion service reaches outside itself. A default-constructed value means the
@@ -67,7 +72,9 @@ namespace DeletionService {
 // Looks only at the path (standardised: "." and ".." resolved, repeated and trailing slashes
 // dropped), never at the item. Refuses: relative paths, "/", the real home folder and every
 // folder above it, the protected system locations themselves and everything below them (whole
-// path components are compared), and paths one level deep.
+// path components are compared), paths one level deep, and the home folder's own Library and
+// applications folders, whose explanation says that the folder itself cannot be deleted (in the
+// explanation's words; what lies inside them may go).
 [[nodiscard]] std::optional<std::string> protectionReason(const std::string& path);
 // The same rule against a given home folder.
 [[nodiscard]] std::optional<std::string> protectionReason(const std::string& path, const std::string& home);

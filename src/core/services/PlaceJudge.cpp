@@ -2,6 +2,7 @@
 
 #include "l10n/Formatters.h"
 #include "l10n/L10n.h"
+#include "model/DirectoryKnowledge.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
 #include "platform/ParentFolder.h"
@@ -100,6 +101,15 @@ std::optional<std::string> protectionRule(const std::string& p, const std::vecto
     for (const auto& home : homes) {
         if (!home.empty() && home.front() == '/' && PathUtils::isSameOrBelow(home, p)) {
             return L10n::t("不能删除个人文件夹");
+        }
+    }
+    // What the explanation says cannot be deleted itself (the Library and applications folders of
+    // the home) is refused in the explanation's own words; what lies inside stays the user's.
+    for (const auto& home : homes) {
+        if (home.size() > 1 && home.front() == '/') {
+            if (auto itself = DirectoryKnowledge::undeletableItself(p, home)) {
+                return DirectoryKnowledge::localized(*itself).impact;
+            }
         }
     }
     if constexpr (!kIsMac) {

@@ -405,13 +405,23 @@ void AnalysisHeader::rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs) {
         }
         m_chevrons.push_back(chevron);
         const bool current = i + 1 == crumbs.size();
-        // A crumb too long for its share ends in "…", the current folder keeps its start and end;
-        // either shows whole on hover.
-        QToolButton* button = Widgets::shrinkingTextButton(
-            label(*crumb, path, home), current ? AppFont::make(11.5, AppFont::Weight::semibold) : parentFont,
-            current ? Theme::label() : Theme::secondary(), m_crumbRow);
-        if (current) {
-            static_cast<ShrinkingToolButton*>(button)->setElideMode(Qt::ElideMiddle);
+        const QFont font = current ? AppFont::make(11.5, AppFont::Weight::semibold) : parentFont;
+        const QColor color = current ? Theme::label() : Theme::secondary();
+        const QString text = label(*crumb, path, home);
+        QToolButton* button = nullptr;
+        if (path == home || path == "/") {
+            // The program's own words ("个人文件夹", "整块磁盘") are never cut: as the least it
+            // may take is its whole width, the crumb shows whole or joins the collapsed ones.
+            button = Widgets::textButton(text, font, color, m_crumbRow);
+        } else {
+            // A crumb too long for its share ends in "…", the current folder keeps its start and
+            // end; either shows whole on hover.
+            auto* shrinking =
+                static_cast<ShrinkingToolButton*>(Widgets::shrinkingTextButton(text, font, color, m_crumbRow));
+            if (current) {
+                shrinking->setElideMode(Qt::ElideMiddle);
+            }
+            button = shrinking;
         }
         button->setObjectName(QStringLiteral("crumbButton"));
         std::weak_ptr<FileNode> weak = crumb;

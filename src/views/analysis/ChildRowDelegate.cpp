@@ -89,8 +89,9 @@ void ChildRowDelegate::paintChild(QPainter& painter, const QRectF& row, const Fi
     const QFontMetricsF shareMetrics(shareFont());
     const QString sizeText = qs(node.sizeText());
     const QString shareText = QString::asprintf("%.0f%%", share * 100);
-    const double trailing =
-        std::max(sizeMetrics.horizontalAdvance(sizeText), shareMetrics.horizontalAdvance(shareText)) + 1;
+    const double sizeWidth = sizeMetrics.horizontalAdvance(sizeText) + 1;
+    const double shareWidth = shareMetrics.horizontalAdvance(shareText) + 1;
+    const double trailing = std::max(sizeWidth, shareWidth);
     const double trailingHeight = sizeMetrics.height() + 2 + shareMetrics.height();
     const double trailingTop = inner.center().y() - trailingHeight / 2;
     painter.setFont(sizeFont());
@@ -103,8 +104,12 @@ void ChildRowDelegate::paintChild(QPainter& painter, const QRectF& row, const Fi
         QRectF(inner.right() - trailing, trailingTop + sizeMetrics.height() + 2, trailing, shareMetrics.height()),
         Qt::AlignRight | Qt::AlignVCenter, shareText);
 
+    // Each line of text reaches the trailing text beside it: the counts under the name, the
+    // program's own words, have the room the share leaves, which a size in words ("至少 105.3 GB")
+    // beside the name would otherwise take from them too.
     const double textLeft = inner.left() + kIcon + kSpacing;
-    const double textWidth = std::max(0.0, inner.right() - trailing - 6 - textLeft);
+    const double textWidth = std::max(0.0, inner.right() - sizeWidth - 6 - textLeft);
+    const double subtitleWidth = std::max(0.0, inner.right() - shareWidth - 6 - textLeft);
     const QFontMetricsF nameMetrics(nameFont());
     const QFontMetricsF subMetrics(subtitleFont());
     const double textHeight = nameMetrics.height() + 2 + subMetrics.height();
@@ -115,9 +120,9 @@ void ChildRowDelegate::paintChild(QPainter& painter, const QRectF& row, const Fi
                      elided(nameMetrics, oneLine(node.displayName()), Qt::ElideMiddle, textWidth));
     painter.setFont(subtitleFont());
     painter.setPen(Theme::tertiary());
-    painter.drawText(QRectF(textLeft, top + nameMetrics.height() + 2, textWidth, subMetrics.height()),
+    painter.drawText(QRectF(textLeft, top + nameMetrics.height() + 2, subtitleWidth, subMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
-                     elided(subMetrics, ChildrenModel::subtitle(node), Qt::ElideRight, textWidth));
+                     elided(subMetrics, ChildrenModel::subtitle(node), Qt::ElideRight, subtitleWidth));
 }
 
 void ChildRowDelegate::paintSummary(QPainter& painter, const QRectF& row, const FileNode& directory) const {

@@ -104,7 +104,10 @@ QString InspectorView::deleteMessage(const FileNode& node, const DirectoryInfo& 
         // Its counts would promise an empty folder.
         paragraphs << qs(L10n::format("%@ · 内容无法读取", {node.sizeText()}));
     } else {
-        paragraphs << qs(L10n::format("%@ · %@ 个文件", {node.sizeText(), Count::grouped(node.fileCount)}));
+        // A count below which something could not be read is a lower bound, as the stats say.
+        paragraphs << qs(node.holdsUnreadContent
+                             ? L10n::format("%@ · 至少 %@ 个文件", {node.sizeText(), Count::grouped(node.fileCount)})
+                             : L10n::format("%@ · %@ 个文件", {node.sizeText(), Count::grouped(node.fileCount)}));
         if (node.holdsUnreadContent) {
             paragraphs << qs(L10n::t("其中有无法读取的内容，实际的大小和文件数可能更大。"));
         }
@@ -276,9 +279,14 @@ QWidget* InspectorView::stat(const QString& title, const QString& value, QWidget
         shown->setSizePolicy(policy);
         column->addWidget(shown);
     } else {
+        // A figure (with "至少" before it, for a folder not read whole) is never cut: it shrinks a
+        // little, then wraps between its words, and the cell grows taller.
         auto* shown = new ElidedLabel(value, Qt::ElideRight, valueFont, Theme::label(), cell);
         shown->setMinimumScaleFactor(0.8);
-        shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        shown->setSizePolicy(policy);
+        shown->setWrapsInsteadOfCutting(true);
         column->addWidget(shown);
     }
     // A cell beside a taller one (a kind on two lines) keeps its texts at the top.

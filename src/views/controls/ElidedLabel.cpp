@@ -1,6 +1,7 @@
 #include "views/controls/ElidedLabel.h"
 
 #include "views/controls/Widgets.h"
+#include "views/controls/WordWrapLabel.h"
 #include "views/style/Text.h"
 
 #include <QEvent>
@@ -37,6 +38,16 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment) {
 
 void ElidedLabel::setMinimumScaleFactor(double factor) {
     m_minimumScale = std::clamp(factor, 0.01, 1.0);
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setWrapsInsteadOfCutting(bool wraps) {
+    m_wraps = wraps;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(wraps);
+    setSizePolicy(policy);
+    updateGeometry();
     update();
 }
 
@@ -48,16 +59,29 @@ QSize ElidedLabel::minimumSizeHint() const {
     return {20, sizeHint().height()};
 }
 
-QFont ElidedLabel::fittedFont() const {
+int ElidedLabel::heightForWidth(int width) const {
+    const Shown shown = shownAt(width);
+    return int(
+        std::ceil(textLineHeight(shown.font, m_text) +
+                  QFontMetricsF(shown.font).lineSpacing() * double(std::max<qsizetype>(0, shown.lines.size() - 1))));
+}
+
+double ElidedLabel::oneLineWidth(const QFont& font) const {
+    return font == this->font() ? m_natural.of(m_text, font) : QFontMetricsF(font).horizontalAdvance(m_text);
+}
+
+QFont ElidedLabel::fittedFont(double available, bool widestWord) const {
+    const auto natural = [&](const QFont& font) {
+        return widestWord ? WordWrapLabel::widestWord(font, m_text) : oneLineWidth(font);
+    };
     QFont fitted = font();
-    const double available = width();
-    const double natural = m_natural.of(m_text, font());
-    if (m_minimumScale >= 1 || natural <= available) {
+    const double whole = natural(fitted);
+    if (m_minimumScale >= 1 || whole <= available) {
         return fitted;
     }
     const bool inPoints = fitted.pointSizeF() > 0;
     const double size = inPoints ? fitted.pointSizeF() : fitted.pixelSize();
-    double scale = std::max(m_minimumScale, available / natural);
+    double scale = std::max(m_minimumScale, available / whole);
     // Hinted widths do not shrink exactly in proportion to the size: step down until the text fits
     // or the floor is reached.
     for (;;) {
@@ -66,15 +90,24 @@ QFont ElidedLabel::fittedFont() const {
         } else {
             fitted.setPixelSize(std::max(1, int(size * scale)));
         }
-        if (scale <= m_minimumScale || QFontMetricsF(fitted).horizontalAdvance(m_text) <= available) {
+        if (scale <= m_minimumScale || natural(fitted) <= available) {
             return fitted;
         }
         scale = std::max(m_minimumScale, scale - 0.02);
     }
 }
 
+ElidedLabel::Shown ElidedLabel::shownAt(double width) const {
+    const QFont oneLine = fittedFont(width, false);
+    if (!m_wraps || oneLineWidth(oneLine) <= width) {
+        return {oneLine, {m_text}};
+    }
+    const QFont font = fittedFont(width, true);
+    return {font, wrappedLines(font, m_text, width)};
+}
+
 bool ElidedLabel::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip && QFontMetricsF(fittedFont()).horizontalAdvance(m_text) > width()) {
+    if (event->type() == QEvent::ToolTip && !m_wraps && oneLineWidth(fittedFont(width(), false)) > width()) {
         // The text may be a name or a path: never read as markup. An owner's tooltip that is the
         // text itself shows once.
         const QString owners = Widgets::plainToolTip(this);
@@ -87,10 +120,20 @@ bool ElidedLabel::event(QEvent* event) {
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(m_color);
-    const QFont shown = fittedFont();
-    painter.setFont(shown);
-    const QFontMetricsF m(shown);
-    painter.drawText(QRectF(rect()), int(m_alignment), elided(m, m_text, m_mode, width()));
+    const Shown shown = shownAt(width());
+    painter.setFont(shown.font);
+    const QFontMetricsF m(shown.font);
+    if (shown.lines.size() == 1) {
+        painter.drawText(QRectF(rect()), int(m_alignment), elided(m, m_text, m_mode, width()));
+        return;
+    }
+    // Lines of a wrapped text stand from the top, each aligned as the label is sideways.
+    double top = 0;
+    for (const QString& line : shown.lines) {
+        painter.drawText(QRectF(0, top, width(), m.height()), int(m_alignment & Qt::AlignHorizontal_Mask),
+                         line.trimmed());
+        top += m.lineSpacing();
+    }
 }
 
 } // namespace qnt

@@ -2,12 +2,18 @@
 
 #include "l10n/L10n.h"
 #include "views/controls/Widgets.h"
+#include "views/desktop/ToolkitTranslations.h"
 #include "views/style/Text.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QListView>
 #include <QMessageBox>
+#include <QScrollBar>
+#include <QTreeView>
 
 #include <filesystem>
 #include <memory>
@@ -15,6 +21,11 @@
 #include <utility>
 
 namespace qnt::FolderPanel {
+
+namespace {
+// The least size of the panel: room for a folder's name beside its size, kind and whole date.
+constexpr QSize kPanelSize(820, 500);
+} // namespace
 
 // The one place where the panel's text becomes a path. The panel lists names decoded from their
 // bytes, and a name that is not valid in the file-name encoding reaches us with its stray bytes
@@ -34,16 +45,43 @@ Choice pathFromPanel(const QString& chosen) {
     return {std::nullopt, L10n::format("所选文件夹已不存在：%@", {oneLineText(chosen.toStdString())})};
 }
 
+std::unique_ptr<QFileDialog> panel(const FolderPickerRequest& request) {
+    // Before the panel is made: it takes its labels from the translation in place then.
+    ToolkitTranslations::follow();
+    auto dialog = std::make_unique<QFileDialog>(QApplication::activeWindow(), qs(request.message),
+                                                QFile::decodeName(QByteArray::fromStdString(request.startDirectory)));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    dialog->setLabelText(QFileDialog::Accept, qs(request.prompt));
+    // Each column after the names is as wide as its texts, which the toolkit's fixed widths cut in
+    // the middle (a date, a translated kind of item); the names take the rest, in a panel wide
+    // enough for them all.
+    if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    // The places beside the list (the computer, the home folder) read whole in their own language.
+    if (auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar"))) {
+        places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth() +
+                                places->verticalScrollBar()->sizeHint().width());
+    }
+    dialog->resize(dialog->sizeHint().expandedTo(kPanelSize));
+    // The folder the panel is in, a path that its field may shorten, shows whole on hover.
+    if (auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
+        QFileDialog* shown = dialog.get();
+        const auto showWhole = [lookIn, shown] { Widgets::setPlainToolTip(lookIn, shown->directory().absolutePath()); };
+        showWhole();
+        QObject::connect(shown, &QFileDialog::directoryEntered, lookIn, showWhole);
+    }
+    return dialog;
+}
+
 std::optional<std::string> pick(const FolderPickerRequest& request) {
-    QFileDialog dialog(QApplication::activeWindow(), qs(request.message),
-                       QFile::decodeName(QByteArray::fromStdString(request.startDirectory)));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    dialog.setLabelText(QFileDialog::Accept, qs(request.prompt));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    const std::unique_ptr<QFileDialog> dialog = panel(request);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    Choice choice = pathFromPanel(dialog.selectedFiles().front());
+    Choice choice = pathFromPanel(dialog->selectedFiles().front());
     if (!choice.path) {
         showProblem(qs(request.prompt), qs(choice.problem));
     }

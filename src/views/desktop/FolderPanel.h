@@ -4,8 +4,12 @@
 
 #include <QString>
 
+#include <memory>
+
 #include <optional>
 #include <string>
+
+class QFileDialog;
 
 // The modal folder panel behind the state's choose-a-folder operations.
 namespace qnt::FolderPanel {
@@ -17,6 +21,10 @@ struct Choice {
 
 // Turns the folder the panel hands back as text into a path.
 [[nodiscard]] Choice pathFromPanel(const QString& chosen);
+
+// The panel, ready to show: the toolkit's own labels in the interface language, and each column
+// as wide as its dates need.
+[[nodiscard]] std::unique_ptr<QFileDialog> panel(const FolderPickerRequest& request);
 
 // Shows the panel; a choice that names no existing folder is explained in an alert and counts as
 // cancelled.

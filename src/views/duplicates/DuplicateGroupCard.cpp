@@ -88,9 +88,10 @@ DuplicateGroupCard::Metrics::Metrics()
       name(AppFont::make(10.5, AppFont::Weight::medium)),
       folder(AppFont::make(9, AppFont::Weight::regular, AppFont::Design::monospaced)),
       badge(AppFont::make(8.5, AppFont::Weight::semibold)), date(AppFont::make(9)),
-      tickSize(AppFont::scaledSize(kTick)), dateWidth(AppFont::scaledSize(kDateBox)) {
+      tickSize(AppFont::scaledSize(kTick)), dateWidth(AppFont::scaledSize(kDateBox)), nameLine(nameLineHeight(name)),
+      folderLine(nameLineHeight(folder)) {
     header = 2 * kHeaderPadY + std::max(QFontMetricsF(count).height(), QFontMetricsF(Symbols::font(10)).height());
-    const double text = QFontMetricsF(name).height() + 1 + QFontMetricsF(folder).height();
+    const double text = nameLine + 1 + folderLine;
     row = 2 * kRowPadY + std::max({tickSize, kIcon, text});
 }
 
@@ -229,11 +230,10 @@ DuplicateGroupCard::FileTexts DuplicateGroupCard::fileTexts(const QRectF& row, c
     const QFontMetricsF folderMetrics(m_metrics.folder);
     const double natural = std::max(nameMetrics.horizontalAdvance(name), folderMetrics.horizontalAdvance(folder)) + 1;
     const double textWidth = std::max(0.0, std::min(natural, right - badgeRoom - x));
-    const double textHeight = nameMetrics.height() + 1 + folderMetrics.height();
-    const double top = inner.center().y() - textHeight / 2;
+    const double top = inner.center().y() - (m_metrics.nameLine + 1 + m_metrics.folderLine) / 2;
     f.texts.push_back(
-        {QRectF(x, top, textWidth, nameMetrics.height()), m_metrics.name, Theme::label(), name, Qt::ElideMiddle});
-    f.texts.push_back({QRectF(x, top + nameMetrics.height() + 1, textWidth, folderMetrics.height()), m_metrics.folder,
+        {QRectF(x, top, textWidth, m_metrics.nameLine), m_metrics.name, Theme::label(), name, Qt::ElideMiddle});
+    f.texts.push_back({QRectF(x, top + m_metrics.nameLine + 1, textWidth, m_metrics.folderLine), m_metrics.folder,
                        Theme::tertiary(), folder, Qt::ElideMiddle});
     if (kept) {
         f.badge = badge;

@@ -63,6 +63,9 @@ private:
         // The width of the date's box, which grows with the text size.
         double dateWidth = 0;
         double header = 0;
+        // The name's and the folder's lines, each as tall as a name or path in its font needs.
+        double nameLine = 0;
+        double folderLine = 0;
         double row = 0;
         [[nodiscard]] double card(std::size_t files) const { return header + 1 + static_cast<double>(files) * row; }
     };

@@ -204,7 +204,7 @@ void DuplicatesView::deleteSelected(bool permanent) {
         if (!file.found) {
             continue; // the plan takes no copy it cannot check
         }
-        copies.push_back({file.node, *file.found});
+        copies.push_back({file.node, *file.found, file.keeps});
         if (auto names = file.node->otherNamesInTree(); !names.empty()) {
             otherNames.emplace(file.path, std::move(names));
         }

@@ -368,7 +368,9 @@ QWidget* DuplicatesView::buildFooter(QWidget* parent) {
         Widgets::shrinkingLabel({}, AppFont::make(11, AppFont::Weight::semibold), Theme::label(), bar);
     m_parts.footerSelection->setObjectName(QStringLiteral("footerSelectionLabel"));
     text->addWidget(m_parts.footerSelection);
-    m_parts.footerRule = Widgets::shrinkingLabel({}, AppFont::make(9), Theme::tertiary(), bar);
+    // The rule is the program's own words: they wrap under the selection where the buttons leave
+    // too little room, never shortened.
+    m_parts.footerRule = Widgets::wordWrapLabel({}, AppFont::make(9), Theme::tertiary(), bar);
     m_parts.footerRule->setObjectName(QStringLiteral("footerRuleLabel"));
     text->addWidget(m_parts.footerRule);
     row->addLayout(text);

@@ -38,7 +38,9 @@ double pieceHeight(const RowText::Piece& piece) {
     case RowText::Piece::Kind::text:
         break;
     }
-    return QFontMetricsF(piece.font).height();
+    // A row's texts are mostly names and paths: a line is as tall as one needs, underscores beside
+    // CJK text in a monospaced path included.
+    return nameLineHeight(piece.font);
 }
 
 // The text drawn for a piece of the given width: shortened when it does not fit.

@@ -10,6 +10,7 @@
 #include "views/controls/Widgets.h"
 #include "views/desktop/DesktopServices.h"
 #include "views/desktop/FolderPanel.h"
+#include "views/desktop/ToolkitTranslations.h"
 #include "views/shell/AppDelegate.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/MenuBarMenu.h"
@@ -94,6 +95,10 @@ int exec(int& argc, char** argv) {
     UpdaterService::shared().setNoticePresenter(presentUpdaterNotice);
     UpdaterService::shared().setURLOpener(DesktopServices::openUrl);
     L10n::syncAppleLanguages();
+    // The toolkit's own texts (a message box's standard buttons, a text field's menu) follow the
+    // interface language, from the start and after each change of it.
+    ToolkitTranslations::follow();
+    QObject::connect(&AppState::shared(), &AppState::languageCodeChanged, qApp, [] { ToolkitTranslations::follow(); });
     Scene scene(AppState::shared(), arguments);
     // The screenshot mode starts no deletion and says how it ended in its status: a signal ends it
     // as before.

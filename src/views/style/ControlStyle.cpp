@@ -1,8 +1,10 @@
 #include "views/style/ControlStyle.h"
 
+#include "views/style/Text.h"
 #include "views/style/Theme.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOption>
@@ -138,6 +140,24 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         }
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void ControlStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                               const QWidget* widget) const {
+    const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+    if (element != CE_ComboBoxLabel || box == nullptr || box->editable || box->currentText.isEmpty()) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    // The label's room: the edit field less the icon beside the text and a pixel either side.
+    const QRect field = subControlRect(CC_ComboBox, box, SC_ComboBoxEditField, widget);
+    const int icon = box->currentIcon.isNull() ? 0 : box->iconSize.width() + 4;
+    const double room = field.width() - icon - 2;
+    QStyleOptionComboBox fitted(*box);
+    if (const QFontMetricsF metrics(painter->font()); metrics.horizontalAdvance(box->currentText) > room) {
+        fitted.currentText = elided(metrics, box->currentText, Qt::ElideMiddle, room);
+    }
+    QProxyStyle::drawControl(element, &fitted, painter, widget);
 }
 
 } // namespace qnt

@@ -24,6 +24,11 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    // A combo box's text, shortened by the box itself to a width that leaves out the room its icon
+    // and the label's margins take (the folder panel's folder), is shortened again to the room it
+    // has, instead of losing its last letter to the edge.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
 };
 
 } // namespace qnt

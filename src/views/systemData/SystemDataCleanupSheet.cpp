@@ -85,8 +85,9 @@ SystemDataCleanupSheet::SystemDataCleanupSheet(AppState& state, SystemDataContri
 
 void SystemDataCleanupSheet::fitToText() {
     // Text larger than the default gets a sheet as much larger, and never narrower than the least
-    // its parts take (the rows beside the scroll bar included), nor larger than the screen: the
-    // hints wrap and the names shorten within that.
+    // its parts take (the rows beside the scroll bar included), nor larger than its window or the
+    // screen: the hints wrap and the names shorten within that. A sheet taller than its window
+    // would stand above it, at the screen's top edge.
     const double grow = std::max(1.0, FontScale::factor() / FontScale::factorFor(0));
     QSize size(int(std::lround(kBaseSize.width() * grow)), int(std::lround(kBaseSize.height() * grow)));
     if (m_list.scroll != nullptr) {
@@ -99,7 +100,27 @@ void SystemDataCleanupSheet::fitToText() {
     if (screen != nullptr) {
         size = size.boundedTo(screen->availableGeometry().size());
     }
+    if (const QWidget* window = parentWidget() != nullptr ? parentWidget()->window() : nullptr) {
+        size = size.boundedTo(window->size());
+    }
     setFixedSize(size);
+    placeOverWindow();
+}
+
+void SystemDataCleanupSheet::placeOverWindow() {
+    // Every time, not only as it opens: the listing that arrives after it opened changes its size,
+    // which would otherwise grow it from its top-left corner, off its window's centre.
+    const QWidget* window = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    if (window == nullptr) {
+        return;
+    }
+    QPoint at = window->geometry().center() - QPoint(width() / 2, height() / 2);
+    // Its title bar stays on the screen, where it can be reached.
+    if (const QScreen* screen = window->screen()) {
+        const QRect free = screen->availableGeometry();
+        at = QPoint(std::max(at.x(), free.left()), std::max(at.y(), free.top()));
+    }
+    move(at);
 }
 
 std::string SystemDataCleanupSheet::localizedTitle() const {

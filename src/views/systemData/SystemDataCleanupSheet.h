@@ -69,8 +69,11 @@ private:
     QWidget* row(const SystemDataChild& child, QWidget* parent);
     void refreshChecks();
     void rebuildFooter();
-    // Sizes the sheet to its texts at the current text size, within the screen.
+    // Sizes the sheet to its texts at the current text size, within its window and the screen, and
+    // places it over its window.
     void fitToText();
+    // Centres the sheet over the window it belongs to, at whatever size it has now.
+    void placeOverWindow();
 
     AppState& m_state;
     SystemDataContributor m_contributor;

@@ -1,12 +1,16 @@
 #include "engine/FileSizeCalculator.h"
 
 #include "TestSupport.h"
+#include "platform/Process.h"
+
+#include "../platform/TrashMounts.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -162,6 +166,59 @@ TEST(FileSizeCalculatorTest, MeasuredInTheShapeOfATree) {
     EXPECT_EQ(sub.ownBytes - sub.smallFileBytes, allocated(root + "/sub") + allocated(root + "/sub/unshown"));
     EXPECT_EQ(top.smallFileBytes + sub.smallFileBytes + sizes.files[1].bytes,
               allocated(root + "/small.txt") + inner + allocated(root + "/sub/unshown/deep.txt"));
+}
+
+// A folder measured again after a deletion stopped at mounts that landed inside it meanwhile: the
+// measure stays on the folder's own mount, as the removal did. A memory file system, a folder of
+// one bound there, and a folder of the same file system bound there add none of their files; the
+// places they are attached at are still found. du -x agrees, but for the bind of the same file
+// system, which it enters.
+TEST(FileSizeCalculatorTest, MeasuredAgainOnTheFoldersOwnMount) {
+    TempDir dir;
+    const std::string root = dir / "tree";
+    writeFile(root + "/own.bin", std::string(300000, 'o'));
+    for (const char* landing : {"/memory", "/memory-bind", "/same-bind"}) {
+        test::makeDirs(root + landing);
+    }
+    const std::string elsewhere = dir / "elsewhere";
+    const std::string memorySource = dir / "memory-source";
+    test::makeDirs(memorySource);
+    std::optional<test::MemoryMount> memory;
+    std::optional<test::MemoryMount> sourceMemory;
+    std::optional<test::BindMount> memoryBind;
+    std::optional<test::BindMount> sameBind;
+    memory.emplace(root + "/memory", "size=8m");
+    if (!memory->ok()) {
+        GTEST_SKIP() << memory->reason();
+    }
+    sourceMemory.emplace(memorySource, "size=8m");
+    ASSERT_TRUE(sourceMemory->ok()) << sourceMemory->reason();
+    for (int i = 0; i < 50; ++i) {
+        const std::string name = "/f" + std::to_string(i) + ".bin";
+        writeFile(root + "/memory" + name, std::string(20000, 'm'));
+        writeFile(memorySource + "/folder" + name, std::string(20000, 'n'));
+        writeFile(elsewhere + name, std::string(20000, 's'));
+    }
+    memoryBind.emplace(memorySource + "/folder", root + "/memory-bind");
+    sameBind.emplace(elsewhere, root + "/same-bind");
+    ASSERT_TRUE(memoryBind->ok() && sameBind->ok()) << memoryBind->reason() << sameBind->reason();
+
+    const ShownSizes sizes = FileSizeCalculator::measureShown(
+        root, {{{0, ""}, {0, "memory"}, {0, "memory-bind"}, {0, "same-bind"}}, {{0, "own.bin"}}});
+    std::int64_t bytes = sizes.files[0].bytes;
+    std::int64_t files = sizes.files[0].found ? 1 : 0;
+    for (const ShownSizes::Folder& folder : sizes.folders) {
+        EXPECT_TRUE(folder.found);
+        bytes += folder.ownBytes;
+        files += folder.ownFiles;
+    }
+    EXPECT_EQ(files, 1);
+    const auto duOneFileSystem = [](const std::string& path) {
+        const ProcessResult du = Process::run({"du", "-sx", "--block-size=1", "--", path});
+        return std::strtoll(du.output.c_str(), nullptr, 10);
+    };
+    EXPECT_EQ(bytes, duOneFileSystem(root) - duOneFileSystem(root + "/same-bind"));
+    EXPECT_EQ(bytes, allocated(root) + allocated(root + "/own.bin"));
 }
 
 } // namespace

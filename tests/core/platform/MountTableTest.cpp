@@ -52,6 +52,24 @@ TEST(MountTableTest, ReadsMountPointsAndSkipsWhatIsNotAMountLine) {
                                                 }));
 }
 
+// Whether a mount is read-only (its own options) and whether its file system is (the options
+// after the "-"): a folder bound read-only keeps a writable file system.
+TEST(MountTableTest, ReadsWhetherTheMountAndItsFileSystemAreReadOnly) {
+    const std::vector<Mount> mounts =
+        MountTable::parse("1 0 8:1 / / rw,relatime shared:1 - ext4 /dev/a rw,errors=remount-ro\n"
+                          "2 1 8:1 /srv /mnt/bound ro,relatime shared:1 - ext4 /dev/a rw\n"
+                          "3 1 11:0 / /media/cd ro,nosuid master:2 propagate_from:1 - iso9660 /dev/sr0 ro\n"
+                          "4 1 0:50 / /mnt/remounted rw - tmpfs tmpfs ro,size=64k\n"
+                          "5 1 0:51 / /mnt/read-only\\040name rw,ro - tmpfs tmpfs rw\n"
+                          "6 1 0:52 / /mnt/no-file-system-part ro\n");
+    std::vector<std::pair<bool, bool>> flags;
+    for (const Mount& mount : mounts) {
+        flags.emplace_back(mount.readOnly, mount.fileSystemReadOnly);
+    }
+    EXPECT_EQ(flags, (std::vector<std::pair<bool, bool>>{
+                         {false, false}, {true, false}, {true, true}, {false, true}, {true, false}, {true, false}}));
+}
+
 TEST(MountTableTest, RandomBytesNeverBreakTheParser) {
     std::mt19937 random(20261215);
     const std::string alphabet = "0123456789: /\\-\n\r\tab";
@@ -130,11 +148,12 @@ TEST(MountTableTest, CurrentTableAgreesOnTheWorkingFolder) {
 // subvolume's top mounted too), whichever of the two was mounted first and whichever the item was
 // reached by; never another device's mount, and never the mount itself.
 TEST(MountTableTest, SamePlaceElsewhereMapsThroughThePathInTheFileSystem) {
+    // The binds inside the home lie on the home's mount (6), attached before them.
     const std::vector<Mount> binds = MountTable::parse("1 0 8:1 / / rw - ext4 a rw\n"
-                                                       "2 1 8:1 /etc /home/u/etc\\040view ro - ext4 a ro\n"
-                                                       "3 1 8:1 / /home/u/root rw - ext4 a rw\n"
+                                                       "2 6 8:1 /etc /home/u/etc\\040view ro - ext4 a ro\n"
+                                                       "3 6 8:1 / /home/u/root rw - ext4 a rw\n"
                                                        "4 1 0:30 / /dev/shm rw - tmpfs t rw\n"
-                                                       "5 1 0:30 /scratch /home/u/shm rw - tmpfs t rw\n"
+                                                       "5 6 0:30 /scratch /home/u/shm rw - tmpfs t rw\n"
                                                        "6 1 0:40 /@home /home rw - btrfs b rw\n"
                                                        "7 1 0:40 / /mnt/top rw - btrfs b rw\n"
                                                        "8 1 0:41 / /media/x rw - vfat c rw\n"
@@ -144,7 +163,7 @@ TEST(MountTableTest, SamePlaceElsewhereMapsThroughThePathInTheFileSystem) {
     const std::vector<Mount> subvolumes = MountTable::parse("20 0 0:50 /@ / rw - btrfs r rw\n"
                                                             "21 20 0:50 /@home /home rw - btrfs r rw\n"
                                                             "22 20 0:50 / /mnt/top rw - btrfs r rw\n"
-                                                            "23 20 0:60 / /home/u/top rw - tmpfs t rw\n"
+                                                            "23 21 0:60 / /home/u/top rw - tmpfs t rw\n"
                                                             "24 20 0:60 /sub /var/tmp rw - tmpfs t rw\n");
     const auto mountAt = [](const std::vector<Mount>& mounts, long long id) -> const Mount& {
         for (const Mount& mount : mounts) {
@@ -194,9 +213,9 @@ TEST(MountTableTest, ShowingInsideFindsMountsOfAFolderWithinTheItem) {
     const std::vector<Mount> mounts = MountTable::parse("20 0 0:50 /@ / rw - btrfs r rw\n"
                                                         "21 20 0:50 /@home /home rw - btrfs r rw\n"
                                                         "22 20 0:50 / /mnt/top rw - btrfs r rw\n"
-                                                        "23 20 0:60 / /home/u/top rw - tmpfs t rw\n"
+                                                        "23 21 0:60 / /home/u/top rw - tmpfs t rw\n"
                                                         "24 20 0:60 /a/sub /var/tmp rw - tmpfs t rw\n"
-                                                        "25 20 0:61 / /home/u/other rw - tmpfs t rw\n");
+                                                        "25 21 0:61 / /home/u/other rw - tmpfs t rw\n");
     const struct {
         long long mount;
         const char* path;
@@ -217,6 +236,58 @@ TEST(MountTableTest, ShowingInsideFindsMountsOfAFolderWithinTheItem) {
     }
     const Mount& top = mounts[2];
     EXPECT_EQ(MountTable::showingInside(mounts, top, "/mnt/top"), (std::vector<std::string>{"/", "/home"}));
+}
+
+// What a later mount covers, told by the parent ids whatever the order of the lines: a mount
+// attached on top at the same place, one attached at a folder above on the same parent, and
+// whatever lies on a covered mount. A covered mount holds no path and shows no place elsewhere;
+// nor does a place that a mount attached inside another one covers.
+TEST(MountTableTest, WhatALaterMountCoversShowsNothing) {
+    const std::vector<Mount> mounts =
+        MountTable::parse("31 30 8:1 /home/u /var/seen rw - ext4 a rw\n" // the home seen at /var/seen, then covered
+                          "30 0 8:1 / / rw - ext4 a rw\n"                // listed after what lies on it
+                          "32 31 0:60 /sub /var/seen rw - tmpfs t rw\n"  // on top of 31
+                          "33 30 0:60 / /home/u/top rw - tmpfs t rw\n"
+                          "34 30 8:1 /etc /srv/x/etc rw - ext4 a rw\n" // attached before 35 covered /srv/x
+                          "35 30 0:61 / /srv/x rw - tmpfs s rw\n"
+                          "36 34 0:62 / /srv/x/etc/deep rw - tmpfs d rw\n" // lies on a covered mount
+                          "37 30 8:1 /etc /mnt/etc rw - ext4 a rw\n"
+                          "38 37 0:63 / /mnt/etc/ssl rw - tmpfs e rw\n" // covers a part of what 37 shows
+                          "40 41 0:64 / /loop/a rw - tmpfs f rw\n"      // parent ids in a circle
+                          "41 40 0:64 / /loop/b rw - tmpfs f rw\n");
+    std::vector<long long> covered;
+    for (const Mount& mount : mounts) {
+        if (mount.covered) {
+            covered.push_back(mount.id);
+        }
+    }
+    EXPECT_EQ(covered, (std::vector<long long>{31, 34, 36}));
+
+    const auto mountAt = [&mounts](long long id) -> const Mount& {
+        for (const Mount& mount : mounts) {
+            if (mount.id == id) {
+                return mount;
+            }
+        }
+        throw std::out_of_range("no such mount");
+    };
+    const struct {
+        long long mount;
+        const char* path;
+        std::vector<std::string> places;
+    } cases[] = {
+        {30, "/home/u/file", {}},                   // not at /var/seen/file: 32 lies there now
+        {33, "/home/u/top/sub/f", {"/var/seen/f"}}, // what /var/seen shows now
+        {30, "/etc/passwd", {"/mnt/etc/passwd"}},   // not /srv/x/etc/passwd: 35 covers it
+        {30, "/etc/ssl/cert.pem", {}},              // /mnt/etc/ssl is 38's
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MountTable::samePlaceElsewhere(mounts, mountAt(c.mount), c.path), c.places) << c.path;
+    }
+    EXPECT_EQ(MountTable::holding(mounts, "/var/seen/f")->id, 32);
+    EXPECT_EQ(MountTable::holding(mounts, "/srv/x/etc/deep/f")->id, 35);
+    EXPECT_EQ(MountTable::showingInside(mounts, mountAt(30), "/home"), std::vector<std::string>{});
+    EXPECT_EQ(MountTable::showingInside(mounts, mountAt(30), "/"), (std::vector<std::string>{"/mnt/etc"}));
 }
 
 TEST(MountTableTest, MountedAtOrBelowFindsTheOutermost) {

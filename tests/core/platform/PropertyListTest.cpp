@@ -1,5 +1,6 @@
 #include "platform/PropertyList.h"
 
+#include "BinaryListBytes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,44 @@ TEST(PropertyListTest, TooDeepANestingCostsOnlyThatValue) {
         ++depth;
     }
     EXPECT_LT(depth, 400);
+}
+
+std::string nestedXml(int depth) {
+    std::string xml = "<plist version=\"1.0\">";
+    for (int i = 0; i < depth; ++i) {
+        xml += "<array>";
+    }
+    for (int i = 0; i < depth; ++i) {
+        xml += "</array>";
+    }
+    return xml + "</plist>";
+}
+
+// Nested deeper than the library can build and free without running out of stack (arrays in
+// arrays, a few bytes a level: a binary file under the 1 MiB read limit, an XML one of 3 MB), a
+// file is not read at all rather than ending the process; so is a small binary one whose arrays
+// refer to each other so often that the tree it stands for would fill the memory.
+TEST(PropertyListTest, NestingBeyondTheLibrarysReachIsNotRead) {
+    const std::string binary = test::nestedArrays(120'000);
+    ASSERT_LT(binary.size(), 1024u * 1024u);
+    EXPECT_FALSE(PropertyList::parse(binary));
+    EXPECT_FALSE(PropertyList::parse(nestedXml(200'000)));
+    EXPECT_FALSE(PropertyList::parse(test::doublingArrays(20)));
+
+    // Up to 1,024 levels a file is read, what lies deeper than 256 left out; one level more and
+    // it is not read.
+    for (const std::string& bytes : {test::nestedArrays(1024), nestedXml(1024)}) {
+        const auto parsed = PropertyList::parse(bytes);
+        ASSERT_TRUE(parsed && parsed->asArray());
+    }
+    EXPECT_FALSE(PropertyList::parse(test::nestedArrays(1025)));
+    EXPECT_FALSE(PropertyList::parse(nestedXml(1025)));
+    // Shared a few times over, as writers share equal values, a list is read whole.
+    PlistValue expected("x");
+    for (int i = 0; i < 4; ++i) {
+        expected = PlistValue(PlistValue::Array{expected, expected});
+    }
+    EXPECT_EQ(PropertyList::parse(test::doublingArrays(4)), expected);
 }
 
 TEST(PropertyListTest, ByteOrderMarkBeforeXmlIsSkipped) {

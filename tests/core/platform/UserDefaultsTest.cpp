@@ -215,6 +215,8 @@ TEST(UserDefaultsTest, AFileThatCannotBeReadIsKeptAsideBeforeAnyWrite) {
         {"not a property list", "garbage that is no settings file"},
         {"a list, not a dictionary", PropertyList::toXml(PlistValue::Array{"a", 1})},
         {"cut off in the middle", good.substr(0, good.size() / 2), false, 1},
+        // 3 MB: deeper than the parser can go without ending the program.
+        {"nested beyond the parser's reach", settingsFile("<key>deep</key>" + nested(200'000))},
         {"unreadable for the user", good, true},
         {"every name to set it aside taken", "garbage kept where it is", false, kEveryName},
     };

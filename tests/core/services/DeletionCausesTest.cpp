@@ -18,8 +18,10 @@
 #include <optional>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace qnt {
@@ -223,6 +225,45 @@ TEST_F(DeletionFixture, MarkedItemsAreNamedWithTheirMark) {
     }
     EXPECT_TRUE(adminCalls.empty());
     EXPECT_EQ(snapshot(home + "/tree"), (Tree{{"sub", "dir"}, {"sub/x.txt", "file:x"}}));
+}
+
+// A folder bound read-only at a second place refuses every change there while its disk takes
+// them anywhere else: the message names that mount rather than calling the disk read-only, which
+// it says only of a file system that is read-only as a whole. Nothing is moved or removed.
+TEST_F(DeletionFixture, AReadOnlyMountIsNamedWhereItsDiskIsWritable) {
+    const std::string volume = dir / "volume";
+    const std::string view = dir / "read-only view";
+    const std::string whole = dir / "read-only disk";
+    for (const auto& folder : {volume, view, whole}) {
+        test::makeDirs(folder);
+    }
+    writeFile(volume + "/file.txt", "file");
+    writeFile(volume + "/folder/inside.txt", "inside");
+    const test::BindMount bind(volume, view, true);
+    if (!bind.ok()) {
+        GTEST_SKIP() << bind.reason();
+    }
+    const test::MemoryMount disk(whole);
+    ASSERT_TRUE(disk.ok()) << disk.reason();
+    writeFile(whole + "/file.txt", "file");
+    writeFile(whole + "/folder/inside.txt", "inside");
+    ASSERT_EQ(::mount(nullptr, whole.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+
+    const std::string namingTheMount =
+        L10n::format("「%@」处的挂载是只读的（所在磁盘本身可写），其中的项目无法删除或移动", {view});
+    const std::string readOnlyDisk = L10n::t("所在磁盘是只读的，无法删除");
+    for (const auto& [place, expected] : {std::pair{view, namingTheMount}, std::pair{whole, readOnlyDisk}}) {
+        for (const char* item : {"file.txt", "folder"}) {
+            for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+                SCOPED_TRACE(place + "/" + item + " / " + modeName(mode));
+                const DeletionOutcome outcome = run({place + "/" + item}, mode).front();
+                EXPECT_FALSE(outcome.success);
+                EXPECT_EQ(outcome.message, expected);
+            }
+        }
+        EXPECT_EQ(snapshot(place),
+                  (Tree{{"file.txt", "file:file"}, {"folder", "dir"}, {"folder/inside.txt", "file:inside"}}));
+    }
 }
 
 // A path longer than the system takes at once is said to be that, in both modes.

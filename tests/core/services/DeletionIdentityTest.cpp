@@ -125,6 +125,130 @@ TEST_F(DeletionFixture, OnlyTheItemShownIsDeleted) {
     EXPECT_TRUE(adminCalls.empty());
 }
 
+// Each part of what was shown counts on its own: the device (on btrfs every subvolume's top folder
+// is inode 256, and a number is given out again once its file is gone), the inode and the kind. An
+// entry that differs from the item shown in one of them alone is another item, and stays.
+TEST_F(DeletionFixture, EachPartOfTheIdentityShownCounts) {
+    const struct {
+        const char* what;
+        bool folder; // the entry now at the name
+        std::function<void(ItemIdentity&)> shownAs;
+    } rows[] = {
+        {"a file where a file of another device was shown", false, [](ItemIdentity& id) { ++id.file.device; }},
+        {"a file where another inode was shown", false, [](ItemIdentity& id) { ++id.file.inode; }},
+        {"a file where a folder with its number was shown", false,
+         [](ItemIdentity& id) { id.kind = ItemIdentity::Kind::folder; }},
+        {"a file where a link with its number was shown", false,
+         [](ItemIdentity& id) { id.kind = ItemIdentity::Kind::link; }},
+        {"a folder where a file with its number was shown", true,
+         [](ItemIdentity& id) { id.kind = ItemIdentity::Kind::file; }},
+    };
+    int index = 0;
+    for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + " / " + modeName(mode));
+            const std::string folder = home + "/part" + std::to_string(index++);
+            const std::string item = folder + "/item";
+            writeFile(row.folder ? item + "/inner.txt" : item, "now here");
+            DeletionRequest request = shown(item);
+            row.shownAs(request.shown);
+            const Tree before = snapshot(folder);
+            const Tree trashBefore = snapshot(trash);
+
+            const auto outcomes = DeletionService::deleteItems({request}, mode, std::nullopt, false, environment);
+            ASSERT_EQ(outcomes.size(), 1u);
+            EXPECT_FALSE(outcomes[0].success);
+            EXPECT_EQ(outcomes[0].message, changedText());
+            EXPECT_EQ(snapshot(folder), before);
+            EXPECT_EQ(snapshot(trash), trashBefore);
+        }
+    }
+}
+
+// The same, with no number made up: two fresh memory file systems give their first files the same
+// inode, so a volume mounted over the folder shown puts a file with the shown file's number, of
+// another device, at its name. It is not the file shown, and stays.
+TEST_F(DeletionFixture, TheSameInodeOnAnotherVolumeIsAnotherFile) {
+    int index = 0;
+    for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+        SCOPED_TRACE(modeName(mode));
+        const std::string volume = home + "/volume" + std::to_string(index++);
+        test::makeDirs(volume);
+        const test::MemoryMount first(volume);
+        if (!first.ok()) {
+            GTEST_SKIP() << first.reason();
+        }
+        writeFile(volume + "/item", "shown");
+        const DeletionRequest request = shown(volume + "/item");
+        const test::MemoryMount second(volume);
+        ASSERT_TRUE(second.ok()) << second.reason();
+        writeFile(volume + "/item", "another volume's");
+        const auto now = ItemIdentity::atPath(volume + "/item");
+        ASSERT_TRUE(now.has_value());
+        if (now->file.inode != request.shown.file.inode) {
+            GTEST_SKIP() << "this kernel numbers the files of memory file systems from one count";
+        }
+        ASSERT_NE(now->file.device, request.shown.file.device);
+        const Tree before = snapshot(volume);
+
+        const auto outcomes = DeletionService::deleteItems({request}, mode, std::nullopt, false, environment);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_FALSE(outcomes[0].success);
+        EXPECT_EQ(outcomes[0].message, changedText());
+        EXPECT_EQ(snapshot(volume), before);
+    }
+}
+
+// The second look, right before the act, is what keeps a file that took the name after the first
+// look: the request's own hook runs between the two, where the swap lands without a race.
+TEST_F(DeletionFixture, AFileSwappedAfterTheFirstLookIsLeftAlone) {
+    const struct {
+        const char* what;
+        bool withContent;
+        std::function<void(const std::string& item)> change;
+    } rows[] = {
+        {"another file", false, [](const std::string& item) { swapFor(item, [&] { writeFile(item, "another"); }); }},
+        {"a folder", false,
+         [](const std::string& item) { swapFor(item, [&] { writeFile(item + "/document.txt", "a document"); }); }},
+        {"a link to a file", false,
+         [](const std::string& item) {
+             swapFor(item, [&] { ASSERT_EQ(::symlink((item + ".was").c_str(), item.c_str()), 0); });
+         }},
+        {"a copy rewritten with its length and modification time kept", true,
+         [](const std::string& item) { test::rewriteKeepingLengthAndTime(item, "SHOWN!"); }},
+    };
+    // The move to the Trash makes the Trash's folders before it looks again: only records count.
+    test::makeDirs(trash + "/files");
+    test::makeDirs(trash + "/info");
+    int index = 0;
+    for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + " / " + modeName(mode));
+            const std::string folder = home + "/between" + std::to_string(index++);
+            const std::string item = folder + "/item";
+            writeFile(item, "shown!");
+            DeletionRequest request = shown(item, row.withContent);
+            Tree before;
+            bool asked = false;
+            request.beforeActing = [&]() -> std::optional<std::string> {
+                asked = true;
+                row.change(item);
+                before = snapshot(folder);
+                return std::nullopt;
+            };
+            const Tree trashBefore = snapshot(trash);
+
+            const auto outcomes = DeletionService::deleteItems({request}, mode, std::nullopt, false, environment);
+            ASSERT_TRUE(asked);
+            ASSERT_EQ(outcomes.size(), 1u);
+            EXPECT_FALSE(outcomes[0].success);
+            EXPECT_EQ(outcomes[0].message, changedText());
+            EXPECT_EQ(snapshot(folder), before);
+            EXPECT_EQ(snapshot(trash), trashBefore) << "no record without its item";
+        }
+    }
+}
+
 // The look that counts is the one at the act: a folder swapped after its place was judged (while
 // the batch reads the mount table again for it) is left whole by the move to the Trash and by the
 // removal walk alike; a mount attached there meanwhile stops the walk, which empties neither the

@@ -349,6 +349,48 @@ TEST_F(DeletionFixture, AFileSystemBoundAtAProtectedPlaceIsProtectedUnderEveryNa
     EXPECT_TRUE(finderCalls.empty());
 }
 
+// A place that a later mount covers shows what lies on top of it, not what it showed before: the
+// home folder bound at a place that a bind of one of its own folders then covers, and a folder of
+// the user's bound at a protected place that a memory file system then covers. Each item is judged
+// by what the places show now, and goes.
+TEST_F(DeletionFixture, APlaceALaterMountCoversIsNotJudgedAsWhatItShowedBefore) {
+    const ProtectedScratch scratch;
+    if (scratch.path().empty()) {
+        GTEST_SKIP() << "no /dev/shm to stand for a protected place";
+    }
+    const std::string seen = dir / "home seen here";
+    const std::string top = home + "/top";
+    const std::string shown = scratch.path() + "/shown";
+    for (const std::string& folder : {seen, top, shown}) {
+        test::makeDirs(folder);
+    }
+    writeFile(home + "/plain/f", "mine");
+    const test::BindMount homeSeen(home, seen);
+    if (!homeSeen.ok()) {
+        GTEST_SKIP() << homeSeen.reason();
+    }
+    const test::MemoryMount memory(top);
+    ASSERT_TRUE(memory.ok()) << memory.reason();
+    writeFile(top + "/sub/f", "in memory");
+    const test::BindMount plainShown(home + "/plain", shown);
+    ASSERT_TRUE(plainShown.ok()) << plainShown.reason();
+    // Judged before the covers, as before them: the refusals that the covers make untrue.
+    EXPECT_EQ(DeletionService::judgePlace(top + "/sub", environment).reason, std::nullopt);
+    EXPECT_EQ(DeletionService::judgePlace(home + "/plain/f", environment).reason, isProtected(shown + "/f"));
+
+    const test::BindMount subOverSeen(top + "/sub", seen);
+    const test::MemoryMount overShown(shown);
+    ASSERT_TRUE(subOverSeen.ok() && overShown.ok()) << subOverSeen.reason() << overShown.reason();
+    for (const std::string& item : {top + "/sub", home + "/plain/f"}) {
+        SCOPED_TRACE(item);
+        EXPECT_EQ(DeletionService::judgePlace(item, environment).reason, std::nullopt);
+        EXPECT_EQ(DeletionService::listRefusal(environment)(item), std::nullopt);
+        const DeletionOutcome outcome = run({item}, DeletionMode::trash).front();
+        EXPECT_TRUE(outcome.success) << outcome.message.value_or("");
+        EXPECT_FALSE(exists(item));
+    }
+}
+
 // The path realPath (on mount) has inside its file system.
 std::string inFileSystem(const Mount& mount, const std::string& realPath) {
     const std::string below = mount.mountPoint == "/" ? realPath : realPath.substr(mount.mountPoint.size());
@@ -357,10 +399,9 @@ std::string inFileSystem(const Mount& mount, const std::string& realPath) {
 
 // The mount table as it is, with mounts added that show folders of the fixture's own file system
 // at other places: a bind of "/etc", a subvolume "@" that "/" shows (the top level being where the
-// fixture lies), a sub-folder shown inside a protected place. Nothing is mounted; only the table
-// says so. One judge takes the whole list, as a page takes a search's files: it refuses exactly
-// what deleting each item refuses, in the same words, and reads the table once for the list,
-// folders included.
+// fixture lies; its "etc" is what the bind covers), a sub-folder shown inside a protected place. Nothing is mounted;
+// only the table says so. One judge takes the whole list, as a page takes a search's files: it refuses exactly what
+// deleting each item refuses, in the same words, and reads the table once for the list, folders included.
 TEST_F(DeletionFixture, AListRefusesWhatTheDeletionRefusesUnderEveryMount) {
     const auto current = MountTable::current();
     const std::string realHome = realPath(home);
@@ -390,17 +431,17 @@ TEST_F(DeletionFixture, AListRefusesWhatTheDeletionRefusesUnderEveryMount) {
         std::string item;
         std::optional<std::string> reason; // none: the item goes
     } rows[] = {
-        {home + "/etc view/hostname", isProtected("/etc/hostname")},
-        {home + "/top/@/etc/hostname", isProtected("/etc/hostname")},
-        {home + "/top/@/etc", L10n::format("该项目也是「%@」：%@", {"/etc", L10n::t("路径层级过浅，已阻止删除")})},
+        {home + "/etc view/qnt-example.conf", isProtected("/etc/qnt-example.conf")},
+        {home + "/top/@/usr/qnt-example.conf", isProtected("/usr/qnt-example.conf")},
+        {home + "/top/@/usr", L10n::format("该项目也是「%@」：%@", {"/usr", L10n::t("路径层级过浅，已阻止删除")})},
         {home + "/shm/sub/f", isProtected(shownInShm + "/f")},
         {home + "/shm", L10n::format("该项目中的内容也显示在「%@」：%@", {shownInShm, protectedText})},
         {home + "/top/@/home/u/f", std::nullopt},
         {home + "/top/mine.txt", std::nullopt},
     };
     for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
-        for (const char* file :
-             {"/etc view/hostname", "/top/@/etc/hostname", "/shm/sub/f", "/top/@/home/u/f", "/top/mine.txt"}) {
+        for (const char* file : {"/etc view/qnt-example.conf", "/top/@/usr/qnt-example.conf", "/shm/sub/f",
+                                 "/top/@/home/u/f", "/top/mine.txt"}) {
             writeFile(home + file, file);
         }
         reads = 0;

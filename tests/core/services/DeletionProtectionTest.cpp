@@ -13,7 +13,7 @@
 namespace qnt {
 namespace {
 
-enum class Verdict { allowed, relative, diskRoot, home, protectedPath, shallow };
+enum class Verdict { allowed, relative, diskRoot, home, protectedPath, shallow, libraryItself, applicationsItself };
 
 struct Case {
     std::string path;
@@ -35,6 +35,11 @@ std::optional<std::string> expectedReason(Verdict verdict) {
         return L10n::t("系统保护路径，无法删除");
     case Verdict::shallow:
         return L10n::t("路径层级过浅，已阻止删除");
+    // What the explanation of the folder says of it.
+    case Verdict::libraryItself:
+        return L10n::t("资源库本身不能删除。可展开查看具体应用的数据。");
+    case Verdict::applicationsItself:
+        return L10n::t("文件夹本身不能删除；可以删除其中的单个 App。");
     }
     return std::nullopt;
 }
@@ -53,6 +58,10 @@ std::string verdictName(Verdict verdict) {
         return "protectedPath";
     case Verdict::shallow:
         return "shallow";
+    case Verdict::libraryItself:
+        return "libraryItself";
+    case Verdict::applicationsItself:
+        return "applicationsItself";
     }
     return "unknown";
 }
@@ -95,6 +104,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"/home/u/x", kHome, Verdict::allowed}, Case{"/home/u/.bashrc", kHome, Verdict::allowed},
         Case{"/home/u/Documents/", kHome, Verdict::allowed}, Case{"/home/u/a/../b", kHome, Verdict::allowed},
         Case{"/Users/me/Library/Caches/x", "/Users/me", Verdict::allowed},
+        // The home's Library and applications folders, which their explanation says cannot be
+        // deleted themselves; whatever lies inside them can.
+        Case{"/home/u/Library", kHome, Verdict::libraryItself}, Case{"/home/u/Library/", kHome, Verdict::libraryItself},
+        Case{"/home/u/x/../Library", kHome, Verdict::libraryItself},
+        Case{"/home/u/Applications", kHome, Verdict::applicationsItself},
+        Case{"/home/u/Library/Caches", kHome, Verdict::allowed},
+        Case{"/home/u/Library/Application Support/x", kHome, Verdict::allowed},
+        Case{"/home/u/Applications/Tool.app", kHome, Verdict::allowed},
+        Case{"/home/u/library", kHome, Verdict::allowed}, Case{"/home/u/Documents/Library", kHome, Verdict::allowed},
+        Case{"/Library", kHome, Verdict::shallow},
         // Below a protected location, also when reached through "..".
         Case{"/usr/local/bin/tool", kHome, Verdict::protectedPath},
         Case{"/private/var/log/x.log", kHome, Verdict::protectedPath},

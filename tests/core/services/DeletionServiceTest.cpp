@@ -20,6 +20,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -443,6 +444,22 @@ TEST_F(DeletionFixture, LinksOnTheWayAreJudgedByTheRealPlace) {
     EXPECT_TRUE(adminCalls.empty());
 }
 
+// The deletion of item, which act runs: refused with reason, nothing below root changed; or, with
+// none, a success after which nothing is at item.
+void expectRefusedOrGone(const std::function<std::vector<DeletionOutcome>()>& act, const std::string& item,
+                         const std::optional<std::string>& reason, const std::string& root) {
+    const Tree before = snapshot(root);
+    const auto outcomes = act();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].success, !reason);
+    EXPECT_EQ(outcomes[0].message, reason);
+    if (reason) {
+        EXPECT_EQ(snapshot(root), before);
+    } else {
+        EXPECT_FALSE(exists(item));
+    }
+}
+
 // The home folder given through a link (as the user database may give it) protects the folder it
 // leads to, by either path, and everything above it; what lies inside stays the user's. Reached by
 // a path of its own, the refusal names the home folder.
@@ -469,16 +486,38 @@ TEST_F(DeletionFixture, AHomeGivenThroughALinkProtectsItsRealFolder) {
         writeFile(home + "/keep.txt", "keep");
         for (const Row& row : rows) {
             SCOPED_TRACE(row.item + " / " + modeName(mode));
-            const Tree before = snapshot(dir.path());
-            const auto outcomes = run({row.item}, mode);
-            ASSERT_EQ(outcomes.size(), 1u);
-            EXPECT_EQ(outcomes[0].success, !row.reason);
-            EXPECT_EQ(outcomes[0].message, row.reason);
-            if (row.reason) {
-                EXPECT_EQ(snapshot(dir.path()), before);
-            } else {
-                EXPECT_FALSE(exists(row.item));
-            }
+            expectRefusedOrGone([&] { return run({row.item}, mode); }, row.item, row.reason, dir.path());
+        }
+    }
+}
+
+// The home's Library and applications folders, whose explanation says that the folder itself
+// cannot be deleted, are refused in those words, also reached by another path; what they hold
+// goes as before.
+TEST_F(DeletionFixture, TheHomesLibraryAndApplicationsFoldersStayWhatTheyHoldGoes) {
+    ASSERT_EQ(::symlink(".", (dir / "same").c_str()), 0);
+    const std::string library = L10n::t("资源库本身不能删除。可展开查看具体应用的数据。");
+    const std::string applications = L10n::t("文件夹本身不能删除；可以删除其中的单个 App。");
+    struct Row {
+        std::string item;
+        std::optional<std::string> reason;
+    };
+    const std::vector<Row> rows{
+        {home + "/Library", library},
+        {home + "/Applications", applications},
+        {dir / "same/home/Library", L10n::format("该项目也是「%@」：%@", {home + "/Library", library})},
+        {home + "/Library/Caches/com.example.tool", std::nullopt},
+        {home + "/Library/Preferences", std::nullopt},
+        {home + "/Applications/Tool.app", std::nullopt},
+    };
+    for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+        writeFile(home + "/Library/Caches/com.example.tool/cache.db", "cache");
+        writeFile(home + "/Library/Preferences/com.example.tool.plist", "settings");
+        writeFile(home + "/Applications/Tool.app/Contents/Info.plist", "bundle");
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.item + " / " + modeName(mode));
+            EXPECT_EQ(DeletionService::judgePlace(row.item, environment).reason, row.reason);
+            expectRefusedOrGone([&] { return run({row.item}, mode); }, row.item, row.reason, dir.path());
         }
     }
 }
@@ -607,7 +646,8 @@ TEST_F(DeletionFixture, ItemOnABindMountUsesThatMountsTrash) {
     writeFile(volume + "/kept.txt", "kept");
     const DeletionOutcome onReadOnly = run({readOnly + "/kept.txt"}, DeletionMode::trash).front();
     EXPECT_FALSE(onReadOnly.success);
-    EXPECT_EQ(onReadOnly.message, L10n::t("所在磁盘是只读的，无法删除"));
+    EXPECT_EQ(onReadOnly.message,
+              L10n::format("「%@」处的挂载是只读的（所在磁盘本身可写），其中的项目无法删除或移动", {readOnly}));
 
     std::filesystem::remove_all(ownTrash);
     test::makeDirs(dir / "elsewhere");

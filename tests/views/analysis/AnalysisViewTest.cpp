@@ -579,6 +579,11 @@ TEST_F(AnalysisTest, FoldersThatCouldNotBeReadAreNotShownAsEmpty) {
         EXPECT_EQ(message.contains(qs(L10n::t("其中有无法读取的内容，实际的大小和文件数可能更大。"))),
                   row.node == holder);
     }
+    // Its file count, as the inspector's stats give it, is a lower bound too.
+    EXPECT_TRUE(
+        InspectorView::deleteMessage(*holder, DirectoryInfo{}).contains(qs(atLeast(2'004'096) + " · 至少 1 个文件")));
+    EXPECT_TRUE(
+        InspectorView::deleteMessage(*plain, DirectoryInfo{}).contains(qs(formattedBytesShort(4096) + " · 0 个文件")));
 
     InspectorView inspector(state);
     inspector.resize(380, 342);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -151,7 +153,9 @@ InstalledApp app(std::string url, std::string bundleID, std::string name) {
 TEST(BTMRowWayTest, FirstCaseThatAppliesDecides) {
     test::TempDir dir("qnt-btm-way-");
     test::writeFile(dir / "Agents/com.x.agent.PLIST", "<plist/>");
-    const std::string present = "file://" + dir.path() + "/Agents/com.x.agent.PLIST";
+    // As a dump writes it: percent-encoded, whatever the temporary folder's name holds (a blank).
+    const std::string present =
+        QUrl::fromLocalFile(QString::fromStdString(dir / "Agents/com.x.agent.PLIST")).toEncoded().toStdString();
     const std::vector<InstalledApp> apps{app("/Applications/Tool.app", "Com.Example.Tool", "Tool"),
                                          app("/Applications/Other.app", "org.other", "Other Thing")};
     auto record = [](std::string name, std::string identifier, std::string url) {

@@ -235,22 +235,19 @@ std::pair<qsizetype, qsizetype> leftOut(const QString& whole, const QString& dra
     return {from, std::max(from, end < 0 ? whole.size() : end)};
 }
 
-// Why a text shown shortened, whole, is one that may not give way: a figure, or the program's own
-// words where the ellipsis falls outside every placeholder of the translations it reads as. Empty
-// for a name, a path or a version.
-QString ownWordsCut(const QString& whole, const QString& drawn, const Options& options) {
-    static const QRegularExpression figure(QStringLiteral("^(?=.*\\d)[\\d\\s.,:'\\x{2019}]+(\\p{L}{1,3}|%)?$"));
-    if (figure.match(whole).hasMatch()) {
-        return QStringLiteral("a figure shortened: \"%1\"").arg(whole);
-    }
-    const auto [from, to] = leftOut(whole, drawn);
-    bool own = false;
+// Whether the letters of text from `from` to `to`, which an ellipsis left out, hold the program's
+// own words, read as each translation in force that text reads as; nothing where it reads as none.
+// A reading leaves its words out where a letter left out lies outside its placeholders, or inside a
+// placeholder filled with the program's own words in turn ("当前保留规则：%@" with a rule's title).
+// One reading that leaves only names out ("清理 %@" with a folder's name) is enough to allow it.
+std::optional<bool> ownWordsLeftOut(const QString& text, qsizetype from, qsizetype to, const Options& options,
+                                    int depth = 0) {
+    std::optional<bool> leftOut;
     for (const QRegularExpression& pattern : options.ownTexts) {
-        const QRegularExpressionMatch match = pattern.match(whole);
+        const QRegularExpressionMatch match = pattern.match(text);
         if (!match.hasMatch()) {
             continue;
         }
-        own = true;
         const auto inPlaceholder = [&](qsizetype i) {
             for (int group = 1; group <= match.lastCapturedIndex(); ++group) {
                 if (i >= match.capturedStart(group) && i < match.capturedEnd(group)) {
@@ -259,16 +256,40 @@ QString ownWordsCut(const QString& whole, const QString& drawn, const Options& o
             }
             return false;
         };
-        bool wordsLeftOut = false;
-        for (qsizetype i = from; i < to && !wordsLeftOut; ++i) {
-            wordsLeftOut = whole.at(i).isLetterOrNumber() && !inPlaceholder(i);
+        bool words = false;
+        for (qsizetype i = from; i < to && !words; ++i) {
+            words = text.at(i).isLetterOrNumber() && !inPlaceholder(i);
         }
-        if (!wordsLeftOut) {
-            // What gives way is what fills a placeholder: a name in the program's sentence.
-            return {};
+        // A sentence inside a sentence, no deeper: a name seldom reads as one, never as one in one.
+        for (int group = 1; group <= match.lastCapturedIndex() && !words && depth < 1; ++group) {
+            const qsizetype start = std::max(from, match.capturedStart(group));
+            const qsizetype end = std::min(to, match.capturedEnd(group));
+            if (start < end) {
+                words = ownWordsLeftOut(match.captured(group), start - match.capturedStart(group),
+                                        end - match.capturedStart(group), options, depth + 1)
+                            .value_or(false);
+            }
         }
+        if (!words) {
+            return false;
+        }
+        leftOut = true;
     }
-    return own ? QStringLiteral("the program's own words shortened: \"%1\"").arg(whole) : QString();
+    return leftOut;
+}
+
+// Why a text shown shortened, whole, is one that may not give way: a figure, or the program's own
+// words where the ellipsis leaves out letters of them (ownWordsLeftOut). Empty for a name, a path
+// or a version.
+QString ownWordsCut(const QString& whole, const QString& drawn, const Options& options) {
+    static const QRegularExpression figure(QStringLiteral("^(?=.*\\d)[\\d\\s.,:'\\x{2019}]+(\\p{L}{1,3}|%)?$"));
+    if (figure.match(whole).hasMatch()) {
+        return QStringLiteral("a figure shortened: \"%1\"").arg(whole);
+    }
+    const auto [from, to] = leftOut(whole, drawn);
+    return ownWordsLeftOut(whole, from, to, options).value_or(false)
+               ? QStringLiteral("the program's own words shortened: \"%1\"").arg(whole)
+               : QString();
 }
 
 // What a widget paints anew while the pointer rests on point (a tooltip it draws itself), as lines:

@@ -1,10 +1,11 @@
 // The text-fit check tells a shortened name from shortened words of the program's own: a name, a
 // path or the name inside one of the program's sentences may give way with the whole on hover; the
-// program's words and figures may not, whatever the tooltip says; and a page that scrolls sideways
-// is at fault.
+// program's words and figures may not, whatever the tooltip says, nor its words that fill one of its
+// sentences; and a page that scrolls sideways is at fault.
 #include "TextFitCheck.h"
 
 #include "l10n/L10n.h"
+#include "model/DuplicateKeepRules.h"
 #include "views/controls/ElidedLabel.h"
 #include "views/style/AppFont.h"
 #include "views/style/Text.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -28,11 +30,13 @@ protected:
 
 TEST_F(TextFitCheckTest, OnlyANameGivesWay) {
     const QString name = QStringLiteral("Quarterly reports and deliverables of every department (final).pdf");
+    const QString rule = qs(L10n::format("当前保留规则：%@", {KeepStrategies::title(KeepStrategy::oldest)}));
     const struct {
         const char* what;
         QString text;
         Qt::TextElideMode mode;
         bool fault;
+        double shown = 90; // the label's width, as a share of the text's when at most 1
     } cases[] = {
         {"a name", name, Qt::ElideMiddle, false},
         {"a name in the program's sentence, shortened inside the name",
@@ -42,6 +46,7 @@ TEST_F(TextFitCheckTest, OnlyANameGivesWay) {
         {"the program's words around a name, shortened in the words", qs(L10n::format("被「%@」使用", {"Mail"})),
          Qt::ElideLeft, true},
         {"a figure", QStringLiteral("123,456,789.25 GB"), Qt::ElideRight, true},
+        {"the program's words filling its sentence, shortened in them", rule, Qt::ElideRight, true, 0.85},
     };
     const textfit::Options options = textfit::optionsInForce();
     for (const auto& c : cases) {
@@ -51,7 +56,8 @@ TEST_F(TextFitCheckTest, OnlyANameGivesWay) {
         // Shortened, with the whole text on hover.
         auto* label = new ElidedLabel(c.text, c.mode, AppFont::make(12), Qt::black, &window);
         column->addWidget(label);
-        window.setFixedWidth(90);
+        const double natural = QFontMetricsF(label->font()).horizontalAdvance(c.text);
+        window.setFixedWidth(int(c.shown <= 1 ? natural * c.shown : c.shown));
         window.show();
         QApplication::processEvents();
         ASSERT_LT(label->width(), label->sizeHint().width());

@@ -4,17 +4,19 @@
 // version may be shortened with an ellipsis, and hovering it shows the whole; the program's own
 // words never are (TextFitCheck.h). The states: the overview and the welcome page before any scan;
 // each page as a user sees it after a scan of a folder deep in the temporary folder, whose names
-// hold line breaks and wide or CJK characters (applications with leftovers, duplicate groups with
-// their keep rule, large files, System Data locations, the extensions inventory), its header and
-// the sidebar with each destination chosen in turn; the settings, duplicates and large-files pages
-// with permanent deletion offered; the analysis page drilled into the deepest
+// hold line breaks and wide or CJK characters (applications with leftovers, duplicate groups in
+// folders of CJK text, Hangul and underscores, large files, System Data locations, the extensions
+// inventory with such a kernel extension and background item), its header and the sidebar with
+// each destination chosen in turn; the settings, duplicates and large-files pages with permanent
+// deletion offered; the duplicates page under each keep rule; the analysis page drilled into the deepest
 // folder, its breadcrumb eight crumbs deep and using the header's room, with the delete and
 // permanent-delete confirmations of the file there; each placed file (kPlacedFiles) selected, with
 // its Trash confirmation; the detail page of an application with a long name, with its uninstall
 // and permanent-delete confirmations; the cleanup sheet of a System Data location; a system
 // extension's uninstall guide and a background item's cleanup dialog; the alert after a language
-// change; the analysis page over a whole disk with a protected folder selected, and under a
-// running scan.
+// change; the analysis page over a whole disk with a protected folder selected, with a folder not
+// read whole selected, drilled into the deepest folder below the home folder and below the whole
+// disk, and under a running scan; the folder panel, in the toolkit's own words of the language.
 #include "app/AppState.h"
 #include "engine/DiskScanner.h"
 #include "l10n/L10n.h"
@@ -22,6 +24,8 @@
 #include "views/apps/DeleteConfirmationSheet.h"
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/StyledButton.h"
+#include "views/desktop/FolderPanel.h"
+#include "views/desktop/ToolkitTranslations.h"
 #include "views/extensions/ExtensionsView.h"
 #include "views/extensions/SystemExtensionGuideSheet.h"
 #include "views/shell/MainWindow.h"
@@ -42,14 +46,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -199,6 +208,28 @@ FileNode::Ptr wholeDisk() {
     return disk;
 }
 
+// The deep folders below a root the breadcrumb names in the program's own words (the home
+// folder, the whole disk): its first crumb on a deep path.
+FileNode::Ptr deepBelow(const std::string& root) {
+    auto tree = FileNode::makeDirectory(root);
+    addDeepFolders(tree);
+    tree->finalizeTree();
+    return tree;
+}
+
+// A folder that could not be read whole, below root: its size is a lower bound ("至少 105.3 GB").
+FileNode::Ptr partlyReadFolder(const std::string& root) {
+    auto tree = FileNode::makeDirectory(root);
+    auto archive = FileNode::makeDirectory("Archiv_アーカイブ");
+    tree->append(archive);
+    auto locked = FileNode::makeDirectory("locked");
+    locked->isUnreadable = true;
+    archive->append(locked);
+    archive->append(FileNode::makeFile("backup.img", 105'300'000'000, 105'300'000'000, modified(1'690'000'000)));
+    tree->finalizeTree();
+    return tree;
+}
+
 // A machine with something on every page: a scanned folder with two sets of copies and, in the
 // tree only, a few large files and odd names; applications with leftovers; System Data locations;
 // extensions and background items. A scan of kHeldScan reports a path deep in the scanned folder
@@ -247,8 +278,18 @@ public:
         m_services.systemDataContributors = systemData.systemDataContributors;
         m_services.measureSystemData = systemData.measureSystemData;
         m_services.isPathAuthorized = [](const std::string&) { return true; };
+        addOddInventory();
         auto extensions = m_extensions.services();
         m_services.scanExtensions = extensions.scanExtensions;
+        // The folder panel opens on a folder of the test's own, and the test looks at it there.
+        m_services.pickFolder = [this](const FolderPickerRequest& request) -> std::optional<std::string> {
+            if (onFolderPanel) {
+                FolderPickerRequest own = request;
+                own.startDirectory = m_scanned;
+                onFolderPanel(own);
+            }
+            return std::nullopt;
+        };
         m_services.hasFullDiskAccess = [] { return false; };
         // Smaller than the first application, so the page opens on that one.
         const std::string bundle = m_apps.bundle(kLongAppName);
@@ -264,10 +305,27 @@ public:
     [[nodiscard]] const AppServices& services() const { return m_services; }
     [[nodiscard]] std::string folder() const { return m_scanned; }
 
+    // What happens when the state asks for a folder: the panel is looked at here.
+    std::function<void(const FolderPickerRequest&)> onFolderPanel;
+
 private:
+    // A kernel extension and a background item whose names and paths mix CJK text, Hangul and
+    // underscores, as a vendor's may: their lines must hold the underscores, never read as spaces.
+    // The extension's identifier is one the captured kernel listing shows loaded.
+    void addOddInventory() {
+        test::writeFile(m_extensions.path("home/Library/Extensions/VendorNet_テスト.kext/Contents/Info.plist"),
+                        test::plistOf({{"CFBundleIdentifier", "com.vendor.loadedonly"},
+                                       {"CFBundleShortVersionString", "3"},
+                                       {"CFBundleName", "VendorNet_テスト_드라이버"}}));
+        test::writeFile(m_extensions.path("home/Library/LaunchAgents/com.vendor.同期_エージェント.plist"),
+                        test::plistOf({{"Label", "com.vendor.同期_エージェント"},
+                                       {"Program", "/opt/ベンダー_ツール/bin/동기화_도우미"}}));
+    }
+
     test::TempDir m_folder{"qnt-textfits-"};
     std::string m_scanned = deepFolder(m_folder.path());
-    test::CopiesFolder m_copies{m_scanned};
+    // Copies whose folders mix CJK text, Hangul and underscores: the duplicates page's folder lines.
+    test::CopiesFolder m_copies{m_scanned + "/日本語_フォルダ_テスト/下位_폴더"};
     test::AppFixture m_apps;
     test::SystemDataMachine m_systemData;
     test::ExtensionsMachine m_extensions;
@@ -330,6 +388,9 @@ protected:
     void TearDown() override {
         UserDefaults::standard().remove("fontScale");
         L10n::setOverrideCode(std::nullopt);
+        // The folder panel put the toolkit's translation of the language in place: the next test
+        // finds the toolkit in the language in force again.
+        ToolkitTranslations::follow();
     }
 
     // Waits for what the page starts when it shows, and for what a user would start on it.
@@ -436,6 +497,16 @@ TEST_P(TextFits, EveryStateAUserReachesFitsItsTexts) {
         expectFits(root, AppSections::rawValue(section) + "-permanent-on");
     }
 
+    // The duplicates page under each keep rule, which its footer names in the program's own words.
+    {
+        show(S::duplicates);
+        for (QAction* rule : part<QToolButton>(root, "ruleButton")->menu()->actions()) {
+            rule->trigger();
+            test::settle();
+            expectFits(root, "duplicates-keep-" + rule->data().toString().toStdString());
+        }
+    }
+
     // Drilled into the deepest folder, the file at its bottom selected, and that file's two
     // confirmations.
     {
@@ -503,9 +574,11 @@ TEST_P(TextFits, EveryStateAUserReachesFitsItsTexts) {
         test::settle();
     }
 
-    // A System Data location's cleanup sheet, its items listed.
+    // A System Data location's cleanup sheet, its items listed, over a window away from the
+    // screen's corner.
     {
         show(S::systemData);
+        root.move(200, 150);
         part<QAbstractButton>(*part(root, "contributor:user-caches"), "cleanButton")->click();
         auto* sheet = findPart<SystemDataCleanupSheet>(root, "cleanupSheet");
         ASSERT_NE(sheet, nullptr);
@@ -513,6 +586,13 @@ TEST_P(TextFits, EveryStateAUserReachesFitsItsTexts) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return shownPart(*sheet, "loadingSpinner") == nullptr;
         }));
+        // Over its window, as every sheet, whatever size the listing gave it: not at the screen's
+        // top edge.
+        const QRect window = root.frameGeometry();
+        const QRect over = sheet->frameGeometry();
+        EXPECT_TRUE(window.contains(over))
+            << "the sheet at " << over.x() << "," << over.y() << " " << over.width() << "x" << over.height()
+            << ", its window at " << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
         expectFitsAndClose(sheet, "cleanup-sheet");
     }
 
@@ -533,16 +613,68 @@ TEST_P(TextFits, EveryStateAUserReachesFitsItsTexts) {
         expectFitsAndClose(findPart<QMessageBox>(root, "alert"), "language-alert");
     }
 
-    // The whole disk, a protected system folder selected: its reason in the inspector.
+    // Trees of their own in the analysis page: the whole disk with a protected system folder
+    // selected (its reason in the inspector); a folder not read whole selected (its size a lower
+    // bound in words); each folder down the deep path below the home folder and below the whole
+    // disk, whose first crumb is the program's own words (shown whole while the path is short
+    // enough, collapsed once it is not).
     {
-        show(S::analysis);
+        struct Shown {
+            std::string what;
+            FileNode::Ptr tree;
+            FileNode::Ptr current;
+            FileNode::Ptr selected;
+        };
         const FileNode::Ptr disk = wholeDisk();
-        state.setRootNode(disk);
-        state.setCurrentNode(disk);
-        state.setSelectedNode(disk->children[0]);
-        root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
-        test::settle();
-        expectFits(root, "disk");
+        const FileNode::Ptr partly = partlyReadFolder(machine.folder());
+        std::vector<Shown> trees{{"disk", disk, disk, disk->children[0]},
+                                 {"partly-read-folder", partly, partly, partly->children[0]}};
+        for (const auto& [what, top] :
+             {std::pair{"home", AppState::realHomeDirectory()}, std::pair{"whole-disk", std::string("/")}}) {
+            const FileNode::Ptr tree = deepBelow(top);
+            int level = 0;
+            for (FileNode::Ptr folder = tree; folder && folder->isDirectory; ++level) {
+                trees.push_back({std::string(what) + "-level-" + std::to_string(level), tree, folder, folder});
+                folder = folder->children.empty() ? nullptr : folder->children.front();
+            }
+        }
+        for (const Shown& shown : trees) {
+            show(S::analysis);
+            state.setRootNode(shown.tree);
+            state.setCurrentNode(shown.current);
+            state.setSelectedNode(shown.selected);
+            root.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+            test::settle();
+            expectFits(root, shown.what);
+            const QString crumbs = crumbRoomFault(root);
+            EXPECT_TRUE(crumbs.isEmpty()) << shown.what << ": " << crumbs.toStdString();
+        }
+    }
+
+    // The folder panel (Ctrl+O, "选择其它文件夹"): the toolkit's own labels in the language, and every
+    // text whole, its dates too.
+    {
+        bool looked = false;
+        machine.onFolderPanel = [&](const FolderPickerRequest& request) {
+            const std::unique_ptr<QFileDialog> panel = FolderPanel::panel(request);
+            panel->show();
+            auto* details = part<QTreeView>(*panel, "treeView");
+            ASSERT_TRUE(test::waitUntil([&] { return details->model()->rowCount(details->rootIndex()) > 0; }));
+            test::settle();
+            if (GetParam().language != std::string("en")) {
+                // The toolkit's English, which its translation replaces.
+                EXPECT_NE(panel->labelText(QFileDialog::LookIn), QStringLiteral("Look in:"));
+                EXPECT_NE(panel->labelText(QFileDialog::Reject), QStringLiteral("Cancel"));
+                EXPECT_NE(details->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Date Modified"));
+            }
+            maybeSaveRender(*panel, renderName("folder-panel").c_str());
+            const auto faults = textfit::check(*panel, options);
+            EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
+            looked = true;
+        };
+        state.chooseFolderAndScan();
+        machine.onFolderPanel = nullptr;
+        EXPECT_TRUE(looked);
     }
 
     // A scan under way: the overlay over the page, with the path it is reading.

@@ -406,7 +406,10 @@ TEST_F(LargeFilesTest, ConfirmationsPromiseWhatTheDeletionFrees) {
 
     // One name of the pair goes to the Trash first; the other then shows the file.
     const std::int64_t before = test::duBytes(dir.path());
-    const int pairRow = rowOf(*view, "a.bin") >= 0 ? rowOf(*view, "a.bin") : rowOf(*view, "b.bin");
+    // Which name of the pair the scan meets first follows the folder's order on its file system
+    // (a memory file system lists the newest name first).
+    const auto names = listed(*view);
+    const int pairRow = rowOf(*view, std::find(names.begin(), names.end(), "a.bin") != names.end() ? "a.bin" : "b.bin");
     view->rowActions(model(*view).entryAt(pairRow).node).onTrash();
     buttonOf(part<QMessageBox>(*view, "trashAlert"), QMessageBox::DestructiveRole)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isDeleting() && !loading(*view); }, 10000));

@@ -17,6 +17,7 @@
 #include "views/controls/EmptyHint.h"
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/StyledButton.h"
+#include "views/shell/MainWindow.h"
 #include "views/style/Text.h"
 #include "views/systemData/SystemDataView.h"
 
@@ -415,16 +416,17 @@ protected:
 };
 
 // The sheet of the user caches, one child with a long name among them, in the languages with the
-// longest and the widest texts: the sheet is at least as large as it is at the smallest text size
-// and no larger than the screen; every text shows whole or ends in "…" and shows whole on hover;
-// every row's figure and reveal button lie clear of the scroll bar, and the footer's note wraps
-// instead of being cut.
+// longest and the widest texts, over a window of the least size it may have: the sheet is at least
+// as large as it is at the smallest text size and no larger than the screen or its window; every text shows whole or
+// ends in "…" and shows whole on hover; every row's figure and reveal button lie clear of the scroll bar, and the
+// footer's note wraps instead of being cut.
 TEST_P(CleanupSheetFits, TheSheetTakesTheRoomItsTextsNeed) {
     test::writeFile(machine.home + "/Library/Caches/Projektplanung und Zeiterfassung für kleine und mittlere "
                                    "Teams (Zwischenspeicher der Vorschaubilder)/blob.bin",
                     std::string(200'000, 'z'));
     AppState state{machine.services()};
     QWidget host;
+    host.resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
     SystemDataCleanupSheet sheet(state, machine.location("user-caches"), &host);
     sheet.open();
     ASSERT_TRUE(eventually([&] { return !isLoading(sheet); }));
@@ -436,6 +438,8 @@ TEST_P(CleanupSheetFits, TheSheetTakesTheRoomItsTextsNeed) {
     EXPECT_GE(sheet.height(), std::min(580, screen.height()));
     EXPECT_LE(sheet.width(), screen.width());
     EXPECT_LE(sheet.height(), screen.height());
+    EXPECT_LE(sheet.width(), host.width());
+    EXPECT_LE(sheet.height(), host.height());
 
     const textfit::Options options = textfit::optionsInForce();
     const auto faults = textfit::check(sheet, options);
