@@ -238,25 +238,21 @@ void FileNode::growWithAncestors(std::int64_t bytes) {
 }
 
 std::string FileNode::path() const {
-    // The ancestors are held while the path is built, so none can vanish half-way; the text is
-    // sized once, as a path 100,000 levels deep would otherwise be copied over and over as it grows.
-    std::vector<std::shared_ptr<const FileNode>> ancestors;
-    std::size_t length = name.size();
-    for (auto up = parent.lock(); up; up = up->parent.lock()) {
-        length += up->name.size() + 1;
-        ancestors.push_back(up);
+    // Built backwards while walking up, holding one ancestor at a time: none can vanish while its
+    // name is read, and a path 100,000 levels deep costs one pass over its folders and no list of
+    // them (the walk is what a deep folder's inspector and breadcrumb wait for).
+    std::string backwards(name.rbegin(), name.rend());
+    for (auto up = parent.lock(); up;) {
+        auto above = up->parent.lock();
+        // As appendChildName does: the whole disk's "/" takes no second slash.
+        if (above || up->name != "/") {
+            backwards += '/';
+        }
+        backwards.append(up->name.rbegin(), up->name.rend());
+        up = std::move(above);
     }
-    if (ancestors.empty()) {
-        return name;
-    }
-    std::string result;
-    result.reserve(length);
-    result = ancestors.back()->name;
-    for (auto it = ancestors.rbegin() + 1; it != ancestors.rend(); ++it) {
-        appendChildName(result, (*it)->name);
-    }
-    appendChildName(result, name);
-    return result;
+    std::reverse(backwards.begin(), backwards.end());
+    return backwards;
 }
 
 void FileNode::appendChildName(std::string& folderPath, std::string_view name) {

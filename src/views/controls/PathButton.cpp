@@ -94,12 +94,20 @@ QSize PathButton::minimumSizeHint() const {
     return {20, heightFor(1)};
 }
 
+bool PathButton::widerThanRoom(double room) const {
+    // Layouts ask at the width the size hint gave, over and over.
+    if (m_widerThanRoom.room != room || m_widerThanRoom.text != text() || m_widerThanRoom.font != font()) {
+        m_widerThanRoom = {room, text(), font(), widerThan(QFontMetricsF(font()), text(), room)};
+    }
+    return m_widerThanRoom.wider;
+}
+
 int PathButton::heightForWidth(int width) const {
     // A path wider than all the lines it may take together needs more of them, so it takes them
     // all: a layout asking at a huge width measures no path thousands of lines long.
     const double room = (width + kBreakSlack) * m_maxLines;
     const double whole = m_whole.of(text(), font());
-    if (whole < kWidthCap ? whole > room : room < kWidthCap || m_exactWhole.of(text(), font()) > room) {
+    if (whole < kWidthCap ? whole > room : room < kWidthCap || widerThanRoom(room)) {
         return heightFor(m_maxLines);
     }
     return heightFor(int(shownLines(width).size()));

@@ -44,6 +44,7 @@ protected:
 
 private:
     [[nodiscard]] int heightFor(int lineCount) const;
+    [[nodiscard]] bool widerThanRoom(double room) const;
     [[nodiscard]] QStringList linesAt(double width) const;
 
     int m_maxLines;
@@ -56,9 +57,16 @@ private:
         QStringList lines;
     };
     mutable Shown m_shown;
-    // The path's width on one line, up to a width beyond any screen, and without that limit.
+    // The path's width on one line, up to a width beyond any screen.
     mutable MeasuredWidth m_whole;
-    mutable MeasuredWidth m_exactWhole;
+    // Whether the path, wider than any screen, is wider than the room last asked about too.
+    struct WiderThanRoom {
+        double room = -1;
+        QString text;
+        QFont font;
+        bool wider = false;
+    };
+    mutable WiderThanRoom m_widerThanRoom;
 };
 
 } // namespace qnt

@@ -64,6 +64,28 @@ qsizetype pathLineEnd(const QFontMetricsF& metrics, const QString& path, qsizety
 
 } // namespace
 
+namespace {
+// Shaping ever longer starts measures the same text again and again, and the toolkit grows its
+// layout a step at a time: pieces this long, each measured once, cost in proportion to the text.
+constexpr qsizetype kMeasuredPiece = 512;
+} // namespace
+
+bool widerThan(const QFontMetricsF& metrics, const QString& text, double limit) {
+    double width = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype length = std::min(kMeasuredPiece, text.size() - at);
+        if (at + length < text.size() && text.at(at + length - 1).isHighSurrogate()) {
+            --length;
+        }
+        width += metrics.horizontalAdvance(text.mid(at, length));
+        at += length;
+        if (width > limit) {
+            return true;
+        }
+    }
+    return false;
+}
+
 double MeasuredWidth::of(const QString& text, const QFont& font) {
     if (m_measured && text == m_text && font == m_font) {
         return m_width;
@@ -73,11 +95,9 @@ double MeasuredWidth::of(const QString& text, const QFont& font) {
     m_measured = true;
     const QFontMetricsF metrics(font);
     // A start already wider than the cap tells without the rest, however long.
-    for (qsizetype length = 1024; m_cap > 0 && length < text.size(); length *= 2) {
-        if (metrics.horizontalAdvance(text.left(length)) > m_cap) {
-            m_width = m_cap;
-            return m_width;
-        }
+    if (m_cap > 0 && text.size() > kMeasuredPiece && widerThan(metrics, text, m_cap)) {
+        m_width = m_cap;
+        return m_width;
     }
     m_width = metrics.horizontalAdvance(text);
     if (m_cap > 0) {

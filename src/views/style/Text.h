@@ -36,6 +36,10 @@ namespace qnt {
     return qs(L10n::t(key));
 }
 
+// Whether text on one line is wider than limit, measured a piece at a time and only as far as it
+// takes to tell: the cost follows the limit, not the text (a path 100,000 levels deep).
+[[nodiscard]] bool widerThan(const QFontMetricsF& metrics, const QString& text, double limit);
+
 // A text's width on one line, measured again only when the text or the font changes: layouts ask
 // often, and a path can be thousands of times wider than the widget that shows it. With a cap, a
 // text wider than it is measured only as far as it takes to tell, and gives the cap.
