@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "platform/FreedMemory.h"
 #include "platform/UserDefaults.h"
+#include "views/largeFiles/LargeFilesView.h"
 #include "views/shell/RootView.h"
 #include "views/style/ControlStyle.h"
 
@@ -30,6 +31,12 @@ public:
     [[nodiscard]] AppState& state() { return *m_state; }
     // The window's content, where the pages are found by their object names.
     [[nodiscard]] RootView& root() { return *m_root; }
+    // Whether the large-files page shows its spinner: it is still collecting its list.
+    [[nodiscard]] bool largeFilesListing() const {
+        const auto* page = m_root->findChild<LargeFilesView*>();
+        const QWidget* spinner = page ? page->findChild<QWidget*>(QStringLiteral("spinner")) : nullptr;
+        return spinner != nullptr && spinner->isVisibleTo(page);
+    }
 
 private:
     // What the program does first, before the application object exists.

@@ -36,12 +36,13 @@ long residentKilobytes(const std::string& key) {
 }
 
 // All of it, then the part the heap holds and the part mapped from files (libraries and the
-// fonts the pages drew with, which no trim gives back).
+// fonts the pages drew with, which no trim gives back), and the most the process held so far.
 void report(const std::string& prefix, const char* step) {
     const auto mb = [](long kb) { return static_cast<double>(kb) / 1024.0; };
     const std::string label = prefix + step;
-    std::printf("%-46s %8.1f MB  (anonymous %6.1f MB, files %6.1f MB)\n", label.c_str(), mb(residentKilobytes("VmRSS")),
-                mb(residentKilobytes("RssAnon")), mb(residentKilobytes("RssFile")));
+    std::printf("%-46s %8.1f MB  (anonymous %6.1f MB, files %6.1f MB; peak %8.1f MB)\n", label.c_str(),
+                mb(residentKilobytes("VmRSS")), mb(residentKilobytes("RssAnon")), mb(residentKilobytes("RssFile")),
+                mb(residentKilobytes("VmHWM")));
     std::fflush(stdout);
 }
 
@@ -123,7 +124,16 @@ int main(int argc, char** argv) {
         report(prefix, "after the scan (analysis page)");
 
         state.setSection(qnt::AppState::Section::largeFiles);
-        settle(3000);
+        // The page lists in the background: its figure is taken once the list is there.
+        QElapsedTimer listing;
+        listing.start();
+        if (!waitUntil([&] { return !window.largeFilesListing(); }, 30 * 60 * 1000)) {
+            std::fprintf(stderr, "memory_after_clear: the large-files page was still listing after 30 minutes\n");
+            return 1;
+        }
+        const qint64 listed = listing.elapsed();
+        settle(1000);
+        std::printf("%slisted in %.1f s\n", prefix.c_str(), static_cast<double>(listed) / 1000.0);
         report(prefix, "large-files page shown");
 
         if (!options->rescans || cycle == options->cycles) {

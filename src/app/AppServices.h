@@ -56,8 +56,8 @@ struct AppServices {
     // (background).
     std::function<FileSizeResult(const std::string& path)> measureItem;
     // A folder of the tree measured again in the tree's shape (background).
-    std::function<ShownSizes(const std::string& path, const std::vector<std::string>& folders,
-                             const std::vector<std::string>& files, const std::vector<FileIdentity>& chargedElsewhere)>
+    std::function<ShownSizes(const std::string& path, const ShownShape& shape,
+                             const std::vector<FileIdentity>& chargedElsewhere)>
         measureShown;
 
     // Installed applications, sorted, unmeasured (background).

@@ -630,25 +630,26 @@ void AppState::remeasureNode(const FileNode::Ptr& folder) {
     if (!folder || !folder->isDirectory || !belongsToCurrentTree(folder)) {
         return;
     }
-    // The tree's shape below the folder, in pre-order: a folder comes before what it holds.
+    // The tree's shape below the folder, in pre-order: a folder comes before what it holds. Each
+    // item is named within its folder, never by a path, whatever the depth.
     std::vector<FileNode::Ptr> folders;
-    std::vector<std::string> folderPaths;
     std::vector<FileNode::Ptr> files;
-    std::vector<std::string> filePaths;
-    std::vector<std::pair<FileNode::Ptr, std::string>> stack{{folder, std::string()}};
+    ShownShape shape;
+    std::vector<std::pair<FileNode::Ptr, std::size_t>> stack{{folder, 0}};
     while (!stack.empty()) {
-        auto [node, relative] = std::move(stack.back());
+        auto [node, within] = std::move(stack.back());
         stack.pop_back();
         if (!node->isDirectory) {
             files.push_back(node);
-            filePaths.push_back(std::move(relative));
+            shape.files.push_back({within, node->name});
             continue;
         }
+        const std::size_t index = folders.size();
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
-            stack.emplace_back(*it, relative.empty() ? (*it)->name : relative + '/' + (*it)->name);
+            stack.emplace_back(*it, index);
         }
         folders.push_back(node);
-        folderPaths.push_back(std::move(relative));
+        shape.folders.push_back({within, index == 0 ? std::string() : node->name});
     }
     // Blocks the tree counts at a name outside the folder are not counted in it again.
     std::vector<FileIdentity> elsewhere;
@@ -656,8 +657,8 @@ void AppState::remeasureNode(const FileNode::Ptr& folder) {
         elsewhere = m_rootNode->hardLinks->chargedOutside(*folder);
     }
     auto measure = m_services.measureShown;
-    runInBackground([measure, path = folder->path(), folderPaths, filePaths,
-                     elsewhere] { return measure(path, folderPaths, filePaths, elsewhere); },
+    runInBackground([measure, path = folder->path(), shape = std::move(shape),
+                     elsewhere] { return measure(path, shape, elsewhere); },
                     [folder, folders, files](AppState& state, std::optional<ShownSizes> sizes) {
                         // A rescan may have replaced the tree meanwhile; it shows the disk already.
                         if (!sizes || sizes->folders.size() != folders.size() || sizes->files.size() != files.size() ||

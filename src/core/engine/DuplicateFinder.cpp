@@ -135,14 +135,20 @@ Snapshot snapshotFiles(const FileNode::Ptr& root, std::int64_t minSize, TreeGuar
         return snapshot;
     }
     // The walk's own floor is on allocated sizes: a sparse copy can take far fewer blocks than
-    // its length, so the floor on lengths is applied here instead.
+    // its length, so the floor on lengths is applied here instead. A folder's path is kept once
+    // for all its files, and only for a folder that holds one.
+    std::unordered_map<std::size_t, std::uint32_t> kept;
     root->walkFilesByFolder(
-        std::numeric_limits<std::int64_t>::min(), [&](const std::string& path) { snapshot.folders.push_back(path); },
-        [&](const FileNode::Ptr& file, std::size_t folder) {
-            if (file->logicalSize >= minSize && PathUtils::isAbsolute(snapshot.folders[folder])) {
-                snapshot.files.push_back(
-                    {file, file->size, file->logicalSize, file->modifiedAt, static_cast<std::uint32_t>(folder)});
+        std::numeric_limits<std::int64_t>::min(),
+        [&](const FileNode::Ptr& file, const std::string& folderPath, std::size_t folder) {
+            if (file->logicalSize < minSize || !PathUtils::isAbsolute(folderPath)) {
+                return;
             }
+            const auto [at, first] = kept.try_emplace(folder, static_cast<std::uint32_t>(snapshot.folders.size()));
+            if (first) {
+                snapshot.folders.push_back(folderPath);
+            }
+            snapshot.files.push_back({file, file->size, file->logicalSize, file->modifiedAt, at->second});
         });
     return snapshot;
 }

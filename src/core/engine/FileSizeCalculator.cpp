@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,51 +68,58 @@ private:
     std::unordered_map<FileIdentity, std::size_t, FileIdentityHash> m_linked;
 };
 
-// Shares a folder's bytes out among the folders and files a tree shows of it.
+// Shares a folder's bytes out among the folders and files a tree shows of it. A walked item is
+// matched to the tree by the shown folder it lies in and its name, so each level of the walk keeps
+// an index and its own name, never a path.
 class Shares {
 public:
     struct Context {
         std::size_t folder = 0; // the nearest shown folder at or above
-        std::string relative;   // this folder's path below the measured one
+        bool shown = false;     // this folder is that one
         std::int64_t ownBytes = 0;
+        // The folder above, whose walk outlasts this one's, and this folder's name in it; none for
+        // the measured folder.
+        const Context* up = nullptr;
+        std::string name;
     };
     struct Worker {};
 
-    Shares(std::string path, const std::vector<std::string>& folders, const std::vector<std::string>& files,
-           const std::vector<FileIdentity>& chargedElsewhere)
+    Shares(std::string path, const ShownShape& shape, const std::vector<FileIdentity>& chargedElsewhere)
         : m_path(std::move(path)), m_top(FileAttributes::of(AT_FDCWD, m_path)),
           m_elsewhere(chargedElsewhere.begin(), chargedElsewhere.end()) {
-        sizes.folders.resize(folders.size());
-        sizes.files.resize(files.size());
-        for (std::size_t i = 0; i < folders.size(); ++i) {
-            m_folders.emplace(folders[i], i);
+        sizes.folders.resize(shape.folders.size());
+        sizes.files.resize(shape.files.size());
+        for (std::size_t i = 1; i < shape.folders.size(); ++i) {
+            m_folders.emplace(Place{shape.folders[i].folder, shape.folders[i].name}, i);
         }
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            m_files.emplace(files[i], i);
+        for (std::size_t i = 0; i < shape.files.size(); ++i) {
+            m_files.emplace(Place{shape.files[i].folder, shape.files[i].name}, i);
         }
     }
 
     ShownSizes sizes;
 
     [[nodiscard]] Context rootContext(const Entry& root) const {
-        const auto it = m_folders.find(std::string());
-        return {it == m_folders.end() ? kNone : it->second, std::string(), FolderWalk::allocatedSize(root)};
+        const bool shown = !sizes.folders.empty();
+        return {shown ? 0 : kNone, shown, FolderWalk::allocatedSize(root), nullptr, std::string()};
     }
 
     std::optional<Context> enter(const Context& parent, const Entry& entry, std::string_view name, Worker&) {
-        Context child{parent.folder, join(parent.relative, name), FolderWalk::allocatedSize(entry)};
-        const auto shown = m_folders.find(child.relative);
-        if (shown != m_folders.end()) {
-            child.folder = shown->second;
+        Context child{parent.folder, false, FolderWalk::allocatedSize(entry), &parent, std::string(name)};
+        if (parent.shown) {
+            if (const auto it = m_folders.find(Place{parent.folder, name}); it != m_folders.end()) {
+                child.folder = it->second;
+                child.shown = true;
+            }
         }
-        if (!onAnotherMount(entry, child.relative)) {
+        if (!onAnotherMount(entry, child)) {
             return child;
         }
         // Attached there since the scan (a folder holding a mount is never deleted in part): what
         // it shows lies elsewhere, and the deletion did not enter it either. The folder the tree
         // shows there is still found, and counts nothing, as du -x counts it.
-        if (shown != m_folders.end()) {
-            sizes.folders[shown->second].found = true;
+        if (child.shown) {
+            sizes.folders[child.folder].found = true;
         }
         return std::nullopt;
     }
@@ -128,8 +136,8 @@ public:
             counted = first && !m_elsewhere.contains(entry.identity);
         }
         const std::int64_t bytes = counted ? FolderWalk::allocatedSize(entry) : 0;
-        if (entry.kind == Kind::file) {
-            if (const auto it = m_files.find(join(folder.relative, name)); it != m_files.end()) {
+        if (entry.kind == Kind::file && folder.shown) {
+            if (const auto it = m_files.find(Place{folder.folder, name}); it != m_files.end()) {
                 sizes.files[it->second] = {true, bytes, FolderWalk::logicalSize(entry)};
                 return;
             }
@@ -149,8 +157,7 @@ public:
         }
         ShownSizes::Folder& into = sizes.folders[folder.folder];
         into.ownBytes += folder.ownBytes;
-        const auto it = m_folders.find(folder.relative);
-        if (it != m_folders.end() && it->second == folder.folder) {
+        if (folder.shown) {
             into.found = true;
         }
     }
@@ -159,35 +166,51 @@ public:
 
 private:
     static constexpr std::size_t kNone = SIZE_MAX;
-    static std::string join(const std::string& folder, std::string_view name) {
-        return folder.empty() ? std::string(name) : folder + '/' + std::string(name);
-    }
-    // Whether the folder entry at relative lies on another mount than the measured folder, as the
+    // A name in a shown folder; the name is the shape's, which outlives the walk.
+    struct Place {
+        std::size_t folder;
+        std::string_view name;
+        bool operator==(const Place&) const = default;
+    };
+    struct PlaceHash {
+        std::size_t operator()(const Place& place) const noexcept {
+            return std::hash<std::string_view>()(place.name) ^ (place.folder * 0x9e3779b97f4a7c15ULL);
+        }
+    };
+    // Whether the folder entry of child lies on another mount than the measured folder, as the
     // removal walk tells it (a bind mount of the same file system included). Only a folder that
-    // the kernel marks as a mount's root, or that has another device, is looked at again.
-    [[nodiscard]] bool onAnotherMount(const Entry& entry, const std::string& relative) const {
+    // the kernel marks as a mount's root, or that has another device, is looked at again: its
+    // path is then put together from the folders above, which no other folder needs.
+    [[nodiscard]] bool onAnotherMount(const Entry& entry, const Context& child) const {
         if (!m_top || (!entry.mountRoot && entry.identity.device == m_top->device)) {
             return false;
         }
-        const auto attributes = FileAttributes::of(AT_FDCWD, PathUtils::appending(m_path, relative));
+        std::vector<std::string_view> names;
+        for (const Context* step = &child; step->up != nullptr; step = step->up) {
+            names.push_back(step->name);
+        }
+        std::string path = m_path;
+        for (auto it = names.rbegin(); it != names.rend(); ++it) {
+            path = PathUtils::appending(path, *it);
+        }
+        const auto attributes = FileAttributes::of(AT_FDCWD, path);
         return attributes ? m_top->isOtherMount(*attributes) : entry.identity.device != m_top->device;
     }
 
     std::string m_path;
     std::optional<FileAttributes> m_top;
-    std::unordered_map<std::string, std::size_t> m_folders;
-    std::unordered_map<std::string, std::size_t> m_files;
+    std::unordered_map<Place, std::size_t, PlaceHash> m_folders;
+    std::unordered_map<Place, std::size_t, PlaceHash> m_files;
     std::unordered_set<FileIdentity, FileIdentityHash> m_linked;
     const std::unordered_set<FileIdentity, FileIdentityHash> m_elsewhere;
 };
 
 } // namespace
 
-ShownSizes FileSizeCalculator::measureShown(const std::string& rawPath, const std::vector<std::string>& folders,
-                                            const std::vector<std::string>& files,
+ShownSizes FileSizeCalculator::measureShown(const std::string& rawPath, const ShownShape& shape,
                                             const std::vector<FileIdentity>& chargedElsewhere) {
     const std::string path = PathUtils::standardize(rawPath);
-    Shares shares(path, folders, files, chargedElsewhere);
+    Shares shares(path, shape, chargedElsewhere);
     Entry root;
     if (!FolderWalk::examine(AT_FDCWD, path.c_str(), root) || root.kind != Kind::directory) {
         return std::move(shares.sizes);

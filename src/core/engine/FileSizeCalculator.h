@@ -2,6 +2,7 @@
 
 #include "platform/FileIdentity.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +44,19 @@ struct ShownSizes {
     std::vector<FileIdentity> linked;
 };
 
+// A folder as a tree shows it, for measureShown: its folders and files, each given by the folder
+// it lies in (an index into folders, of one listed before it) and its own name; folders[0] is the
+// measured folder itself, whose place and name are not read. Names only, never paths, so that the
+// shape of a chain of any depth takes memory in proportion to its length.
+struct ShownShape {
+    struct Item {
+        std::size_t folder = 0;
+        std::string name;
+    };
+    std::vector<Item> folders;
+    std::vector<Item> files;
+};
+
 namespace FileSizeCalculator {
 
 // Measures path (standardised first) without building a tree. A missing path gives all zeros; a
@@ -51,16 +65,15 @@ namespace FileSizeCalculator {
 // Unreadable entries add to errors while the rest is still counted. Reentrant; never fails.
 [[nodiscard]] FileSizeResult measure(const std::string& path);
 
-// Measures the folder at path in one walk, sharing its bytes out as a tree shows them: folders and
-// files are paths relative to path ("" is the folder itself), each name joined by "/". An entry
-// that is neither is folded into the nearest folder above it, a further name of a
+// Measures the folder at path in one walk, sharing its bytes out as a tree shows them, in the
+// tree's shape (the results are in the shape's order). An entry that is neither a shown folder
+// nor a shown file is folded into the nearest shown folder above it, a further name of a
 // multiply-linked file counts as a file without bytes, as in measure(), and so does every name of
 // a file in chargedElsewhere (whose blocks the tree counts at a name outside the folder). The walk
 // stays on the folder's own mount, as the deletion's removal does: a folder where another mount is
 // attached (a bind mount included) counts nothing (a folder shown there is found), nothing below it
 // is met, and the tree's nodes below it are not found. Reentrant.
-[[nodiscard]] ShownSizes measureShown(const std::string& path, const std::vector<std::string>& folders,
-                                      const std::vector<std::string>& files,
+[[nodiscard]] ShownSizes measureShown(const std::string& path, const ShownShape& shape,
                                       const std::vector<FileIdentity>& chargedElsewhere = {});
 
 } // namespace FileSizeCalculator

@@ -238,20 +238,21 @@ void FileNode::growWithAncestors(std::int64_t bytes) {
 }
 
 std::string FileNode::path() const {
-    // The ancestors are held while the path is built, so none can vanish half-way.
-    std::vector<std::shared_ptr<const FileNode>> ancestors;
-    for (auto up = parent.lock(); up; up = up->parent.lock()) {
-        ancestors.push_back(up);
+    // Built backwards while walking up, holding one ancestor at a time: none can vanish while its
+    // name is read, and a path 100,000 levels deep costs one pass over its folders and no list of
+    // them (the walk is what a deep folder's inspector and breadcrumb wait for).
+    std::string backwards(name.rbegin(), name.rend());
+    for (auto up = parent.lock(); up;) {
+        auto above = up->parent.lock();
+        // As appendChildName does: the whole disk's "/" takes no second slash.
+        if (above || up->name != "/") {
+            backwards += '/';
+        }
+        backwards.append(up->name.rbegin(), up->name.rend());
+        up = std::move(above);
     }
-    if (ancestors.empty()) {
-        return name;
-    }
-    std::string result = ancestors.back()->name;
-    for (auto it = ancestors.rbegin() + 1; it != ancestors.rend(); ++it) {
-        appendChildName(result, (*it)->name);
-    }
-    appendChildName(result, name);
-    return result;
+    std::reverse(backwards.begin(), backwards.end());
+    return backwards;
 }
 
 void FileNode::appendChildName(std::string& folderPath, std::string_view name) {
@@ -308,56 +309,59 @@ std::vector<FileNode::Ptr> FileNode::collectFiles(std::int64_t minSize) const {
 
 std::vector<FileNode::FileWithPath> FileNode::collectFilesWithPaths(std::int64_t minSize) const {
     std::vector<FileWithPath> result;
-    std::vector<std::string> folders;
-    walkFilesByFolder(
-        minSize, [&](const std::string& path) { folders.push_back(path); },
-        [&](const Ptr& file, std::size_t folder) {
-            std::string path = folders[folder];
-            if (path.empty()) {
-                path = file->name; // a file node walked alone, outside any folder
-            } else {
-                appendChildName(path, file->name);
-            }
-            result.push_back({file, std::move(path)});
-        });
+    walkFilesByFolder(minSize, [&](const Ptr& file, const std::string& folderPath, std::size_t) {
+        std::string path;
+        if (folderPath.empty()) {
+            path = file->name; // a file node walked alone, outside any folder
+        } else {
+            path.reserve(folderPath.size() + 1 + file->name.size());
+            path = folderPath;
+            appendChildName(path, file->name);
+        }
+        result.push_back({file, std::move(path)});
+    });
     return result;
 }
 
-void FileNode::walkFilesByFolder(std::int64_t minSize, const std::function<void(const std::string&)>& onFolder,
-                                 const std::function<void(const Ptr&, std::size_t)>& onFile) const {
+void FileNode::walkFilesByFolder(std::int64_t minSize,
+                                 const std::function<void(const Ptr&, const std::string&, std::size_t)>& onFile) const {
     if (!isDirectory) {
         const Ptr above = parent.lock();
-        onFolder(above ? above->path() : std::string());
         if (size >= minSize) {
-            onFile(std::const_pointer_cast<FileNode>(shared_from_this()), 0);
+            onFile(std::const_pointer_cast<FileNode>(shared_from_this()), above ? above->path() : std::string(), 0);
         }
         return;
     }
-    // Each stacked node with the number of its folder; a folder's own path is made when it is
-    // taken from the stack, so the order is that of collectFiles.
-    std::vector<std::string> paths{path()};
-    onFolder(paths.back());
-    std::vector<std::pair<const Ptr*, std::size_t>> stack;
-    for (const auto& child : children) {
-        stack.emplace_back(&child, 0);
-    }
-    while (!stack.empty()) {
-        auto [held, folder] = stack.back();
-        stack.pop_back();
-        const Ptr& node = *held;
-        if (!node->isDirectory) {
-            if (node->size >= minSize) {
-                onFile(node, folder);
+    // Depth first, each folder's children from the last to the first: the order of collectFiles,
+    // whose stack takes the last child pushed first. One path grows by a name as the walk enters a
+    // folder and is cut back as it leaves it.
+    struct Frame {
+        const FileNode* folder;
+        std::size_t left;       // children not yet examined, taken from the end
+        std::size_t pathLength; // of the folder's own path
+        std::size_t number;
+    };
+    std::string path = this->path();
+    std::vector<Frame> frames{{this, children.size(), path.size(), 0}};
+    std::size_t folders = 0;
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        if (frame.left == 0) {
+            frames.pop_back();
+            if (!frames.empty()) {
+                path.resize(frames.back().pathLength);
             }
             continue;
         }
-        std::string path = paths[folder];
-        appendChildName(path, node->name);
-        paths.push_back(std::move(path));
-        onFolder(paths.back());
-        for (const auto& child : node->children) {
-            stack.emplace_back(&child, paths.size() - 1);
+        const Ptr& node = frame.folder->children[--frame.left];
+        if (!node->isDirectory) {
+            if (node->size >= minSize) {
+                onFile(node, path, frame.number);
+            }
+            continue;
         }
+        appendChildName(path, node->name);
+        frames.push_back({node.get(), node->children.size(), path.size(), ++folders});
     }
 }
 

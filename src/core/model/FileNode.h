@@ -171,12 +171,14 @@ public:
     // collectFiles with each file's full path, built on the way down rather than by walking every
     // file's parent chain.
     [[nodiscard]] std::vector<FileWithPath> collectFilesWithPaths(std::int64_t minSize) const;
-    // The walk of collectFiles, with each folder's full path made once: onFolder gets the path of
-    // every folder as the walk reaches it (for a file node walked alone, the path of the folder
-    // it lies in), onFile every file node with size >= minSize and the number of its folder
-    // (0 for the first folder onFolder got, and so on).
-    void walkFilesByFolder(std::int64_t minSize, const std::function<void(const std::string&)>& onFolder,
-                           const std::function<void(const Ptr&, std::size_t)>& onFile) const;
+    // The walk of collectFiles, in its order, telling where each file lies: onFile gets every file
+    // node with size >= minSize, the full path of its folder (valid during the call only) and the
+    // number of that folder (0 for the folder the walk starts at, then one more for each folder it
+    // enters). A file node walked alone lies in folder 0, the path of its parent (empty without
+    // one). Only the path of the folder being walked is held, so a chain of folders of any depth
+    // costs memory in proportion to its depth, not to the square of it.
+    void walkFilesByFolder(std::int64_t minSize,
+                           const std::function<void(const Ptr&, const std::string&, std::size_t)>& onFile) const;
     // The largest file node of the subtree (the first examined wins ties); null when there is none.
     [[nodiscard]] Ptr largestFile() const;
     [[nodiscard]] const void* id() const { return this; }

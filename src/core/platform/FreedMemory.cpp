@@ -20,6 +20,12 @@ void holdThresholds() {
     // with the raised thresholds, and 15 ms at 1 MiB, for at most 1 MiB left in each heap.
     (void)::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     (void)::mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+    // Without fast bins a freed block merges with its free neighbours at once. With them, the
+    // small blocks of a tree's folders (a child list of one) stay apart from the nodes around
+    // them until a trim merges the lot into the top of the heap of the scan's thread, which a trim
+    // never gives back outside the main heap: a dropped chain of 100,000 folders, all built by one
+    // thread, kept its 35 MB after Clear in most runs. Measured on /usr, a scan takes as long.
+    (void)::mallopt(M_MXFAST, 0);
 #endif
 }
 

@@ -12,6 +12,7 @@
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -34,6 +35,13 @@ namespace qnt {
 namespace {
 
 constexpr int kCrumbSpacing = 5;
+// More crumbs than this never show in any area: with its chevron each takes more than 20 pixels
+// even at its least. The parents of a deeper folder beyond them get no button of their own, so
+// that a chain of any depth costs the row no more than this many.
+constexpr std::size_t kBuiltCrumbs = 256;
+// The collapsed parents' menu offers the scan root and as many of the nearest of them as make
+// this many items, so that it stays a menu at any depth.
+constexpr std::size_t kMenuCrumbs = 40;
 const QChar kEllipsis(0x2026);
 
 // The breadcrumb's scroll area. It takes all the room the header has beside its other parts (the
@@ -60,6 +68,16 @@ private:
     std::function<void()> m_fit;
     int m_wholeWidth = 0;
 };
+
+// Which directories crumbsOf gives, without holding them: enough to tell whether the crumbs changed.
+std::vector<const FileNode*> crumbIdsOf(const FileNode::Ptr& node) {
+    std::vector<const FileNode*> ids;
+    for (FileNode::Ptr n = node; n; n = n->parent.lock()) {
+        ids.push_back(n.get());
+    }
+    std::reverse(ids.begin(), ids.end());
+    return ids;
+}
 
 // The directories from the scan root down to node, following the parent links.
 std::vector<FileNode::Ptr> crumbsOf(const FileNode::Ptr& node) {
@@ -140,8 +158,11 @@ AnalysisHeader::AnalysisHeader(AppState& state, QWidget* parent) : QWidget(paren
 }
 
 QString AnalysisHeader::label(const FileNode& node) {
-    const std::string path = node.path();
-    if (path == AppState::realHomeDirectory()) {
+    return label(node, node.path(), AppState::realHomeDirectory());
+}
+
+QString AnalysisHeader::label(const FileNode& node, const std::string& path, const std::string& home) {
+    if (path == home) {
         return qs(L10n::t("个人文件夹"));
     }
     if (path == "/") {
@@ -150,25 +171,17 @@ QString AnalysisHeader::label(const FileNode& node) {
     return oneLine(node.displayName());
 }
 
-bool AnalysisHeader::labelIsOwnWords(const FileNode& node) {
-    const std::string path = node.path();
-    return path == AppState::realHomeDirectory() || path == "/";
-}
-
 void AnalysisHeader::refresh() {
     const FileNode::Ptr& current = m_state.currentNode();
     const bool canGoBack = current && current->parent.lock();
     m_back->setEnabled(canGoBack);
     static_cast<QGraphicsOpacityEffect*>(m_back->graphicsEffect())->setOpacity(canGoBack ? 1.0 : 0.35);
 
-    const std::vector<FileNode::Ptr> crumbs = crumbsOf(current);
-    std::vector<const FileNode*> ids;
-    for (const auto& c : crumbs) {
-        ids.push_back(c.get());
-    }
+    // The state changes often, the crumbs seldom: they are made only when other folders lead here.
+    std::vector<const FileNode*> ids = crumbIdsOf(current);
     if (ids != m_shownCrumbs) {
-        m_shownCrumbs = ids;
-        rebuildCrumbs(crumbs);
+        m_shownCrumbs = std::move(ids);
+        rebuildCrumbs(crumbsOf(current));
     }
 
     m_counts->setVisible(bool(current));
@@ -179,11 +192,13 @@ void AnalysisHeader::refresh() {
 }
 
 AnalysisHeader::CrumbFit AnalysisHeader::crumbFit(const std::vector<int>& whole, const std::vector<int>& least,
-                                                  int separator, int collapse, int room) {
+                                                  int separator, int collapse, int room, bool farther) {
     const std::size_t count = std::min(whole.size(), least.size());
     CrumbFit fit{0, std::vector<int>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(count))};
     std::vector<int>& widths = fit.widths;
-    if (count == 0 || std::accumulate(widths.begin(), widths.end(), 0) + separator * int(count - 1) <= room) {
+    // The room the leading crumb and the separator after it take when it shows for sure.
+    const int lead = farther ? collapse + separator : 0;
+    if (count == 0 || std::accumulate(widths.begin(), widths.end(), 0) + separator * int(count - 1) + lead <= room) {
         return fit;
     }
     const std::size_t last = count - 1;
@@ -193,7 +208,8 @@ AnalysisHeader::CrumbFit AnalysisHeader::crumbFit(const std::vector<int>& whole,
         floor[i] = std::min(least[i], whole[i]);
     }
     const int othersWhole = std::accumulate(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(last), 0);
-    widths[last] = std::min(whole[last], std::max({floor[last], room / 2, room - othersWhole - separator * int(last)}));
+    widths[last] =
+        std::min(whole[last], std::max({floor[last], room / 2, room - lead - othersWhole - separator * int(last)}));
 
     // The parents nearest the current folder show first, as many as fit at their least, keeping
     // room before them for the leading crumb while farther ones remain.
@@ -201,7 +217,7 @@ AnalysisHeader::CrumbFit AnalysisHeader::crumbFit(const std::vector<int>& whole,
     int used = 0;
     std::size_t first = last;
     while (first > 0) {
-        const int leading = first > 1 ? collapse + separator : 0;
+        const int leading = first > 1 || farther ? collapse + separator : 0;
         if (used + floor[first - 1] + separator + leading > budget) {
             break;
         }
@@ -210,14 +226,15 @@ AnalysisHeader::CrumbFit AnalysisHeader::crumbFit(const std::vector<int>& whole,
     }
     fit.collapsed = first;
     std::fill(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(first), 0);
-    if (first > 0) {
+    if (first > 0 || farther) {
         // In a room barely wider than half the current folder, the leading crumb still has its
         // place, unless the current folder's least leaves none.
         widths[last] = std::min(widths[last], std::max(floor[last], room - collapse - separator));
     }
     // Those that show share what is left: the widest cap that their widths, each held between its
     // floor and its whole, leave within it.
-    const int left = room - widths[last] - separator * int(last - first) - (first > 0 ? collapse + separator : 0);
+    const int left =
+        room - widths[last] - separator * int(last - first) - (first > 0 || farther ? collapse + separator : 0);
     const auto widthAt = [&](std::size_t i, int cap) { return std::min(whole[i], std::max(floor[i], cap)); };
     const auto totalAt = [&](int cap) {
         int total = 0;
@@ -256,13 +273,16 @@ void AnalysisHeader::fitCrumbs() {
     const int separator = chevron + 2 * kCrumbSpacing;
     const int collapse = m_collapsedCrumb->sizeHint().width();
     const int room = m_crumbArea->viewport()->width();
+    const bool farther = !m_fartherNodes.empty();
     static_cast<CrumbArea*>(m_crumbArea)
-        ->setWholeWidth(std::accumulate(whole.begin(), whole.end(), 0) + separator * int(whole.size() - 1));
-    const CrumbFit fit = crumbFit(whole, least, separator, collapse, room);
+        ->setWholeWidth(std::accumulate(whole.begin(), whole.end(), 0) + separator * int(whole.size() - 1) +
+                        (farther ? collapse + separator : 0));
+    const CrumbFit fit = crumbFit(whole, least, separator, collapse, room, farther);
 
     m_collapsed = fit.collapsed;
-    m_collapsedCrumb->setVisible(m_collapsed > 0);
-    int needed = m_collapsed > 0 ? collapse : 0;
+    const bool leading = m_collapsed > 0 || farther;
+    m_collapsedCrumb->setVisible(leading);
+    int needed = leading ? collapse : 0;
     for (std::size_t i = 0; i < m_crumbButtons.size(); ++i) {
         const bool shown = i >= m_collapsed;
         m_crumbButtons[i]->setVisible(shown);
@@ -276,11 +296,14 @@ void AnalysisHeader::fitCrumbs() {
         }
     }
     // The collapsed parents' whole path, where the path they lead to stands.
-    if (m_collapsed > 0) {
-        const FileNode::Ptr lastHidden = m_crumbNodes[m_collapsed - 1].lock();
-        const QString path = lastHidden ? oneLine(lastHidden->path()) : QString();
-        Widgets::setPlainToolTip(m_collapsedCrumb, PathButton::hoverPath(path));
-        m_collapsedCrumb->setAccessibleName(path);
+    // The hover text is set in lines only when it is asked for (eventFilter): a deep path takes a
+    // while, and the area is fitted at every change of its width.
+    m_lastCollapsed = !leading ? std::weak_ptr<FileNode>()
+                               : (m_collapsed > 0 ? m_crumbNodes[m_collapsed - 1] : m_fartherNodes.back());
+    const FileNode::Ptr lastHidden = m_lastCollapsed.lock();
+    if (lastHidden && lastHidden.get() != m_collapsedNamedFor) {
+        m_collapsedNamedFor = lastHidden.get();
+        m_collapsedCrumb->setAccessibleName(oneLine(lastHidden->path()));
     }
     // Only a current folder wider than the whole area at its least runs past its edge: its start
     // shows.
@@ -289,6 +312,15 @@ void AnalysisHeader::fitCrumbs() {
     m_crumbRow->layout()->activate();
     m_crumbArea->horizontalScrollBar()->setRange(0, rowWidth - room);
     m_crumbArea->horizontalScrollBar()->setValue(0);
+}
+
+bool AnalysisHeader::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_collapsedCrumb && event->type() == QEvent::ToolTip) {
+        if (const FileNode::Ptr last = m_lastCollapsed.lock()) {
+            return Widgets::showWholeText(m_collapsedCrumb, event, PathButton::hoverPath(oneLine(last->path())));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AnalysisHeader::openCollapsedMenu() {
@@ -302,16 +334,28 @@ void AnalysisHeader::openCollapsedMenu() {
     }
     m_collapsedMenu->clear();
     const QIcon folder = Symbols::icon("folder", 11.5, Theme::secondary());
-    for (std::size_t i = 0; i < m_collapsed && i < m_crumbNodes.size(); ++i) {
-        const FileNode::Ptr node = m_crumbNodes[i].lock();
+    const std::size_t farther = m_fartherNodes.size();
+    const std::size_t hidden = farther + std::min(m_collapsed, m_crumbNodes.size());
+    const auto offer = [&](std::size_t i) {
+        const FileNode::Ptr node = (i < farther ? m_fartherNodes[i] : m_crumbNodes[i - farther]).lock();
         if (!node) {
-            continue;
+            return;
         }
         // Shown as written: an "&" in a name is no keyboard mnemonic.
         QAction* action =
             m_collapsedMenu->addAction(folder, label(*node).replace(QLatin1Char('&'), QStringLiteral("&&")));
         std::weak_ptr<FileNode> weak = node;
         connect(action, &QAction::triggered, this, [this, weak] { openCrumb(weak); });
+    };
+    std::size_t i = 0;
+    if (hidden > kMenuCrumbs) {
+        // The scan root, then the parents nearest the crumbs that show.
+        offer(0);
+        m_collapsedMenu->addAction(QString(kEllipsis))->setEnabled(false);
+        i = hidden - (kMenuCrumbs - 2);
+    }
+    for (; i < hidden; ++i) {
+        offer(i);
     }
     m_collapsedMenu->popup(m_collapsedCrumb->mapToGlobal(QPoint(0, m_collapsedCrumb->height())));
 }
@@ -332,6 +376,9 @@ void AnalysisHeader::rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs) {
     m_chevrons.clear();
     m_crumbNodes.clear();
     m_collapsed = 0;
+    m_collapsedNamedFor = nullptr;
+    const std::size_t farther = crumbs.size() > kBuiltCrumbs ? crumbs.size() - kBuiltCrumbs : 0;
+    m_fartherNodes.assign(crumbs.begin(), crumbs.begin() + static_cast<std::ptrdiff_t>(farther));
     auto* layout = new QHBoxLayout(m_crumbRow);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(kCrumbSpacing);
@@ -339,11 +386,18 @@ void AnalysisHeader::rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs) {
     // The parents that do not fit gather here; hovering it shows their path, pressing it offers them.
     m_collapsedCrumb = Widgets::textButton(QString(kEllipsis), parentFont, Theme::secondary(), m_crumbRow);
     m_collapsedCrumb->setObjectName(QStringLiteral("collapsedCrumbs"));
+    m_collapsedCrumb->installEventFilter(this);
     m_collapsedCrumb->hide();
     connect(m_collapsedCrumb, &QAbstractButton::clicked, this, &AnalysisHeader::openCollapsedMenu);
     layout->addWidget(m_collapsedCrumb);
-    for (std::size_t i = 0; i < crumbs.size(); ++i) {
+    // Each crumb's path grows from the one before, rather than being walked up from every crumb.
+    std::string path = farther < crumbs.size() ? crumbs[farther]->path() : std::string();
+    const std::string home = AppState::realHomeDirectory();
+    for (std::size_t i = farther; i < crumbs.size(); ++i) {
         const FileNode::Ptr& crumb = crumbs[i];
+        if (i > farther) {
+            FileNode::appendChildName(path, crumb->name);
+        }
         QWidget* chevron = nullptr;
         if (i > 0) {
             chevron = Widgets::symbol("chevron.right", 8, Theme::tertiary(), m_crumbRow);
@@ -353,16 +407,17 @@ void AnalysisHeader::rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs) {
         const bool current = i + 1 == crumbs.size();
         const QFont font = current ? AppFont::make(11.5, AppFont::Weight::semibold) : parentFont;
         const QColor color = current ? Theme::label() : Theme::secondary();
+        const QString text = label(*crumb, path, home);
         QToolButton* button = nullptr;
-        if (labelIsOwnWords(*crumb)) {
+        if (path == home || path == "/") {
             // The program's own words ("个人文件夹", "整块磁盘") are never cut: as the least it
             // may take is its whole width, the crumb shows whole or joins the collapsed ones.
-            button = Widgets::textButton(label(*crumb), font, color, m_crumbRow);
+            button = Widgets::textButton(text, font, color, m_crumbRow);
         } else {
             // A crumb too long for its share ends in "…", the current folder keeps its start and
             // end; either shows whole on hover.
             auto* shrinking =
-                static_cast<ShrinkingToolButton*>(Widgets::shrinkingTextButton(label(*crumb), font, color, m_crumbRow));
+                static_cast<ShrinkingToolButton*>(Widgets::shrinkingTextButton(text, font, color, m_crumbRow));
             if (current) {
                 shrinking->setElideMode(Qt::ElideMiddle);
             }

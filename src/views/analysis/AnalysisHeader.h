@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -28,8 +29,8 @@ public:
     // The breadcrumb text of a node: "个人文件夹" for the real home folder, "整块磁盘" for "/",
     // else its display name.
     [[nodiscard]] static QString label(const FileNode& node);
-    // Whether that text is the program's own words ("个人文件夹", "整块磁盘") rather than a name.
-    [[nodiscard]] static bool labelIsOwnWords(const FileNode& node);
+    // The same, for a node whose full path is known, the real home folder being home.
+    [[nodiscard]] static QString label(const FileNode& node, const std::string& path, const std::string& home);
 
     // How the crumbs share the area: the first `collapsed` of them (the farthest parents) are gathered
     // into one leading crumb, and widths holds each crumb's width, root first, 0 for a collapsed one.
@@ -45,8 +46,14 @@ public:
     // leading crumb before them while any remain, the narrower ones whole and the wider ones cut to
     // one width; the rest collapse. Nothing lies beyond the room unless the current folder's least
     // and the leading crumb together are wider.
+    // farther: parents beyond these crumbs stand collapsed whatever the room, so the leading crumb
+    // always takes its place.
     [[nodiscard]] static CrumbFit crumbFit(const std::vector<int>& whole, const std::vector<int>& least, int separator,
-                                           int collapse, int room);
+                                           int collapse, int room, bool farther = false);
+
+protected:
+    // Shows the leading crumb's hover text.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
@@ -64,11 +71,18 @@ private:
     std::vector<const FileNode*> m_shownCrumbs;
     // The row's parts: the leading crumb of the collapsed parents, then each crumb with the chevron
     // before it (none before the first); weak, as the crumbs must not keep a deleted folder alive.
+    // Past a depth no area can show, the farthest parents get no crumb of their own: they stand
+    // collapsed in m_fartherNodes, root first.
     QToolButton* m_collapsedCrumb = nullptr;
     std::vector<QToolButton*> m_crumbButtons;
     std::vector<QWidget*> m_chevrons;
     std::vector<std::weak_ptr<FileNode>> m_crumbNodes;
+    std::vector<std::weak_ptr<FileNode>> m_fartherNodes;
     std::size_t m_collapsed = 0;
+    // The last of the collapsed parents, whose path the leading crumb's hover text shows, and the
+    // one its accessible name was last set to (only compared, never read).
+    std::weak_ptr<FileNode> m_lastCollapsed;
+    const FileNode* m_collapsedNamedFor = nullptr;
     QMenu* m_collapsedMenu = nullptr;
     QLabel* m_counts = nullptr;
 };

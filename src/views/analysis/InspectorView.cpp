@@ -99,7 +99,11 @@ FileNode::Ptr InspectorView::node() const {
 }
 
 QString InspectorView::deleteMessage(const FileNode& node, const DirectoryInfo& info) {
-    QStringList paragraphs{oneLine(node.path())};
+    return deleteMessage(node, node.path(), info);
+}
+
+QString InspectorView::deleteMessage(const FileNode& node, const std::string& nodePath, const DirectoryInfo& info) {
+    QStringList paragraphs{oneLine(nodePath)};
     if (node.contentUnread()) {
         // Its counts would promise an empty folder.
         paragraphs << qs(L10n::format("%@ · 内容无法读取", {node.sizeText()}));
@@ -163,9 +167,11 @@ QWidget* InspectorView::content(const FileNode::Ptr& node) {
     const InstalledApp* owner = m_state.owningApp(*node);
     const PlaceVerdict protection = m_state.protection(node);
     const std::optional<std::string>& reason = protection.reason;
+    // Built once for the whole panel: for a folder deep in a long chain it is a walk over every folder above.
+    const std::string nodePath = node->path();
     // Where the deletion found the item to be another place too, that place is what is explained:
     // a file seen through a bind of "/etc" is a system file, not an ordinary one.
-    const std::string path = protection.place.empty() ? node->path() : protection.place;
+    const std::string path = protection.place.empty() ? nodePath : protection.place;
     const std::string name = protection.place.empty() ? node->name : PathUtils::lastComponent(protection.place);
     const DirectoryInfo info = DirectoryKnowledge::localized(DirectoryKnowledge::describe(
         path, name, node->isDirectory, owner ? std::optional(owner->name) : std::nullopt, node->fileCount, node->size));
@@ -186,7 +192,7 @@ QWidget* InspectorView::content(const FileNode::Ptr& node) {
     auto* parts = new QVBoxLayout(inner);
     parts->setContentsMargins(14, 14, 14, 14);
     parts->setSpacing(13);
-    parts->addWidget(header(node, inner));
+    parts->addWidget(header(node, nodePath, inner));
     parts->addWidget(stats(*node, inner));
 
     auto* chips = new QHBoxLayout();
@@ -213,11 +219,11 @@ QWidget* InspectorView::content(const FileNode::Ptr& node) {
     scroll->setWidget(inner);
     column->addWidget(scroll, 1);
     column->addWidget(Widgets::divider(Qt::Horizontal, whole));
-    column->addWidget(actionBar(node, info, reason, actionSafety, whole));
+    column->addWidget(actionBar(node, nodePath, info, reason, actionSafety, whole));
     return whole;
 }
 
-QWidget* InspectorView::header(const FileNode::Ptr& node, QWidget* parent) {
+QWidget* InspectorView::header(const FileNode::Ptr& node, const std::string& nodePath, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
@@ -227,9 +233,8 @@ QWidget* InspectorView::header(const FileNode::Ptr& node, QWidget* parent) {
     text->setSpacing(3);
     text->addWidget(new ElidedLabel(oneLine(node->displayName()), Qt::ElideMiddle,
                                     AppFont::make(14, AppFont::Weight::semibold), Theme::label(), box));
-    auto* path = new PathButton(oneLine(node->path()), 2, Theme::secondary(), box);
+    auto* path = new PathButton(oneLine(nodePath), 2, Theme::secondary(), box);
     path->setObjectName(QStringLiteral("pathButton"));
-    const std::string nodePath = node->path();
     connect(path, &QAbstractButton::clicked, this, [this, nodePath] { copyPathWithNotice(m_state, nodePath); });
     text->addWidget(path);
     text->addStretch(1);
@@ -349,7 +354,7 @@ QWidget* InspectorView::ownerRow(const InstalledApp& owner, QWidget* parent) {
     return box;
 }
 
-QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const DirectoryInfo& info,
+QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const std::string& nodePath, const DirectoryInfo& info,
                                   const std::optional<std::string>& reason, SafetyLevel actionSafety, QWidget* parent) {
     // Finder at the leading edge, the deletion's controls at the trailing one; in a panel too
     // narrow for both (long words at a large text size), the controls go under Finder, whole.
@@ -362,8 +367,7 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const DirectoryInfo
     auto* finder = new StyledButton("Finder", SecondaryButtonStyle{true}, bar);
     finder->setObjectName(QStringLiteral("finderButton"));
     finder->setSymbol("folder");
-    const std::string path = node->path();
-    connect(finder, &QAbstractButton::clicked, this, [path] { DesktopServices::revealInFileManager(path); });
+    connect(finder, &QAbstractButton::clicked, this, [nodePath] { DesktopServices::revealInFileManager(nodePath); });
     bar->addPart(finder);
     bar->addStretch();
 
@@ -391,7 +395,7 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const DirectoryInfo
     trash->setObjectName(QStringLiteral("trashButton"));
     trash->setSymbol("trash");
     trash->setEnabled(!deleting);
-    const QString message = deleteMessage(*node, info);
+    const QString message = deleteMessage(*node, nodePath, info);
     connect(trash, &QAbstractButton::clicked, this, [this, node, message] { confirmTrash(node, message); });
     row->addWidget(trash);
 

@@ -28,6 +28,8 @@ public:
     // The alert text: the path, size and file count, the whole-folder sentence for directories,
     // and the deletion impact, as paragraphs.
     [[nodiscard]] static QString deleteMessage(const FileNode& node, const DirectoryInfo& info);
+    [[nodiscard]] static QString deleteMessage(const FileNode& node, const std::string& nodePath,
+                                               const DirectoryInfo& info);
 
 private:
     struct Signature {
@@ -48,7 +50,7 @@ private:
     void refresh();
     void rebuild();
     QWidget* content(const FileNode::Ptr& node);
-    QWidget* header(const FileNode::Ptr& node, QWidget* parent);
+    QWidget* header(const FileNode::Ptr& node, const std::string& nodePath, QWidget* parent);
     QWidget* stats(const FileNode& node, QWidget* parent);
     // A figure shrinks a little to fit its cell; words (a file's kind) wrap in it instead.
     enum class StatValue { figure, words };
@@ -56,8 +58,8 @@ private:
     QWidget* infoCard(const QString& title, const QString& text, const std::string& icon, const QColor& accent,
                       QWidget* parent);
     QWidget* ownerRow(const InstalledApp& owner, QWidget* parent);
-    QWidget* actionBar(const FileNode::Ptr& node, const DirectoryInfo& info, const std::optional<std::string>& reason,
-                       SafetyLevel actionSafety, QWidget* parent);
+    QWidget* actionBar(const FileNode::Ptr& node, const std::string& nodePath, const DirectoryInfo& info,
+                       const std::optional<std::string>& reason, SafetyLevel actionSafety, QWidget* parent);
     void confirmTrash(const FileNode::Ptr& node, const QString& message);
     void confirmPermanent(const FileNode::Ptr& node);
 

@@ -52,8 +52,7 @@ void ElidedLabel::setWrapsInsteadOfCutting(bool wraps) {
 }
 
 QSize ElidedLabel::sizeHint() const {
-    const QFontMetricsF m(font());
-    return {int(std::ceil(m.horizontalAdvance(m_text))) + 2, int(std::ceil(textLineHeight(font(), m_text)))};
+    return {int(std::ceil(m_natural.of(m_text, font()))) + 2, int(std::ceil(textLineHeight(font(), m_text)))};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -67,9 +66,13 @@ int ElidedLabel::heightForWidth(int width) const {
                   QFontMetricsF(shown.font).lineSpacing() * double(std::max<qsizetype>(0, shown.lines.size() - 1))));
 }
 
+double ElidedLabel::oneLineWidth(const QFont& font) const {
+    return font == this->font() ? m_natural.of(m_text, font) : QFontMetricsF(font).horizontalAdvance(m_text);
+}
+
 QFont ElidedLabel::fittedFont(double available, bool widestWord) const {
     const auto natural = [&](const QFont& font) {
-        return widestWord ? WordWrapLabel::widestWord(font, m_text) : QFontMetricsF(font).horizontalAdvance(m_text);
+        return widestWord ? WordWrapLabel::widestWord(font, m_text) : oneLineWidth(font);
     };
     QFont fitted = font();
     const double whole = natural(fitted);
@@ -96,7 +99,7 @@ QFont ElidedLabel::fittedFont(double available, bool widestWord) const {
 
 ElidedLabel::Shown ElidedLabel::shownAt(double width) const {
     const QFont oneLine = fittedFont(width, false);
-    if (!m_wraps || QFontMetricsF(oneLine).horizontalAdvance(m_text) <= width) {
+    if (!m_wraps || oneLineWidth(oneLine) <= width) {
         return {oneLine, {m_text}};
     }
     const QFont font = fittedFont(width, true);
@@ -104,8 +107,7 @@ ElidedLabel::Shown ElidedLabel::shownAt(double width) const {
 }
 
 bool ElidedLabel::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip && !m_wraps &&
-        QFontMetricsF(fittedFont(width(), false)).horizontalAdvance(m_text) > width()) {
+    if (event->type() == QEvent::ToolTip && !m_wraps && oneLineWidth(fittedFont(width(), false)) > width()) {
         // The text may be a name or a path: never read as markup. An owner's tooltip that is the
         // text itself shows once.
         const QString owners = Widgets::plainToolTip(this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/style/Text.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -46,12 +48,17 @@ private:
     // The font, shrunk no further than the minimum scale, in which the text on one line (or, for
     // its lines, its widest word) takes at most available pixels.
     [[nodiscard]] QFont fittedFont(double available, bool widestWord) const;
+    // The text's width on one line in font, up to the cap of m_natural in the label's own font.
+    [[nodiscard]] double oneLineWidth(const QFont& font) const;
     QString m_text;
     Qt::TextElideMode m_mode;
     QColor m_color;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     double m_minimumScale = 1;
     bool m_wraps = false;
+    // The text's width in the label's font, up to a width beyond any screen: a label is never
+    // asked to be wider, and a path thousands of levels deep is not measured whole.
+    mutable MeasuredWidth m_natural{32768};
 };
 
 } // namespace qnt

@@ -20,11 +20,16 @@ namespace {
 // The hover text's lines are about this many average characters wide: most paths read on one
 // line, a very long one as a column rather than one line across the screen.
 constexpr double kHoverLineCharacters = 80;
+// Wider than any screen: a path is measured whole only where it matters how much wider it is.
+constexpr double kWidthCap = 32768;
+// More than the width a path's lines may add up to beyond the path's own on one line (glyphs
+// shaped apart at each break).
+constexpr double kBreakSlack = 8;
 
 } // namespace
 
 PathButton::PathButton(const QString& path, int maxLines, const QColor& color, QWidget* parent)
-    : QAbstractButton(parent), m_maxLines(std::max(1, maxLines)), m_color(color) {
+    : QAbstractButton(parent), m_maxLines(std::max(1, maxLines)), m_color(color), m_whole(kWidthCap) {
     setText(path);
     setFont(AppFont::make(9.5));
     setCursor(Qt::PointingHandCursor);
@@ -39,8 +44,18 @@ QStringList PathButton::lines(const QFontMetricsF& metrics, const QString& text,
 }
 
 QStringList PathButton::shownLines(double width) const {
+    // Layouts ask again and again at the same widths, and a deep path takes a while to measure.
+    if (m_shown.width == width && m_shown.text == text() && m_shown.font == font()) {
+        return m_shown.lines;
+    }
+    m_shown = {width, text(), font(), linesAt(width)};
+    return m_shown.lines;
+}
+
+QStringList PathButton::linesAt(double width) const {
     const QFontMetricsF metrics(font());
-    QStringList all = lines(metrics, text(), std::max(1.0, width));
+    // One line more than shows tells whether the path goes on past them.
+    QStringList all = pathLines(metrics, text(), std::max(1.0, width), m_maxLines + 1);
     if (all.size() <= m_maxLines) {
         return all;
     }
@@ -71,7 +86,7 @@ int PathButton::heightFor(int lineCount) const {
 }
 
 QSize PathButton::sizeHint() const {
-    const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 2;
+    const int width = int(std::ceil(m_whole.of(text(), font()))) + 2;
     return {width, heightFor(1)};
 }
 
@@ -79,7 +94,22 @@ QSize PathButton::minimumSizeHint() const {
     return {20, heightFor(1)};
 }
 
+bool PathButton::widerThanRoom(double room) const {
+    // Layouts ask at the width the size hint gave, over and over.
+    if (m_widerThanRoom.room != room || m_widerThanRoom.text != text() || m_widerThanRoom.font != font()) {
+        m_widerThanRoom = {room, text(), font(), widerThan(QFontMetricsF(font()), text(), room)};
+    }
+    return m_widerThanRoom.wider;
+}
+
 int PathButton::heightForWidth(int width) const {
+    // A path wider than all the lines it may take together needs more of them, so it takes them
+    // all: a layout asking at a huge width measures no path thousands of lines long.
+    const double room = (width + kBreakSlack) * m_maxLines;
+    const double whole = m_whole.of(text(), font());
+    if (whole < kWidthCap ? whole > room : room < kWidthCap || widerThanRoom(room)) {
+        return heightFor(m_maxLines);
+    }
     return heightFor(int(shownLines(width).size()));
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "views/style/Text.h"
+
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QFontMetricsF>
 #include <QString>
 #include <QStringList>
@@ -41,9 +44,29 @@ protected:
 
 private:
     [[nodiscard]] int heightFor(int lineCount) const;
+    [[nodiscard]] bool widerThanRoom(double room) const;
+    [[nodiscard]] QStringList linesAt(double width) const;
 
     int m_maxLines;
     QColor m_color;
+    // The lines last made, with what they were made for.
+    struct Shown {
+        double width = -1;
+        QString text;
+        QFont font;
+        QStringList lines;
+    };
+    mutable Shown m_shown;
+    // The path's width on one line, up to a width beyond any screen.
+    mutable MeasuredWidth m_whole;
+    // Whether the path, wider than any screen, is wider than the room last asked about too.
+    struct WiderThanRoom {
+        double room = -1;
+        QString text;
+        QFont font;
+        bool wider = false;
+    };
+    mutable WiderThanRoom m_widerThanRoom;
 };
 
 } // namespace qnt

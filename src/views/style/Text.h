@@ -36,22 +36,55 @@ namespace qnt {
     return qs(L10n::t(key));
 }
 
+// Whether text on one line is wider than limit, measured a piece at a time and only as far as it
+// takes to tell: the cost follows the limit, not the text (a path 100,000 levels deep).
+[[nodiscard]] bool widerThan(const QFontMetricsF& metrics, const QString& text, double limit);
+
+// A text's width on one line, measured again only when the text or the font changes: layouts ask
+// often, and a path can be thousands of times wider than the widget that shows it. With a cap, a
+// text wider than it is measured only as far as it takes to tell, and gives the cap.
+class MeasuredWidth {
+public:
+    explicit MeasuredWidth(double cap = 0) : m_cap(cap) {}
+    [[nodiscard]] double of(const QString& text, const QFont& font);
+
+private:
+    double m_cap;
+    QString m_text;
+    QFont m_font;
+    double m_width = 0;
+    bool m_measured = false;
+};
+
+// Of a text to shorten with an ellipsis to width, the ends that can show: a start and an end each
+// wider than the room (only one of them for an ellipsis at a side), or the whole text when it is
+// not much longer. Shortening them gives what shortening the whole text does, at the cost of the
+// room rather than of the text (the path of a folder 100,000 levels deep).
+[[nodiscard]] QString endsThatCanShow(const QFontMetricsF& metrics, const QString& text, Qt::TextElideMode mode,
+                                      double width);
+
 // text shortened with an ellipsis to at most width. Qt's own elidedText() can come out a pixel or
 // two wider than asked, and the clip of the text's rectangle then cuts into the ellipsis.
 [[nodiscard]] inline QString elided(const QFontMetricsF& metrics, const QString& text, Qt::TextElideMode mode,
                                     double width) {
-    QString result = metrics.elidedText(text, mode, width);
+    const QString ends = endsThatCanShow(metrics, text, mode, width);
+    QString result = metrics.elidedText(ends, mode, width);
     for (double room = width - 1; metrics.horizontalAdvance(result) > width && room > 0; room -= 1) {
-        result = metrics.elidedText(text, mode, room);
+        result = metrics.elidedText(ends, mode, room);
     }
     return result;
 }
+
+// The characters of text, each once, in the order first met (a surrogate pair stays whole).
+[[nodiscard]] QString distinctCharacters(const QString& text);
 
 // The height text takes set on one line in font: a glyph the font lacks comes from a fallback font,
 // whose ascent and descent may be larger (a CJK name in a monospaced path), and the line is as tall
 // as the tallest of them.
 [[nodiscard]] inline double textLineHeight(const QFont& font, const QString& text) {
-    QTextLayout layout(text, font);
+    // Which fonts a line takes follows from which characters it holds: a long text (a path
+    // thousands of levels deep) is laid out as its distinct characters, once each.
+    QTextLayout layout(text.size() > 256 ? distinctCharacters(text) : text, font);
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
@@ -76,8 +109,11 @@ namespace qnt {
 // name too long for the line: between two characters, never beside a space, which at a line's end
 // or start would read as no space at all. Only where a line offers no such place (a run of spaces
 // wider than the line) does it break as much as fits. A character (a surrogate pair, a letter and
-// its marks) is never split. Every display that breaks a path breaks it here.
-[[nodiscard]] QStringList pathLines(const QFontMetricsF& metrics, const QString& path, double width);
+// its marks) is never split. Every display that breaks a path breaks it here. With a limit, only
+// the first that many lines are made (the last of them need not end the path): a display that
+// shows a few lines of a path thousands of lines long measures no more than those.
+[[nodiscard]] QStringList pathLines(const QFontMetricsF& metrics, const QString& path, double width,
+                                    qsizetype limit = -1);
 
 // text set in font in lines at most width wide, broken between words where it can be and anywhere
 // in a word wider than that: the lines join back to text, each keeping the spaces it ends in.

@@ -1,6 +1,7 @@
 #include "engine/DiskScanner.h"
 #include "engine/FileSizeCalculator.h"
 
+#include "FolderChain.h"
 #include "ScanTestSupport.h"
 #include "TestSupport.h"
 
@@ -398,56 +399,6 @@ TEST_F(ThrottleTest, CancellationDropsTheTreeWithoutFinalReport) {
     }
 }
 
-// A chain of `depth` folders named "d" below base, made and removed through descriptors: its
-// paths are far longer than the kernel takes in one call. Every `every` levels it holds a file
-// and a link whose target is too long to live in the inode, so the link takes a block of its own.
-class FolderChain {
-public:
-    FolderChain(std::string base, int depth, int every) : m_base(std::move(base)) {
-        int fd = ::open(m_base.c_str(), O_RDONLY | O_DIRECTORY);
-        const std::string longTarget(200, 't');
-        for (int level = 0; level < depth && fd >= 0; ++level) {
-            if (level % every == every - 1) {
-                const int file = ::openat(fd, "f.bin", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                const std::string content = bytes(5000 + static_cast<std::size_t>(level));
-                EXPECT_EQ(::write(file, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-                ::close(file);
-                EXPECT_EQ(::symlinkat(longTarget.c_str(), fd, "far"), 0);
-            }
-            EXPECT_EQ(::mkdirat(fd, "d", 0755), 0);
-            const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
-            ::close(fd);
-            fd = next;
-        }
-        EXPECT_GE(fd, 0);
-        ::close(fd);
-    }
-    // Moves each level's subfolder up before removing the level: no long path, no deep recursion.
-    ~FolderChain() {
-        const int top = ::open(m_base.c_str(), O_RDONLY | O_DIRECTORY);
-        for (;;) {
-            const int level = ::openat(top, "d", O_RDONLY | O_DIRECTORY);
-            if (level < 0) {
-                break;
-            }
-            const bool deeper = ::renameat(level, "d", top, "next") == 0;
-            ::unlinkat(level, "f.bin", 0);
-            ::unlinkat(level, "far", 0);
-            ::close(level);
-            ::unlinkat(top, "d", AT_REMOVEDIR);
-            if (!deeper || ::renameat(top, "next", top, "d") != 0) {
-                break;
-            }
-        }
-        ::close(top);
-    }
-    FolderChain(const FolderChain&) = delete;
-    FolderChain& operator=(const FolderChain&) = delete;
-
-private:
-    std::string m_base;
-};
-
 // Far below the path-length limit, every folder is still walked whole, links' own blocks count,
 // and a file with two names counts once: the scanner and the measurer both give what du gives,
 // on one thread and on several.
@@ -456,7 +407,7 @@ TEST(DiskScannerTest, ChainDeeperThanThePathLimitAndLinkBlocksGiveDuTotals) {
     const std::string root = tmp / "chain";
     test::makeDirs(root);
     constexpr int kDepth = 20000;
-    FolderChain chain(root, kDepth, 1000);
+    test::FolderChain chain(root, kDepth, 1000);
     // A second tree: links with long targets, one of them with a second hard link.
     const std::string links = tmp / "links";
     test::makeDirs(links + "/sub");

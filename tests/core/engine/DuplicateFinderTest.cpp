@@ -1,6 +1,8 @@
 #include "engine/DuplicateFinder.h"
 
 #include "DuplicateFinderTestSupport.h"
+#include "NodeChain.h"
+#include "PeakMemory.h"
 #include "TestSupport.h"
 #include "platform/FileDescriptor.h"
 
@@ -294,6 +296,25 @@ TEST(DuplicateFinder, NeverGroupsTwoNamesOfOneFile) {
     const FinderRun run = runFinder(treeOf(dir.path()), 0);
     EXPECT_TRUE(run.groups.empty());
     EXPECT_EQ(run.reports.back().phase, Phase::done);
+}
+
+// Beside a pair of copies lies a chain of 20,000 folders holding nothing to compare: a path kept
+// for each of its folders would take 800 MB.
+TEST(DuplicateFinder, ADeepChainTakesMemoryInProportionToIt) {
+    test::TempDir dir;
+    test::writeFile(dir / "a", content(90'000, 13));
+    test::writeFile(dir / "b", content(90'000, 13));
+    const FileNode::Ptr root = treeOf(dir.path());
+    const FileNode::Ptr chain = test::nodeChain("d", 20000);
+    root->append(chain);
+    root->finalizeTree();
+    test::PeakMemory peak;
+    const FinderRun run = runFinder(root, 0);
+    ASSERT_EQ(run.groups.size(), 1u);
+    EXPECT_EQ(run.groups.front().files.size(), 2u);
+    if (peak.available()) {
+        EXPECT_LT(peak.growthMB(), 64);
+    }
 }
 
 TEST(DuplicateFinder, ReportsTheFixedSequenceWhenThereIsNothingToHash) {

@@ -144,8 +144,8 @@ TEST(FileSizeCalculatorTest, MeasuredInTheShapeOfATree) {
     writeFile(root + "/sub/unshown/deep.txt", std::string(5000, 'd'));
     ASSERT_EQ(::link((root + "/sub/inner.bin").c_str(), (root + "/again.bin").c_str()), 0);
 
-    const ShownSizes sizes =
-        FileSizeCalculator::measureShown(root, {"", "sub", "gone"}, {"big.bin", "sub/inner.bin", "gone.bin"});
+    const ShownShape shape{{{0, ""}, {0, "sub"}, {0, "gone"}}, {{0, "big.bin"}, {1, "inner.bin"}, {0, "gone.bin"}}};
+    const ShownSizes sizes = FileSizeCalculator::measureShown(root, shape);
     ASSERT_EQ(sizes.folders.size(), 3u);
     ASSERT_EQ(sizes.files.size(), 3u);
     // The root lists again.bin before the walk reaches sub/inner.bin, or after: the file's blocks
@@ -171,22 +171,25 @@ TEST(FileSizeCalculatorTest, MeasuredInTheShapeOfATree) {
 // A folder measured again after a deletion stopped at mounts that landed inside it meanwhile: the
 // measure stays on the folder's own mount, as the removal did. A memory file system, a folder of
 // one bound there, and a folder of the same file system bound there add none of their files; the
-// places they are attached at are still found. du -x agrees, but for the bind of the same file
-// system, which it enters.
+// places they are attached at are still found. du -x agrees, but for the binds of the same file
+// system, which it enters. One of those lands three levels down, where the walk has no path of its
+// own to look at it by.
 TEST(FileSizeCalculatorTest, MeasuredAgainOnTheFoldersOwnMount) {
     TempDir dir;
     const std::string root = dir / "tree";
     writeFile(root + "/own.bin", std::string(300000, 'o'));
-    for (const char* landing : {"/memory", "/memory-bind", "/same-bind"}) {
+    for (const char* landing : {"/memory", "/memory-bind", "/same-bind", "/nested/in/farther-bind"}) {
         test::makeDirs(root + landing);
     }
     const std::string elsewhere = dir / "elsewhere";
+    const std::string farther = dir / "farther";
     const std::string memorySource = dir / "memory-source";
     test::makeDirs(memorySource);
     std::optional<test::MemoryMount> memory;
     std::optional<test::MemoryMount> sourceMemory;
     std::optional<test::BindMount> memoryBind;
     std::optional<test::BindMount> sameBind;
+    std::optional<test::BindMount> nestedBind;
     memory.emplace(root + "/memory", "size=8m");
     if (!memory->ok()) {
         GTEST_SKIP() << memory->reason();
@@ -198,13 +201,18 @@ TEST(FileSizeCalculatorTest, MeasuredAgainOnTheFoldersOwnMount) {
         writeFile(root + "/memory" + name, std::string(20000, 'm'));
         writeFile(memorySource + "/folder" + name, std::string(20000, 'n'));
         writeFile(elsewhere + name, std::string(20000, 's'));
+        writeFile(farther + name, std::string(20000, 't'));
     }
     memoryBind.emplace(memorySource + "/folder", root + "/memory-bind");
     sameBind.emplace(elsewhere, root + "/same-bind");
-    ASSERT_TRUE(memoryBind->ok() && sameBind->ok()) << memoryBind->reason() << sameBind->reason();
+    nestedBind.emplace(farther, root + "/nested/in/farther-bind");
+    ASSERT_TRUE(memoryBind->ok() && sameBind->ok() && nestedBind->ok())
+        << memoryBind->reason() << sameBind->reason() << nestedBind->reason();
 
-    const ShownSizes sizes =
-        FileSizeCalculator::measureShown(root, {"", "memory", "memory-bind", "same-bind"}, {"own.bin"});
+    const ShownShape shape{
+        {{0, ""}, {0, "memory"}, {0, "memory-bind"}, {0, "same-bind"}, {0, "nested"}, {4, "in"}, {5, "farther-bind"}},
+        {{0, "own.bin"}}};
+    const ShownSizes sizes = FileSizeCalculator::measureShown(root, shape);
     std::int64_t bytes = sizes.files[0].bytes;
     std::int64_t files = sizes.files[0].found ? 1 : 0;
     for (const ShownSizes::Folder& folder : sizes.folders) {
@@ -217,8 +225,10 @@ TEST(FileSizeCalculatorTest, MeasuredAgainOnTheFoldersOwnMount) {
         const ProcessResult du = Process::run({"du", "-sx", "--block-size=1", "--", path});
         return std::strtoll(du.output.c_str(), nullptr, 10);
     };
-    EXPECT_EQ(bytes, duOneFileSystem(root) - duOneFileSystem(root + "/same-bind"));
-    EXPECT_EQ(bytes, allocated(root) + allocated(root + "/own.bin"));
+    EXPECT_EQ(bytes, duOneFileSystem(root) - duOneFileSystem(root + "/same-bind") -
+                         duOneFileSystem(root + "/nested/in/farther-bind"));
+    EXPECT_EQ(bytes, allocated(root) + allocated(root + "/own.bin") + allocated(root + "/nested") +
+                         allocated(root + "/nested/in"));
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "model/LargeFilesListing.h"
 
+#include "NodeChain.h"
+#include "PeakMemory.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -76,6 +79,9 @@ TEST(LargeFileListTest, CollectsFilesAtTheThresholdLargestFirstWithFullPaths) {
     EXPECT_EQ(names(list, everything(list)),
               (std::vector<std::string>{"holiday.MOV", "Clip10.mov", "clip2.mov", "Tool", "notes.txt", "exact.bin"}));
     EXPECT_EQ(list.entries()[3].path, "/data/Tool.app/Contents/Tool");
+    for (const auto& entry : list.entries()) {
+        EXPECT_EQ(entry.path, entry.node->path());
+    }
     EXPECT_EQ(LargeFileList::collect(s.root, 101).size(), 4u) << "100 bytes is below a threshold of 101";
     EXPECT_TRUE(LargeFileList::collect(nullptr, 0).empty());
 
@@ -83,6 +89,26 @@ TEST(LargeFileListTest, CollectsFilesAtTheThresholdLargestFirstWithFullPaths) {
     disk->append(file("swapfile", 5));
     disk->finalizeTree();
     EXPECT_EQ(LargeFileList::collect(disk, 0).entries().front().path, "/swapfile");
+}
+
+// A chain of 20,000 folders: a path kept for each folder the walk passes would take 800 MB, the
+// listed files' paths take a few KB.
+TEST(LargeFileListTest, ADeepChainTakesMemoryInProportionToIt) {
+    const Ptr root = test::nodeChain("/deep", 20000, [](FileNode& folder, int level) {
+        if (level % 5000 == 4999) {
+            folder.append(file("f" + std::to_string(level), 100 + level));
+        }
+    });
+    test::PeakMemory peak;
+    const auto list = LargeFileList::collect(root, 100);
+    ASSERT_EQ(list.size(), 4u);
+    for (const auto& entry : list.entries()) {
+        EXPECT_EQ(entry.path, entry.node->path());
+    }
+    EXPECT_EQ(list.entries().front().node->name, "f19999");
+    if (peak.available()) {
+        EXPECT_LT(peak.growthMB(), 64);
+    }
 }
 
 TEST(LargeFileListTest, WaitsWhileTheTreeIsBeingChanged) {
