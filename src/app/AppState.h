@@ -342,22 +342,12 @@ public:
         std::int64_t bytes = 0;
     };
     [[nodiscard]] DeletionPromise deletionPromise(const std::vector<FileNode::Ptr>& nodes, bool permanent) const;
-    // A copy of a duplicate: its node, its state when the search found it, and the copies its
-    // group keeps (none: the group was ticked whole).
-    struct FoundCopy {
-        FileNode::Ptr node;
-        FileStamp found;
-        std::shared_ptr<const std::vector<DuplicateResults::KeptCopy>> keeps = {};
-    };
-    // deleteFileNodes for copies of duplicates: each goes only while its content is as found too,
-    // and, where its group keeps copies, while one of them is still the file found, looked at on
-    // the deleting thread right before the copy goes (its failure then says which of the two).
-    void deleteDuplicateCopies(const std::vector<FoundCopy>& copies, bool permanent,
-                               DeletionCompletion completion = {});
-    // The same for a plan of the duplicates page, its ticked copies (a file held by two groups goes
-    // once, as the later one found it). The plan's check (DuplicateResults::checkPlan), which reads
-    // every copy of its groups, is made on the deleting thread before the first copy goes: a group
-    // it refuses keeps all its copies, each failure saying why.
+    // deleteFileNodes for a plan of the duplicates page, its ticked copies (a file held by two groups
+    // goes once, as the later one found it), each only while its content is as found too. The
+    // plan's check (DuplicateResults::checkPlan), which reads every copy of its groups, is made on
+    // the deleting thread before the first copy goes: a group it refuses keeps all its copies, each
+    // failure saying why. Where a group keeps copies, one of them must still be the file found
+    // right before each of its copies goes, too.
     void deleteDuplicatePlan(DuplicateResults::DeletionPlan plan, bool permanent, DeletionCompletion completion = {});
     // Uninstalls or cleans up: deletes the selected leftovers of the application. With the bundle
     // selected, a running application is refused (unless "autoQuitApps") and asked to quit by the
@@ -523,7 +513,7 @@ private:
         std::unordered_map<std::string, std::function<std::optional<std::string>()>> beforeActing;
     };
     using FilesCheck = std::function<FilesChecked()>;
-    // deleteFileNodes and deleteDuplicateCopies: each node, with the content it must still have
+    // deleteFileNodes and deleteDuplicatePlan: each node, with the content it must still have
     // (contents: one per node, or none for none). The nodes are sorted out, their paths built and
     // judged, and the files checked (check) and deleted on the deleting thread: only what needs no
     // walk of the tree is done here, so that the window answers whatever their number.

@@ -346,33 +346,6 @@ AppState::DeletionPromise AppState::deletionPromise(const std::vector<FileNode::
     return promise;
 }
 
-void AppState::deleteDuplicateCopies(const std::vector<FoundCopy>& copies, bool permanent,
-                                     DeletionCompletion completion) {
-    if (copies.empty()) {
-        return;
-    }
-    std::vector<FileNode::Ptr> nodes;
-    std::vector<FileStamp> contents;
-    nodes.reserve(copies.size());
-    contents.reserve(copies.size());
-    for (const auto& copy : copies) {
-        nodes.push_back(copy.node);
-        contents.push_back(copy.found);
-    }
-    // What each copy's group keeps is looked at right before it goes, found by the copy's path.
-    auto check = [copies, guard = m_treeGuard] {
-        FilesChecked checked;
-        std::shared_lock lock(*guard);
-        for (const auto& copy : copies) {
-            if (auto stays = keptCopyStays(copy.keeps)) {
-                checked.beforeActing.emplace(copy.node->path(), std::move(stays));
-            }
-        }
-        return checked;
-    };
-    deleteFiles(std::move(nodes), std::move(contents), permanent, std::move(completion), {}, std::move(check));
-}
-
 void AppState::deleteDuplicatePlan(DuplicateResults::DeletionPlan plan, bool permanent, DeletionCompletion completion) {
     std::vector<FileNode::Ptr> nodes;
     std::vector<FileStamp> contents;

@@ -102,6 +102,8 @@ TEST_F(AppStateShownItem, ASwappedInItemIsNeverDeleted) {
          {Page::analysis, Page::largeFiles}},
     };
     const std::string changed = L10n::t("该项目在显示后已被更改或替换，未被移动或删除");
+    // The duplicates page's plan is checked group by group before the first copy goes.
+    const std::string groupChanged = DuplicateResults::refusalText(DuplicateResults::Refusal::copyChanged);
     int index = 0;
     for (const bool permanent : {false, true}) {
         for (const Page page : {Page::analysis, Page::largeFiles, Page::duplicates}) {
@@ -123,14 +125,16 @@ TEST_F(AppStateShownItem, ASwappedInItemIsNeverDeleted) {
                                              [](const FileNode::Ptr& node) { return node->name == "item"; });
                 ASSERT_NE(at, root->children.end());
                 const FileNode::Ptr node = *at;
-                std::optional<FileStamp> found;
+                // The duplicates page's own plan: the item ticked, its twin kept.
+                DuplicateResults::DeletionPlan plan;
                 if (page == Page::duplicates) {
                     const auto groups = DuplicateFinder::find(root, 0, cancel, {});
                     ASSERT_EQ(groups.size(), 1u);
-                    const auto& files = groups.front().files;
-                    const auto i = std::find(files.begin(), files.end(), node) - files.begin();
-                    ASSERT_LT(static_cast<std::size_t>(i), groups.front().found.size());
-                    found = groups.front().found[static_cast<std::size_t>(i)];
+                    const auto& group = groups.front();
+                    ASSERT_EQ(group.files.size(), group.found.size());
+                    for (std::size_t i = 0; i < group.files.size(); ++i) {
+                        plan.copies.push_back({group.files[i], group.found[i], group.files[i] == node, i == 0});
+                    }
                 }
                 AppState state(m_services);
                 state.setRootNode(root);
@@ -147,7 +151,7 @@ TEST_F(AppStateShownItem, ASwappedInItemIsNeverDeleted) {
                     state.deleteFileNodes({node}, permanent);
                     break;
                 case Page::duplicates:
-                    state.deleteDuplicateCopies({{node, *found}}, permanent);
+                    state.deleteDuplicatePlan(plan, permanent);
                     break;
                 }
                 ASSERT_TRUE(state.isDeleting());
@@ -160,7 +164,8 @@ TEST_F(AppStateShownItem, ASwappedInItemIsNeverDeleted) {
                 }
                 EXPECT_EQ(snapshot(folder), before);
                 EXPECT_EQ(node->parent.lock(), root);
-                EXPECT_NE(state.alertMessage().value_or("").find(changed), std::string::npos)
+                EXPECT_NE(state.alertMessage().value_or("").find(page == Page::duplicates ? groupChanged : changed),
+                          std::string::npos)
                     << state.alertMessage().value_or("no alert");
                 EXPECT_EQ(snapshot(trash), trashBefore) << "nothing moved, no record left";
             }
