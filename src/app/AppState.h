@@ -460,6 +460,9 @@ private:
     // Detaches a deleted node under the tree guard; the banner's count of unreadable folders drops
     // by those it held, when it belongs to the tree shown.
     void detachNode(const FileNode::Ptr& node, FileNode::Removal how);
+    // The same with the guard already held, for a run of nodes: the unreadable folders it held,
+    // for forgetUnreadableFolders once the guard is let go.
+    [[nodiscard]] std::int64_t detachHoldingGuard(const FileNode::Ptr& node, FileNode::Removal how);
     // Takes count folders that could not be read off the banner's count (they left the tree).
     void forgetUnreadableFolders(std::int64_t count);
     // After moves to the Trash: each Trash folder items were put into that lies in the tree

@@ -82,13 +82,19 @@ keptCopyStays(std::shared_ptr<const std::vector<DuplicateResults::KeptCopy>> kee
 } // namespace
 
 void AppState::detachNode(const FileNode::Ptr& node, FileNode::Removal how) {
-    const std::int64_t unreadable = belongsToCurrentTree(node) ? unreadableFoldersIn(*node) : 0;
+    std::int64_t unreadable = 0;
     {
         std::unique_lock lock(*m_treeGuard);
-        node->removeFromParentAdjustingAncestors(how);
-        ++m_treeEdits;
+        unreadable = detachHoldingGuard(node, how);
     }
     forgetUnreadableFolders(unreadable);
+}
+
+std::int64_t AppState::detachHoldingGuard(const FileNode::Ptr& node, FileNode::Removal how) {
+    const std::int64_t unreadable = belongsToCurrentTree(node) ? unreadableFoldersIn(*node) : 0;
+    node->removeFromParentAdjustingAncestors(how);
+    ++m_treeEdits;
+    return unreadable;
 }
 
 void AppState::forgetUnreadableFolders(std::int64_t count) {
@@ -241,9 +247,7 @@ void AppState::detachGone(std::shared_ptr<DeletionRun> run, std::size_t from, Fi
             // One at a time: after one name of a file went, the next one carries its blocks, so
             // deleting both frees them.
             run->keptByOtherNames += node->bytesKeptByOtherNames(how);
-            unreadable += belongsToCurrentTree(node) ? unreadableFoldersIn(*node) : 0;
-            node->removeFromParentAdjustingAncestors(how);
-            ++m_treeEdits;
+            unreadable += detachHoldingGuard(node, how);
         }
     }
     // Outside the guard: what follows the selection or the banner may read the tree.
