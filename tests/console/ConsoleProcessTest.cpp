@@ -1,5 +1,6 @@
 // Every console mode run as a whole process of the built program, in a sandbox where the home
 // folder, the settings, the Trash and the temporary folder are the test's own.
+#include "../core/platform/TrashMounts.h"
 #include "ProgramRun.h"
 #include "platform/UserDefaults.h"
 
@@ -7,6 +8,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +134,84 @@ TEST(ConsoleProcessTest, SelfTestMarksNoStepDoneWhoseFilesWereNeverMade) {
     EXPECT_EQ(result.errorOutput.find("du: "), std::string::npos) << result.errorOutput;
     EXPECT_EQ(entriesOf(sandbox.trash() + "/files"), std::vector<std::string>{});
     EXPECT_EQ(entriesOf(sandbox.trash() + "/info"), std::vector<std::string>{});
+}
+
+// The self-test's moves through the Trash take back the Trash folders they made, in the home
+// and at the top of the temporary folder's own disk alike; a Trash that was there before stays,
+// with what it holds.
+TEST(ConsoleProcessTest, SelfTestTakesAwayTheTrashFoldersItMade) {
+    const std::string target = kFixtures + "/console/tree";
+    for (const bool ownDisk : {false, true}) {
+        SCOPED_TRACE(ownDisk ? "temporary folder on a disk of its own" : "temporary folder beside the home");
+        ProgramSandbox sandbox;
+        std::optional<test::MemoryMount> disk;
+        if (ownDisk) {
+            disk.emplace(sandbox.temporary());
+            if (!disk->ok()) {
+                GTEST_SKIP() << disk->reason();
+            }
+        }
+        const auto result = sandbox.run({"--selftest", target, "app=NoSuchApplication"});
+        EXPECT_TRUE(result.hasLine("  ✅ 目录已移到废纸篓")) << result.output;
+        EXPECT_TRUE(result.lineStartingWith("  ✅ 临时文件已移到废纸篓: ").has_value()) << result.output;
+        EXPECT_EQ(entriesOf(sandbox.temporary()), std::vector<std::string>{});
+        EXPECT_EQ(entriesOf(sandbox.dataHome()), std::vector<std::string>{});
+
+        test::writeFile(sandbox.trash() + "/files/kept.txt", "kept");
+        test::writeFile(sandbox.trash() + "/info/kept.txt.trashinfo", "[Trash Info]\nPath=/kept.txt\n");
+        const std::string diskTrash = sandbox.temporary() + "/.Trash-" + std::to_string(::getuid());
+        if (ownDisk) {
+            test::writeFile(diskTrash + "/files/kept.txt", "kept");
+            test::writeFile(diskTrash + "/info/kept.txt.trashinfo", "[Trash Info]\nPath=kept.txt\n");
+        }
+        (void)sandbox.run({"--selftest", target, "app=NoSuchApplication"});
+        for (const std::string& trash :
+             ownDisk ? std::vector{sandbox.trash(), diskTrash} : std::vector{sandbox.trash()}) {
+            EXPECT_EQ(entriesOf(trash + "/files"), std::vector<std::string>{"kept.txt"});
+            EXPECT_EQ(entriesOf(trash + "/info"), std::vector<std::string>{"kept.txt.trashinfo"});
+        }
+    }
+}
+
+// With the temporary folder on a full disk, no test file can be filled: each step that needed one
+// says which and why rather than reporting on empty files (no duplicates found, a tree that
+// checks out), and nothing is left behind, no Trash folder either.
+TEST(ConsoleProcessTest, ConsoleModesOnAFullDiskSayWhichFileCouldNotBeWritten) {
+    ProgramSandbox sandbox;
+    const test::MemoryMount disk(sandbox.temporary(), "size=64k");
+    if (!disk.ok()) {
+        GTEST_SKIP() << disk.reason();
+    }
+    {
+        std::ofstream filler(sandbox.temporary() + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    const auto featureTest = sandbox.run({"--featuretest"});
+    const auto selfTest = sandbox.run({"--selftest", kFixtures + "/console/tree", "app=NoSuchApplication"});
+    const std::string tmp = sandbox.temporary();
+    const struct {
+        const test::ProgramResult& result;
+        std::string prefix;
+        std::string file;
+    } steps[] = {
+        {featureTest, "  结果: ❌ 已跳过: 无法写入测试文件 " + tmp + "/tarnivale-dup-", "/same_0.bin"},
+        {featureTest, "永久删除: ❌ 已跳过: 无法写入测试文件 " + tmp + "/tarnivale-permanent-", "/data.bin"},
+        {selfTest, "  ❌ 无法构建测试树: 无法写入测试文件 " + tmp + "/tarnivale-tree-", "/a.bin"},
+        {selfTest, "  ❌ 已跳过移到废纸篓: 无法写入测试文件 " + tmp + "/tarnivale-tree-", "/a.bin"},
+        {selfTest, "  ❌ 已跳过移到废纸篓: 无法创建临时文件 " + tmp + "/tarnivale-selftest-", ".txt"},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(step.result.exitStatus, 0) << step.result.output;
+        const auto line = step.result.lineStartingWith(step.prefix);
+        EXPECT_TRUE(line && line->ends_with(step.file + ": No space left on device")) << step.prefix << "\n"
+                                                                                      << step.result.output;
+    }
+    EXPECT_FALSE(featureTest.lineStartingWith("重复文件组: ").has_value()) << featureTest.output;
+    EXPECT_FALSE(selfTest.lineStartingWith("  体积调整: ").has_value()) << selfTest.output;
+    EXPECT_EQ(entriesOf(tmp), std::vector<std::string>{"filler"});
+    EXPECT_EQ(entriesOf(sandbox.dataHome()), std::vector<std::string>{});
 }
 
 TEST(ConsoleProcessTest, FeatureTest) {

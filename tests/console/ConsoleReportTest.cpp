@@ -7,6 +7,7 @@
 #include "l10n/Formatters.h"
 #include "model/FileNode.h"
 
+#include "PeakMemory.h"
 #include "TestSupport.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -295,6 +298,48 @@ TEST(BtmParseModeTest, EmptyDumpPrintsOnlyTheCount) {
     std::ostringstream out;
     EXPECT_EQ(BtmParseMode::run("nothing to see\n", out), 0);
     EXPECT_EQ(out.str(), "BTM parsed: 0\n");
+}
+
+// A dump near the size the mode reads (64 MiB) holding 4.5 million records, and one of nothing but
+// line breaks: the mode prints the count and ten records, holding beside the dump no more than
+// twice its size.
+TEST(BtmParseModeTest, AHugeDumpCostsAtMostTwiceItsSizeBesideIt) {
+    const struct {
+        const char* what;
+        std::function<std::string()> make;
+        std::string countLine;
+    } dumps[] = {
+        {"4.5 million records",
+         [] {
+             std::string text;
+             text.reserve(66'000'000);
+             char record[32];
+             for (unsigned i = 0; i < 4'500'000; ++i) {
+                 const int length =
+                     std::snprintf(record, sizeof record, "#%u\nurl:%06x\n%s", i % 10, i, i % 2 == 1 ? "\n" : "");
+                 text.append(record, static_cast<std::size_t>(length));
+             }
+             return text;
+         },
+         "BTM parsed: 4500000"},
+        {"only line breaks", [] { return std::string(63u << 20, '\n'); }, "BTM parsed: 0"},
+    };
+    for (const auto& dump : dumps) {
+        SCOPED_TRACE(dump.what);
+        const std::string text = dump.make();
+        std::ostringstream out;
+        const test::PeakMemory peak;
+        if (!peak.available()) {
+            GTEST_SKIP() << "the kernel keeps no resettable record of the peak resident size here";
+        }
+        EXPECT_EQ(BtmParseMode::run(text, out), 0);
+        const long growth = peak.growthMB();
+        const std::string printed = out.str();
+        EXPECT_EQ(printed.substr(0, printed.find('\n')), dump.countLine);
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), dump.countLine == "BTM parsed: 0" ? 1 : 11);
+        const long dumpMB = static_cast<long>(text.size() >> 20);
+        EXPECT_LE(growth, 2 * dumpMB) << "the dump holds " << dumpMB << " MB";
+    }
 }
 
 TEST(FeatureTestSampleTest, BuiltInDumpHasItsShapeAndTwoRecords) {

@@ -3,9 +3,6 @@
 #include "app/console/ConsoleSupport.h"
 #include "services/BTMScanner.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace qnt::BtmParseMode {
 
 std::string_view enabledText(const std::optional<bool>& enabled) {
@@ -16,10 +13,10 @@ std::string_view enabledText(const std::optional<bool>& enabled) {
 }
 
 int run(std::string_view dump, std::ostream& out) {
-    const std::vector<BTMItem> items = BTMScanner::parse(dump);
-    out << "BTM parsed: " << items.size() << '\n';
-    for (std::size_t i = 0; i < std::min<std::size_t>(items.size(), 10); ++i) {
-        const BTMItem& item = items[i];
+    // Ten are printed: the rest are counted, not kept, so the memory follows the dump's size.
+    const BTMScanner::DumpSummary summary = BTMScanner::summarize(dump, 10);
+    out << "BTM parsed: " << summary.count << '\n';
+    for (const BTMItem& item : summary.first) {
         // The dump is a file from anywhere: its texts are shown, never handed to the terminal.
         out << " - " << ConsoleSupport::printable(item.name) << " | " << ConsoleSupport::printable(item.developer)
             << " | " << ConsoleSupport::printable(item.type) << " | enabled=" << enabledText(item.enabled) << " | "

@@ -1,6 +1,7 @@
 #include "app/console/ConsoleSupport.h"
 
 #include "l10n/Formatters.h"
+#include "platform/FileWriting.h"
 #include "platform/PathUtils.h"
 #include "platform/Trash.h"
 #include "services/DeletionService.h"
@@ -10,9 +11,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <system_error>
+#include <unistd.h>
 
 namespace qnt::ConsoleSupport {
 
@@ -195,24 +196,25 @@ std::string protectedPlaceNote(const std::string& path) {
     return "（临时目录 " + printable(PathUtils::deletingLastComponent(path)) + " 是受保护的位置）";
 }
 
-bool writeBytes(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+std::optional<std::string> writeBytes(const std::string& path, std::string_view bytes) {
+    return FileWriting::replaceFileContent(path, bytes);
 }
 
-bool writeFilled(const std::string& path, std::size_t size, unsigned char value) {
+std::optional<std::string> writeFilled(const std::string& path, std::size_t size, unsigned char value) {
     return writeBytes(path, std::string(size, static_cast<char>(value)));
 }
 
-void putBackFromTrash(const std::optional<std::string>& trashedPath, const std::string& original) {
-    if (!trashedPath) {
-        return;
+void putBackFromTrash(const DeletionOutcome& outcome, const std::string& original) {
+    if (outcome.trashedURL) {
+        std::error_code error;
+        std::filesystem::rename(*outcome.trashedURL, original, error);
+        if (!error) {
+            std::filesystem::remove(Trash::infoFileFor(*outcome.trashedURL), error);
+        }
     }
-    std::error_code error;
-    std::filesystem::rename(*trashedPath, original, error);
-    if (!error) {
-        std::filesystem::remove(Trash::infoFileFor(*trashedPath), error);
+    // Innermost first; rmdir leaves a folder that holds anything, someone else's items included.
+    for (auto folder = outcome.madeTrashFolders.rbegin(); folder != outcome.madeTrashFolders.rend(); ++folder) {
+        (void)::rmdir(folder->c_str());
     }
 }
 

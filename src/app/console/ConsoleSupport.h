@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace qnt {
+struct DeletionOutcome;
+}
+
 // Small text and file helpers shared by the console self-test and feature test.
 namespace qnt::ConsoleSupport {
 
@@ -39,14 +43,16 @@ namespace qnt::ConsoleSupport {
 // protected place; else "".
 [[nodiscard]] std::string protectedPlaceNote(const std::string& path);
 
-// Writes bytes to path (created or truncated); false when that fails.
-bool writeBytes(const std::string& path, std::string_view bytes);
-// Writes size bytes of value to path (created or truncated); false when that fails.
-bool writeFilled(const std::string& path, std::size_t size, unsigned char value);
+// Writes bytes to path (created or truncated, never through a link): nothing, or "<path>: <why>"
+// when not all of them could be written (a full disk).
+[[nodiscard]] std::optional<std::string> writeBytes(const std::string& path, std::string_view bytes);
+// Writes size bytes of value to path, the same way.
+[[nodiscard]] std::optional<std::string> writeFilled(const std::string& path, std::size_t size, unsigned char value);
 
-// Puts an item that a test moved to the Trash back at original and drops its Trash record, so
-// that the test leaves nothing in the Trash. Does nothing without a Trash location; errors are
-// ignored (the item then stays in the Trash with its record).
-void putBackFromTrash(const std::optional<std::string>& trashedPath, const std::string& original);
+// Takes back a test's move to the Trash, whatever its outcome, so that the test leaves nothing in
+// the Trash: the item goes back from its Trash location to original with its record dropped, and
+// the Trash folders the move made are removed where they are empty (nothing else is). Errors are
+// ignored (the item then stays in the Trash with its record, and so do its folders).
+void putBackFromTrash(const DeletionOutcome& outcome, const std::string& original);
 
 } // namespace qnt::ConsoleSupport

@@ -55,11 +55,23 @@ void printDuplicates(std::ostream& out) {
     }
     constexpr std::size_t fileSize = 2'000'000;
     const std::string same(fileSize, static_cast<char>(0x5A));
-    for (int i = 0; i < 3; ++i) {
-        ConsoleSupport::writeBytes(folder + "/same_" + std::to_string(i) + ".bin", same);
+    // Files left short (a full disk) would find no duplicates, and the search would be blamed.
+    std::optional<std::string> notWritten;
+    for (int i = 0; i < 3 && !notWritten; ++i) {
+        notWritten = ConsoleSupport::writeBytes(folder + "/same_" + std::to_string(i) + ".bin", same);
     }
-    ConsoleSupport::writeFilled(folder + "/unique_a.bin", fileSize, 0x11);
-    ConsoleSupport::writeFilled(folder + "/unique_b.bin", fileSize, 0x22);
+    if (!notWritten) {
+        notWritten = ConsoleSupport::writeFilled(folder + "/unique_a.bin", fileSize, 0x11);
+    }
+    if (!notWritten) {
+        notWritten = ConsoleSupport::writeFilled(folder + "/unique_b.bin", fileSize, 0x22);
+    }
+    std::error_code ignored;
+    if (notWritten) {
+        out << "  结果: ❌ 已跳过: 无法写入测试文件 " << ConsoleSupport::printable(*notWritten) << '\n';
+        fs::remove_all(folder, ignored);
+        return;
+    }
 
     const ScanCancellation scanCancellation;
     const FileNode::Ptr root = DiskScanner::scan(folder, 1'000'000, scanCancellation, [](const ScanProgress&) {});
@@ -80,7 +92,6 @@ void printDuplicates(std::ostream& out) {
             out << "  结果: ❌ 未找到重复组\n";
         }
     }
-    std::error_code ignored;
     fs::remove_all(folder, ignored);
 }
 
@@ -114,10 +125,13 @@ void printPermanentDeletion(std::ostream& out) {
     // Nothing there counts as deleted for the service, so a folder that was never made would pass.
     std::error_code notMade;
     fs::create_directory(folder, notMade);
-    if (notMade || !ConsoleSupport::writeFilled(folder + "/data.bin", 4096, 0x07)) {
-        const std::error_code reason = notMade ? notMade : std::error_code(errno, std::generic_category());
-        out << "永久删除: ❌ 已跳过: 无法创建测试目录 " << ConsoleSupport::printable(folder) << ": " << reason.message()
+    if (notMade) {
+        out << "永久删除: ❌ 已跳过: 无法创建测试目录 " << ConsoleSupport::printable(folder) << ": " << notMade.message()
             << '\n';
+        return;
+    }
+    if (const auto notWritten = ConsoleSupport::writeFilled(folder + "/data.bin", 4096, 0x07)) {
+        out << "永久删除: ❌ 已跳过: 无法写入测试文件 " << ConsoleSupport::printable(*notWritten) << '\n';
         std::error_code ignored;
         fs::remove_all(folder, ignored);
         return;

@@ -167,9 +167,21 @@ void printDetachTest(std::ostream& out) {
     if (fs::create_directory(base, notMade); !notMade) {
         fs::create_directories(base + "/sub/deep", notMade);
     }
-    ConsoleSupport::writeFilled(base + "/a.bin", 3000, 0x01);
-    ConsoleSupport::writeFilled(base + "/sub/b.bin", 5000, 0x02);
-    ConsoleSupport::writeFilled(base + "/sub/deep/c.bin", 1000, 0x03);
+    // A file left short (a full disk) would still give the tree its shape, and the checks would
+    // pass on what was never written.
+    std::optional<std::string> notWritten;
+    if (!notMade) {
+        const struct {
+            const char* name;
+            std::size_t size;
+            unsigned char value;
+        } files[] = {{"/a.bin", 3000, 0x01}, {"/sub/b.bin", 5000, 0x02}, {"/sub/deep/c.bin", 1000, 0x03}};
+        for (const auto& file : files) {
+            if (!notWritten) {
+                notWritten = ConsoleSupport::writeFilled(base + file.name, file.size, file.value);
+            }
+        }
+    }
 
     const ScanCancellation cancellation;
     const FileNode::Ptr root = DiskScanner::scan(base, 0, cancellation, [](const ScanProgress&) {});
@@ -182,7 +194,9 @@ void printDetachTest(std::ostream& out) {
             }
         }
     }
-    if (sub) {
+    if (notWritten) {
+        out << "  ❌ 无法构建测试树: 无法写入测试文件 " << ConsoleSupport::printable(*notWritten) << '\n';
+    } else if (sub) {
         root->finalizeTree();
         const std::int64_t rootSize = root->size;
         const std::int64_t rootFiles = root->fileCount;
@@ -214,10 +228,17 @@ void printDetachTest(std::ostream& out) {
             << '\n';
         return;
     }
+    if (notWritten) {
+        out << "  ❌ 已跳过移到废纸篓: 无法写入测试文件 " << ConsoleSupport::printable(*notWritten) << '\n';
+        fs::remove_all(base, ignored);
+        return;
+    }
     const auto outcomes = DeletionService::deleteItems({base}, DeletionMode::trash, std::nullopt, false);
+    if (!outcomes.empty()) {
+        ConsoleSupport::putBackFromTrash(outcomes.front(), base);
+    }
     if (!outcomes.empty() && outcomes.front().success) {
         out << "  ✅ 目录已移到废纸篓\n";
-        ConsoleSupport::putBackFromTrash(outcomes.front().trashedURL, base);
         fs::remove_all(base, ignored);
     } else {
         const auto message = outcomes.empty() ? std::nullopt : outcomes.front().message;
@@ -232,14 +253,19 @@ void printTrashRoundTrip(std::ostream& out) {
     const std::string file = ConsoleSupport::temporaryPath("tarnivale-selftest-" + ConsoleSupport::newUuid() + ".txt");
     if (const auto notMade = FileWriting::replaceFileContent(file, "tarnivale")) {
         out << "  ❌ 已跳过移到废纸篓: 无法创建临时文件 " << ConsoleSupport::printable(*notMade) << '\n';
+        std::error_code ignored;
+        fs::remove(file, ignored); // made but not filled (a full disk)
     } else if (const auto outcomes = DeletionService::deleteItems({file}, DeletionMode::trash, std::nullopt, false);
                !outcomes.empty() && outcomes.front().success) {
         out << "  ✅ 临时文件已移到废纸篓: " << ConsoleSupport::printable(outcomes.front().trashedURL.value_or("-"))
             << '\n';
-        ConsoleSupport::putBackFromTrash(outcomes.front().trashedURL, file);
+        ConsoleSupport::putBackFromTrash(outcomes.front(), file);
         std::error_code ignored;
         fs::remove(file, ignored);
     } else {
+        if (!outcomes.empty()) {
+            ConsoleSupport::putBackFromTrash(outcomes.front(), file);
+        }
         const auto message = outcomes.empty() ? std::nullopt : outcomes.front().message;
         out << "  ❌ 删除失败: " << ConsoleSupport::printable(message.value_or("unknown"))
             << ConsoleSupport::protectedPlaceNote(file) << '\n';

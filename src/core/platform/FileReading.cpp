@@ -2,6 +2,7 @@
 
 #include "platform/FileDescriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,11 +21,16 @@ std::optional<std::string> readRegularFile(const std::string& path, std::size_t 
     if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) >= limit) {
         return std::nullopt;
     }
-    // The file may grow between fstat and read: never take in more than the limit.
-    std::string bytes(limit, '\0');
+    // The file may grow between fstat and read: never take in more than the limit. Room for what
+    // it holds now and one byte more (which tells of growth) is made at first, rather than the
+    // limit: a small file costs no more than its size.
+    std::string bytes(std::min(limit, static_cast<std::size_t>(st.st_size) + 1), '\0');
     std::size_t total = 0;
     while (total < limit) {
-        const ssize_t got = read(fd.get(), bytes.data() + total, limit - total);
+        if (total == bytes.size()) {
+            bytes.resize(std::min(limit, bytes.size() * 2));
+        }
+        const ssize_t got = read(fd.get(), bytes.data() + total, bytes.size() - total);
         if (got < 0 && errno == EINTR) {
             continue;
         }

@@ -106,7 +106,7 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-int makeFolders(const std::string& path, mode_t mode) {
+int makeFolders(const std::string& path, mode_t mode, std::vector<std::string>* made) {
     if (path.empty()) {
         return ENOENT;
     }
@@ -119,7 +119,7 @@ int makeFolders(const std::string& path, mode_t mode) {
     }
     const std::string parent = PathUtils::deletingLastComponent(path);
     if (!parent.empty() && parent != path) {
-        if (const int error = makeFolders(parent, mode); error != 0) {
+        if (const int error = makeFolders(parent, mode, made); error != 0) {
             return error;
         }
     }
@@ -132,6 +132,9 @@ int makeFolders(const std::string& path, mode_t mode) {
             return errno;
         }
         return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    }
+    if (made != nullptr) {
+        made->push_back(path);
     }
     return 0;
 }

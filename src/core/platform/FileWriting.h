@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 namespace qnt::FileWriting {
 
@@ -11,8 +12,8 @@ namespace qnt::FileWriting {
 // what exists already is left as it is, and an existing component may be a link to a folder.
 // 0 when path is a folder afterwards (also when another process made it meanwhile); ENOTDIR when
 // it or a folder above it is something else; else the errno of the step that failed (ENOENT for
-// an empty path).
-[[nodiscard]] int makeFolders(const std::string& path, mode_t mode = 0700);
+// an empty path). Each folder this call made itself is added to made, when given, outermost first.
+[[nodiscard]] int makeFolders(const std::string& path, mode_t mode = 0700, std::vector<std::string>* made = nullptr);
 
 // Writes all of bytes to the open file, going on after short writes and interruptions. 0, or the
 // errno of the write that failed (EIO when one wrote nothing).

@@ -103,7 +103,7 @@ std::optional<Mount> parseLine(std::string_view line) {
     mount.readOnly = readOnlyIn(nextField(line));
     while (!line.empty() && nextField(line) != "-") {
     }
-    nextField(line);
+    mount.fileSystemType = decoded(nextField(line)).value_or(std::string());
     nextField(line);
     mount.fileSystemReadOnly = readOnlyIn(nextField(line));
     return mount;

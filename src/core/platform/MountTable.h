@@ -18,6 +18,7 @@ struct Mount {
     long long parentId = 0;          // the mount it is attached to (0: not known)
     bool readOnly = false;           // this mount is read-only ("ro" among its own options)
     bool fileSystemReadOnly = false; // the file system itself is ("ro" among its options after "-")
+    std::string fileSystemType{};    // as listed after "-" ("ext4", "overlay", "tmpfs"); empty when absent
     // A later mount covers it: one attached at the same place on top of it, or one attached to the
     // same parent at a folder above its mount point, or it lies on a mount so covered. Nothing of
     // it can be reached at its mount point any more; it still holds its files, reached elsewhere.

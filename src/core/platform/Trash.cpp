@@ -1,5 +1,6 @@
 #include "platform/Trash.h"
 
+#include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileWriting.h"
 #include "platform/MountTable.h"
@@ -66,19 +67,24 @@ std::string topDirectory(const std::string& realFolder, dev_t device, std::strin
     return current;
 }
 
-// The folder name inside dirFd, made when missing, opened when it is our own real folder that we
-// may write to; a link planted there could otherwise send the item elsewhere.
-FileDescriptor ownFolder(int dirFd, const char* name, int& error) {
-    if (::mkdirat(dirFd, name, 0700) != 0 && errno != EEXIST) {
+// The folder name inside dirFd (whose path is dirPath), made when missing, opened when it is our
+// own real folder that we may write to; a link planted there could otherwise send the item
+// elsewhere. A folder it makes is added to made.
+FileDescriptor ownFolder(int dirFd, const std::string& dirPath, const std::string& name, int& error,
+                         std::vector<std::string>& made) {
+    if (::mkdirat(dirFd, name.c_str(), 0700) == 0) {
+        made.push_back(PathUtils::appending(dirPath, name));
+    } else if (errno != EEXIST) {
         error = errno;
         return FileDescriptor();
     }
-    FileDescriptor fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor fd(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!fd.valid()) {
         // O_NOFOLLOW and O_DIRECTORY together report a link as ENOTDIR: told apart for the message.
         struct stat entry {};
-        error = errno == ENOTDIR && ::fstatat(dirFd, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)
+        error = errno == ENOTDIR && ::fstatat(dirFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISLNK(entry.st_mode)
                     ? ELOOP
                     : errno;
         return fd;
@@ -88,7 +94,7 @@ FileDescriptor ownFolder(int dirFd, const char* name, int& error) {
         return FileDescriptor();
     }
     // Known before anything is written, rather than blamed on the item when its move is refused.
-    if (::faccessat(dirFd, name, W_OK | X_OK, AT_EACCESS) != 0) {
+    if (::faccessat(dirFd, name.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
         error = errno;
         return FileDescriptor();
     }
@@ -105,9 +111,11 @@ struct TrashFolder {
 // The Trash at the top of a mount: "$topdir/.Trash/$uid" when "$topdir/.Trash" is a real folder
 // (not a link) with the sticky bit, as an administrator sets it up for everyone, else
 // "$topdir/.Trash-$uid". Both are made when missing, private to the user.
-TrashFolder topTrash(const std::string& topDir, dev_t device) {
+TrashFolder topTrash(const std::string& topDir, dev_t device, std::vector<std::string>& made) {
     TrashFolder trash;
-    const FileDescriptor top(::open(topDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Only passed through: a top folder that others may enter but not list (mode 0711) still
+    // holds a Trash of theirs.
+    const FileDescriptor top(::open(topDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
     if (!top.valid() || ::fstat(top.get(), &st) != 0) {
         trash.error = errno;
@@ -126,7 +134,7 @@ TrashFolder topTrash(const std::string& topDir, dev_t device) {
         int ignored = 0;
         if (sharedFd.valid() && ::fstat(sharedFd.get(), &opened) == 0 && opened.st_ino == shared.st_ino &&
             (opened.st_mode & S_ISVTX) != 0) {
-            trash.fd = ownFolder(sharedFd.get(), uid.c_str(), ignored);
+            trash.fd = ownFolder(sharedFd.get(), PathUtils::appending(topDir, ".Trash"), uid, ignored, made);
             if (trash.fd.valid()) {
                 trash.path = PathUtils::appending(topDir, ".Trash/" + uid);
                 return trash;
@@ -134,7 +142,7 @@ TrashFolder topTrash(const std::string& topDir, dev_t device) {
         }
     }
     const std::string own = ".Trash-" + uid;
-    trash.fd = ownFolder(top.get(), own.c_str(), trash.error);
+    trash.fd = ownFolder(top.get(), topDir, own, trash.error, made);
     trash.path = PathUtils::appending(topDir, own);
     return trash;
 }
@@ -215,18 +223,33 @@ std::string candidateName(const std::string& name, int attempt) {
     return truncated(name.substr(0, dot), limit - counter.size() - extension.size()) + counter + extension;
 }
 
+// Why a rename from the folder parentFd into the Trash's files folder filesFd (filesPath) failed
+// with EXDEV: the files folder lies on another mount or device than the item (a disk bound there),
+// or else the item's file system itself refuses the move (an overlay cannot rename a folder of its
+// lower layer), named by the top of the item's mount.
+TrashResult crossDeviceFailure(int parentFd, int filesFd, const std::string& filesPath, const std::string& itemTop) {
+    const auto item = FileAttributes::of(parentFd, "");
+    const auto files = FileAttributes::of(filesFd, "");
+    if (item && files && (item->isOtherMount(*files) || item->device != files->device)) {
+        return trashFailure(EXDEV, filesPath);
+    }
+    TrashResult result = failure(EXDEV);
+    result.refusedByFileSystemAt = itemTop;
+    return result;
+}
+
 // Moves the item into the open Trash folder trashFd (trashPath), recording recordedPath as its
-// original place. A move that would have to leave the mount is reported as the Trash being unusable
-// on unusableOn.
+// original place. itemTop is the top folder of the item's mount. The folders it makes are added to
+// made.
 TrashResult moveInto(int trashFd, const std::string& trashPath, int parentFd, const std::string& name,
-                     const std::string& recordedPath, bool isFolder, const std::string& unusableOn,
-                     const ItemCheck& isExpected) {
+                     const std::string& recordedPath, bool isFolder, const std::string& itemTop,
+                     const ItemCheck& isExpected, std::vector<std::string>& made) {
     int error = 0;
-    const FileDescriptor filesFd = ownFolder(trashFd, "files", error);
+    const FileDescriptor filesFd = ownFolder(trashFd, trashPath, "files", error, made);
     if (!filesFd.valid()) {
         return trashFailure(error, trashPath + "/files");
     }
-    const FileDescriptor infoFd = ownFolder(trashFd, "info", error);
+    const FileDescriptor infoFd = ownFolder(trashFd, trashPath, "info", error, made);
     if (!infoFd.valid()) {
         return trashFailure(error, trashPath + "/info");
     }
@@ -273,8 +296,11 @@ TrashResult moveInto(int trashFd, const std::string& trashPath, int parentFd, co
             return result;
         }
         ::unlinkat(infoFd.get(), infoName.c_str(), 0);
+        if (error == EXDEV) {
+            return crossDeviceFailure(parentFd, filesFd.get(), trashPath + "/files", itemTop);
+        }
         if (error != EEXIST) {
-            return failure(error, error == EXDEV ? unusableOn : std::string());
+            return failure(error);
         }
     }
     return failure(EEXIST);
@@ -305,6 +331,20 @@ Placement placementOf(int parentFd, const std::string& realParent, const struct 
     placement.topDirectory =
         topDirectory(realParent, item.st_dev, itemMount != nullptr ? itemMount->mountPoint : std::string());
     return placement;
+}
+
+// The home trash, made with every missing folder above it (each added to made), opened; an invalid
+// descriptor, with failure set, where it cannot be.
+FileDescriptor openHomeTrash(const std::string& homeTrash, std::vector<std::string>& made, TrashResult& failed) {
+    if (int error = FileWriting::makeFolders(homeTrash, 0700, &made); error != 0) {
+        failed = trashFailure(error, homeTrash);
+        return FileDescriptor();
+    }
+    FileDescriptor trashFd(::open(homeTrash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!trashFd.valid()) {
+        failed = trashFailure(errno, homeTrash);
+    }
+    return trashFd;
 }
 
 // The original place as a top-level Trash records it: relative to the top directory.
@@ -359,24 +399,23 @@ TrashResult moveToTrash(int parentFd, const std::string& realParent, const std::
     const bool isFolder = S_ISDIR(item.st_mode);
 
     const Placement placement = placementOf(parentFd, realParent, item, homeTrash, mounts);
+    std::vector<std::string> made;
+    TrashResult result;
     if (placement.homeTrash) {
-        if (int error = FileWriting::makeFolders(homeTrash); error != 0) {
-            return trashFailure(error, homeTrash);
+        const FileDescriptor trashFd = openHomeTrash(homeTrash, made, result);
+        if (trashFd.valid()) {
+            result = moveInto(trashFd.get(), homeTrash, parentFd, name, originalPath, isFolder, placement.topDirectory,
+                              isExpected, made);
         }
-        const FileDescriptor trashFd(::open(homeTrash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!trashFd.valid()) {
-            return trashFailure(errno, homeTrash);
-        }
-        return moveInto(trashFd.get(), homeTrash, parentFd, name, originalPath, isFolder, placement.topDirectory,
-                        isExpected);
+    } else if (const TrashFolder trash = topTrash(placement.topDirectory, item.st_dev, made); !trash.fd.valid()) {
+        result =
+            trash.path.empty() ? failure(trash.error, placement.topDirectory) : trashFailure(trash.error, trash.path);
+    } else {
+        result = moveInto(trash.fd.get(), trash.path, parentFd, name, relativeTo(placement.topDirectory, originalPath),
+                          isFolder, placement.topDirectory, isExpected, made);
     }
-    const TrashFolder trash = topTrash(placement.topDirectory, item.st_dev);
-    if (!trash.fd.valid()) {
-        return trash.path.empty() ? failure(trash.error, placement.topDirectory)
-                                  : trashFailure(trash.error, trash.path);
-    }
-    return moveInto(trash.fd.get(), trash.path, parentFd, name, relativeTo(placement.topDirectory, originalPath),
-                    isFolder, placement.topDirectory, isExpected);
+    result.madeFolders = std::move(made);
+    return result;
 }
 
 bool isTrashFolderOrInside(const std::string& realPath, const std::string& homeTrash) {

@@ -24,9 +24,17 @@ struct TrashResult {
     // used, or the move would have to leave the mount): the top folder of that mount. Empty
     // otherwise.
     std::string unusableTrashOn;
+    // On failure, when the item's own file system refused to move it within itself (EXDEV with
+    // the Trash folder on the item's mount and device, as an overlay refuses for a folder of its
+    // lower layer): the top folder of that mount. Empty otherwise; the Trash folder that lies on
+    // another disk is named in trashFolder instead.
+    std::string refusedByFileSystemAt;
     // On failure: the item was not the one the caller expected when it was to be moved (see
     // moveToTrash); nothing was moved and no record is left.
     bool itemChanged = false;
+    // The folders this call made (the Trash, its files and info folders, and the folders above
+    // a home trash that were missing), outermost first; set on success and on failure alike.
+    std::vector<std::string> madeFolders;
 };
 
 // The freedesktop.org Trash: the home trash for items on the home trash's mount, else the Trash

@@ -6,10 +6,15 @@
 #include "services/AdminAuthorizer.h"
 #include "services/InventoryText.h"
 
-#include <map>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
 #include <utility>
 
 namespace qnt {
@@ -94,96 +99,302 @@ private:
     std::size_t m_pos = 0;
 };
 
-// Splits at every line-break character (LF, VT, FF, CR, NEL, LS, PS) of well-formed UTF-8 text.
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        auto byte = static_cast<unsigned char>(text[pos]);
-        std::size_t breakLength = 0;
-        if (byte >= 0x0A && byte <= 0x0D) {
-            breakLength = 1;
-        } else if (byte == 0xC2 && pos + 1 < text.size() && static_cast<unsigned char>(text[pos + 1]) == 0x85) {
-            breakLength = 2;
-        } else if (byte == 0xE2 && pos + 2 < text.size() && static_cast<unsigned char>(text[pos + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[pos + 2]) == 0xA8 ||
-                    static_cast<unsigned char>(text[pos + 2]) == 0xA9)) {
-            breakLength = 3;
-        }
-        if (breakLength == 0) {
-            ++pos;
-            continue;
-        }
-        lines.push_back(text.substr(start, pos - start));
-        pos += breakLength;
-        start = pos;
+// The length of the line break (LF, VT, FF, CR, NEL, LS, PS) starting at text[pos]; 0 for none.
+std::size_t breakLengthAt(std::string_view text, std::size_t pos) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (byte(pos) >= 0x0A && byte(pos) <= 0x0D) {
+        return 1;
     }
-    lines.push_back(text.substr(start));
-    return lines;
+    if (byte(pos) == 0xC2 && pos + 1 < text.size() && byte(pos + 1) == 0x85) {
+        return 2;
+    }
+    if (byte(pos) == 0xE2 && pos + 2 < text.size() && byte(pos + 1) == 0x80 &&
+        (byte(pos + 2) == 0xA8 || byte(pos + 2) == 0xA9)) {
+        return 3;
+    }
+    return 0;
 }
 
-using Record = std::map<std::string, std::string, std::less<>>;
+// Where the line holding text[pos] ends: the next line break, or the end of the text.
+std::size_t lineEnd(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && breakLengthAt(text, pos) == 0) {
+        ++pos;
+    }
+    return pos;
+}
 
-// First pass: the records, each a map of lower-cased keys to values, in dump order.
-std::vector<Record> splitRecords(std::string_view dump) {
-    std::vector<Record> records;
-    std::optional<Record> current;
-    auto close = [&] {
-        if (current && !current->empty()) {
-            records.push_back(std::move(*current));
+bool isAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
         }
+    }
+    return true;
+}
+
+// Whether text in Unicode lower case is lower (ASCII, already lower case). Nothing is allocated
+// for ASCII text; other text can shrink at most fourfold when lowered (a three-byte Kelvin sign
+// becomes "k"), so only text that short is lowered.
+bool lowersTo(std::string_view text, std::string_view lower) {
+    if (isAscii(text)) {
+        if (text.size() != lower.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+            if (c != lower[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return text.size() <= 4 * lower.size() && UnicodeText::lowercased(text) == lower;
+}
+
+// The keys the fields are read from: a record keeps nothing else, so that a record of any length
+// costs no more than these.
+enum Key : std::size_t {
+    kDisplayName,
+    kName,
+    kLabel,
+    kUrl,
+    kCachedUrl,
+    kPath,
+    kBundleIdentifier,
+    kIdentifier,
+    kUuid,
+    kItemId,
+    kDeveloperName,
+    kDeveloper,
+    kTeamIdentifier,
+    kType,
+    kItemType,
+    kKind,
+    kDisposition,
+    kStatus,
+    kState,
+    kEnabled,
+    kKeyCount,
+};
+constexpr std::array<std::string_view, kKeyCount> kKeyNames{
+    "display name",
+    "name",
+    "label",
+    "url",
+    "cached url",
+    "path",
+    "bundle identifier",
+    "identifier",
+    "uuid",
+    "item id",
+    "developer name",
+    "developer",
+    "team identifier",
+    "type",
+    "item type",
+    "kind",
+    "disposition",
+    "status",
+    "state",
+    "enabled",
+};
+
+std::optional<Key> knownKey(std::string_view key) {
+    for (std::size_t i = 0; i < kKeyCount; ++i) {
+        if (lowersTo(key, kKeyNames[i])) {
+            return static_cast<Key>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+// One record as its lines are read: the values of the known keys (views into the dump; a later
+// line with the same key replaces the earlier one), and whether it holds any property at all.
+struct Record {
+    std::array<std::string_view, kKeyCount> values{};
+    bool holdsAny = false;
+
+    [[nodiscard]] std::string_view firstOf(std::initializer_list<Key> keys) const {
+        for (const Key key : keys) {
+            if (!values[key].empty()) {
+                return values[key];
+            }
+        }
+        return {};
+    }
+};
+
+// Reads the dump's records in order, calling onRecord with each record that holds a property.
+template <typename OnRecord> void forEachRecord(std::string_view dump, const OnRecord& onRecord) {
+    Record current;
+    bool inRecord = false;
+    const auto close = [&] {
+        if (inRecord && current.holdsAny) {
+            onRecord(current);
+        }
+        current = Record{};
     };
-    for (std::string_view rawLine : splitLines(dump)) {
-        std::string_view line = trimSpacesAndTabs(rawLine);
+    for (std::size_t start = 0; start <= dump.size();) {
+        const std::size_t end = lineEnd(dump, start);
+        const std::string_view line = trimSpacesAndTabs(dump.substr(start, end - start));
+        start = end == dump.size() ? end + 1 : end + breakLengthAt(dump, end);
         if (line.empty()) {
             continue;
         }
         if (isRecordHeader(line)) {
             close();
-            current.emplace();
+            inRecord = true;
             continue;
         }
-        if (!current || line == "}" || line == "Properties: {") {
+        if (!inRecord || line == "}" || line == "Properties: {") {
             continue;
         }
-        std::size_t colon = line.find(':');
+        const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) {
             continue;
         }
-        std::string key = UnicodeText::lowercased(trimByte(trimSpacesAndTabs(line.substr(0, colon)), '"'));
+        const std::string_view key = trimByte(trimSpacesAndTabs(line.substr(0, colon)), '"');
         std::string_view value = trimByte(trimSpacesAndTabs(line.substr(colon + 1)), '"');
         if (value == "{") {
             value = {};
         }
-        if (key.empty() || value.empty() || UnicodeText::lowercased(value) == "(null)") {
+        if (key.empty() || value.empty() || lowersTo(value, "(null)")) {
             continue;
         }
-        (*current)[key] = std::string(value);
-    }
-    close();
-    return records;
-}
-
-std::string firstOf(const Record& record, std::initializer_list<std::string_view> keys) {
-    for (std::string_view key : keys) {
-        if (auto it = record.find(key); it != record.end()) {
-            return it->second;
+        current.holdsAny = true;
+        if (const auto known = knownKey(key)) {
+            current.values[*known] = value;
         }
     }
-    return {};
+    close();
 }
 
-std::optional<bool> enabledState(const Record& record, const std::string& disposition) {
-    std::string lower = UnicodeText::lowercased(disposition);
+std::optional<bool> enabledState(const Record& record, std::string_view disposition) {
+    const std::string lower = UnicodeText::lowercased(disposition);
     if (contains(lower, "enabled") || contains(lower, "allowed")) {
         return !(contains(lower, "disabled") || contains(lower, "not allowed"));
     }
-    if (auto it = record.find("enabled"); it != record.end()) {
-        std::string value = UnicodeText::lowercased(it->second);
+    if (const std::string_view enabled = record.values[kEnabled]; !enabled.empty()) {
+        const std::string value = UnicodeText::lowercased(enabled);
         return value == "1" || value == "true" || value == "yes";
     }
     return std::nullopt;
+}
+
+// The ids met so far in one dump, for dropping a record whose id came earlier. Each is kept in 8
+// bytes, as where its text starts in the dump (its end is found again on its line) or as the
+// record number it is: copies of the texts would cost several times the dump.
+class SeenIds {
+public:
+    explicit SeenIds(std::string_view dump) : m_dump(dump), m_slots(1024, kEmpty) {}
+
+    // Whether id (a value in the dump, or the record number when numberId is set) is met for the
+    // first time; it is remembered.
+    bool insert(std::string_view id, std::optional<std::size_t> numberId) {
+        const std::uint64_t entry =
+            numberId ? (kNumberTag | *numberId) : static_cast<std::uint64_t>(id.data() - m_dump.data());
+        char digits[24];
+        const std::string_view text = textOf(entry, digits);
+        std::size_t slot = std::hash<std::string_view>{}(text) & (m_slots.size() - 1);
+        for (; m_slots[slot] != kEmpty; slot = (slot + 1) & (m_slots.size() - 1)) {
+            char otherDigits[24];
+            if (textOf(m_slots[slot], otherDigits) == text) {
+                return false;
+            }
+        }
+        m_slots[slot] = entry;
+        if (++m_count * 4 > m_slots.size() * 3) {
+            grow();
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+    static constexpr std::uint64_t kNumberTag = std::uint64_t{1} << 63;
+
+    // The id's text: the record number in decimal, or the value from its start to the end of its
+    // line, without the spaces, tabs and double quotes that end it there.
+    std::string_view textOf(std::uint64_t entry, char (&digits)[24]) const {
+        if ((entry & kNumberTag) != 0) {
+            const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), entry & ~kNumberTag);
+            return {digits, static_cast<std::size_t>(end - digits)};
+        }
+        const auto start = static_cast<std::size_t>(entry);
+        std::string_view rest = m_dump.substr(start, lineEnd(m_dump, start) - start);
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) {
+            rest.remove_suffix(1);
+        }
+        while (!rest.empty() && rest.back() == '"') {
+            rest.remove_suffix(1);
+        }
+        return rest;
+    }
+
+    void grow() {
+        std::vector<std::uint64_t> old(m_slots.size() * 2, kEmpty);
+        old.swap(m_slots);
+        for (const std::uint64_t entry : old) {
+            if (entry == kEmpty) {
+                continue;
+            }
+            char digits[24];
+            std::size_t slot = std::hash<std::string_view>{}(textOf(entry, digits)) & (m_slots.size() - 1);
+            while (m_slots[slot] != kEmpty) {
+                slot = (slot + 1) & (m_slots.size() - 1);
+            }
+            m_slots[slot] = entry;
+        }
+    }
+
+    std::string_view m_dump;
+    std::vector<std::uint64_t> m_slots; // a power of two of them, at most three quarters used
+    std::size_t m_count = 0;
+};
+
+// Calls onItem(number, makeItem) for each record that gives an item, in order: number counts the
+// items from 0, and makeItem() builds the item, for a caller that needs it.
+template <typename OnItem> void forEachItem(std::string_view dump, const OnItem& onItem) {
+    if (!PathUtils::isValidUtf8(dump)) {
+        return;
+    }
+    SeenIds seen(dump);
+    std::size_t recordNumber = 0;
+    std::size_t itemNumber = 0;
+    forEachRecord(dump, [&](const Record& record) {
+        const std::size_t number = recordNumber++;
+        std::string_view identifier = record.firstOf({kBundleIdentifier, kIdentifier, kUuid, kItemId});
+        if (lowersTo(identifier, "unknown developer")) {
+            identifier = {};
+        }
+        const std::string_view url = record.firstOf({kUrl, kCachedUrl, kPath});
+        std::string name(record.firstOf({kDisplayName, kName, kLabel}));
+        if (name.empty()) {
+            name = PathUtils::lastComponent(url);
+            if (name.empty()) {
+                return;
+            }
+        }
+        std::string_view id = record.values[kUuid];
+        if (id.empty()) {
+            id = !identifier.empty() ? identifier : url;
+        }
+        if (!seen.insert(id, id.empty() ? std::optional<std::size_t>(number) : std::nullopt)) {
+            return;
+        }
+        onItem(itemNumber++, [&] {
+            BTMItem item;
+            item.id = id.empty() ? std::to_string(number) : std::string(id);
+            item.name = std::move(name);
+            item.developer = record.firstOf({kDeveloperName, kDeveloper, kTeamIdentifier});
+            item.type = record.firstOf({kType, kItemType, kKind});
+            item.identifier = identifier;
+            item.url = url;
+            item.disposition = record.firstOf({kDisposition, kStatus, kState});
+            item.enabled = enabledState(record, item.disposition);
+            return item;
+        });
+    });
 }
 
 bool isExecutableFile(const std::string& path) {
@@ -229,47 +440,19 @@ bool isRecordHeader(std::string_view line) {
 
 std::vector<BTMItem> parse(std::string_view dump) {
     std::vector<BTMItem> items;
-    if (!PathUtils::isValidUtf8(dump)) {
-        return items;
-    }
-    std::vector<Record> records = splitRecords(dump);
-    std::unordered_set<std::string> seenIDs;
-    for (std::size_t number = 0; number < records.size(); ++number) {
-        const Record& record = records[number];
-        BTMItem item;
-        item.name = firstOf(record, {"display name", "name", "label"});
-        item.url = firstOf(record, {"url", "cached url", "path"});
-        item.identifier = firstOf(record, {"bundle identifier", "identifier", "uuid", "item id"});
-        item.developer = firstOf(record, {"developer name", "developer", "team identifier"});
-        item.type = firstOf(record, {"type", "item type", "kind"});
-        item.disposition = firstOf(record, {"disposition", "status", "state"});
-
-        if (UnicodeText::lowercased(item.identifier) == "unknown developer") {
-            item.identifier.clear();
-        }
-        if (item.name.empty()) {
-            item.name = PathUtils::lastComponent(item.url);
-            if (item.name.empty()) {
-                continue;
-            }
-        }
-        std::string uuid = firstOf(record, {"uuid"});
-        if (!uuid.empty()) {
-            item.id = uuid;
-        } else if (!item.identifier.empty()) {
-            item.id = item.identifier;
-        } else if (!item.url.empty()) {
-            item.id = item.url;
-        } else {
-            item.id = std::to_string(number);
-        }
-        if (!seenIDs.insert(item.id).second) {
-            continue;
-        }
-        item.enabled = enabledState(record, item.disposition);
-        items.push_back(std::move(item));
-    }
+    forEachItem(dump, [&](std::size_t, const auto& makeItem) { items.push_back(makeItem()); });
     return items;
+}
+
+DumpSummary summarize(std::string_view dump, std::size_t keep) {
+    DumpSummary summary;
+    forEachItem(dump, [&](std::size_t number, const auto& makeItem) {
+        if (number < keep) {
+            summary.first.push_back(makeItem());
+        }
+        ++summary.count;
+    });
+    return summary;
 }
 
 std::vector<BTMItem> scanWithAdministrator(const std::string& toolPath, const AdminRunner& runner) {

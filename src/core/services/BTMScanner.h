@@ -69,8 +69,18 @@ inline constexpr std::string_view authorizationFailedReason = "管理员授权�
 
 // Parses a dump into its records, in record order. Never fails: lines that fit no rule are
 // skipped, records without a usable name or with a repeated id are dropped, and text that is not
-// well-formed UTF-8 holds no records.
+// well-formed UTF-8 holds no records. Besides the items it returns, it holds the record being read
+// and 8 bytes per id met.
 [[nodiscard]] std::vector<BTMItem> parse(std::string_view dump);
+
+// How many items parse would give, and the first keep of them.
+struct DumpSummary {
+    std::size_t count = 0;
+    std::vector<BTMItem> first;
+};
+// The same reading, keeping only the first keep items: beside the dump it holds the record being
+// read and 8 bytes per id met (for the ids' table, up to twice that while it grows).
+[[nodiscard]] DumpSummary summarize(std::string_view dump, std::size_t keep);
 
 // Whether one line (already trimmed of spaces and tabs) opens a record: "#1", "Item 1" or
 // "- item: 1", each optionally followed by ":", in any letter case.

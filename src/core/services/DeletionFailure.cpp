@@ -84,6 +84,18 @@ std::string errorText(int error, const std::string& path, DeletionMode mode) {
     }
 }
 
+// The text for a move that the file system mounted at top refused to make within itself, with the
+// file system's type where the mount table tells it.
+std::string fileSystemRefusalText(const std::string& top) {
+    const auto mounts = MountTable::current();
+    const Mount* mount = mounts ? MountTable::holding(*mounts, top) : nullptr;
+    if (mount != nullptr && !mount->fileSystemType.empty()) {
+        return L10n::format("挂载在「%@」的文件系统（%@）不能在其内部移动该项目，项目未被移动",
+                            {oneLineText(mount->mountPoint), oneLineText(mount->fileSystemType)});
+    }
+    return L10n::format("挂载在「%@」的文件系统不能在其内部移动该项目，项目未被移动", {oneLineText(top)});
+}
+
 // text, the cause of a permission failure on the entry name in the open folder dirFd: an
 // application bundle of another account is named first with its owner, so that the user sees
 // whose it is and that this account is not.
@@ -152,6 +164,11 @@ std::string obstacleText(const ObstacleAt& obstacle, DeletionMode mode) {
     case Obstacle::appendOnly:
         return L10n::format("「%@」被标记为只可追加（chattr +a）：无法删除或移动它及其中的内容，管理员也不例外；请先去掉该标记（chattr -a）", {where});
     case Obstacle::unwritableFolder:
+        if (obstacle.owner == ::geteuid()) {
+            // This account's own folder: its mode, not its owner, is what stands in the way (so
+            // too for root without the right to override permissions).
+            return L10n::format("文件夹「%@」的权限不允许写入，连它的所有者（当前账户）也不能写入，其中的项目无法移动或删除；请先为它加上写入权限", {where});
+        }
         if (mode == DeletionMode::permanent && ::geteuid() != 0) {
             return L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试", {where, UserDatabase::accountName(obstacle.owner)});
         }
@@ -162,6 +179,9 @@ std::string obstacleText(const ObstacleAt& obstacle, DeletionMode mode) {
         }
         return L10n::format("「%@」属于 %@，而它所在的文件夹只允许项目的所有者移动或删除其中的项目", {where, UserDatabase::accountName(obstacle.owner)});
     case Obstacle::unwritableItem:
+        if (obstacle.owner == ::geteuid()) {
+            return L10n::format("文件夹「%@」的权限不允许写入，连它的所有者（当前账户）也不能写入，无法把它移到别处；请先为它加上写入权限", {where});
+        }
         return L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），无法把它移到别处", {where, UserDatabase::accountName(obstacle.owner)});
     // clang-format on
     case Obstacle::none:
@@ -195,6 +215,9 @@ std::string trashFailureText(const TrashResult& trashed, const ParentFolder& par
             return L10n::format("无法创建废纸篓文件夹「%@」：它的路径上有不是文件夹的项目，项目未被移动", {folder});
         case EACCES:
             return L10n::format("没有权限创建或写入废纸篓文件夹「%@」，项目未被移动", {folder});
+        case EXDEV:
+            // A move never copies: the Trash's folder must lie on the item's own disk and mount.
+            return L10n::format("废纸篓文件夹「%@」位于另一个磁盘或挂载上，项目不能移入其中，项目未被移动", {folder});
         case ELOOP:
         case EPERM: {
             const std::string above = PathUtils::deletingLastComponent(trashed.trashFolder);
@@ -210,6 +233,9 @@ std::string trashFailureText(const TrashResult& trashed, const ParentFolder& par
         default:
             return L10n::format("废纸篓文件夹「%@」无法使用，项目未被移动", {folder});
         }
+    }
+    if (!trashed.refusedByFileSystemAt.empty()) {
+        return fileSystemRefusalText(trashed.refusedByFileSystemAt);
     }
     if (!trashed.unusableTrashOn.empty()) {
         // Permissions or the item being in use are not the cause: no Trash can take it there.

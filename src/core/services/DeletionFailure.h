@@ -39,7 +39,8 @@ namespace DeletionFailure {
 [[nodiscard]] std::string mountedText(const std::string& mountPoint);
 
 // The text for what stood in the way (its where an absolute path) of a deletion in mode: a folder
-// this account cannot write to is named with its owner, and the administrator's rights are
+// this account cannot write to is named with its owner, or, where it is this account's own, with
+// its missing write permission; the administrator's rights are
 // advised only where the deletion has them to offer (a permanent one, by an ordinary account).
 // Empty for Obstacle::none.
 [[nodiscard]] std::string obstacleText(const ObstacleAt& obstacle, DeletionMode mode);
@@ -48,8 +49,9 @@ namespace DeletionFailure {
 // met, else its error.
 [[nodiscard]] std::string removalText(const Removal& removal, const ParentFolder& parent);
 
-// Why a move to the Trash failed: the disk, the Trash's own folder (which one, and why), the
-// mount, the folder that cannot be written, or the item inside parent.
+// Why a move to the Trash failed: the disk, the Trash's own folder (which one, and why: one on
+// another disk than the item included), the item's file system where it refuses the move itself,
+// the mount, the folder that cannot be written, or the item inside parent.
 [[nodiscard]] std::string trashFailureText(const TrashResult& trashed, const ParentFolder& parent);
 
 } // namespace DeletionFailure

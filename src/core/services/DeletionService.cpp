@@ -243,6 +243,7 @@ DeletionOutcome moveToTrash(DeletionOutcome outcome, const ParentFolder& parent,
     TrashResult trashed = Trash::moveToTrash(parent.fd(), parent.realPath(), parent.name(), context.judge.trashRoot(),
                                              context.judge.mountTable(false),
                                              [&expected](const struct stat& entry) { return expected.matches(entry); });
+    outcome.madeTrashFolders = std::move(trashed.madeFolders);
     if (trashed.success) {
         outcome.trashedURL = trashed.trashedPath;
         return succeeded(std::move(outcome));

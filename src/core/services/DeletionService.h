@@ -24,6 +24,9 @@ struct DeletionOutcome {
     std::optional<std::string> message;
     // On failure: part of the folder was removed all the same, so what is left needs measuring.
     bool removedInPart = false;
+    // Trash mode: the folders of the Trash that this move made (outermost first), on success and on
+    // failure, for a caller that takes back all it did.
+    std::vector<std::string> madeTrashFolders{};
 
     [[nodiscard]] const std::string& id() const { return url; }
 };
@@ -121,10 +124,11 @@ using PlaceJudgement = std::function<PlaceVerdict(const std::string& path)>;
 // fallback in Trash mode and the administrator removal in permanent mode (inside the same checked
 // folder). An application bundle of another account goes straight to Finder where there is one;
 // elsewhere it is moved like any item, and a failure names its owner and this account. A failure
-// names its real cause: the folder this account cannot write to (with its owner), a mount, a
-// file's flag, the Trash's folder, the disk. terminateBundleID names an application to ask to quit first; no Linux
-// process carries a bundle identifier, so there nothing is asked. Blocks its thread (administrator prompt); never
-// throws.
+// names its real cause: the folder this account cannot write to (with its owner, or the missing
+// write permission of its own folder), a mount, a file's flag, the Trash's folder (one on another
+// disk too), the file system that refuses to move the item, the disk. terminateBundleID names an application to ask to
+// quit first; no Linux process carries a bundle identifier, so there nothing is asked. Blocks its thread (administrator
+// prompt); never throws.
 //
 // Each request's entry, as its opened folder shows it (never followed), must be the item the user
 // was shown: the same device and inode and the same kind (folder, link, other file), and for a

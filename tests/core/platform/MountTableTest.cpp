@@ -53,7 +53,8 @@ TEST(MountTableTest, ReadsMountPointsAndSkipsWhatIsNotAMountLine) {
 }
 
 // Whether a mount is read-only (its own options) and whether its file system is (the options
-// after the "-"): a folder bound read-only keeps a writable file system.
+// after the "-"): a folder bound read-only keeps a writable file system. The file system's type
+// comes from the same part.
 TEST(MountTableTest, ReadsWhetherTheMountAndItsFileSystemAreReadOnly) {
     const std::vector<Mount> mounts =
         MountTable::parse("1 0 8:1 / / rw,relatime shared:1 - ext4 /dev/a rw,errors=remount-ro\n"
@@ -63,11 +64,14 @@ TEST(MountTableTest, ReadsWhetherTheMountAndItsFileSystemAreReadOnly) {
                           "5 1 0:51 / /mnt/read-only\\040name rw,ro - tmpfs tmpfs rw\n"
                           "6 1 0:52 / /mnt/no-file-system-part ro\n");
     std::vector<std::pair<bool, bool>> flags;
+    std::vector<std::string> types;
     for (const Mount& mount : mounts) {
         flags.emplace_back(mount.readOnly, mount.fileSystemReadOnly);
+        types.push_back(mount.fileSystemType);
     }
     EXPECT_EQ(flags, (std::vector<std::pair<bool, bool>>{
                          {false, false}, {true, false}, {true, true}, {false, true}, {true, false}, {true, false}}));
+    EXPECT_EQ(types, (std::vector<std::string>{"ext4", "ext4", "iso9660", "tmpfs", "tmpfs", ""}));
 }
 
 TEST(MountTableTest, RandomBytesNeverBreakTheParser) {

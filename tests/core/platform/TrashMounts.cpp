@@ -76,6 +76,21 @@ MemoryMount::MemoryMount(const std::string& target, const std::string& options) 
     mounted();
 }
 
+OverlayMount::OverlayMount(const std::string& lower, const std::string& upper, const std::string& work,
+                           const std::string& target)
+    : ScopedMount(target) {
+    if (const std::string reason = privateMountNamespace(); !reason.empty()) {
+        m_reason = "overlays cannot be mounted here: " + reason;
+        return;
+    }
+    const std::string options = "lowerdir=" + lower + ",upperdir=" + upper + ",workdir=" + work + ",redirect_dir=off";
+    if (::mount("overlay", target.c_str(), "overlay", 0, options.c_str()) != 0) {
+        m_reason = std::string("overlays cannot be mounted here: ") + std::strerror(errno);
+        return;
+    }
+    mounted();
+}
+
 std::optional<std::string> trashListing(const std::string& home) {
     const ScopedEnvironment homeVariable("HOME", home);
     const ScopedEnvironment dataHome("XDG_DATA_HOME", std::nullopt);

@@ -43,6 +43,16 @@ public:
     explicit MemoryMount(const std::string& target, const std::string& options = "size=1m");
 };
 
+// An overlay at the folder target: lower as its read-only layer, upper and work (empty folders on
+// one file system) for what changes, with folder renames off (redirect_dir=off, the kernel's own
+// default, as containers and live systems mount it): a folder of the lower layer cannot be renamed
+// there, while a file of it is copied up and renamed.
+class OverlayMount : public ScopedMount {
+public:
+    OverlayMount(const std::string& lower, const std::string& upper, const std::string& work,
+                 const std::string& target);
+};
+
 // What trash-list prints for a user whose home folder is home (every Trash it finds: the home
 // trash and those at the top of each mount); nothing when trash-cli is not installed.
 [[nodiscard]] std::optional<std::string> trashListing(const std::string& home);

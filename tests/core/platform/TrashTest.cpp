@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "TrashMounts.h"
+#include "platform/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -412,6 +413,48 @@ TEST_F(TrashBindMountTest, UnusableTrashLeavesTheItem) {
         EXPECT_EQ(readFile(c.item), "item");
         EXPECT_FALSE(exists(homeTrashOfUser));
         EXPECT_EQ(entryCount(elsewhere), 0u);
+    }
+}
+
+// A top folder that others may pass through but neither list nor write (mode 0711) still holds
+// the Trash of theirs an administrator made there, private or in the shared sticky ".Trash": it is
+// used, and what it holds stays.
+TEST_F(TrashBindMountTest, ATopFolderOthersMayOnlyPassThroughHoldsTheirTrash) {
+    const struct {
+        const char* name;
+        std::string trash; // relative to the top
+        std::string madeFirst;
+    } cases[] = {
+        {"own Trash", ".Trash-65534", ""},
+        {"shared sticky Trash", ".Trash/65534", ".Trash"},
+    };
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        std::filesystem::remove_all(volume + "/.Trash-65534", ec);
+        std::filesystem::remove_all(volume + "/.Trash", ec);
+        if (!c.madeFirst.empty()) {
+            test::makeDirs(volume + "/" + c.madeFirst);
+            ASSERT_EQ(::chmod((volume + "/" + c.madeFirst).c_str(), 01777), 0);
+        }
+        writeFile(volume + "/" + c.trash + "/files/earlier.txt", "earlier");
+        writeFile(volume + "/user/item.txt", "item");
+        ASSERT_EQ(
+            Process::run({"/bin/chown", "-R", "65534:65534", volume + "/" + c.trash, volume + "/user"}).exitStatus, 0);
+        ASSERT_EQ(::chmod((volume + "/" + c.trash).c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(volume.c_str(), 0711), 0);
+
+        const std::string outcome = test::runUnprivileged([&] {
+            const TrashResult result = Trash::moveToTrash(bound + "/user/item.txt", dir / "nobody/Trash");
+            return std::to_string(result.success) + " " + std::to_string(result.error) + " " + result.trashedPath +
+                   "|" + result.unusableTrashOn;
+        });
+        EXPECT_EQ(outcome, "1 0 " + bound + "/" + c.trash + "/files/item.txt|");
+        EXPECT_EQ(readFile(volume + "/" + c.trash + "/files/item.txt"), "item");
+        EXPECT_EQ(readFile(volume + "/" + c.trash + "/files/earlier.txt"), "earlier");
+        EXPECT_FALSE(exists(dir / "nobody"));
+        ASSERT_EQ(::chmod(volume.c_str(), 0755), 0);
     }
 }
 

@@ -210,7 +210,17 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"EmptyRecordIsNotCounted", "#1:\n#2:\nName: B", {item("0", "B")}},
         ParseCase{"InvalidUtf8HoldsNoRecord", "#1:\nName: A\xC3\x28", {}},
         ParseCase{"TruncatedInsideAUtf8Sequence", "#1:\nName: \xE4\xB8", {}},
-        ParseCase{"NameOfSlashOnlyURL", "#1:\nURL: /", {withURL(item("/", "/"), "/")}}),
+        ParseCase{"NameOfSlashOnlyURL", "#1:\nURL: /", {withURL(item("/", "/"), "/")}},
+        // An id is its text as the value gives it: quotes and the spaces outside them go, those inside stay.
+        ParseCase{"IdsCompareByTheirTextAlone",
+                  "#1:\nUUID: \"abc \"\nName: A\n#2:\nUUID: abc \nName: B\n#3:\nUUID:   \"abc \"  \t\nName: C",
+                  {withIdentifier(item("abc ", "A"), "abc "), withIdentifier(item("abc", "B"), "abc")}},
+        ParseCase{"ARecordNumberIsTheSameIdAsItsDigits", "#1:\nName: A\n#2:\nUUID: 0\nName: B", {item("0", "A")}},
+        ParseCase{"KeysAreLoweredAsUnicodeText", "#1:\nName: A\n\xE2\x84\xAAind: daemon", {[] {
+                      BTMItem a = item("0", "A"); // a Kelvin sign lowers to "k"
+                      a.type = "daemon";
+                      return a;
+                  }()}}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 TEST(BTMScannerParse, TruncatedSampleKeepsTheCompleteRecords) {
@@ -228,6 +238,33 @@ TEST(BTMScannerParse, TruncatedSampleKeepsTheCompleteRecords) {
         }
     }
     EXPECT_EQ(BTMScanner::parse(sample.substr(0, secondHeader + 8)), std::vector<BTMItem>{exampleLogin()});
+}
+
+// Thousands of ids, each met again long after it was first seen, and record numbers among them:
+// the count and the first items are those of the whole list.
+TEST(BTMScannerParse, AnIdMetAgainAfterThousandsOfRecordsIsDropped) {
+    std::string dump;
+    std::vector<std::string> expectedIds;
+    std::unordered_set<std::string> seen;
+    for (int i = 0; i < 9000; ++i) {
+        dump += "Item " + std::to_string(i) + ":\n";
+        // Every third record's id is its record number; the others share 4,000 UUIDs.
+        const std::string id = i % 3 == 0 ? std::to_string(i) : "U-" + std::to_string(i % 4000);
+        dump += i % 3 == 0 ? "Name: numbered\n" : "UUID: " + id + "\nName: n\n";
+        if (seen.insert(id).second) {
+            expectedIds.push_back(id);
+        }
+    }
+    ASSERT_LT(expectedIds.size(), 9000u);
+    const std::vector<BTMItem> items = BTMScanner::parse(dump);
+    std::vector<std::string> ids;
+    for (const BTMItem& parsed : items) {
+        ids.push_back(parsed.id);
+    }
+    EXPECT_EQ(ids, expectedIds);
+    const BTMScanner::DumpSummary summary = BTMScanner::summarize(dump, 3);
+    EXPECT_EQ(summary.count, items.size());
+    EXPECT_EQ(summary.first, std::vector<BTMItem>(items.begin(), items.begin() + 3));
 }
 
 TEST(BTMScannerParse, GarbledBytesNeverCrash) {

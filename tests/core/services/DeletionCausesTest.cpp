@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <memory>
 #include <optional>
@@ -20,6 +22,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -290,6 +293,146 @@ TEST_F(DeletionFixture, APathTooLongIsSaid) {
     EXPECT_EQ(::fstatat(level.get(), "x.txt", &st, AT_SYMLINK_NOFOLLOW), 0);
     // The chain goes whole, descriptor by descriptor (what cleans the test folder up goes by path).
     EXPECT_TRUE(run({home + "/long"}, DeletionMode::permanent).front().success);
+}
+
+// A move the file system refuses across its own devices (EXDEV) names what refused it: the item's
+// file system where it cannot move the folder within itself (a lower folder of an overlay, whose
+// files its own Trash takes at once), or the Trash's files folder where another disk or mount is
+// attached there. Nothing is moved or copied, and no record is left.
+TEST_F(DeletionFixture, AMoveTheFileSystemRefusesNamesWhatRefusedIt) {
+    const std::string layers = dir / "layers";
+    const std::string merged = dir / "merged";
+    test::makeDirs(layers);
+    test::makeDirs(merged);
+    const test::MemoryMount layerDisk(layers, "size=4m");
+    if (!layerDisk.ok()) {
+        GTEST_SKIP() << layerDisk.reason();
+    }
+    writeFile(layers + "/lower/folder/inside.txt", "inside");
+    writeFile(layers + "/lower/file.txt", "file");
+    test::makeDirs(layers + "/upper");
+    test::makeDirs(layers + "/work");
+    const test::OverlayMount overlay(layers + "/lower", layers + "/upper", layers + "/work", merged);
+    if (!overlay.ok()) {
+        GTEST_SKIP() << overlay.reason();
+    }
+    const std::string mountTrash = merged + "/.Trash-" + std::to_string(::getuid());
+
+    const DeletionOutcome file = run({merged + "/file.txt"}, DeletionMode::trash).front();
+    EXPECT_TRUE(file.success) << file.message.value_or("");
+    EXPECT_EQ(file.trashedURL, mountTrash + "/files/file.txt");
+    const DeletionOutcome folder = run({merged + "/folder"}, DeletionMode::trash, true).front();
+    EXPECT_FALSE(folder.success);
+    EXPECT_EQ(folder.message,
+              L10n::format("挂载在「%@」的文件系统（%@）不能在其内部移动该项目，项目未被移动", {merged, "overlay"}));
+    EXPECT_EQ(snapshot(merged + "/folder"), (Tree{{"inside.txt", "file:inside"}}));
+    EXPECT_EQ(test::entriesOf(mountTrash + "/files"), std::vector<std::string>{"file.txt"});
+    EXPECT_EQ(test::entriesOf(mountTrash + "/info"), std::vector<std::string>{"file.txt.trashinfo"});
+
+    const std::string sameDisk = dir / "same disk";
+    test::makeDirs(sameDisk);
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<test::ScopedMount>()> attach;
+    } places[] = {
+        {"another disk", [&] { return std::make_unique<test::MemoryMount>(trash + "/files"); }},
+        {"a folder of the same disk bound there",
+         [&] { return std::make_unique<test::BindMount>(sameDisk, trash + "/files"); }},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.what);
+        test::makeDirs(trash + "/files");
+        test::makeDirs(trash + "/info");
+        const auto attached = place.attach();
+        ASSERT_TRUE(attached->ok()) << attached->reason();
+        for (const std::string item : {"file.txt", "folder"}) {
+            const DeletionOutcome outcome = run({home + "/" + item}, DeletionMode::trash, true).front();
+            EXPECT_FALSE(outcome.success);
+            EXPECT_EQ(outcome.message,
+                      trashText("废纸篓文件夹「%@」位于另一个磁盘或挂载上，项目不能移入其中，项目未被移动",
+                                trash + "/files"));
+        }
+        EXPECT_EQ(snapshot(home).at("file.txt"), "file:file");
+        EXPECT_EQ(snapshot(home).at("folder/sub/b.txt"), "file:b");
+        EXPECT_FALSE(holdsARecord(trash));
+        EXPECT_EQ(test::entriesOf(trash + "/files"), std::vector<std::string>{});
+    }
+    EXPECT_EQ(test::entriesOf(sameDisk), std::vector<std::string>{});
+}
+
+// Gives up, for the rest of this process, the capabilities that let root pass by permissions, as
+// `capsh --drop=cap_dac_override,cap_dac_read_search,cap_fowner` starts a program.
+bool dropPermissionOverrides() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) {
+        return false;
+    }
+    for (const unsigned capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        const std::uint32_t bit = 1U << (capability % 32);
+        data[capability / 32].effective &= ~bit;
+        data[capability / 32].permitted &= ~bit;
+        data[capability / 32].inheritable &= ~bit;
+    }
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// A folder of this account's own that does not let even its owner write is named by that missing
+// permission, in both modes: by root without the rights that override permissions (where it owns
+// the folder) and by an ordinary account alike. Nothing is moved or removed.
+TEST_F(DeletionFixture, AnOwnFolderWithoutWritePermissionIsNamedByIt) {
+    // clang-format off
+    const auto inside = [](const std::string& folder) {
+        return L10n::format("文件夹「%@」的权限不允许写入，连它的所有者（当前账户）也不能写入，其中的项目无法移动或删除；请先为它加上写入权限", {folder});
+    };
+    const auto itself = [](const std::string& folder) {
+        return L10n::format("文件夹「%@」的权限不允许写入，连它的所有者（当前账户）也不能写入，无法把它移到别处；请先为它加上写入权限", {folder});
+    };
+    // clang-format on
+    const std::string ownHome = dir / "nobody";
+    const struct {
+        const char* who;
+        std::string home;
+        uid_t owner;
+    } accounts[] = {{"root without overrides", home, 0}, {"nobody", ownHome, 65534}};
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "taking on another account, or giving up root's overrides, needs root";
+    }
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    for (const auto& account : accounts) {
+        SCOPED_TRACE(account.who);
+        writeFile(account.home + "/locked/file.txt", "file");
+        writeFile(account.home + "/sealed/inside.txt", "inside");
+        for (const std::string folder : {"", "/locked", "/sealed"}) {
+            ASSERT_EQ(::chown((account.home + folder).c_str(), account.owner, account.owner), 0);
+        }
+        for (const std::string folder : {"/locked", "/sealed"}) {
+            ASSERT_EQ(::chmod((account.home + folder).c_str(), 0555), 0);
+        }
+        environment.home = account.home;
+        environment.trashRoot = account.home + "/Trash";
+        const auto attempt = [&] {
+            std::string outcomes;
+            for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+                for (const std::string item : {"/locked/file.txt", "/sealed"}) {
+                    const DeletionOutcome outcome = run({account.home + item}, mode).front();
+                    outcomes +=
+                        std::string(outcome.success ? "ok" : "failed") + "|" + outcome.message.value_or("-") + "\n";
+                }
+            }
+            return outcomes;
+        };
+        const std::string outcomes =
+            account.owner == 0
+                ? test::runAsUser(0, [&] { return dropPermissionOverrides() ? attempt() : std::string("no capset"); })
+                : test::runAsUser(account.owner, attempt);
+        EXPECT_EQ(outcomes, "failed|" + inside(account.home + "/locked") + "\nfailed|" +
+                                itself(account.home + "/sealed") + "\nfailed|" + inside(account.home + "/locked") +
+                                "\nfailed|" + inside(account.home + "/sealed") + "\n");
+        EXPECT_EQ(snapshot(account.home + "/locked"), (Tree{{"file.txt", "file:file"}}));
+        EXPECT_EQ(snapshot(account.home + "/sealed"), (Tree{{"inside.txt", "file:inside"}}));
+        EXPECT_FALSE(holdsARecord(account.home));
+    }
 }
 
 } // namespace

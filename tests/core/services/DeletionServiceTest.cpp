@@ -706,10 +706,10 @@ TEST_F(DeletionFixture, ADeepTreeIsRemovedWithFewDescriptors) {
 // When part of a folder cannot be removed, the rest still goes and the outcome says the folder
 // was only partly removed and why; a folder of which nothing could be removed says only why.
 TEST_F(DeletionFixture, APartlyRemovedFolderIsReportedAsSuch) {
-    // The folder this account cannot write to is named, with its owner.
+    // The folder this account cannot write to, another account's, is named with its owner.
     const auto unwritable = [](const std::string& folder) {
         return L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
-                            {folder, UserDatabase::accountName(65534)});
+                            {folder, UserDatabase::accountName(0)});
     };
     std::string deepLocked = "tree";
     for (int i = 0; i < 40; ++i) {
@@ -745,6 +745,7 @@ TEST_F(DeletionFixture, APartlyRemovedFolderIsReportedAsSuch) {
         }
         ASSERT_EQ(Process::run({"/bin/chown", "-R", "65534:65534", holder}).exitStatus, 0);
         for (const auto& folder : row.locked) {
+            ASSERT_EQ(::chown((folder == "." ? holder : holder + "/" + folder).c_str(), 0, 0), 0);
             ASSERT_EQ(::chmod((folder == "." ? holder : holder + "/" + folder).c_str(), 0555), 0);
         }
         const std::string named = unwritable(row.locked.front() == "." ? holder : holder + "/" + row.locked.front());
