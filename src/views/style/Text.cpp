@@ -152,14 +152,19 @@ namespace qnt {
 namespace {
 
 // Where the quoted parts of text lie: what stands between an opening quotation mark and its
-// closing one, less the spaces some languages set inside the marks (« %@ »).
+// closing one, less the spaces some languages set inside the marks (« %@ »). A straight quote (the
+// Korean tables quote with '%@') opens only where no letter stands before it: inside a word it is
+// an apostrophe ("an item's owner").
 std::vector<std::pair<qsizetype, qsizetype>> quotedParts(const QString& text) {
-    static const QString opening = QStringLiteral("\u201C\u201E\u00AB\u2039\u300C\u300E");
-    static const QString closing = QStringLiteral("\u201D\u201C\u00BB\u203A\u300D\u300F");
+    static const QString opening = QStringLiteral("\u201C\u201E\u00AB\u2039\u300C\u300E'\"");
+    static const QString closing = QStringLiteral("\u201D\u201C\u00BB\u203A\u300D\u300F'\"");
     std::vector<std::pair<qsizetype, qsizetype>> parts;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype kind = opening.indexOf(text[i]);
         if (kind < 0) {
+            continue;
+        }
+        if (text[i].unicode() < 0x80 && i > 0 && text[i - 1].isLetterOrNumber()) {
             continue;
         }
         const qsizetype close = text.indexOf(closing[kind], i + 1);

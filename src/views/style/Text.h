@@ -76,7 +76,7 @@ private:
 }
 
 // A sentence of the program's own words shortened to at most width, where what it quotes (a path or
-// a name between quotation marks of any language: “”, „“, «», ‹›, 「」, 『』) gives way first: each
+// a name between quotation marks of any language: “”, „“, «», ‹›, 「」, 『』, '') gives way first: each
 // quoted part, the widest first, loses its middle as far as needed, so that the words around it stay
 // whole. Only where every quoted part is down to an ellipsis and the sentence is still too wide does
 // its end give way.

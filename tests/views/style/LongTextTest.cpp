@@ -57,6 +57,8 @@ TEST(LongTextTest, ASentenceGivesWayInsideWhatItQuotes) {
         {"Dieses Objekt ist auch „", "“: Geschützter Systempfad, Löschen nicht möglich"},
         {"Cet élément est aussi « ", " » : Emplacement système protégé"},
         {"この項目は「", "」でもあります：削除できません"},
+        {"이 항목은 '", "'이기도 합니다: 삭제할 수 없습니다"},
+        {"“Mail” belongs to root, and only an item's owner may move '", "'"},
     };
     for (const QString& path :
          {QStringLiteral("/usr/lib/modules/6.1.0-18-amd64/kernel/drivers/gpu/drm/amd/amdgpu"), deepPath(100000)}) {
