@@ -283,10 +283,11 @@ std::optional<bool> enabledState(const Record& record, std::string_view disposit
 
 // The ids met so far in one dump, for dropping a record whose id came earlier. Each is kept in 8
 // bytes, as where its text starts in the dump (its end is found again on its line) or as the
-// record number it is: copies of the texts would cost several times the dump.
+// record number it is: copies of the texts would cost several times the dump. Made once for at
+// most capacity ids, it never grows.
 class SeenIds {
 public:
-    explicit SeenIds(std::string_view dump) : m_dump(dump), m_slots(1024, kEmpty) {}
+    SeenIds(std::string_view dump, std::size_t capacity) : m_dump(dump), m_slots(capacity + capacity / 2 + 1, kEmpty) {}
 
     // Whether id (a value in the dump, or the record number when numberId is set) is met for the
     // first time; it is remembered.
@@ -295,17 +296,14 @@ public:
             numberId ? (kNumberTag | *numberId) : static_cast<std::uint64_t>(id.data() - m_dump.data());
         char digits[24];
         const std::string_view text = textOf(entry, digits);
-        std::size_t slot = std::hash<std::string_view>{}(text) & (m_slots.size() - 1);
-        for (; m_slots[slot] != kEmpty; slot = (slot + 1) & (m_slots.size() - 1)) {
+        std::size_t slot = std::hash<std::string_view>{}(text) % m_slots.size();
+        for (; m_slots[slot] != kEmpty; slot = slot + 1 == m_slots.size() ? 0 : slot + 1) {
             char otherDigits[24];
             if (textOf(m_slots[slot], otherDigits) == text) {
                 return false;
             }
         }
         m_slots[slot] = entry;
-        if (++m_count * 4 > m_slots.size() * 3) {
-            grow();
-        }
         return true;
     }
 
@@ -331,26 +329,16 @@ private:
         return rest;
     }
 
-    void grow() {
-        std::vector<std::uint64_t> old(m_slots.size() * 2, kEmpty);
-        old.swap(m_slots);
-        for (const std::uint64_t entry : old) {
-            if (entry == kEmpty) {
-                continue;
-            }
-            char digits[24];
-            std::size_t slot = std::hash<std::string_view>{}(textOf(entry, digits)) & (m_slots.size() - 1);
-            while (m_slots[slot] != kEmpty) {
-                slot = (slot + 1) & (m_slots.size() - 1);
-            }
-            m_slots[slot] = entry;
-        }
-    }
-
     std::string_view m_dump;
-    std::vector<std::uint64_t> m_slots; // a power of two of them, at most three quarters used
-    std::size_t m_count = 0;
+    std::vector<std::uint64_t> m_slots; // at most two in three used
 };
+
+// The name a record's item gets: its own, else the last component of its URL; empty when it has
+// neither, and it gives no item.
+std::string nameOf(const Record& record) {
+    std::string name(record.firstOf({kDisplayName, kName, kLabel}));
+    return name.empty() ? PathUtils::lastComponent(record.firstOf({kUrl, kCachedUrl, kPath})) : name;
+}
 
 // Calls onItem(number, makeItem) for each record that gives an item, in order: number counts the
 // items from 0, and makeItem() builds the item, for a caller that needs it.
@@ -358,7 +346,11 @@ template <typename OnItem> void forEachItem(std::string_view dump, const OnItem&
     if (!PathUtils::isValidUtf8(dump)) {
         return;
     }
-    SeenIds seen(dump);
+    // Counted first, so that the table of ids is made once to fit: one that grows would hold its
+    // old and new slots at once.
+    std::size_t named = 0;
+    forEachRecord(dump, [&](const Record& record) { named += nameOf(record).empty() ? 0 : 1; });
+    SeenIds seen(dump, named);
     std::size_t recordNumber = 0;
     std::size_t itemNumber = 0;
     forEachRecord(dump, [&](const Record& record) {
@@ -368,12 +360,9 @@ template <typename OnItem> void forEachItem(std::string_view dump, const OnItem&
             identifier = {};
         }
         const std::string_view url = record.firstOf({kUrl, kCachedUrl, kPath});
-        std::string name(record.firstOf({kDisplayName, kName, kLabel}));
+        std::string name = nameOf(record);
         if (name.empty()) {
-            name = PathUtils::lastComponent(url);
-            if (name.empty()) {
-                return;
-            }
+            return;
         }
         std::string_view id = record.values[kUuid];
         if (id.empty()) {

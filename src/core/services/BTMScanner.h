@@ -70,7 +70,7 @@ inline constexpr std::string_view authorizationFailedReason = "管理员授权�
 // Parses a dump into its records, in record order. Never fails: lines that fit no rule are
 // skipped, records without a usable name or with a repeated id are dropped, and text that is not
 // well-formed UTF-8 holds no records. Besides the items it returns, it holds the record being read
-// and 8 bytes per id met.
+// and 12 bytes for each record with a name (a table of the ids met, made once to fit).
 [[nodiscard]] std::vector<BTMItem> parse(std::string_view dump);
 
 // How many items parse would give, and the first keep of them.
@@ -79,7 +79,8 @@ struct DumpSummary {
     std::vector<BTMItem> first;
 };
 // The same reading, keeping only the first keep items: beside the dump it holds the record being
-// read and 8 bytes per id met (for the ids' table, up to twice that while it grows).
+// read and 12 bytes for each record with a name, at most 1.4 times the dump's size (a record with
+// a name takes at least 9 bytes of it).
 [[nodiscard]] DumpSummary summarize(std::string_view dump, std::size_t keep);
 
 // Whether one line (already trimmed of spaces and tabs) opens a record: "#1", "Item 1" or
