@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
+#include "views/controls/ReflowRow.h"
 #include "views/controls/Widgets.h"
 #include "views/style/AppFont.h"
 #include "views/style/Text.h"
@@ -19,11 +20,20 @@ PermissionWarningBanner::PermissionWarningBanner(AppState& state, QWidget* paren
     row->setContentsMargins(14, 6, 14, 6);
     row->setSpacing(8);
     row->addWidget(Widgets::symbol("lock.shield.fill", 10, Theme::warning(), this));
-    m_message = Widgets::label(QString(), AppFont::make(10.5, AppFont::Weight::medium), Theme::secondary(), this);
-    row->addWidget(m_message);
-    row->addWidget(Widgets::label(qs(L10n::t("在设置中添加授权目录后可获得更完整的结果")), AppFont::make(10),
-                                  Theme::tertiary(), this));
-    row->addStretch(1);
+    // The two lines stand side by side where the page has the room, else one above the other, each
+    // wrapping between its words: in some languages they are wider than a narrow window together.
+    auto* texts = new ReflowRow(this);
+    texts->setSpacing(8, 1);
+    m_message =
+        Widgets::wordWrapLabel(QString(), AppFont::make(10.5, AppFont::Weight::medium), Theme::secondary(), texts);
+    m_message->setObjectName(QStringLiteral("bannerMessage"));
+    texts->addPart(m_message);
+    QLabel* hint = Widgets::wordWrapLabel(qs(L10n::t("在设置中添加授权目录后可获得更完整的结果")), AppFont::make(10),
+                                          Theme::tertiary(), texts);
+    hint->setObjectName(QStringLiteral("bannerHint"));
+    texts->addPart(hint);
+    texts->addStretch();
+    row->addWidget(texts, 1);
     QToolButton* add = Widgets::textButton(qs(L10n::t("添加授权目录")), AppFont::make(10), Theme::accent(), this);
     AppState* s = &state;
     connect(add, &QToolButton::clicked, this, [s] { s->addAuthorizedDirectory(); });

@@ -10,7 +10,9 @@
 namespace qnt {
 
 QString BoxedText::shown() const {
-    return elided(QFontMetricsF(font), whole, mode, box.width());
+    const QFontMetricsF metrics(font);
+    return quotedPartsFirst ? elidedQuotedFirst(metrics, whole, box.width())
+                            : elided(metrics, whole, mode, box.width());
 }
 
 void BoxedText::paint(QPainter& painter) const {

@@ -23,6 +23,9 @@ struct BoxedText {
     QString whole;
     Qt::TextElideMode mode = Qt::ElideRight;
     Qt::Alignment alignment = Qt::AlignLeft;
+    // A sentence of the program's own words that quotes a path or a name: the quoted parts give way
+    // first, in their middle, and the words stay whole (elidedQuotedFirst); mode is then not used.
+    bool quotedPartsFirst = false;
 
     // The text as drawn in the box.
     [[nodiscard]] QString shown() const;

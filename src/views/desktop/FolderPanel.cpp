@@ -9,10 +9,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QListView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include <filesystem>
@@ -25,6 +28,30 @@ namespace qnt::FolderPanel {
 namespace {
 // The least size of the panel: room for a folder's name beside its size, kind and whole date.
 constexpr QSize kPanelSize(820, 500);
+
+// The column of the list's modification dates.
+constexpr int kDateColumn = 3;
+
+// Writes the list's dates in the interface language: the toolkit's file model writes them in the
+// system's, which need not be the language the program speaks.
+class DateInLanguage : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto* files = qobject_cast<const QFileSystemModel*>(index.model());
+        if (files == nullptr) {
+            return;
+        }
+        const QDateTime modified = files->lastModified(index);
+        if (modified.isValid()) {
+            option->text = QLocale(qs(L10n::effectiveCode())).toString(modified, QLocale::ShortFormat);
+        }
+    }
+};
+
 } // namespace
 
 // The one place where the panel's text becomes a path. The panel lists names decoded from their
@@ -59,6 +86,7 @@ std::unique_ptr<QFileDialog> panel(const FolderPickerRequest& request) {
     if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
         details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
         details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        details->setItemDelegateForColumn(kDateColumn, new DateInLanguage(details));
     }
     // The places beside the list (the computer, the home folder) read whole in their own language.
     if (auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar"))) {

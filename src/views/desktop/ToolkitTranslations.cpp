@@ -25,7 +25,38 @@ QString fileName(const std::string& code) {
     return QStringLiteral("qtbase_") + QString::fromStdString(code);
 }
 
+namespace {
+
+// The toolkit's words that its tables for some languages lack, looked up only where the table in
+// place has none: the toolkit names the kind of a folder or a drive in the folder panel under a
+// context its older tables do not hold (only the German one does), and would show it in English.
+class MissingWords : public QTranslator {
+public:
+    [[nodiscard]] QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                                    int /*n*/) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 || sourceText == nullptr) {
+            return {};
+        }
+        if (qstrcmp(sourceText, "Folder") == 0) {
+            return QString::fromStdString(L10n::t("文件夹"));
+        }
+        if (qstrcmp(sourceText, "Drive") == 0) {
+            return QString::fromStdString(L10n::t("磁盘"));
+        }
+        return {};
+    }
+    [[nodiscard]] bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
 bool follow() {
+    // Put in place first, once: the toolkit's own table, put in place after it, is asked first.
+    static std::unique_ptr<MissingWords> missingWords;
+    if (!missingWords && QCoreApplication::instance() != nullptr) {
+        missingWords = std::make_unique<MissingWords>();
+        QCoreApplication::installTranslator(missingWords.get());
+    }
     // The one translation in place and the language it is for; a language switch replaces it.
     static std::unique_ptr<QTranslator> installed;
     static std::optional<std::string> language;

@@ -237,27 +237,41 @@ DuplicateGroupCard::FileTexts DuplicateGroupCard::fileTexts(const QRectF& row, c
     const QString folder = folderLine(node, path);
     const QFontMetricsF nameMetrics(m_metrics.name);
     const QFontMetricsF folderMetrics(m_metrics.folder);
-    // Why the deletion would refuse the file, at the row's end before the date: up to half the room,
-    // whole on hovering where it is shortened.
+    const double room = std::max(0.0, right - badgeRoom - x);
+    const double nameNatural = nameMetrics.horizontalAdvance(name) + 1;
+    const double folderNatural = folderMetrics.horizontalAdvance(folder) + 1;
+    const double top = inner.center().y() - (m_metrics.nameLine + 1 + m_metrics.folderLine) / 2;
+    // Why the deletion would refuse the file, on the name's line at its end before the date: the
+    // name is mostly short (copies share it), and the folder keeps the line below. The words are
+    // read whole: the name gives way to them down to a quarter of the room, and a path or a name
+    // they quote gives way in its middle (elidedQuotedFirst) before any of their words would.
+    double nameRoom = room;
+    double folderRoom = room;
     if (!refusal.empty()) {
         const QString why = oneLine(refusal);
-        const double room = std::max(0.0, right - x);
-        const double width = std::min(QFontMetricsF(m_metrics.date).horizontalAdvance(why) + 1, room / 2);
-        f.texts.push_back({QRectF(right - width, inner.top(), width, inner.height()), m_metrics.date,
-                           Theme::secondary(), why, Qt::ElideRight, Qt::AlignRight});
-        right -= width + kRowSpacing;
+        const double least = std::min(nameNatural, room / 4);
+        const double width = std::min(QFontMetricsF(m_metrics.date).horizontalAdvance(why) + 1,
+                                      std::max(0.0, right - x - least - kRowSpacing - badgeRoom));
+        f.texts.push_back({QRectF(right - width, top, width, m_metrics.nameLine), m_metrics.date, Theme::secondary(),
+                           why, Qt::ElideRight, Qt::AlignRight, true});
+        nameRoom = std::max(0.0, right - width - kRowSpacing - badgeRoom - x);
+        // The kept badge keeps to the name's line too, and the folder has the whole line below.
+        folderRoom = std::max(0.0, right - x);
     }
-    const double natural = std::max(nameMetrics.horizontalAdvance(name), folderMetrics.horizontalAdvance(folder)) + 1;
-    const double textWidth = std::max(0.0, std::min(natural, right - badgeRoom - x));
-    const double top = inner.center().y() - (m_metrics.nameLine + 1 + m_metrics.folderLine) / 2;
+    const double nameWidth = std::min(nameNatural, nameRoom);
+    const double folderWidth = std::min(folderNatural, folderRoom);
     f.texts.push_back(
-        {QRectF(x, top, textWidth, m_metrics.nameLine), m_metrics.name, Theme::label(), name, Qt::ElideMiddle});
-    f.texts.push_back({QRectF(x, top + m_metrics.nameLine + 1, textWidth, m_metrics.folderLine), m_metrics.folder,
+        {QRectF(x, top, nameWidth, m_metrics.nameLine), m_metrics.name, Theme::label(), name, Qt::ElideMiddle});
+    f.texts.push_back({QRectF(x, top + m_metrics.nameLine + 1, folderWidth, m_metrics.folderLine), m_metrics.folder,
                        Theme::tertiary(), folder, Qt::ElideMiddle});
     if (kept) {
         f.badge = badge;
-        f.badgeBox =
-            QRectF(QPointF(x + textWidth + kRowSpacing, inner.center().y() - badgeSize.height() / 2), badgeSize);
+        // Between the two lines, after the wider of them; beside a refusal, after the name on its line.
+        const QPointF at =
+            refusal.empty() ? QPointF(x + std::max(nameWidth, folderWidth) + kRowSpacing,
+                                      inner.center().y() - badgeSize.height() / 2)
+                            : QPointF(x + nameWidth + kRowSpacing, top + (m_metrics.nameLine - badgeSize.height()) / 2);
+        f.badgeBox = QRectF(at, badgeSize);
     }
     return f;
 }

@@ -88,7 +88,7 @@ std::vector<BoxedText> boxedTexts(const LargeFileList::Entry& entry, const Large
          explanation.refused     ? Theme::secondary()
          : explanation.ownerName ? Theme::accent()
                                  : Theme::tertiary(),
-         qs(explanation.tag), Qt::ElideRight, Qt::AlignLeft},
+         qs(explanation.tag), Qt::ElideRight, Qt::AlignLeft, explanation.refused},
     };
     if (node.modifiedAt) {
         texts.push_back({g.date, dateFont(), Theme::tertiary(), qs(formattedDate(*node.modifiedAt)), Qt::ElideRight,
@@ -177,7 +177,10 @@ LargeFileRow::Geometry LargeFileRow::layout(const QRectF& row, const FileNode& n
 
     const QSizeF badge = CapsuleLabel::sizeFor(badgeText(explanation.safety), RiskBadge::font());
     const double infoSide = symbolSide(9);
-    const double tagRoom = std::max(0.0, textRight - textLeft - 5 - badge.width() - 5 - infoSide);
+    // Why the deletion would refuse the file is read whole: its line runs on below the date and the
+    // size, which stand at the row's middle, up to the actions button.
+    const double tagEnd = explanation.refused ? std::max(textRight, g.size.right()) : textRight;
+    const double tagRoom = std::max(0.0, tagEnd - textLeft - 5 - badge.width() - 5 - infoSide);
     const double tagWidth = std::min(QFontMetricsF(tagFont()).horizontalAdvance(qs(explanation.tag)) + 1, tagRoom);
     g.tag = QRectF(textLeft, y, tagWidth, rowHeight);
     g.badge = QPointF(g.tag.right() + 5, y + (rowHeight - badge.height()) / 2);

@@ -4,6 +4,8 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace qnt {
 
@@ -141,6 +143,95 @@ QStringList pathLines(const QFontMetricsF& metrics, const QString& path, double 
         start = end;
     }
     return lines;
+}
+
+} // namespace qnt
+
+namespace qnt {
+
+namespace {
+
+// Where the quoted parts of text lie: what stands between an opening quotation mark and its
+// closing one, less the spaces some languages set inside the marks (« %@ »). A straight quote (the
+// Korean tables quote with '%@') opens only where no letter stands before it: inside a word it is
+// an apostrophe ("an item's owner").
+std::vector<std::pair<qsizetype, qsizetype>> quotedParts(const QString& text) {
+    static const QString opening = QStringLiteral("\u201C\u201E\u00AB\u2039\u300C\u300E'\"");
+    static const QString closing = QStringLiteral("\u201D\u201C\u00BB\u203A\u300D\u300F'\"");
+    std::vector<std::pair<qsizetype, qsizetype>> parts;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype kind = opening.indexOf(text[i]);
+        if (kind < 0) {
+            continue;
+        }
+        if (text[i].unicode() < 0x80 && i > 0 && text[i - 1].isLetterOrNumber()) {
+            continue;
+        }
+        const qsizetype close = text.indexOf(closing[kind], i + 1);
+        if (close < 0) {
+            break;
+        }
+        qsizetype start = i + 1;
+        qsizetype end = close;
+        while (start < end && text[start].isSpace()) {
+            ++start;
+        }
+        while (end > start && text[end - 1].isSpace()) {
+            --end;
+        }
+        if (end - start > 1) {
+            parts.emplace_back(start, end - start);
+        }
+        i = close;
+    }
+    return parts;
+}
+
+} // namespace
+
+QString elidedQuotedFirst(const QFontMetricsF& metrics, const QString& text, double width) {
+    if (!widerThan(metrics, text, width)) {
+        return text;
+    }
+    const auto parts = quotedParts(text);
+    std::vector<QString> shown;
+    for (const auto& [start, length] : parts) {
+        // A part far wider than the room (a path thousands of levels deep) is measured by its
+        // ends alone, which shorten as the whole part does.
+        shown.push_back(endsThatCanShow(metrics, text.mid(start, length), Qt::ElideMiddle, width));
+    }
+    const auto assemble = [&] {
+        QString out;
+        qsizetype at = 0;
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            out += text.mid(at, parts[k].first - at) + shown[k];
+            at = parts[k].first + parts[k].second;
+        }
+        return out + text.mid(at);
+    };
+    QString result = assemble();
+    // The widest quoted part first; each is shortened by as much as the sentence is too wide, or
+    // down to its ellipsis.
+    std::vector<std::size_t> order(parts.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return metrics.horizontalAdvance(shown[a]) > metrics.horizontalAdvance(shown[b]);
+    });
+    for (const std::size_t k : order) {
+        const double excess = metrics.horizontalAdvance(result) - width;
+        if (excess <= 0) {
+            return result;
+        }
+        const double room = std::max(0.0, metrics.horizontalAdvance(shown[k]) - excess);
+        shown[k] = elided(metrics, shown[k], Qt::ElideMiddle, room);
+        if (shown[k].isEmpty()) {
+            shown[k] = QString(QChar(0x2026));
+        }
+        result = assemble();
+    }
+    return widerThan(metrics, result, width) ? elided(metrics, result, Qt::ElideRight, width) : result;
 }
 
 } // namespace qnt

@@ -75,6 +75,13 @@ private:
     return result;
 }
 
+// A sentence of the program's own words shortened to at most width, where what it quotes (a path or
+// a name between quotation marks of any language: “”, „“, «», ‹›, 「」, 『』, '') gives way first: each
+// quoted part, the widest first, loses its middle as far as needed, so that the words around it stay
+// whole. Only where every quoted part is down to an ellipsis and the sentence is still too wide does
+// its end give way.
+[[nodiscard]] QString elidedQuotedFirst(const QFontMetricsF& metrics, const QString& text, double width);
+
 // The characters of text, each once, in the order first met (a surrogate pair stays whole).
 [[nodiscard]] QString distinctCharacters(const QString& text);
 

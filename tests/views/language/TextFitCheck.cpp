@@ -11,12 +11,15 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRawFont>
 #include <QScrollBar>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -323,6 +326,18 @@ void checkWidget(QWidget* widget, QWidget& root, const Options& options, std::ve
     painted_text_detail::RecordingDevice device(widget->size());
     const painted_text_detail::RecordingEngine& recorded =
         painted_text_detail::record(*widget, device, QWidget::RenderFlags());
+    static const QString symbolFamily = Symbols::font(10).family();
+    for (const auto& item : recorded.runs) {
+        if (item.text.trimmed().isEmpty() || item.font.family() == symbolFamily || !item.box.intersects(item.area)) {
+            continue;
+        }
+        if (const int boxes = boxesIn(item.text, item.font); boxes > 0) {
+            faults.push_back({whereOf(widget, root), item.text,
+                              QStringLiteral("%1 characters drawn as empty boxes in %2")
+                                  .arg(boxes)
+                                  .arg(item.font.families().join(QLatin1Char(',')))});
+        }
+    }
     const std::vector<Run> runs = runsOf(recorded);
     if (runs.empty()) {
         return;
@@ -447,6 +462,29 @@ bool holdsWords(const QString& text) {
 }
 
 } // namespace
+
+int boxesIn(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int boxes = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        // Where no font at all takes the run's script, the toolkit draws it with a stand-in of no
+        // size that has nothing but boxes, the run's "_", "." and "/" too.
+        if (run.rawFont().pixelSize() <= 0) {
+            boxes += int(glyphs.size());
+            continue;
+        }
+        const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(glyphs);
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            // Glyph 0 is a font's "missing" box; a character that takes no room is not drawn at all.
+            boxes += glyphs[i] == 0 && i < advances.size() && advances[i].x() > 0 ? 1 : 0;
+        }
+    }
+    return boxes;
+}
 
 std::vector<QRegularExpression> wholeTextsWithEllipsis() {
     std::vector<QRegularExpression> patterns;

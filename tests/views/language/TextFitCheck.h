@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QRectF>
 #include <QRegularExpression>
 #include <QString>
@@ -20,6 +21,8 @@
 //   drawText does for a text wider than its rectangle, or a painted shape's), or by an ancestor's
 //   edge. What a scroll area hides along the way it scrolls, with its scroll bar shown, is out of
 //   sight, not cut;
+// - some of its characters are drawn as empty boxes: no font of the machine holds them, or the one
+//   chosen for their script lacks them;
 // - its ink overlaps another run's of the same widget, or it touches a hairline the widget draws
 //   across it (the divider of a segmented control, for example);
 // - it has been shortened with an ellipsis, and hovering it shows neither a tooltip nor a painted
@@ -78,6 +81,11 @@ struct PaintedRun {
 // The widgets below root that ask for the most width without children that could give it up
 // (labels, buttons), widest first: where to look when a page is wider than its window.
 [[nodiscard]] QString describeWidest(QWidget& root, int count = 6);
+
+// How many glyphs of text the font, with the fallbacks the toolkit finds for it, draws as empty
+// boxes: characters that no font of the machine holds, or that the font chosen for their script
+// lacks (a "/" inside a run of a script no font was found for).
+[[nodiscard]] int boxesIn(const QString& text, const QFont& font);
 
 // One line per fault, for a test's failure message.
 [[nodiscard]] QString describe(const std::vector<Fault>& faults);

@@ -3,9 +3,11 @@
 // over another text or against a divider, and no page scrolls sideways. Only a name, a path or a
 // version may be shortened with an ellipsis, and hovering it shows the whole; the program's own
 // words never are (TextFitCheck.h). The states: the overview and the welcome page before any scan;
-// each page as a user sees it after a scan of a folder deep in the temporary folder, whose names
-// hold line breaks and wide or CJK characters (applications with leftovers, duplicate groups in
-// folders of CJK text, Hangul and underscores, large files, System Data locations, the extensions
+// each page as a user sees it after a scan of a folder deep in the temporary folder that skipped
+// folders it could not read (the analysis page's warning), whose names hold line breaks and wide,
+// CJK, Thai or Devanagari characters (applications with leftovers, duplicate groups in folders of
+// CJK text, Hangul and underscores with copies the deletion refuses, large files with one it
+// refuses, each saying why, System Data locations, the extensions
 // inventory with such a kernel extension and background item), its header and the sidebar with
 // each destination chosen in turn; the settings, duplicates and large-files pages with permanent
 // deletion offered; the duplicates page under each keep rule; the analysis page drilled into the deepest
@@ -15,13 +17,15 @@
 // and permanent-delete confirmations; the cleanup sheet of a System Data location; a system
 // extension's uninstall guide and a background item's cleanup dialog; the alert after a language
 // change; the analysis page over a whole disk with a protected folder selected, with a folder not
-// read whole selected (and its two confirmations, and the overview of that scan), drilled into the deepest folder below
-// the home folder and below the whole disk, and under a running scan; the folder panel, in the toolkit's own words of
-// the language.
+// read whole selected (and its two confirmations, and the overview of that scan), drilled into
+// the deepest folder below the home folder and below the whole disk, and under a running scan;
+// the folder panel, in the toolkit's own words of the language (where its table lacks one, the
+// program's), its dates written as the language writes them.
 #include "app/AppState.h"
 #include "engine/DiskScanner.h"
 #include "l10n/L10n.h"
 #include "platform/UserDefaults.h"
+#include "services/DeletionService.h"
 #include "views/apps/DeleteConfirmationSheet.h"
 #include "views/controls/PermanentDeleteSheet.h"
 #include "views/controls/StyledButton.h"
@@ -48,7 +52,9 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
@@ -147,7 +153,18 @@ const PlacedFile kPlacedFiles[] = {
      {"フォルダー名_プロジェクト資料", "見積_2024_最終"},
      "見積書_最終版_控え.pdf",
      4'600'000'000},
+    // Scripts whose fonts a machine lacks when it has only the CJK ones: the "_", "." and "/" inside a
+    // Devanagari run are drawn in the run's font, and show as boxes with it.
+    {"devanagari-and-thai", {"दस्तावेज़_संग्रह", "ภาษาไทย_เอกสาร"}, "वार्षिक_रिपोर्ट.2024.pdf", 5'300'000'000},
+    {"thai", {"เอกสาร_สำคัญ"}, "รายงานประจำปี_2566.pdf", 5'200'000'000},
+    // A file that a bind shows inside the home too: the deletion refuses it where it really lies,
+    // and the large-files page says why.
+    {"bound-system-file", {"modules"}, "initrd.img-6.1.0-18-amd64", 5'500'000'000},
 };
+
+// Where the bound file really lies: a path longer than its row has room for beside the reason.
+constexpr const char* kBoundPlace =
+    "/usr/lib/modules/6.1.0-18-amd64/kernel/drivers/gpu/drm/amd/amdgpu/firmware/initrd.img-6.1.0-18-amd64";
 
 void addPlacedFiles(const FileNode::Ptr& tree) {
     for (const PlacedFile& placed : kPlacedFiles) {
@@ -256,8 +273,15 @@ public:
                 }
                 return nullptr;
             }
-            FileNode::Ptr tree = DiskScanner::scan(scanned, minFileSize, cancel, progress);
+            ScanProgress last;
+            FileNode::Ptr tree = DiskScanner::scan(scanned, minFileSize, cancel, [&](const ScanProgress& report) {
+                last = report;
+                progress(report);
+            });
             if (tree) {
+                // Folders the scan could not read: the analysis page warns of them in its banner.
+                last.unreadableDirs = 1'234;
+                progress(last);
                 // Sizes no test should write to disk: the large-files list only reads the tree.
                 auto movies = FileNode::makeDirectory("Movies");
                 tree->append(movies);
@@ -279,6 +303,26 @@ public:
         m_services.systemDataContributors = systemData.systemDataContributors;
         m_services.measureSystemData = systemData.measureSystemData;
         m_services.isPathAuthorized = [](const std::string&) { return true; };
+        // What the deletion refuses, as the lists judge it: the bound file and one copy lie in a
+        // protected place the bind shows them at, and another copy lies in the Trash's own folders.
+        m_services.listJudgement = [copies = m_copies]() -> DeletionService::PlaceJudgement {
+            return [copies](const std::string& path) -> PlaceVerdict {
+                const auto bound = [](const std::string& place) {
+                    return PlaceVerdict{
+                        L10n::format("该项目也是「%@」：%@", {place, L10n::t("系统保护路径，无法删除")}), place, false};
+                };
+                if (path.ends_with("/modules/initrd.img-6.1.0-18-amd64")) {
+                    return bound(kBoundPlace);
+                }
+                if (path == copies.a2) {
+                    return bound("/usr/share/backgrounds/desktop-base/collections/2024/wallpapers/backup/a.jpg");
+                }
+                if (path == copies.b3) {
+                    return {L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除"), {}, true};
+                }
+                return {};
+            };
+        };
         addOddInventory();
         auto extensions = m_extensions.services();
         m_services.scanExtensions = extensions.scanExtensions;
@@ -682,6 +726,22 @@ TEST_P(TextFits, EveryStateAUserReachesFitsItsTexts) {
                 EXPECT_NE(panel->labelText(QFileDialog::Reject), QStringLiteral("Cancel"));
                 EXPECT_NE(details->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Date Modified"));
             }
+            // The kind and the date of each folder in the program's language, not in the toolkit's
+            // English where its table lacks the word, nor in the system's locale.
+            QStringList shown;
+            for (const auto& run : textfit::paintedRuns(*details->viewport())) {
+                shown << run.text.trimmed();
+            }
+            const QString language = QString::fromLatin1(GetParam().language);
+            if (language != QLatin1String("en")) {
+                EXPECT_FALSE(shown.contains(QStringLiteral("Folder"))) << shown.join(QLatin1Char('|')).toStdString();
+            }
+            const auto* files = qobject_cast<const QFileSystemModel*>(details->model());
+            ASSERT_NE(files, nullptr);
+            const QDateTime modified = files->lastModified(files->index(0, 0, details->rootIndex()));
+            const QString date = QLocale(language).toString(modified, QLocale::ShortFormat);
+            EXPECT_TRUE(shown.contains(date))
+                << date.toStdString() << " not in " << shown.join(QLatin1Char('|')).toStdString();
             maybeSaveRender(*panel, renderName("folder-panel").c_str());
             const auto faults = textfit::check(*panel, options);
             EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();

@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "views/style/Symbols.h"
 
+#include "../language/TextFitCheck.h"
 #include "FreshDefaults.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,50 @@ TEST(AppFontLanguages, EveryOneLineMarkHasAGlyph) {
                 EXPECT_TRUE(used.supportsCharacter(mark) && !glyphs.empty() && glyphs.front() != 0)
                     << code << ": U+" << std::hex << std::uppercase << std::uint32_t(mark) << " in "
                     << font.families().join(", ").toStdString() << " falls back to " << used.familyName().toStdString();
+            }
+        }
+    }
+    L10n::setOverrideCode(std::nullopt);
+}
+
+// A name in any script the machine's fonts cover shows whole, in every interface language and design:
+// its letters, and the "_", "." and "/" inside its run, which take the run's font and are boxes
+// with it where the script has none (the set-up installs the fonts of the scripts Debian's Noto core
+// set covers). Thaana is left out: the toolkit takes no font for it whose tables lack the script,
+// Noto Sans Thaana of Debian 12 among them.
+TEST(AppFontLanguages, NamesInEveryScriptShowWhole) {
+    test::FreshDefaults defaults;
+    const char* names[] = {
+        "/दस्तावेज़_संग्रह/वार्षिक_रिपोर्ट.2024.pdf",
+        "/ภาษาไทย_เอกสาร/รายงาน_2566.pdf",
+        "/বাংলা_নথি/প্রতিবেদন.pdf",
+        "/தமிழ்_ஆவணம்/அறிக்கை.pdf",
+        "/ગુજરાતી_ફાઇલ/અહેવાલ.pdf",
+        "/ਪੰਜਾਬੀ_ਦਸਤਾਵੇਜ਼/ਰਿਪੋਰਟ.pdf",
+        "/ಕನ್ನಡ_ದಾಖಲೆ/ವರದಿ.pdf",
+        "/മലയാളം_രേഖ/റിപ്പോർട്ട്.pdf",
+        "/తెలుగు_పత్రం/నివేదిక.pdf",
+        "/ଓଡ଼ିଆ_ଦଲିଲ/ରିପୋର୍ଟ.pdf",
+        "/සිංහල_ලේඛනය/වාර්තාව.pdf",
+        "/ខ្មែរ_ឯកសារ/របាយការណ៍.pdf",
+        "/ລາວ_ເອກະສານ/ບົດລາຍງານ.pdf",
+        "/မြန်မာ_စာရွက်/အစီရင်ခံစာ.pdf",
+        "/ქართული_დოკუმენტი/ანგარიში.pdf",
+        "/Հայերեն_փաստաթուղթ/զեկույց.pdf",
+        "/አማርኛ_ሰነድ/ሪፖርት.pdf",
+        "/עברית_מסמך/דוח.pdf",
+        "/عربي_مستند/تقرير.pdf",
+        "/ܣܘܪܝܝܐ_ܟܬܒܐ.pdf",
+        "/ᐃᓄᒃᑎᑐᑦ_ᑎᑎᕋᐅᓯᖅ.pdf",
+    };
+    for (const char* code : {"zh-Hans", "zh-Hant", "en", "ja", "ko"}) {
+        L10n::setOverrideCode(std::string(code));
+        for (const QFont& font :
+             {AppFont::make(11.5, AppFont::Weight::medium), AppFont::make(13, AppFont::Weight::bold),
+              AppFont::make(9.5, AppFont::Weight::regular, AppFont::Design::monospaced)}) {
+            for (const char* name : names) {
+                EXPECT_EQ(textfit::boxesIn(QString::fromUtf8(name), font), 0)
+                    << code << ": " << name << " in " << font.families().join(", ").toStdString();
             }
         }
     }

@@ -45,6 +45,41 @@ TEST(LongTextTest, AWidthMeasuredUpToACap) {
     EXPECT_EQ(whole.of(narrow, font), metrics.horizontalAdvance(narrow));
 }
 
+// A sentence of the program's that quotes a path gives way inside the path, in its middle, whatever
+// marks its language quotes with and however deep the path is: the words around it stay whole.
+TEST(LongTextTest, ASentenceGivesWayInsideWhatItQuotes) {
+    const QFontMetricsF metrics(AppFont::make(10));
+    const struct {
+        const char* before;
+        const char* after;
+    } sentences[] = {
+        {"This item is also “", "”: Protected system location; it cannot be deleted"},
+        {"Dieses Objekt ist auch „", "“: Geschützter Systempfad, Löschen nicht möglich"},
+        {"Cet élément est aussi « ", " » : Emplacement système protégé"},
+        {"この項目は「", "」でもあります：削除できません"},
+        {"이 항목은 '", "'이기도 합니다: 삭제할 수 없습니다"},
+        {"“Mail” belongs to root, and only an item's owner may move '", "'"},
+    };
+    for (const QString& path :
+         {QStringLiteral("/usr/lib/modules/6.1.0-18-amd64/kernel/drivers/gpu/drm/amd/amdgpu"), deepPath(100000)}) {
+        for (const auto& sentence : sentences) {
+            const QString before = QString::fromUtf8(sentence.before);
+            const QString after = QString::fromUtf8(sentence.after);
+            const QString whole = before + path + after;
+            SCOPED_TRACE(whole.left(60).toStdString());
+            const double width = metrics.horizontalAdvance(before + QStringLiteral("/usr/lib…amdgpu") + after);
+            const QString shown = elidedQuotedFirst(metrics, whole, width);
+            EXPECT_LE(metrics.horizontalAdvance(shown), width);
+            EXPECT_TRUE(shown.startsWith(before + path.left(2)));
+            EXPECT_TRUE(shown.endsWith(path.right(1) + after));
+            EXPECT_TRUE(shown.contains(QChar(0x2026)));
+            // Room for the sentence: nothing gives way.
+            EXPECT_EQ(elidedQuotedFirst(metrics, before + QStringLiteral("/usr") + after, width),
+                      before + QStringLiteral("/usr") + after);
+        }
+    }
+}
+
 // A path button shows the start and the end of a path 100,000 levels deep on its two lines, and is
 // two lines tall at any width a layout asks about.
 TEST(LongTextTest, APathButtonShowsTheEndsOfAVeryDeepPath) {
