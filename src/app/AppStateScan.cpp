@@ -1,7 +1,6 @@
 #include "app/AppState.h"
 
 #include "app/AppStateJobs.h"
-#include "l10n/Formatters.h"
 #include "platform/PathUtils.h"
 #include "platform/UserDefaults.h"
 #include "services/BookmarkStore.h"
@@ -123,8 +122,10 @@ void AppState::finishScan(std::int64_t generation, const ScanCancellation::Ptr& 
         setSelectedNode(tree->children.empty() ? tree : tree->children.front());
         setLastScanDuration(seconds);
         setLastScanErrors(m_progress.unreadableDirs);
-        showToast(L10n::format("扫描完成：%@，%@ 个文件",
-                               {formattedBytesShort(tree->size), Count::grouped(tree->fileCount)}));
+        // Folders it could not read make its figures lower bounds, and the notice says so.
+        const Count files = Count::grouped(tree->fileCount);
+        showToast(tree->holdsUnreadContent ? L10n::format("扫描完成：%@，至少 %@ 个文件", {tree->sizeText(), files})
+                                           : L10n::format("扫描完成：%@，%@ 个文件", {tree->sizeText(), files}));
     } else if (token->isCancelled()) {
         showToast(L10n::t("已取消扫描"));
     } else {

@@ -11,6 +11,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
+#include <utility>
 
 namespace qnt {
 
@@ -83,6 +84,10 @@ std::string formattedDuration(double seconds) {
     // Whole seconds, truncated; a value beyond 64 bits is held at the largest one.
     const std::int64_t whole = seconds >= 9.2e18 ? INT64_MAX : static_cast<std::int64_t>(seconds);
     return L10n::format("%@ 分 %@ 秒", {std::to_string(whole / 60), std::to_string(whole % 60)});
+}
+
+std::string figureText(std::string figure, bool lowerBound) {
+    return lowerBound ? L10n::format("至少 %@", {std::move(figure)}) : figure;
 }
 
 const char* invisibleCharacterName(char32_t c) {

@@ -16,6 +16,10 @@ namespace qnt {
 [[nodiscard]] std::string formattedDate(std::chrono::system_clock::time_point when);
 // Seconds as translated milliseconds, seconds, or minutes and seconds.
 [[nodiscard]] std::string formattedDuration(double seconds);
+// A formatted size or count as every surface shows it: where it is a lower bound (part of what it
+// counts could not be read), in the translated words for "at least" ("at least 3.0 MB", "3.0 MB
+// 以上"); otherwise as it stands.
+[[nodiscard]] std::string figureText(std::string figure, bool lowerBound);
 
 // The short name of a character that takes no room or changes the direction of the text around it:
 // the direction marks, embeddings, overrides and isolates (U+200E, U+200F, U+061C, U+202A to

@@ -317,8 +317,21 @@ DirectoryInfo describeFile(const std::string& name, std::int64_t size) {
             std::nullopt};
 }
 
-DirectoryInfo describeFolder(const std::string& name, std::int64_t fileCount, std::int64_t size) {
+DirectoryInfo describeFolder(const std::string& name, std::int64_t fileCount, std::int64_t size, Figures figures) {
     const Count count = Count::grouped(fileCount);
+    if (figures == Figures::lowerBounds) {
+        // What could not be read is neither counted nor measured: no figure promises it is all.
+        const bool noneCounted = fileCount < 1;
+        return {name,
+                C::other,
+                noneCounted
+                    ? L10n::t("普通文件夹，其中有无法读取的内容。")
+                    : L10n::format("普通文件夹，包含至少 %@ 个文件，共至少 %@。", {count, formattedBytesShort(size)}),
+                noneCounted ? L10n::t("删除会连同其中无法读取的内容一起移到废纸篓，可从废纸篓恢复。")
+                            : L10n::format("删除会连同其中至少 %@ 个文件一起移到废纸篓，可从废纸篓恢复。", {count}),
+                S::caution,
+                std::nullopt};
+    }
     std::string summary = fileCount < 1
                               ? L10n::t("普通文件夹。")
                               : L10n::format("普通文件夹，包含 %@ 个文件，共 %@。", {count, formattedBytesShort(size)});
@@ -340,13 +353,14 @@ const std::string& cachedRealHome() {
 } // namespace
 
 DirectoryInfo describe(const std::string& path, const std::string& name, bool isDirectory,
-                       const std::optional<std::string>& ownerName, std::int64_t fileCount, std::int64_t size) {
-    return describe(path, name, isDirectory, ownerName, fileCount, size, cachedRealHome());
+                       const std::optional<std::string>& ownerName, std::int64_t fileCount, std::int64_t size,
+                       Figures figures) {
+    return describe(path, name, isDirectory, ownerName, fileCount, size, cachedRealHome(), figures);
 }
 
 DirectoryInfo describe(const std::string& path, const std::string& name, bool isDirectory,
                        const std::optional<std::string>& ownerName, std::int64_t fileCount, std::int64_t size,
-                       std::string_view home) {
+                       std::string_view home, Figures figures) {
     for (const PathRule& rule : pathRules()) {
         for (std::string_view location : rule.locations) {
             const auto length = prefixLength(path, home, location);
@@ -375,7 +389,7 @@ DirectoryInfo describe(const std::string& path, const std::string& name, bool is
     if (auto named = describeByName(name)) {
         return *named;
     }
-    return isDirectory ? describeFolder(name, fileCount, size) : describeFile(name, size);
+    return isDirectory ? describeFolder(name, fileCount, size, figures) : describeFile(name, size);
 }
 
 std::optional<DirectoryInfo> undeletableItself(std::string_view path, std::string_view home) {

@@ -62,17 +62,21 @@ struct DirectoryInfo {
 
 namespace DirectoryKnowledge {
 
+// What the scan figures given to describe are: the whole of the item, or lower bounds of a folder
+// the scan could not read whole (the explanation then says "at least").
+enum class Figures { whole, lowerBounds };
+
 // Explains any path from its text, its name and a few scan figures; never touches the file
 // system and never fails (unknown folders and files get a generic explanation). Rules about the
 // user's folders start from BookmarkStore::realHomeDirectory(). ownerName is an application name
 // the caller already knows; only the Library-folder rules use it.
 [[nodiscard]] DirectoryInfo describe(const std::string& path, const std::string& name, bool isDirectory,
                                      const std::optional<std::string>& ownerName, std::int64_t fileCount,
-                                     std::int64_t size);
+                                     std::int64_t size, Figures figures = Figures::whole);
 // The same with the home folder given (no trailing "/"), for tests and callers that know it.
 [[nodiscard]] DirectoryInfo describe(const std::string& path, const std::string& name, bool isDirectory,
                                      const std::optional<std::string>& ownerName, std::int64_t fileCount,
-                                     std::int64_t size, std::string_view home);
+                                     std::int64_t size, std::string_view home, Figures figures = Figures::whole);
 
 // The explanation of path (standardised) where it says that the item itself cannot be deleted
 // while what lies inside it may be: the disk, the home folder, the applications folders, the

@@ -263,8 +263,20 @@ void FileNode::appendChildName(std::string& folderPath, std::string_view name) {
 }
 
 std::string FileNode::sizeText() const {
-    const std::string bytes = formattedBytesShort(size);
-    return holdsUnreadContent ? L10n::format("至少 %@", {bytes}) : bytes;
+    return figureText(formattedBytesShort(size), holdsUnreadContent);
+}
+
+std::string FileNode::countText(std::int64_t count) const {
+    return figureText(formattedCount(count), holdsUnreadContent);
+}
+
+std::string FileNode::sizeAndCountText() const {
+    if (contentUnread()) {
+        return L10n::format("%@ · 内容无法读取", {sizeText()});
+    }
+    const Count files = Count::grouped(fileCount);
+    return holdsUnreadContent ? L10n::format("%@ · 至少 %@ 个文件", {sizeText(), files})
+                              : L10n::format("%@ · %@ 个文件", {sizeText(), files});
 }
 
 std::string FileNode::displayName() const {

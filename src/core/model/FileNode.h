@@ -157,6 +157,13 @@ public:
     [[nodiscard]] bool contentUnread() const { return isUnreadable || isUnenterable; }
     // The size to show: formattedBytesShort, or "at least ..." where content below could not be read.
     [[nodiscard]] std::string sizeText() const;
+    // One of this node's counts (its files, its folders) to show, grouped with ",", and "at least"
+    // as sizeText says it.
+    [[nodiscard]] std::string countText(std::int64_t count) const;
+    // The size and the file count on one line, lower bounds in words ("3.0 MB · 12 files", "at
+    // least 3.0 MB · at least 12 files"); for a folder whose own content could not be read, that in
+    // place of a count that would read as empty.
+    [[nodiscard]] std::string sizeAndCountText() const;
     // The name to show: the name for a child; for the root its last component, or the translated
     // whole-disk text for "/".
     [[nodiscard]] std::string displayName() const;

@@ -72,6 +72,20 @@ PlaceVerdict namingThePlace(PlaceVerdict rule, const std::string& place, const s
     return rule;
 }
 
+// A folder at the top of the disk that its explanation says must not be deleted ("/usr",
+// "/Library") is refused in the explanation's words, which say what it is: "too close to the disk
+// root" would give the user a second reason for the same refusal. Any other is refused for its depth.
+std::string shallowRefusal(const std::string& p, const std::vector<std::string>& homes) {
+    const auto home =
+        std::find_if(homes.begin(), homes.end(), [](const std::string& h) { return h.size() > 1 && h.front() == '/'; });
+    const DirectoryInfo info = DirectoryKnowledge::describe(p, PathUtils::lastComponent(p), true, std::nullopt, 0, 0,
+                                                            home == homes.end() ? std::string_view() : *home);
+    if (info.safety == SafetyLevel::system) {
+        return DirectoryKnowledge::localized(info).impact;
+    }
+    return L10n::t("路径层级过浅，已阻止删除");
+}
+
 } // namespace
 
 std::optional<std::string> protectionRule(const std::string& p, const std::vector<std::string>& homes) {
@@ -92,7 +106,7 @@ std::optional<std::string> protectionRule(const std::string& p, const std::vecto
         }
     }
     if (componentCount(p) <= 1) {
-        return L10n::t("路径层级过浅，已阻止删除");
+        return shallowRefusal(p, homes);
     }
     for (std::string_view location : kProtectedLocations) {
         if (p == location) {

@@ -18,10 +18,11 @@ class ParentFolder;
 // The protection rule on a standardised path p (no ".", "..", repeated or trailing slashes): the
 // localised reason why it must not be deleted, or nothing. Refuses relative paths, "/", each of
 // homes (every spelling of the real home folder) and every folder above one, the protected system
-// locations and everything below them (whole path components compared), paths one level deep,
-// a home's own Library and applications folders (in the words of their explanation, which says
-// that the folder itself cannot be deleted) and, on Linux, the system roots outside the home
-// folder.
+// locations and everything below them (whole path components compared), paths one level deep
+// (in the words of their explanation where it says the folder must not be deleted, as for "/usr"
+// and "/Library"), a home's own Library and applications folders (in the words of their
+// explanation, which says that the folder itself cannot be deleted) and, on Linux, the system
+// roots outside the home folder.
 [[nodiscard]] std::optional<std::string> protectionRule(const std::string& p, const std::vector<std::string>& homes);
 
 // Judges, for one batch of deletions, whether the place where an item really lies may be changed:

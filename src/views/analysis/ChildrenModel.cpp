@@ -37,12 +37,17 @@ QString ChildrenModel::subtitle(const FileNode& node) {
         // Its counts would read as an empty folder.
         return qs(L10n::t("内容无法读取"));
     }
+    // Below a folder the scan could not read whole, the counts are lower bounds, as the inspector
+    // says them.
+    const Count files = Count::grouped(node.fileCount);
     if (node.isDirectory && node.isPackage) {
-        return qs(L10n::format("应用/资源包 · %@ 个文件", {Count::grouped(node.fileCount)}));
+        return qs(node.holdsUnreadContent ? L10n::format("应用/资源包 · 至少 %@ 个文件", {files})
+                                          : L10n::format("应用/资源包 · %@ 个文件", {files}));
     }
     if (node.isDirectory) {
-        return qs(
-            L10n::format("%@ 个子目录 · %@ 个文件", {Count::plain(node.dirCount), Count::grouped(node.fileCount)}));
+        const Count folders = Count::plain(node.dirCount);
+        return qs(node.holdsUnreadContent ? L10n::format("至少 %@ 个子目录 · 至少 %@ 个文件", {folders, files})
+                                          : L10n::format("%@ 个子目录 · %@ 个文件", {folders, files}));
     }
     return qs(L10n::format("%@ · %@ 个文件", {oneLineText(node.kindLabel()), Count::grouped(node.fileCount)}));
 }

@@ -103,18 +103,9 @@ QString InspectorView::deleteMessage(const FileNode& node, const DirectoryInfo& 
 }
 
 QString InspectorView::deleteMessage(const FileNode& node, const std::string& nodePath, const DirectoryInfo& info) {
-    QStringList paragraphs{oneLine(nodePath)};
-    if (node.contentUnread()) {
-        // Its counts would promise an empty folder.
-        paragraphs << qs(L10n::format("%@ · 内容无法读取", {node.sizeText()}));
-    } else {
-        // A count below which something could not be read is a lower bound, as the stats say.
-        paragraphs << qs(node.holdsUnreadContent
-                             ? L10n::format("%@ · 至少 %@ 个文件", {node.sizeText(), Count::grouped(node.fileCount)})
-                             : L10n::format("%@ · %@ 个文件", {node.sizeText(), Count::grouped(node.fileCount)}));
-        if (node.holdsUnreadContent) {
-            paragraphs << qs(L10n::t("其中有无法读取的内容，实际的大小和文件数可能更大。"));
-        }
+    QStringList paragraphs{oneLine(nodePath), qs(node.sizeAndCountText())};
+    if (!node.contentUnread() && node.holdsUnreadContent) {
+        paragraphs << qs(L10n::t("其中有无法读取的内容，实际的大小和文件数可能更大。"));
     }
     if (node.isDirectory) {
         paragraphs << qs(L10n::t("会连同整个文件夹一起移到废纸篓。"));
@@ -173,8 +164,11 @@ QWidget* InspectorView::content(const FileNode::Ptr& node) {
     // a file seen through a bind of "/etc" is a system file, not an ordinary one.
     const std::string path = protection.place.empty() ? nodePath : protection.place;
     const std::string name = protection.place.empty() ? node->name : PathUtils::lastComponent(protection.place);
-    const DirectoryInfo info = DirectoryKnowledge::localized(DirectoryKnowledge::describe(
-        path, name, node->isDirectory, owner ? std::optional(owner->name) : std::nullopt, node->fileCount, node->size));
+    const auto figures =
+        node->holdsUnreadContent ? DirectoryKnowledge::Figures::lowerBounds : DirectoryKnowledge::Figures::whole;
+    const DirectoryInfo info = DirectoryKnowledge::localized(
+        DirectoryKnowledge::describe(path, name, node->isDirectory, owner ? std::optional(owner->name) : std::nullopt,
+                                     node->fileCount, node->size, figures));
     const SafetyLevel actionSafety =
         DirectoryKnowledge::localized(
             DirectoryKnowledge::describe(path, name, node->isDirectory, std::nullopt, node->fileCount, node->size))
@@ -210,8 +204,13 @@ QWidget* InspectorView::content(const FileNode::Ptr& node) {
     parts->addLayout(chips);
 
     parts->addWidget(infoCard(qs(L10n::t("这是什么")), qs(info.summary), "info.circle.fill", Theme::accent(), inner));
-    const ImpactLook look = impactLook(info.safety);
-    parts->addWidget(infoCard(qs(L10n::t("删除会有什么影响")), qs(info.impact), look.icon, look.accent, inner));
+    // Where the deletion refuses the item, deleting it does nothing but say why: the card says that
+    // refusal, never a move to the Trash the button beside it will not make.
+    const ImpactLook look = impactLook(reason ? SafetyLevel::system : info.safety);
+    QWidget* impact =
+        infoCard(qs(L10n::t("删除会有什么影响")), qs(reason ? *reason : info.impact), look.icon, look.accent, inner);
+    impact->setObjectName(QStringLiteral("impactCard"));
+    parts->addWidget(impact);
     if (owner) {
         parts->addWidget(ownerRow(*owner, inner));
     }
@@ -255,7 +254,7 @@ QWidget* InspectorView::stats(const FileNode& node, QWidget* parent) {
         if (node.contentUnread()) {
             return qs(L10n::t("未知"));
         }
-        return qs(node.holdsUnreadContent ? L10n::format("至少 %@", {formattedCount(n)}) : formattedCount(n));
+        return qs(node.countText(n));
     };
     // The captions agree with the numbers under them ("File" over 1, "Files" over 2).
     row->addWidget(stat(qs(L10n::format("文件", {Count::grouped(node.fileCount)})), count(node.fileCount), box), 1);
@@ -422,8 +421,9 @@ void InspectorView::confirmPermanent(const FileNode::Ptr& node) {
     PermanentDeleteItem item;
     item.name = node->displayName();
     item.path = node->path();
-    // What the deletion frees: blocks another name of a file keeps stay on disk.
-    item.size = node->size - node->bytesKeptByOtherNames();
+    // What the deletion frees: blocks another name of a file keeps stay on disk, and the sheet says so.
+    item.keptByOtherNames = node->bytesKeptByOtherNames();
+    item.size = node->size - item.keptByOtherNames;
     item.atLeast = node->holdsUnreadContent;
     // The sheet belongs to the window and may outlive this page: it holds the state, not the view.
     AppState* state = &m_state;

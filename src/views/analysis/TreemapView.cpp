@@ -266,7 +266,9 @@ void TreemapView::drawLabels(QPainter& painter, const QRectF& r, const FileNode&
     }
     const QFont sizeFont = AppFont::make(9.5, AppFont::Weight::medium, AppFont::Design::rounded);
     const QFontMetricsF sizeMetrics(sizeFont);
-    const QString size = qs(formattedBytesShort(node.size));
+    // A lower bound says so here as everywhere; where the words do not fit, no figure is shown
+    // rather than one that reads as whole (the tooltip has it).
+    const QString size = qs(node.sizeText());
     const double sizeTop = nameTop + std::max(AppFont::scaledSize(15), nameMetrics.height());
     if (sizeTop + sizeMetrics.height() > r.height() || sizeMetrics.horizontalAdvance(size) > room) {
         return;
@@ -382,7 +384,7 @@ void TreemapView::drawTooltip(QPainter& painter) const {
     const QFont detailFont = AppFont::make(9.5);
     const QFontMetricsF nameMetrics(nameFont);
     const QFontMetricsF detailMetrics(detailFont);
-    const QString detail = qs(L10n::format("%@ · %@ 个文件", {node->sizeText(), Count::grouped(node->fileCount)}));
+    const QString detail = qs(node->sizeAndCountText());
     // The name whole, over as many lines as the view's width asks.
     const double maxWidth = std::max(60.0, width() - 40.0);
     const QStringList nameLines = wrappedLines(nameFont, oneLine(node->displayName()), maxWidth);

@@ -77,8 +77,7 @@ public:
                        Theme::tertiary(), 9);
 
         const QFont sizeFont = AppFont::make(9.5);
-        const QString sizeText = qs(item.atLeast ? L10n::format("至少 %@", {formattedBytesShort(item.size)})
-                                                 : formattedBytesShort(item.size));
+        const QString sizeText = qs(figureText(formattedBytesShort(item.size), item.atLeast));
         const double sizeW = QFontMetricsF(sizeFont).horizontalAdvance(sizeText);
         painter->setFont(sizeFont);
         painter->setPen(Theme::secondary());
@@ -121,9 +120,20 @@ QString PermanentDeleteSheet::totalLine(const std::vector<PermanentDeleteItem>& 
 
 QString PermanentDeleteSheet::totalLine(const std::vector<PermanentDeleteItem>& items, std::int64_t freed) {
     const bool atLeast = std::any_of(items.begin(), items.end(), [](const auto& item) { return item.atLeast; });
-    const std::string bytes = formattedBytesShort(freed);
-    return qs(L10n::format("共 %@ 项 · %@",
-                           {Count::plain(items.size()), atLeast ? L10n::format("至少 %@", {bytes}) : bytes}));
+    return qs(
+        L10n::format("共 %@ 项 · %@", {Count::plain(items.size()), figureText(formattedBytesShort(freed), atLeast)}));
+}
+
+QString PermanentDeleteSheet::keptNote(const std::vector<PermanentDeleteItem>& items) {
+    std::int64_t kept = 0;
+    for (const auto& item : items) {
+        kept += item.keptByOtherNames;
+    }
+    if (kept <= 0) {
+        return {};
+    }
+    return qs(L10n::format("其中 %@ 的数据还有其他名称（硬链接）指向，删除后仍留在磁盘上，不会释放。",
+                           {formattedBytesShort(kept)}));
 }
 
 PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentDeleteItem> items,
@@ -141,6 +151,7 @@ PermanentDeleteSheet::PermanentDeleteSheet(QString title, std::vector<PermanentD
 }
 
 void PermanentDeleteSheet::build(const QString& title, std::vector<PermanentDeleteItem> items, const QString& total) {
+    const QString kept = keptNote(items);
     QVBoxLayout* column = Widgets::sheetColumn(this, QSize(560, 500), qs(L10n::t("永久删除")));
     // Where a language's warning is longer than the sheet is wide, it takes a second line.
     QLabel* warning =
@@ -203,6 +214,14 @@ void PermanentDeleteSheet::build(const QString& title, std::vector<PermanentDele
     totalRow->addWidget(
         Widgets::label(qs(L10n::t("输入 DELETE 以确认")), AppFont::make(9.5), Theme::tertiary(), confirmArea));
     confirmColumn->addLayout(totalRow);
+    // Asked to type DELETE over a total that frees nothing of what the rows showed elsewhere, the
+    // user reads why here.
+    if (!kept.isEmpty()) {
+        QLabel* keptLabel = Widgets::label(kept, AppFont::make(10), Theme::warning(), confirmArea);
+        keptLabel->setWordWrap(true);
+        keptLabel->setObjectName(QStringLiteral("keptNote"));
+        confirmColumn->addWidget(keptLabel);
+    }
 
     m_field = new QLineEdit(confirmArea);
     m_field->setObjectName(QStringLiteral("confirmationField"));

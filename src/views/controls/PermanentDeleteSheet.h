@@ -22,6 +22,9 @@ struct PermanentDeleteItem {
     std::int64_t size = 0;
     // Part of the item could not be read: its size is a lower bound.
     bool atLeast = false;
+    // Bytes of the item that another name of its files (a hard link outside the deletion) keeps on
+    // disk: shown elsewhere as part of its size, not freed by deleting it, so not in size.
+    std::int64_t keptByOtherNames = 0;
 };
 
 // The one confirmation before an irreversible deletion: lists the items and their total and
@@ -46,6 +49,8 @@ public:
     [[nodiscard]] static QString totalLine(const std::vector<PermanentDeleteItem>& items);
     // The same with the total given.
     [[nodiscard]] static QString totalLine(const std::vector<PermanentDeleteItem>& items, std::int64_t freed);
+    // What the items' other names keep on disk, said under the total; empty when they keep nothing.
+    [[nodiscard]] static QString keptNote(const std::vector<PermanentDeleteItem>& items);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -125,6 +125,7 @@ LargeFileRow::Explanation LargeFileRow::explain(const AppState& state, const Lar
     Explanation e = explain(state, *entry.node, LargeFileList::currentPath(entry));
     if (!entry.refusal.empty()) {
         e.tag = entry.refusal;
+        e.impact = entry.refusal;
         e.refused = true;
     }
     return e;

@@ -39,7 +39,7 @@ public:
     };
     [[nodiscard]] static Explanation explain(const AppState& state, const FileNode& node, const std::string& path);
     // What the row of a listed file tells: explain(), but where the deletion would refuse the file,
-    // its tag says why, as the inspector does.
+    // its tag and what deleting it does say why, as the inspector does.
     [[nodiscard]] static Explanation explain(const AppState& state, const LargeFileList::Entry& entry);
 
     // Where the parts of a row lie within its rectangle. date is empty for a file without one.

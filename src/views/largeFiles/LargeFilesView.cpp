@@ -462,8 +462,7 @@ void LargeFilesView::showInfo(const QModelIndex& index, const QRect& button) {
         return;
     }
     const LargeFileList::Entry& entry = m_model->entryAt(index.row());
-    const LargeFileRow::Explanation explanation =
-        LargeFileRow::explain(m_state, *entry.node, LargeFileList::currentPath(entry));
+    const LargeFileRow::Explanation explanation = LargeFileRow::explain(m_state, entry);
     auto* popover = new LargeFileInfoPopover(entry.node->name, explanation.ownerName, explanation.purpose,
                                              explanation.impact, this);
     popover->setObjectName(QStringLiteral("infoPopover"));
@@ -538,6 +537,7 @@ void LargeFilesView::confirmPermanent(const FileNode::Ptr& node) {
     // What the deletion frees: blocks another name of the file keeps stay on disk, and a file the
     // deletion refuses frees nothing.
     item.size = m_state.deletionPromise({node}, true).bytes;
+    item.keptByOtherNames = node->bytesKeptByOtherNames();
     // The sheet belongs to the window and may outlive this page: it holds the state, not the view.
     AppState* state = &m_state;
     auto* sheet = new PermanentDeleteSheet(

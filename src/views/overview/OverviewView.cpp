@@ -26,9 +26,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace qnt {
 
@@ -117,8 +119,9 @@ private:
 // A top-directory row: icon, name, proportional bar and size; the whole row is clickable.
 class TopRow : public QAbstractButton {
 public:
-    TopRow(FileNode::Ptr child, std::int64_t rootSize, QWidget* parent)
-        : QAbstractButton(parent), m_child(std::move(child)), m_rootSize(rootSize) {
+    // sizeColumn: the width the rows' sizes share (sizeColumnFor), so that their bars line up.
+    TopRow(FileNode::Ptr child, std::int64_t rootSize, double sizeColumn, QWidget* parent)
+        : QAbstractButton(parent), m_child(std::move(child)), m_rootSize(rootSize), m_sizeColumn(sizeColumn) {
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         const DirectoryInfo info = DirectoryKnowledge::describe(m_child->path(), m_child->name, m_child->isDirectory,
@@ -160,7 +163,7 @@ protected:
             Theme::withOpacity(m_color, 0.7));
         painter.setFont(sizeFont());
         painter.setPen(Theme::label());
-        painter.drawText(sizeRect, Qt::AlignRight | Qt::AlignVCenter, qs(formattedBytesShort(m_child->size)));
+        painter.drawText(sizeRect, Qt::AlignRight | Qt::AlignVCenter, qs(m_child->sizeText()));
         painter.setFont(nameFont());
         const QRectF name = nameRect();
         painter.drawText(
@@ -168,15 +171,23 @@ protected:
             elided(QFontMetricsF(nameFont()), oneLine(m_child->displayName()), Qt::ElideRight, name.width()));
     }
 
+public:
+    // The size column of rows showing children: 72 wide, or as wide as the widest of their figures
+    // at a large text size (or in words, "at least", for a folder not read whole).
+    static double sizeColumnFor(const std::vector<FileNode::Ptr>& children) {
+        double width = 72;
+        for (const auto& child : children) {
+            width = std::max(width, QFontMetricsF(sizeFont()).horizontalAdvance(qs(child->sizeText())) + 1);
+        }
+        return width;
+    }
+
 private:
     static constexpr double kBarWidth = 160;
     static QFont nameFont() { return AppFont::make(11.5, Weight::medium); }
     static QFont sizeFont() { return rounded(10.5, Weight::semibold); }
     [[nodiscard]] QRectF content() const { return QRectF(rect()).adjusted(16, 8, -16, -8); }
-    // The size column: 72 wide, or as wide as the figure at a large text size.
-    [[nodiscard]] double sizeWidth() const {
-        return std::max(72.0, QFontMetricsF(sizeFont()).horizontalAdvance(qs(formattedBytesShort(m_child->size))) + 1);
-    }
+    [[nodiscard]] double sizeWidth() const { return m_sizeColumn; }
     // Where the name goes, between the icon and the bar.
     [[nodiscard]] QRectF nameRect() const {
         const QRectF c = content();
@@ -186,6 +197,7 @@ private:
 
     FileNode::Ptr m_child;
     std::int64_t m_rootSize;
+    double m_sizeColumn;
     QColor m_color;
 };
 
@@ -292,8 +304,9 @@ QWidget* OverviewView::volumeCard(QWidget* parent) {
     column->addLayout(titleRow);
 
     if (const auto& root = m_state.rootNode()) {
-        column->addWidget(volumeRow(Theme::accent(), "上次扫描大小", qs(formattedBytesShort(root->size)), card));
-        column->addWidget(volumeRow(Theme::secondary(), "文件数量", qs(formattedCount(root->fileCount)), card));
+        // A scan that could not read everything gives lower bounds, and says so.
+        column->addWidget(volumeRow(Theme::accent(), "上次扫描大小", qs(root->sizeText()), card));
+        column->addWidget(volumeRow(Theme::secondary(), "文件数量", qs(root->countText(root->fileCount)), card));
         column->addWidget(Widgets::divider(Qt::Horizontal, card));
         auto* statusRow = new QHBoxLayout();
         statusRow->addWidget(
@@ -349,13 +362,16 @@ QWidget* OverviewView::scanCard(QWidget* parent) {
         column->addWidget(new ElidedLabel(oneLine(root->path()), Qt::ElideMiddle,
                                           AppFont::make(9.5, Weight::regular, AppFont::Design::monospaced),
                                           Theme::tertiary(), card));
-        auto* stats = new QHBoxLayout();
-        stats->setSpacing(18);
-        stats->addWidget(miniStat("占用", qs(formattedBytesShort(root->size)), card));
-        stats->addWidget(miniStat("文件", qs(formattedCount(root->fileCount)), card, Count::grouped(root->fileCount)));
-        stats->addWidget(miniStat("用时", qs(formattedDuration(m_state.lastScanDuration())), card));
-        stats->addStretch(1);
-        column->addLayout(stats);
+        // Figures in words ("at least") at a large text size go one above the other rather than
+        // widen the card past the page.
+        auto* stats = new ReflowRow(card);
+        stats->layout()->setContentsMargins(0, 0, 0, 0);
+        stats->setSpacing(18, 6);
+        stats->addPart(miniStat("占用", qs(root->sizeText()), card));
+        stats->addPart(miniStat("文件", qs(root->countText(root->fileCount)), card, Count::grouped(root->fileCount)));
+        stats->addPart(miniStat("用时", qs(formattedDuration(m_state.lastScanDuration())), card));
+        stats->addStretch();
+        column->addWidget(stats);
         column->addStretch(1);
         auto* open = secondary(qs(L10n::t("查看空间分析")), "arrow.right", card);
         connect(open, &QAbstractButton::clicked, this, [this] { m_state.setSection(AppState::Section::analysis); });
@@ -392,9 +408,11 @@ QWidget* OverviewView::topDirectories(const FileNode::Ptr& root, QWidget* parent
     column->addWidget(Widgets::divider(Qt::Horizontal, card));
 
     const std::size_t count = std::min<std::size_t>(6, root->children.size());
+    const double sizeColumn =
+        TopRow::sizeColumnFor({root->children.begin(), root->children.begin() + std::ptrdiff_t(count)});
     for (std::size_t i = 0; i < count; ++i) {
         const FileNode::Ptr child = root->children[i];
-        auto* row = new TopRow(child, root->size, card);
+        auto* row = new TopRow(child, root->size, sizeColumn, card);
         connect(row, &QAbstractButton::clicked, this, [this, root, child] {
             m_state.setSection(AppState::Section::analysis);
             m_state.goTo(root);

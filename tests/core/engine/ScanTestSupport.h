@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,6 +112,49 @@ inline ScanOutcome deserialize(const std::string& text) {
         o.nodes[path] = f;
     }
     return o;
+}
+
+// The tree a scan described, made again from what travelled back (names without a line break):
+// every node with the counters, flags and identity the scan gave it, finalized as the scanner
+// leaves a tree.
+inline FileNode::Ptr treeOf(const ScanOutcome& scanned) {
+    if (!scanned.hasTree || scanned.nodes.empty()) {
+        return nullptr;
+    }
+    // By path, a folder comes before everything it holds; the first is the root.
+    const std::string& rootPath = scanned.nodes.begin()->first;
+    std::map<std::string, FileNode::Ptr> made;
+    for (const auto& [path, f] : scanned.nodes) {
+        const std::size_t slash = path.rfind('/');
+        const std::string name = path == rootPath ? path : path.substr(slash + 1);
+        FileNode::Ptr node;
+        if (f.isDirectory) {
+            node = FileNode::makeDirectory(name);
+            node->ownSize = f.ownSize;
+            node->ownFileCount = f.ownFileCount;
+            node->smallFileBytes = f.smallFileBytes;
+            node->smallFileCount = f.smallFileCount;
+            node->logicalSize = f.logicalSize;
+            node->isUnreadable = f.isUnreadable;
+            node->isUnenterable = f.isUnenterable;
+            node->isPackage = f.isPackage;
+        } else {
+            std::optional<FileNode::TimePoint> modified;
+            if (f.mtimeNs != 0) {
+                modified = FileNode::TimePoint(
+                    std::chrono::duration_cast<FileNode::TimePoint::duration>(std::chrono::nanoseconds(f.mtimeNs)));
+            }
+            node = FileNode::makeFile(name, f.size, f.logicalSize, modified);
+        }
+        node->setIdentity({f.device, f.inode});
+        if (path != rootPath) {
+            made.at(slash == 0 ? std::string("/") : path.substr(0, slash))->append(node);
+        }
+        made.emplace(path, node);
+    }
+    FileNode::Ptr root = made.at(rootPath);
+    root->finalizeTree();
+    return root;
 }
 
 // Every node of a tree with what a node reads, in children order, each with its full path.

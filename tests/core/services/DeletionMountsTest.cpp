@@ -433,7 +433,7 @@ TEST_F(DeletionFixture, AListRefusesWhatTheDeletionRefusesUnderEveryMount) {
     } rows[] = {
         {home + "/etc view/qnt-example.conf", isProtected("/etc/qnt-example.conf")},
         {home + "/top/@/usr/qnt-example.conf", isProtected("/usr/qnt-example.conf")},
-        {home + "/top/@/usr", L10n::format("该项目也是「%@」：%@", {"/usr", L10n::t("路径层级过浅，已阻止删除")})},
+        {home + "/top/@/usr", L10n::format("该项目也是「%@」：%@", {"/usr", L10n::t("系统目录，禁止删除。")})},
         {home + "/shm/sub/f", isProtected(shownInShm + "/f")},
         {home + "/shm", L10n::format("该项目中的内容也显示在「%@」：%@", {shownInShm, protectedText})},
         {home + "/top/@/home/u/f", std::nullopt},

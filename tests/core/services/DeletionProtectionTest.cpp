@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -13,7 +15,19 @@
 namespace qnt {
 namespace {
 
-enum class Verdict { allowed, relative, diskRoot, home, protectedPath, shallow, libraryItself, applicationsItself };
+enum class Verdict {
+    allowed,
+    relative,
+    diskRoot,
+    home,
+    protectedPath,
+    shallow,
+    libraryItself,
+    applicationsItself,
+    systemFolder,
+    macosItself,
+    usersItself
+};
 
 struct Case {
     std::string path;
@@ -40,6 +54,12 @@ std::optional<std::string> expectedReason(Verdict verdict) {
         return L10n::t("资源库本身不能删除。可展开查看具体应用的数据。");
     case Verdict::applicationsItself:
         return L10n::t("文件夹本身不能删除；可以删除其中的单个 App。");
+    case Verdict::systemFolder:
+        return L10n::t("系统目录，禁止删除。");
+    case Verdict::macosItself:
+        return L10n::t("系统目录，禁止删除。修改或删除会导致系统无法启动。");
+    case Verdict::usersItself:
+        return L10n::t("包含所有用户的账号数据，禁止删除。");
     }
     return std::nullopt;
 }
@@ -62,6 +82,12 @@ std::string verdictName(Verdict verdict) {
         return "libraryItself";
     case Verdict::applicationsItself:
         return "applicationsItself";
+    case Verdict::systemFolder:
+        return "systemFolder";
+    case Verdict::macosItself:
+        return "macosItself";
+    case Verdict::usersItself:
+        return "usersItself";
     }
     return "unknown";
 }
@@ -113,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"/home/u/Library/Application Support/x", kHome, Verdict::allowed},
         Case{"/home/u/Applications/Tool.app", kHome, Verdict::allowed},
         Case{"/home/u/library", kHome, Verdict::allowed}, Case{"/home/u/Documents/Library", kHome, Verdict::allowed},
-        Case{"/Library", kHome, Verdict::shallow},
+        // At the top of the disk too, in the same words: one reason for one refusal.
+        Case{"/Library", kHome, Verdict::libraryItself}, Case{"/Library/", kHome, Verdict::libraryItself},
         // Below a protected location, also when reached through "..".
         Case{"/usr/local/bin/tool", kHome, Verdict::protectedPath},
         Case{"/private/var/log/x.log", kHome, Verdict::protectedPath},
@@ -130,12 +157,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"/Library/Security", kHome, Verdict::protectedPath},
         Case{"/Library/StagedExtensions", kHome, Verdict::protectedPath},
         Case{"/Library/SystemExtensions/.", kHome, Verdict::protectedPath},
-        // One level below the root.
-        Case{"/usr", kHome, Verdict::shallow}, Case{"/System", kHome, Verdict::shallow},
-        Case{"/System/", kHome, Verdict::shallow}, Case{"/Applications", kHome, Verdict::shallow},
-        Case{"/private", kHome, Verdict::shallow}, Case{"/Users", "/Users/me", Verdict::shallow},
+        // One level below the root: in the words of the folder's explanation where that says it
+        // must not be deleted, else as too close to the root.
+        Case{"/usr", kHome, Verdict::systemFolder}, Case{"/System", kHome, Verdict::macosItself},
+        Case{"/System/", kHome, Verdict::macosItself}, Case{"/Applications", kHome, Verdict::applicationsItself},
+        Case{"/private", kHome, Verdict::systemFolder}, Case{"/Users", "/Users/me", Verdict::usersItself},
         Case{"/home", kHome, Verdict::shallow}, Case{"/tmp", kHome, Verdict::shallow},
-        Case{"/x/..//y", kHome, Verdict::shallow},
+        Case{"/Volumes", kHome, Verdict::shallow}, Case{"/x/..//y", kHome, Verdict::shallow},
         // Allowed: two levels or more outside every protected location. Comparisons are by whole
         // components, never by a bare text prefix.
         Case{"/Library/Caches/x", kHome, Verdict::allowed}, Case{"/Applications/Some.app", kHome, Verdict::allowed},
@@ -152,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         return verdictName(info.param.verdict) + (words.empty() ? "" : "_" + words) + "_" + std::to_string(info.index);
     });
 
-// Each protected location is refused itself (one-level ones as too shallow) and below.
+// Each protected location is refused itself (one-level ones in their explanation's words) and below.
 TEST(ProtectionLocationsTest, EveryProtectedLocationItselfAndBelow) {
     const std::vector<std::string> locations{"/System",
                                              "/usr",
@@ -171,9 +199,9 @@ TEST(ProtectionLocationsTest, EveryProtectedLocationItselfAndBelow) {
     const std::string protectedText = L10n::t("系统保护路径，无法删除");
     for (const auto& location : locations) {
         const bool oneLevel = location.find('/', 1) == std::string::npos;
-        EXPECT_EQ(DeletionService::protectionReason(location, kHome),
-                  oneLevel ? L10n::t("路径层级过浅，已阻止删除") : protectedText)
-            << location;
+        const std::string itself = location == "/System" ? L10n::t("系统目录，禁止删除。修改或删除会导致系统无法启动。")
+                                                         : L10n::t("系统目录，禁止删除。");
+        EXPECT_EQ(DeletionService::protectionReason(location, kHome), oneLevel ? itself : protectedText) << location;
         for (const auto& below : {location + "/x", location + "/x/y/", location + "//x/."}) {
             EXPECT_EQ(DeletionService::protectionReason(below, kHome), protectedText) << below;
         }
@@ -187,8 +215,13 @@ const std::vector<std::string> kLinuxRoots{"/bin",   "/boot",   "/dev", "/etc", 
                                            "/sbin",  "/srv",    "/sys", "/usr",  "/var"};
 
 TEST(ProtectionReasonLinuxTest, SystemRootsAreRefusedThemselvesAndBelow) {
+    // The roots the explanation calls system folders are refused in its words.
+    const std::vector<std::string> systemFolders{"/bin", "/dev", "/etc", "/sbin", "/usr", "/var"};
     for (const auto& root : kLinuxRoots) {
-        EXPECT_EQ(DeletionService::protectionReason(root, kHome), L10n::t("路径层级过浅，已阻止删除")) << root;
+        const bool explained = std::find(systemFolders.begin(), systemFolders.end(), root) != systemFolders.end();
+        EXPECT_EQ(DeletionService::protectionReason(root, kHome),
+                  L10n::t(explained ? "系统目录，禁止删除。" : "路径层级过浅，已阻止删除"))
+            << root;
         for (const auto& below : {root + "/x", root + "/x/y/", root + "/./x"}) {
             EXPECT_EQ(DeletionService::protectionReason(below, kHome), L10n::t("系统保护路径，无法删除")) << below;
         }

@@ -58,10 +58,10 @@ protected:
 // lines together read the whole reason, none of them shortened or cut.
 TEST_P(InspectorTextTest, AProtectedReasonWrapsWholeInTheBar) {
     auto root = FileNode::makeDirectory("/");
-    auto usr = FileNode::makeDirectory("usr");
-    root->append(usr);
+    auto tmp = FileNode::makeDirectory("tmp");
+    root->append(tmp);
     InspectorView inspector(state);
-    inspect(inspector, root, usr);
+    inspect(inspector, root, tmp);
 
     auto* reason = shownPart<QLabel>(inspector, "reasonLabel");
     ASSERT_NE(reason, nullptr);

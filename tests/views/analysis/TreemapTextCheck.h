@@ -1,6 +1,5 @@
 #pragma once
 
-#include "l10n/Formatters.h"
 #include "views/analysis/TreemapView.h"
 #include "views/style/Text.h"
 
@@ -37,8 +36,8 @@ inline std::vector<textfit::Fault> treemapTextFaults(TreemapView& view) {
             if (shown.endsWith(ellipsis)) {
                 shown.chop(1);
             }
-            const bool ownLabel = oneLine(tile.node->displayName()).startsWith(shown) ||
-                                  run.text == qs(formattedBytesShort(tile.node->size));
+            const bool ownLabel =
+                oneLine(tile.node->displayName()).startsWith(shown) || run.text == qs(tile.node->sizeText());
             if (!ownLabel) {
                 faults.push_back({QStringLiteral("TreemapView"), run.text,
                                   QStringLiteral("drawn on the tile of \"%1\"").arg(tileName)});

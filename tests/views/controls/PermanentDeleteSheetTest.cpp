@@ -5,6 +5,8 @@
 #include "views/style/Text.h"
 
 #include "../language/TextFitCheck.h"
+#include "FreshDefaults.h"
+#include "LanguageAtSize.h"
 #include "ModelCheck.h"
 #include "PaintedText.h"
 #include "Parts.h"
@@ -172,6 +174,33 @@ TEST(PermanentDeleteSheetTest, ARowsPathHoldsTheUnderscoresBesideJapaneseText) {
     QCoreApplication::processEvents();
     const auto faults = textfit::check(*sheet.findChild<QListView*>(), {});
     EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
+}
+
+// An item whose blocks another name keeps frees nothing: the sheet asks for DELETE over "0 B" and
+// says, in every language and at the largest text size too, wholly inside the sheet, how much
+// stays on the disk with the other names; with nothing kept it says nothing of it.
+TEST(PermanentDeleteSheetTest, WhatOtherNamesKeepIsSaidUnderTheTotal) {
+    const test::FreshDefaults defaults;
+    PermanentDeleteItem kept{QUuid::createUuid(), "linked.bin", "/home/u/linked.bin", 0};
+    kept.keptByOtherNames = 65'000'000;
+    const PermanentDeleteItem plain{QUuid::createUuid(), "plain.bin", "/home/u/plain.bin", 2'000'000};
+    for (const char* language : {"en", "zh-Hans", "zh-Hant", "es", "de", "fr", "ja", "ko"}) {
+        for (const int percent : {100, 140}) {
+            const test::InterfaceAt interface({language, percent});
+            SCOPED_TRACE(test::caseName({language, percent}));
+            PermanentDeleteSheet sheet(QStringLiteral("/home/u/linked.bin"), {kept, plain}, [] {});
+            sheet.show();
+            QApplication::processEvents();
+            EXPECT_EQ(part<QLabel>(sheet, "keptNote")->text(),
+                      qs(L10n::format("其中 %@ 的数据还有其他名称（硬链接）指向，删除后仍留在磁盘上，不会释放。",
+                                      {std::string("65.0 MB")})));
+            const auto faults = textfit::check(sheet, textfit::Options{});
+            EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
+            maybeSaveRender(sheet, ("permanent-kept-" + test::caseName({language, percent})).c_str());
+        }
+    }
+    PermanentDeleteSheet nothingKept(QStringLiteral("/home/u/plain.bin"), {plain}, [] {});
+    EXPECT_EQ(findPart<QLabel>(nothingKept, "keptNote"), nullptr);
 }
 
 } // namespace

@@ -55,6 +55,12 @@ const Row kRows[] = {
     {"children: package", "es", {"App/paquete · 0 archivos", "App/paquete · 1 archivo", "App/paquete · 2 archivos", "App/paquete · 1,234 archivos"}},
     {"children: package", "fr", {"App/paquet · 0 fichier", "App/paquet · 1 fichier", "App/paquet · 2 fichiers", "App/paquet · 1,234 fichiers"}},
     {"children: package", "zh-Hans", {"应用/资源包 · 0 个文件", "应用/资源包 · 1 个文件", "应用/资源包 · 2 个文件", "应用/资源包 · 1,234 个文件"}},
+    // A folder the scan could not read whole: its counts are lower bounds.
+    {"children: folder read in part", "en", {"at least 0 subfolders · at least 0 files", "at least 1 subfolder · at least 1 file", "at least 2 subfolders · at least 2 files", "at least 1234 subfolders · at least 1,234 files"}},
+    {"children: folder read in part", "de", {"mind. 0 Unterordner · mind. 0 Dateien", "mind. 1 Unterordner · mind. 1 Datei", "mind. 2 Unterordner · mind. 2 Dateien", "mind. 1234 Unterordner · mind. 1,234 Dateien"}},
+    {"children: folder read in part", "es", {"al menos 0 subcarpetas · al menos 0 archivos", "al menos 1 subcarpeta · al menos 1 archivo", "al menos 2 subcarpetas · al menos 2 archivos", "al menos 1234 subcarpetas · al menos 1,234 archivos"}},
+    {"children: folder read in part", "fr", {"au moins 0 sous-dossier · au moins 0 fichier", "au moins 1 sous-dossier · au moins 1 fichier", "au moins 2 sous-dossiers · au moins 2 fichiers", "au moins 1234 sous-dossiers · au moins 1,234 fichiers"}},
+    {"children: folder read in part", "zh-Hans", {"至少 0 个子目录 · 至少 0 个文件", "至少 1 个子目录 · 至少 1 个文件", "至少 2 个子目录 · 至少 2 个文件", "至少 1234 个子目录 · 至少 1,234 个文件"}},
     {"children: small files", "en", {"0 other small files", "1 other small file", "2 other small files", "1,234 other small files"}},
     {"children: small files", "de", {"0 weitere kleine Dateien", "1 weitere kleine Datei", "2 weitere kleine Dateien", "1,234 weitere kleine Dateien"}},
     {"children: small files", "es", {"Otros 0 archivos pequeños", "1 archivo pequeño más", "Otros 2 archivos pequeños", "Otros 1,234 archivos pequeños"}},
@@ -109,6 +115,11 @@ const Row kRows[] = {
     {"toast: scan finished", "es", {"Análisis completado: 5.3 MB, 0 archivos", "Análisis completado: 5.3 MB, 1 archivo", "Análisis completado: 5.3 MB, 2 archivos", "Análisis completado: 5.3 MB, 1,234 archivos"}},
     {"toast: scan finished", "fr", {"Analyse terminée : 5.3 MB, 0 fichier", "Analyse terminée : 5.3 MB, 1 fichier", "Analyse terminée : 5.3 MB, 2 fichiers", "Analyse terminée : 5.3 MB, 1,234 fichiers"}},
     {"toast: scan finished", "zh-Hans", {"扫描完成：5.3 MB，0 个文件", "扫描完成：5.3 MB，1 个文件", "扫描完成：5.3 MB，2 个文件", "扫描完成：5.3 MB，1,234 个文件"}},
+    {"toast: scan read in part", "en", {"Scan complete: at least 5.3 MB, at least 0 files", "Scan complete: at least 5.3 MB, at least 1 file", "Scan complete: at least 5.3 MB, at least 2 files", "Scan complete: at least 5.3 MB, at least 1,234 files"}},
+    {"toast: scan read in part", "de", {"Scan abgeschlossen: mindestens 5.3 MB, mindestens 0 Dateien", "Scan abgeschlossen: mindestens 5.3 MB, mindestens 1 Datei", "Scan abgeschlossen: mindestens 5.3 MB, mindestens 2 Dateien", "Scan abgeschlossen: mindestens 5.3 MB, mindestens 1,234 Dateien"}},
+    {"toast: scan read in part", "es", {"Análisis completado: al menos 5.3 MB, al menos 0 archivos", "Análisis completado: al menos 5.3 MB, al menos 1 archivo", "Análisis completado: al menos 5.3 MB, al menos 2 archivos", "Análisis completado: al menos 5.3 MB, al menos 1,234 archivos"}},
+    {"toast: scan read in part", "fr", {"Analyse terminée : au moins 5.3 MB, au moins 0 fichier", "Analyse terminée : au moins 5.3 MB, au moins 1 fichier", "Analyse terminée : au moins 5.3 MB, au moins 2 fichiers", "Analyse terminée : au moins 5.3 MB, au moins 1,234 fichiers"}},
+    {"toast: scan read in part", "zh-Hans", {"扫描完成：至少 5.3 MB，至少 0 个文件", "扫描完成：至少 5.3 MB，至少 1 个文件", "扫描完成：至少 5.3 MB，至少 2 个文件", "扫描完成：至少 5.3 MB，至少 1,234 个文件"}},
     {"alert: deletion summary", "en", {"0 succeeded, 0 failed.", "1 succeeded, 1 failed.", "2 succeeded, 2 failed.", "1234 succeeded, 1234 failed."}},
     {"alert: deletion summary", "de", {"0 erfolgreich, 0 fehlgeschlagen.", "1 erfolgreich, 1 fehlgeschlagen.", "2 erfolgreich, 2 fehlgeschlagen.", "1234 erfolgreich, 1234 fehlgeschlagen."}},
     {"alert: deletion summary", "es", {"0 correctos, 0 fallidos.", "1 correcto, 1 fallido.", "2 correctos, 2 fallidos.", "1234 correctos, 1234 fallidos."}},
@@ -163,6 +174,14 @@ protected:
                  package->fileCount = n;
                  return ChildrenModel::subtitle(*package);
              }},
+            {"children: folder read in part",
+             [&] {
+                 auto folder = FileNode::makeDirectory("photos");
+                 folder->dirCount = n;
+                 folder->fileCount = n;
+                 folder->holdsUnreadContent = true;
+                 return ChildrenModel::subtitle(*folder);
+             }},
             {"children: small files",
              [&] {
                  auto directory = FileNode::makeDirectory("docs");
@@ -210,7 +229,8 @@ protected:
                  const auto* files = findPart<QLabel>(row, "fileCount");
                  return files ? files->text() : QString();
              }},
-            {"toast: scan finished", [&] { return scanToast(n); }},
+            {"toast: scan finished", [&] { return scanToast(n, false); }},
+            {"toast: scan read in part", [&] { return scanToast(n, true); }},
             {"alert: deletion summary",
              [&] {
                  std::vector<DeletionOutcome> outcomes;
@@ -253,10 +273,11 @@ protected:
         return captions.join(QStringLiteral(" / "));
     }
 
-    QString scanToast(std::int64_t n) {
+    QString scanToast(std::int64_t n, bool readInPart) {
         m_scanResult = FileNode::makeDirectory("/qnt-plural-forms");
         m_scanResult->size = kBytes;
         m_scanResult->fileCount = n;
+        m_scanResult->holdsUnreadContent = readInPart;
         m_state->performScan("/qnt-plural-forms");
         if (!QTest::qWaitFor([&] { return !m_state->isScanning(); }, 10000) || !m_state->toast()) {
             return QStringLiteral("(no notice)");
@@ -281,7 +302,7 @@ TEST_P(PluralForms, CountTextsAgreeWithTheirNumbers) {
                 << language << ", " << row.surface << ", " << kCounts[i];
         }
     }
-    EXPECT_EQ(rows, 12) << "every surface has a row for " << language;
+    EXPECT_EQ(rows, 14) << "every surface has a row for " << language;
 }
 
 TEST_P(PluralForms, TheSameKeyNamesAKindAndCountsFiles) {

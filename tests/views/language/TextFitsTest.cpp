@@ -17,9 +17,10 @@
 // and permanent-delete confirmations; the cleanup sheet of a System Data location; a system
 // extension's uninstall guide and a background item's cleanup dialog; the alert after a language
 // change; the analysis page over a whole disk with a protected folder selected, with a folder not
-// read whole selected, drilled into the deepest folder below the home folder and below the whole
-// disk, and under a running scan; the folder panel, in the toolkit's own words of the language
-// (where its table lacks one, the program's), its dates written as the language writes them.
+// read whole selected (and its two confirmations, and the overview of that scan), drilled into
+// the deepest folder below the home folder and below the whole disk, and under a running scan;
+// the folder panel, in the toolkit's own words of the language (where its table lacks one, the
+// program's), its dates written as the language writes them.
 #include "app/AppState.h"
 #include "engine/DiskScanner.h"
 #include "l10n/L10n.h"
@@ -693,6 +694,20 @@ TEST_P(TextFits, EveryStateAUserReachesFitsItsTexts) {
             const QString crumbs = crumbRoomFault(root);
             EXPECT_TRUE(crumbs.isEmpty()) << shown.what << ": " << crumbs.toStdString();
         }
+
+        // A scan that could not read everything: the overview's figures of it, and the folder
+        // holding what could not be read with its two confirmations, all lower bounds in words.
+        state.setRootNode(partly);
+        state.setCurrentNode(partly);
+        state.setSelectedNode(partly->children[0]);
+        show(S::overview);
+        expectFits(root, "overview-partly-read");
+        show(S::analysis);
+        QWidget* inspector = part(root, "inspector");
+        part<StyledButton>(*inspector, "trashButton")->click();
+        expectFitsAndClose(findPart<QMessageBox>(root, "deleteConfirm"), "partly-read-trash");
+        part<QAbstractButton>(*inspector, "permanentButton")->click();
+        expectFitsAndClose(findPart<PermanentDeleteSheet>(root, "permanentSheet"), "partly-read-permanent");
     }
 
     // The folder panel (Ctrl+O, "选择其它文件夹"): the toolkit's own labels in the language, and every

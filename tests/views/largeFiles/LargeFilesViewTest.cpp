@@ -187,8 +187,9 @@ protected:
         auto* list = ::part<QListView>(view, "listView");
         list->scrollTo(index);
         const auto& entry = model(view).entryAt(row);
+        // Laid out as the row is drawn: a refused file's tag is its refusal.
         const auto g = LargeFileRow::layout(QRectF(list->visualRect(index)).adjusted(0, 0, 0, -1), *entry.node,
-                                            LargeFileRow::explain(*state, *entry.node, entry.path));
+                                            LargeFileRow::explain(*state, entry));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, (g.*part).center().toPoint());
     }
     static QAbstractButton* buttonOf(QMessageBox* box, QMessageBox::ButtonRole role) {
@@ -389,12 +390,13 @@ TEST_F(LargeFilesTest, ConfirmationsPromiseWhatTheDeletionFrees) {
     ASSERT_EQ(listed(*view).size(), 4u);
     EXPECT_EQ(listed(*view).front(), "linked.bin");
 
+    // The total, and what the sheet says other names keep.
     const auto sheetTotal = [&](const std::string& name) {
         view->rowActions(model(*view).entryAt(rowOf(*view, name)).node).onPermanent();
         QPointer<PermanentDeleteSheet> sheet = findPart<PermanentDeleteSheet>(*view, "permanentSheet");
         QStringList totals;
         for (QLabel* label : sheet->findChildren<QLabel*>()) {
-            if (label->text().startsWith(qs("共 "))) {
+            if (label->text().startsWith(qs("共 ")) || label->objectName() == "keptNote") {
                 totals << label->text();
             }
         }
@@ -402,7 +404,14 @@ TEST_F(LargeFilesTest, ConfirmationsPromiseWhatTheDeletionFrees) {
         delete sheet;
         return totals;
     };
-    EXPECT_EQ(sheetTotal("linked.bin"), QStringList{qs("共 1 项 · 0 B")}) << "the outside name keeps the blocks";
+    EXPECT_EQ(sheetTotal("linked.bin"),
+              (QStringList{qs("共 1 项 · 0 B"),
+                           qs(L10n::format("其中 %@ 的数据还有其他名称（硬链接）指向，删除后仍留在磁盘上，不会释放。",
+                                           {formattedBytesShort(test::duBytes(dir / "outside/linked.bin"))}))}))
+        << "the outside name keeps the blocks";
+    EXPECT_EQ(
+        sheetTotal("plain.bin"),
+        QStringList{qs(L10n::format("共 %@ 项 · %@", {Count::plain(1), formattedBytesShort(test::duBytes(plain))}))});
 
     // The file the deletion refuses.
     const std::string why = L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除");
@@ -410,6 +419,11 @@ TEST_F(LargeFilesTest, ConfirmationsPromiseWhatTheDeletionFrees) {
     EXPECT_EQ(model(*view).entryAt(oldRow).refusal, why);
     const LargeFileList::Entry& oldEntry = model(*view).entryAt(oldRow);
     EXPECT_EQ(LargeFileRow::explain(*state, oldEntry).tag, why) << "the row says why";
+    clickRow(*view, "old.bin", &LargeFileRow::Geometry::info);
+    auto* popover = findPart<LargeFileInfoPopover>(*view, "infoPopover");
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->findChild<QLabel*>("impact")->text(), qs(why)) << "what deleting it does: nothing, and why";
+    popover->close();
     clickRow(*view, "old.bin", &LargeFileRow::Geometry::tick);
     EXPECT_TRUE(model(*view).listing().selectedPaths().empty()) << "its box cannot be ticked";
     for (const bool permanent : {false, true}) {
