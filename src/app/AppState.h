@@ -465,6 +465,11 @@ private:
     [[nodiscard]] std::int64_t detachHoldingGuard(const FileNode::Ptr& node, FileNode::Removal how);
     // Takes count folders that could not be read off the banner's count (they left the tree).
     void forgetUnreadableFolders(std::int64_t count);
+    // The folders of the subtree whose content could not be read, as the scan counted them.
+    [[nodiscard]] static std::int64_t unreadableFoldersIn(const FileNode& top);
+    // The Trash folders the outcomes' moves put items into ("<trash>/files/<name>": the Trash
+    // folder holds the record in "info" beside it too).
+    [[nodiscard]] static std::set<std::string> trashFoldersOf(const std::vector<DeletionOutcome>& outcomes);
     // After moves to the Trash: each Trash folder items were put into that lies in the tree
     // (or, where the scan did not meet it, the nearest folder above it the tree shows) is measured
     // again, so that the totals keep the bytes the moves left on the disk.
