@@ -470,10 +470,20 @@ private:
     // The Trash folders the outcomes' moves put items into ("<trash>/files/<name>": the Trash
     // folder holds the record in "info" beside it too).
     [[nodiscard]] static std::set<std::string> trashFoldersOf(const std::vector<DeletionOutcome>& outcomes);
-    // After moves to the Trash: each Trash folder items were put into that lies in the tree
-    // (or, where the scan did not meet it, the nearest folder above it the tree shows) is measured
-    // again, so that the totals keep the bytes the moves left on the disk.
+    // After moves to the Trash: each Trash folder the moves used (made, or already there) is put in
+    // the tree as the disk now holds it, under every name the tree reaches it by (its own path, a
+    // bind mount showing it inside the scanned folder), so that sizes, counts and the unreadable
+    // folders it holds stay what a rescan would find.
     void remeasureTrashFolders(const std::set<std::string>& trashFolders);
+    // The rest of that on the main thread, given every name under which the tree reaches those
+    // folders: what a move made where the tree shows nothing (the home trash and the folders above
+    // it, a mount's own Trash) is scanned and taken in whole; a Trash folder the tree shows takes
+    // in the folders and large files the moves put there, then is measured again.
+    void takeInTrashFolders(const std::vector<std::string>& names);
+    // Takes each (folder, node) found on the disk into the tree, unless the folder left the tree
+    // or shows that name already; the banner counts the unreadable folders they hold. Whether any
+    // was taken in.
+    bool adoptIntoTree(const std::vector<std::pair<FileNode::Ptr, FileNode::Ptr>>& found);
     // Measures a folder of the tree again (after a deletion that removed only part of it) and
     // puts what is left in its place: its gone nodes leave, the totals of the rest and of its
     // ancestors follow the disk.

@@ -259,6 +259,8 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
                         if (outcome.removedInPart) {
                             state.remeasureNode(node);
                         }
+                        // A move that failed may still have made the Trash's folders.
+                        state.remeasureTrashFolders(trashFoldersOf(run.outcomes));
                         return;
                     }
                     // Blocks another name of a file still links are not freed, whichever name carried them.
