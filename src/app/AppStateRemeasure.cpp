@@ -214,7 +214,7 @@ void AppState::takeInTrashFolders(const std::vector<std::string>& names) {
         return;
     }
     const std::string rootPath = m_rootNode->path();
-    std::vector<FileNode::Ptr> taken;
+    std::set<std::pair<const FileNode*, std::string>> taken;
     for (const std::string& name : names) {
         if (!PathUtils::isSameOrBelow(name, rootPath)) {
             continue;
@@ -245,10 +245,9 @@ void AppState::takeInTrashFolders(const std::vector<std::string>& names) {
                 }
             }
         }
-        if (std::find(taken.begin(), taken.end(), node) != taken.end()) {
+        if (!taken.emplace(node.get(), made).second) {
             continue;
         }
-        taken.push_back(node);
         const bool whole = !made.empty();
         auto shared = std::make_shared<const std::vector<Look>>(std::move(looks));
         runInBackground([shared,
