@@ -177,7 +177,6 @@ void AppState::runDeletion(std::function<DeletionRun(const DeleteEach&)> work, s
     auto deleteItems = m_services.deleteItems;
     runInBackground(
         [self, deleteItems, work = std::move(work), permanent, terminateBundleID, stop = m_deletionStop] {
-            const bool allowAdmin = !self.isNull() && UserDefaults::standard().boolValue("allowAdminDelete");
             const DeleteEach deleteEach = [&](const std::vector<DeletionRequest>& requests) {
                 std::vector<DeletionOutcome> outcomes;
                 outcomes.reserve(requests.size());
@@ -185,6 +184,9 @@ void AppState::runDeletion(std::function<DeletionRun(const DeleteEach&)> work, s
                 // items and never inside one: an item half moved to the Trash would leave its record
                 // there without its file. The application to quit is asked before the first item.
                 for (std::size_t i = 0; i < requests.size() && !stop->load(); ++i) {
+                    // Read right before each item, not when the job started: measuring or the items
+                    // before may take long, and a state gone meanwhile allows nothing more.
+                    const bool allowAdmin = !self.isNull() && UserDefaults::standard().boolValue("allowAdminDelete");
                     const auto one =
                         deleteItems({requests[i]}, permanent ? DeletionMode::permanent : DeletionMode::trash,
                                     i == 0 ? terminateBundleID : std::nullopt, allowAdmin);
