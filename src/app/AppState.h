@@ -344,7 +344,7 @@ public:
     [[nodiscard]] DeletionPromise deletionPromise(const std::vector<FileNode::Ptr>& nodes, bool permanent) const;
     // deleteFileNodes for a plan of the duplicates page, its ticked copies (a file held by two groups
     // goes once, as the later one found it), each only while its content is as found too. The
-    // plan's check (DuplicateResults::checkPlan), which reads every copy of its groups, is made on
+    // plan's check (DuplicatePlanCheck), which reads every copy of its groups, is made on
     // the deleting thread before the first copy goes: a group it refuses keeps all its copies, each
     // failure saying why. Where a group keeps copies, one of them must still be the file found
     // right before each of its copies goes, too.

@@ -2,12 +2,12 @@
 
 #include "app/AppStateJobs.h"
 #include "app/DeletionSummary.h"
+#include "app/WorkSlice.h"
 #include "l10n/Formatters.h"
+#include "model/DuplicatePlanCheck.h"
 #include "model/SharedBlocks.h"
 #include "platform/PathUtils.h"
 #include "platform/UserDefaults.h"
-
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -35,13 +35,13 @@ namespace {
 // file found. The page looked when it planned; the disk may have changed since, also while the
 // copies before this one went.
 std::function<std::optional<std::string>()>
-keptCopyStays(std::shared_ptr<const std::vector<DuplicateResults::KeptCopy>> keeps) {
+keptCopyStays(std::shared_ptr<const std::vector<DuplicatePlanCheck::KeptCopy>> keeps) {
     if (!keeps || keeps->empty()) {
         return {};
     }
     return [keeps = std::move(keeps)]() -> std::optional<std::string> {
-        const auto refusal = DuplicateResults::keptCopyRefusal(*keeps, FileStamp::atPath);
-        return refusal ? std::optional(DuplicateResults::refusalText(*refusal)) : std::nullopt;
+        const auto refusal = DuplicatePlanCheck::keptCopyRefusal(*keeps, FileStamp::atPath);
+        return refusal ? std::optional(DuplicatePlanCheck::refusalText(*refusal)) : std::nullopt;
     };
 }
 
@@ -139,7 +139,6 @@ void AppState::runDeletion(std::function<DeletionRun(const DeleteEach&)> work, s
     auto deleteItems = m_services.deleteItems;
     runInBackground(
         [self, deleteItems, work = std::move(work), permanent, terminateBundleID, stop = m_deletionStop] {
-            const bool allowAdmin = !self.isNull() && UserDefaults::standard().boolValue("allowAdminDelete");
             const DeleteEach deleteEach = [&](const std::vector<DeletionRequest>& requests) {
                 std::vector<DeletionOutcome> outcomes;
                 outcomes.reserve(requests.size());
@@ -147,6 +146,9 @@ void AppState::runDeletion(std::function<DeletionRun(const DeleteEach&)> work, s
                 // items and never inside one: an item half moved to the Trash would leave its record
                 // there without its file. The application to quit is asked before the first item.
                 for (std::size_t i = 0; i < requests.size() && !stop->load(); ++i) {
+                    // Read right before each item, not when the job started: measuring or the items
+                    // before may take long, and a state gone meanwhile allows nothing more.
+                    const bool allowAdmin = !self.isNull() && UserDefaults::standard().boolValue("allowAdminDelete");
                     const auto one =
                         deleteItems({requests[i]}, permanent ? DeletionMode::permanent : DeletionMode::trash,
                                     i == 0 ? terminateBundleID : std::nullopt, allowAdmin);
@@ -185,23 +187,16 @@ void AppState::runDeletion(std::function<DeletionRun(const DeleteEach&)> work, s
 
 void AppState::detachGone(std::shared_ptr<DeletionRun> run, std::size_t from, FileNode::Removal how,
                           std::function<void()> then) {
-    // A slice stays well under what a user notices, however slow the machine; the lock is taken
-    // once per slice, so that a walk of the tree on another thread waits no longer either.
-    constexpr qint64 kSliceNanoseconds = 8'000'000;
-    constexpr std::size_t kSliceNodes = 4096;
-    QElapsedTimer clock;
-    clock.start();
+    // The lock is taken once per slice, so that a walk of the tree on another thread waits no
+    // longer than the window does.
+    WorkSlice slice;
     std::size_t next = from;
     std::optional<FileNode::Ptr> reselect;
     std::int64_t unreadable = 0;
     {
         std::unique_lock lock(*m_treeGuard);
-        for (; next < run->gone.size(); ++next) {
-            if (next - from == kSliceNodes ||
-                (next > from && (next - from) % 64 == 0 && clock.nsecsElapsed() >= kSliceNanoseconds)) {
-                break;
-            }
-            const FileNode::Ptr& node = run->gone[next];
+        while (next < run->gone.size()) {
+            const FileNode::Ptr& node = run->gone[next++];
             if (!reselect && m_selectedNode == node) {
                 const FileNode::Ptr parent = node->parent.lock();
                 reselect = parent ? parent : m_currentNode;
@@ -210,6 +205,9 @@ void AppState::detachGone(std::shared_ptr<DeletionRun> run, std::size_t from, Fi
             // deleting both frees them.
             run->keptByOtherNames += node->bytesKeptByOtherNames(how);
             unreadable += detachHoldingGuard(node, how);
+            if (slice.over()) {
+                break;
+            }
         }
     }
     // Outside the guard: what follows the selection or the banner may read the tree.
@@ -337,10 +335,10 @@ void AppState::deleteDuplicatePlan(DuplicateResults::DeletionPlan plan, bool per
     // every copy it deletes, is still the file found. Looked at where the copies are deleted, as
     // that reads every copy of the groups.
     auto check = [plan = std::move(plan), guard = m_treeGuard] {
-        const DuplicateResults::PlanCheck found = DuplicateResults::checkPlan(plan, FileStamp::atPath, guard.get());
+        const DuplicatePlanCheck::Result found = DuplicatePlanCheck::check(plan, FileStamp::atPath, guard.get());
         FilesChecked checked;
         for (const auto& file : found.refused) {
-            checked.refused.push_back({file.path, false, std::nullopt, DuplicateResults::refusalText(file.reason)});
+            checked.refused.push_back({file.path, false, std::nullopt, DuplicatePlanCheck::refusalText(file.reason)});
         }
         for (const auto& [path, keeps] : found.keeps) {
             checked.beforeActing.emplace(path, keptCopyStays(keeps));

@@ -1,5 +1,6 @@
 #include "model/DuplicateResults.h"
 #include "l10n/L10n.h"
+#include "model/DuplicatePlanCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -407,7 +408,7 @@ TEST(DuplicateResultsTest, ANameStandingInTakesOnlyTheChangeTimeOfNow) {
 // A deletion takes a group's ticked copies only while one of the copies it keeps, and every
 // ticked copy, is still the file the search found.
 TEST(DuplicateResultsTest, ADeletionTakesOnlyGroupsWhoseCopiesAreAsFound) {
-    using Refusal = DuplicateResults::Refusal;
+    using Refusal = DuplicatePlanCheck::Refusal;
     const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}, {"d", 3'000'000}, {"e", 3'000'000}});
     const auto stamp = [](std::uint64_t inode) {
         return FileStamp{{7, inode}, 1000, 1'600'000'000'000'000'000, 1'600'000'000'000'000'000};
@@ -531,7 +532,7 @@ TEST(DuplicateResultsTest, ADeletionTakesOnlyGroupsWhoseCopiesAreAsFound) {
         }
         r.toggle("/data/e");
         const auto plan = r.planDeletion();
-        const auto refusals = DuplicateResults::checkPlan(
+        const auto refusals = DuplicatePlanCheck::check(
                                   plan,
                                   [&](const std::string& path, bool* exists) -> std::optional<FileStamp> {
                                       for (const Now& now : c.changed) {
