@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <compare>
 #include <cstdint>
 
 namespace qnt {
@@ -28,10 +27,10 @@ struct FileTime {
                                                                       kNanosecondsPerSecond)) {}
     // A span since the epoch, in any unit of at most a nanosecond's precision.
     template <class Rep, class Period>
-    constexpr explicit FileTime(std::chrono::duration<Rep, Period> sinceEpoch) noexcept
-        : FileTime(split(sinceEpoch)) {}
+    constexpr explicit FileTime(std::chrono::duration<Rep, Period> sinceEpoch) noexcept : FileTime(split(sinceEpoch)) {}
     // A moment of the system clock (which lies within the years that clock reaches).
-    constexpr FileTime(std::chrono::system_clock::time_point when) noexcept : FileTime(split(when.time_since_epoch())) {}
+    constexpr FileTime(std::chrono::system_clock::time_point when) noexcept
+        : FileTime(split(when.time_since_epoch())) {}
 
     auto operator<=>(const FileTime&) const = default;
 

@@ -26,10 +26,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace qnt {
+
+void PrintTo(const FileTime& time, std::ostream* out) {
+    *out << time.seconds << " s " << time.nanoseconds << " ns";
+}
+
 namespace {
 
 // Days since 1970-01-01 of a day of the Gregorian calendar, counted back past 1582 as stat does.

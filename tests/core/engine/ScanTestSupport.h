@@ -103,8 +103,8 @@ inline ScanOutcome deserialize(const std::string& text) {
     }
     Facts f;
     while (in >> f.isDirectory >> f.size >> f.logicalSize >> f.fileCount >> f.dirCount >> f.ownSize >> f.ownFileCount >>
-           f.smallFileBytes >> f.smallFileCount >> f.children >> f.mtimeSec >> f.mtimeNsec >> f.isUnreadable >> f.isPackage >>
-           f.isUnenterable >> f.holdsUnreadContent >> f.device >> f.inode) {
+           f.smallFileBytes >> f.smallFileCount >> f.children >> f.mtimeSec >> f.mtimeNsec >> f.isUnreadable >>
+           f.isPackage >> f.isUnenterable >> f.holdsUnreadContent >> f.device >> f.inode) {
         in.get();
         std::string path;
         std::getline(in, path);

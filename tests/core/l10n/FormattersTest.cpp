@@ -9,8 +9,8 @@
 
 #include <cstdint>
 #include <ctime>
-#include <string>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -174,7 +174,7 @@ TEST(FormattersTest, DatesOfEveryYearAFileSystemStores) {
         {"en", 2263, 6, 12, "Jun 12, 2263"},
         {"zh-Hans", 2400, 1, 1, "2400年1月1日"},
         {"de", 1600, 3, 1, "01.03.1600"},
-        {"ja", 1500, 6, 1, "1500/06/01"},  // the Julian calendar would say 05/22
+        {"ja", 1500, 6, 1, "1500/06/01"},     // the Julian calendar would say 05/22
         {"en", 1582, 10, 10, "Oct 10, 1582"}, // a day the switch to the Gregorian calendar skipped
         {"en", 1, 1, 1, "Jan 1, 1"},
         {"en", 0, 7, 1, "Jul 1, 0"}, // 1 BC, as stat counts it
