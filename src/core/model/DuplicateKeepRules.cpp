@@ -77,11 +77,9 @@ namespace DuplicateKeepRules {
 
 namespace {
 
-using TimePoint = FileNode::TimePoint;
-
-// A file without a date sorts as the distant past.
-TimePoint dateOf(const FileNode::Ptr& node) {
-    return node && node->modifiedAt ? *node->modifiedAt : TimePoint::min();
+// A file without a date sorts as the distant past (OptionalTime orders none first).
+OptionalTime dateOf(const FileNode::Ptr& node) {
+    return node ? node->modifiedAt : OptionalTime();
 }
 
 // Plain ASCII needs no segmentation: every byte is a cluster, except that CR LF is one.

@@ -106,15 +106,14 @@ LargeFileList LargeFileList::collect(const FileNode::Ptr& root, std::int64_t min
     }
 
     list.m_searchKeys.reserve(entries.size());
-    std::vector<std::int64_t> dates;
+    std::vector<OptionalTime> dates;
     dates.reserve(entries.size());
     std::vector<std::string> nameKeys;
     nameKeys.reserve(entries.size());
     for (const Entry& entry : entries) {
         list.m_searchKeys.push_back(Collation::caseFolded(entry.path));
         // An undated file counts as older than any date, so it comes after every dated one.
-        const auto& date = entry.node->modifiedAt;
-        dates.push_back(date ? date->time_since_epoch().count() : std::numeric_limits<std::int64_t>::min());
+        dates.push_back(entry.node->modifiedAt);
         // One collation per name instead of one per comparison: the order costs seconds otherwise.
         nameKeys.push_back(Collation::standardSortKey(entry.node->name));
     }

@@ -136,8 +136,8 @@ TEST(DiskScannerTest, RealTreeTotalsOfRootAndEveryFolder) {
         EXPECT_EQ(o.nodes[tmp / name].fileCount, 1) << name;
     }
     const struct stat big = lstatOf(tmp / "big.bin");
-    EXPECT_EQ(o.nodes[tmp / "big.bin"].mtimeNs,
-              static_cast<std::int64_t>(big.st_mtim.tv_sec) * 1000000000 + big.st_mtim.tv_nsec);
+    EXPECT_EQ(o.nodes[tmp / "big.bin"].mtimeSec, big.st_mtim.tv_sec);
+    EXPECT_EQ(o.nodes[tmp / "big.bin"].mtimeNsec, big.st_mtim.tv_nsec);
     for (const std::string name : {"below.bin", "small.txt", "link-to-big", "dangling"}) {
         EXPECT_FALSE(o.nodes.contains(tmp / name)) << name;
     }
