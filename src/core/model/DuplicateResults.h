@@ -114,6 +114,10 @@ public:
         return m_wholeGroups > 0 ? SelectionRisk::warning : SelectionRisk::positive;
     }
 
+    // How many groups a move of the ticked copies to the Trash leaves without a copy outside it
+    // (DuplicateKeepRules::keepsNoCopyOutsideTrash): what the confirmation warns of.
+    [[nodiscard]] std::size_t groupsLeftOnlyInTrash() const;
+
     // Why the ticked copies of a group are not handed to a deletion.
     enum class Refusal {
         keptCopyGone,    // no copy the group keeps is there any more
