@@ -255,7 +255,7 @@ void DuplicatesView::confirmTrash() {
     // Restoring is then the only way back to such a group's content, and emptying the Trash ends it.
     if (const std::size_t lost = m_results.groupsLeftOnlyInTrash(); lost > 0) {
         message += "\n\n" + L10n::format("其中 %@ 组在废纸篓之外不再留有副本，清空废纸篓后将一份不剩。",
-                                           {Count::plain(static_cast<std::int64_t>(lost))});
+                                         {Count::plain(static_cast<std::int64_t>(lost))});
     }
     // A child of the page: it counts this page's ticks and goes away with them.
     m_trashAlert = Widgets::openTrashAlert(qs(L10n::t("把选中的副本移到废纸篓？")), qs(message), this, this,

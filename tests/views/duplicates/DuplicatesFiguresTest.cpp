@@ -6,9 +6,9 @@
 #include "l10n/Formatters.h"
 #include "platform/FileDescriptor.h"
 #include "platform/UserDefaults.h"
+#include "views/controls/StyledButton.h"
 #include "views/duplicates/DuplicateGroupCard.h"
 #include "views/duplicates/DuplicateGroupsModel.h"
-#include "views/controls/StyledButton.h"
 #include "views/style/Text.h"
 
 #include "DuplicatesFixture.h"
@@ -19,12 +19,12 @@
 
 #include <QToolButton>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -256,8 +256,8 @@ TEST_F(DuplicatesTest, EverySurfaceAgreesWithWhatTheMoveFreesForEveryPatternOfTi
         const char* name;
         std::vector<std::string> ticked; // names under home/
         std::int64_t bCard, dCard, cCard;
-        std::int64_t freed;    // by moving the ticked copies and emptying them from the Trash
-        std::size_t lost = 0;  // groups left with no copy outside the Trash
+        std::int64_t freed;   // by moving the ticked copies and emptying them from the Trash
+        std::size_t lost = 0; // groups left with no copy outside the Trash
     };
     // The copies' blocks, as the file system keeps them: d1 frees nothing, its other name keeps it.
     const std::string probe = dir / "probe";
@@ -270,8 +270,13 @@ TEST_F(DuplicatesTest, EverySurfaceAgreesWithWhatTheMoveFreesForEveryPatternOfTi
     const Case cases[] = {
         {"the rule's ticks", {"d2.bin", "c2.bin", "c3.bin"}, 0, D, 2 * C, D + 2 * C},
         {"nothing ticked", {}, 0, D, 2 * C, 0},
-        {"every copy that can go", {"b1.bin", "d1.bin", "d2.bin", "c1.bin", "c2.bin", "c3.bin"}, B, D, 3 * C,
-         B + D + 3 * C, 2},
+        {"every copy that can go",
+         {"b1.bin", "d1.bin", "d2.bin", "c1.bin", "c2.bin", "c3.bin"},
+         B,
+         D,
+         3 * C,
+         B + D + 3 * C,
+         2},
         {"two copies left in a group", {"d2.bin", "c3.bin"}, 0, D, 2 * C, D + C},
         {"only the copy another name keeps", {"d1.bin"}, 0, 0, 2 * C, 0},
         {"both copies of d: its other name still holds it", {"d1.bin", "d2.bin"}, 0, D, 2 * C, D},
