@@ -347,7 +347,8 @@ TEST_F(DuplicatesTest, EverySurfaceAgreesWithWhatTheMoveFreesForEveryPatternOfTi
         for (const auto& entry : fs::directory_iterator(trash + "/files")) {
             inTrash.insert(entry.path().filename().string());
         }
-        const std::int64_t before = test::duBytes(disk) + test::duBytes(outside);
+        // One du over both folders: a file with names in each counts once.
+        const std::int64_t before = test::duBytes(dir.path());
         trashTicked();
         EXPECT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
         // Emptying the Trash of what this move put there.
@@ -358,7 +359,7 @@ TEST_F(DuplicatesTest, EverySurfaceAgreesWithWhatTheMoveFreesForEveryPatternOfTi
                 fs::remove(trash + "/info/" + name + ".trashinfo");
             }
         }
-        const std::int64_t freed = before - test::duBytes(disk) - test::duBytes(outside);
+        const std::int64_t freed = before - test::duBytes(dir.path());
         EXPECT_EQ(freed, k.freed) << "what du says";
         std::string promise = L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。", {count, formattedBytesShort(freed)});
         if (k.lost > 0) {
