@@ -237,6 +237,17 @@ void DuplicateResults::count(std::string_view path, int direction) {
     m_selectedTrashBytes += direction * group.freedByTrash[later->file];
 }
 
+std::size_t DuplicateResults::groupsLeftOnlyInTrash() const {
+    // Only a group whose every copy the deletion takes is ticked can be one: most confirmations
+    // look at no group.
+    if (m_wholeGroups == 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(std::count_if(m_groups.begin(), m_groups.end(), [this](const auto& group) {
+        return DuplicateKeepRules::keepsNoCopyOutsideTrash(group, m_selected);
+    }));
+}
+
 std::vector<DuplicateResults::SelectedFile> DuplicateResults::selectedFiles() const {
     std::vector<SelectedFile> files;
     if (m_selected.empty()) {

@@ -110,6 +110,10 @@ public:
         return m_wholeGroups > 0 ? SelectionRisk::warning : SelectionRisk::positive;
     }
 
+    // How many groups a move of the ticked copies to the Trash leaves without a copy outside it
+    // (DuplicateKeepRules::keepsNoCopyOutsideTrash): what the confirmation warns of.
+    [[nodiscard]] std::size_t groupsLeftOnlyInTrash() const;
+
     // What a deletion of the ticked copies is handed, taken from the groups without touching the
     // disk or building a path: every copy of each group with a ticked one, group by group, with
     // its node, its state when the search found it and whether it is ticked. What must still hold
