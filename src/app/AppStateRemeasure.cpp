@@ -140,11 +140,8 @@ std::vector<Found> lookFor(const std::vector<Look>& looks, std::int64_t threshol
             const std::int64_t allocated = static_cast<std::int64_t>(status.st_blocks) * 512;
             if (!look.only && S_ISREG(status.st_mode) && status.st_nlink <= 1 &&
                 (allocated >= threshold || status.st_size >= threshold)) {
-                const auto since =
-                    std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec);
-                auto node = FileNode::makeFile(
-                    std::move(name), allocated, status.st_size,
-                    FileNode::TimePoint(std::chrono::duration_cast<FileNode::TimePoint::duration>(since)));
+                auto node = FileNode::makeFile(std::move(name), allocated, status.st_size,
+                                               FileTime(status.st_mtim.tv_sec, status.st_mtim.tv_nsec));
                 node->setIdentity(FileIdentity::of(status));
                 found.push_back({i, std::move(node)});
             }
