@@ -159,8 +159,42 @@ AnalysisHeader::AnalysisHeader(AppState& state, QWidget* parent) : QWidget(paren
     refresh();
 }
 
+namespace {
+
+// Whether node's path is path, walking up only as far as path reaches: a folder 100,000 levels
+// deep is told apart from the home folder without making its path.
+bool pathIs(const FileNode& node, std::string_view path) {
+    std::string_view rest = path;
+    FileNode::Ptr above = node.parent.lock();
+    const FileNode* at = &node;
+    while (above) {
+        // Each level adds "/" and its name (no second slash below the whole disk's "/").
+        const std::string& name = at->name;
+        if (rest.size() < name.size() + 1 || !rest.ends_with(name) || rest[rest.size() - name.size() - 1] != '/') {
+            return false;
+        }
+        rest.remove_suffix(name.size());
+        if (rest != "/" || above->name != "/") {
+            rest.remove_suffix(1);
+        }
+        at = above.get();
+        FileNode::Ptr next = above->parent.lock();
+        above = std::move(next);
+        if (!above) {
+            return rest == at->name;
+        }
+    }
+    return rest == node.name;
+}
+
+} // namespace
+
 QString AnalysisHeader::label(const FileNode& node) {
-    return label(node, node.path(), AppState::realHomeDirectory());
+    const std::string home = AppState::realHomeDirectory();
+    if (pathIs(node, home)) {
+        return label(node, home, home);
+    }
+    return label(node, pathIs(node, "/") ? std::string("/") : std::string(), home);
 }
 
 QString AnalysisHeader::label(const FileNode& node, const std::string& path, const std::string& home) {

@@ -108,9 +108,12 @@ QString fittedToScreen(const QString& text, const QWidget* widget) {
 }
 
 bool showWholeText(QWidget* widget, const QEvent* event, const QString& text, const QRect& area) {
+    const QString fitted = fittedToScreen(text, widget);
+    // Lines fitted to the screen are set as they are: broken again by the tooltip, they would
+    // take twice the height they were fitted to.
     QToolTip::showText(static_cast<const QHelpEvent*>(event)->globalPos(),
-                       Qt::convertFromPlainText(fittedToScreen(text, widget)), widget,
-                       area.isNull() ? widget->rect() : area);
+                       Qt::convertFromPlainText(fitted, fitted == text ? Qt::WhiteSpacePre : Qt::WhiteSpaceNoWrap),
+                       widget, area.isNull() ? widget->rect() : area);
     return true;
 }
 
