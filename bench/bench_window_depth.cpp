@@ -36,8 +36,8 @@
 #include <QToolTip>
 
 #include <cstdio>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -122,9 +122,8 @@ std::string sizeNote(const QWidget& widget) {
     const QScreen* screen = widget.screen() ? widget.screen() : QGuiApplication::primaryScreen();
     const QSize room = screen->availableGeometry().size();
     const bool fits = size.width() <= room.width() && size.height() <= room.height();
-    return std::to_string(size.width()) + " x " + std::to_string(size.height()) + " px, " +
-           (fits ? "fits" : "beyond") + " the screen's " + std::to_string(room.width()) + " x " +
-           std::to_string(room.height());
+    return std::to_string(size.width()) + " x " + std::to_string(size.height()) + " px, " + (fits ? "fits" : "beyond") +
+           " the screen's " + std::to_string(room.width()) + " x " + std::to_string(room.height());
 }
 
 qnt::FileNode::Ptr deepestFolder(const qnt::FileNode::Ptr& root) {
@@ -171,8 +170,8 @@ int main(int argc, char** argv) {
     const std::string flat = folder + "/flat";
     LargeFileAtBottom large(deep);
     if (!large.made()) {
-        std::fprintf(stderr, "bench_window_depth: no chain at %s (make it with bench/make-chain.py %s)\n",
-                     deep.c_str(), folder.c_str());
+        std::fprintf(stderr, "bench_window_depth: no chain at %s (make it with bench/make-chain.py %s)\n", deep.c_str(),
+                     folder.c_str());
         return 1;
     }
     qnt::bench::OffscreenWindow window(argc, argv);
@@ -216,10 +215,12 @@ int main(int argc, char** argv) {
     };
     const auto sidebarToAnalysis = [&](const std::string& where) {
         (void)showLargeFiles();
-        step("sidebar -> Space Analysis " + where, [&] { state.setSection(qnt::AppState::Section::analysis); }, 500);
+        step(
+            "sidebar -> Space Analysis " + where, [&] { state.setSection(qnt::AppState::Section::analysis); }, 500);
     };
     const auto clickBack = [&](const std::string& where) {
-        step("back " + where, [&] { part<QAbstractButton>(shown, "backButton")->click(); }, 500);
+        step(
+            "back " + where, [&] { part<QAbstractButton>(shown, "backButton")->click(); }, 500);
     };
 
     // The chain.
@@ -247,24 +248,29 @@ int main(int argc, char** argv) {
     sidebarToAnalysis("(one level below the root)");
     clickBack("(to the root)");
 
-    step("go to the deepest folder", [&] { state.goTo(bottom); }, 1000);
+    step(
+        "go to the deepest folder", [&] { state.goTo(bottom); }, 1000);
     sidebarToAnalysis("(at the bottom)");
     clickBack("(from the bottom)");
     state.goTo(bottom);
     settle(500);
     QMenu* crumbMenu = nullptr;
-    step("breadcrumb's leading menu opened", [&] { part<QAbstractButton>(shown, "collapsedCrumbs")->click(); }, 500,
-         [&] {
-             crumbMenu = part<QMenu>(shown, "collapsedCrumbsMenu");
-             return crumbMenu ? std::to_string(crumbMenu->actions().size()) + " items, " + sizeNote(*crumbMenu)
-                              : std::string("no menu");
-         });
+    step(
+        "breadcrumb's leading menu opened", [&] { part<QAbstractButton>(shown, "collapsedCrumbs")->click(); }, 500,
+        [&] {
+            crumbMenu = part<QMenu>(shown, "collapsedCrumbsMenu");
+            return crumbMenu ? std::to_string(crumbMenu->actions().size()) + " items, " + sizeNote(*crumbMenu)
+                             : std::string("no menu");
+        });
     if (crumbMenu != nullptr) {
-        step("a parent picked in it", [&] {
-            QAction* nearest = crumbMenu->actions().back();
-            crumbMenu->hide();
-            nearest->trigger();
-        }, 500);
+        step(
+            "a parent picked in it",
+            [&] {
+                QAction* nearest = crumbMenu->actions().back();
+                crumbMenu->hide();
+                nearest->trigger();
+            },
+            500);
     }
 
     // The large-files page's row actions for the deepest file.
@@ -275,11 +281,13 @@ int main(int argc, char** argv) {
     }
     settle(500);
     const auto actions = [&] { return largeFiles->rowActions(file); };
-    step("Copy Path (large files)", [&] { actions().onCopy(); }, 500, [&] {
-        const QString copied = QGuiApplication::clipboard()->text();
-        return std::to_string(copied.size()) + " characters copied" +
-               (copied == QString::fromStdString(filePath) ? ", the whole path" : ", NOT the path");
-    });
+    step(
+        "Copy Path (large files)", [&] { actions().onCopy(); }, 500,
+        [&] {
+            const QString copied = QGuiApplication::clipboard()->text();
+            return std::to_string(copied.size()) + " characters copied" +
+                   (copied == QString::fromStdString(filePath) ? ", the whole path" : ", NOT the path");
+        });
     const auto dialogStep = [&](const std::string& name, const char* objectName, const std::function<void()>& open) {
         QDialog* dialog = nullptr;
         step(name, open, 500, [&] {
@@ -295,25 +303,31 @@ int main(int argc, char** argv) {
     dialogStep("Move to Trash confirmation (large files)", "trashAlert", [&] { actions().onTrash(); });
     // The page goes as the analysis page comes.
     const qnt::LargeFileRow::Actions locate = actions();
-    step("Locate in Space Analysis (large files)", [&] { locate.onLocate(); }, 1000);
+    step(
+        "Locate in Space Analysis (large files)", [&] { locate.onLocate(); }, 1000);
 
     // The inspector of the deepest file, on the analysis page.
     state.goTo(bottom);
     settle(500);
-    step("inspector shows the deepest file", [&] { state.setSelectedNode(file); }, 500);
+    step(
+        "inspector shows the deepest file", [&] { state.setSelectedNode(file); }, 500);
     auto* inspector = shown.findChild<qnt::InspectorView*>();
-    step("hover text of its path", [&] {
-        auto* path = part<QWidget>(*inspector, "pathButton");
-        QHelpEvent hover(QEvent::ToolTip, QPoint(4, 4), path->mapToGlobal(QPoint(4, 4)));
-        QApplication::sendEvent(path, &hover);
-    }, 500, [&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->inherits("QTipLabel") && top->isVisible()) {
-                return sizeNote(*top);
+    step(
+        "hover text of its path",
+        [&] {
+            auto* path = part<QWidget>(*inspector, "pathButton");
+            QHelpEvent hover(QEvent::ToolTip, QPoint(4, 4), path->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(path, &hover);
+        },
+        500,
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->inherits("QTipLabel") && top->isVisible()) {
+                    return sizeNote(*top);
+                }
             }
-        }
-        return std::string("no hover text");
-    });
+            return std::string("no hover text");
+        });
     QToolTip::hideText();
     dialogStep("permanent-delete sheet (inspector)", "permanentSheet",
                [&] { part<QAbstractButton>(*inspector, "permanentButton")->click(); });
@@ -331,8 +345,10 @@ int main(int argc, char** argv) {
         const QList<QAction*> modes = part<QToolButton>(*children, "sortButton")->menu()->actions();
         modes[item]->trigger();
     };
-    step("sort 100,000 folders by name", [&] { sortBy(1); }, 1000);
-    step("sort them by size", [&] { sortBy(0); }, 1000);
+    step(
+        "sort 100,000 folders by name", [&] { sortBy(1); }, 1000);
+    step(
+        "sort them by size", [&] { sortBy(0); }, 1000);
     state.goTo(wide->children.front());
     settle(500);
     clickBack("(to the 100,000 folders)");

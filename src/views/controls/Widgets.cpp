@@ -18,8 +18,8 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -88,8 +88,8 @@ constexpr double kHoverScreenShare = 0.8;
 } // namespace
 
 QString fittedToScreen(const QString& text, const QWidget* widget) {
-    const QScreen* screen = widget != nullptr && widget->screen() != nullptr ? widget->screen()
-                                                                             : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        widget != nullptr && widget->screen() != nullptr ? widget->screen() : QGuiApplication::primaryScreen();
     const double room = screen != nullptr ? screen->availableGeometry().height() * kHoverScreenShare : 600;
     const qsizetype maxLines = std::max<qsizetype>(3, qsizetype(room / QFontMetricsF(QToolTip::font()).lineSpacing()));
     if (text.size() <= kLongHoverText && text.count(QLatin1Char('\n')) < maxLines) {

@@ -110,13 +110,12 @@ TEST(LongTextTest, APathButtonShowsTheEndsOfAVeryDeepPath) {
     EXPECT_GT(twoLines, PathButton(QStringLiteral("/usr/bin"), 2, Theme::secondary()).heightForWidth(260));
 }
 
-
 // A text cut in its middle keeps as many of its first characters as of its last, never splits a
 // character, and stays whole when it is short enough.
 TEST(LongTextTest, MiddleShortenedKeepsBothEndsAndWholeCharacters) {
     const QString e = QString(QChar(0x2026));
-    const QString pair = QString::fromUtf8("\U0001F600");             // one character, two UTF-16 units
-    const QString marked = QStringLiteral("e") + QChar(0x0301);        // a letter and its mark
+    const QString pair = QString::fromUtf8("\U0001F600");       // one character, two UTF-16 units
+    const QString marked = QStringLiteral("e") + QChar(0x0301); // a letter and its mark
     struct Case {
         QString text;
         qsizetype limit;
@@ -175,8 +174,8 @@ TEST(LongTextTest, AConfirmationOfAVeryDeepPathFitsTheScreen) {
         return Shown{box, box->informativeText()};
     };
     const auto sheet = [&] {
-        auto* dialog = new PermanentDeleteSheet(path, {{QUuid::createUuid(), "data.bin", path.toStdString(), 60'000'000}},
-                                                [] {}, &window);
+        auto* dialog = new PermanentDeleteSheet(
+            path, {{QUuid::createUuid(), "data.bin", path.toStdString(), 60'000'000}}, [] {}, &window);
         dialog->open();
         return Shown{dialog, part<QLabel>(*dialog, "heading")->text()};
     };
