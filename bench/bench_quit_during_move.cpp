@@ -11,6 +11,7 @@
 //
 // FILES defaults to 100,000. Everything is made in a folder of the temporary folder and removed at
 // the end; the user's settings are neither read nor written (the settings live in that folder too).
+#include "MainThreadMeter.h"
 #include "platform/FileIdentity.h"
 #include "platform/FreedMemory.h"
 #include "views/largeFiles/LargeFilesView.h"
@@ -42,6 +43,8 @@
 
 namespace {
 
+using qnt::bench::runUntil;
+
 constexpr std::int64_t kLargeSize = 150'000'000; // above the page's first threshold, 100 MB
 constexpr int kPerFolder = 100;
 
@@ -49,25 +52,6 @@ std::int64_t monotonicNanoseconds() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// Runs the event loop until done() holds (checked every 10 ms) or the time is up; false then.
-bool runUntil(const std::function<bool()>& done, int milliseconds) {
-    QEventLoop loop;
-    QTimer poll;
-    bool reached = done();
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done()) {
-            reached = true;
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    poll.start(10);
-    if (!reached) {
-        loop.exec();
-    }
-    return reached;
 }
 
 // A part of the window's large-files page, by its object name.
