@@ -1,10 +1,12 @@
 #include "app/AppServices.h"
 
+#include "app/PlaceVerdictMemo.h"
 #include "engine/FileSizeCalculator.h"
 #include "engine/PermissionChecker.h"
 #include "services/DeletionService.h"
 #include "services/LeftoverFinder.h"
 
+#include <memory>
 #include <utility>
 
 namespace qnt {
@@ -13,7 +15,9 @@ AppServices AppServices::live() {
     AppServices services;
     services.scanTree = &DiskScanner::scan;
     services.protectionReason = [](const std::string& path) { return DeletionService::protectionReason(path); };
-    services.judgePlace = [](const std::string& path) { return DeletionService::judgePlace(path); };
+    auto memo = std::make_shared<PlaceVerdictMemo>(
+        [](const std::string& path) { return DeletionService::judgePlace(path); }, &PlaceVerdictMemo::liveCircumstances);
+    services.judgePlace = [memo](const std::string& path) { return (*memo)(path); };
     services.listJudgement = [] { return DeletionService::listJudgement(); };
     services.deleteItems = [](const std::vector<DeletionRequest>& requests, DeletionMode mode,
                               const std::optional<std::string>& terminateBundleID, bool allowAdmin) {

@@ -248,7 +248,7 @@ std::vector<Mount> parse(std::string_view text) {
     return mounts;
 }
 
-std::optional<std::vector<Mount>> current() {
+std::optional<std::string> currentText() {
     // Read to its end in pieces: the file reports no size.
     const FileDescriptor fd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {
@@ -269,7 +269,15 @@ std::optional<std::vector<Mount>> current() {
         }
         text.append(buffer, static_cast<std::size_t>(got));
     }
-    std::vector<Mount> mounts = parse(text);
+    return text;
+}
+
+std::optional<std::vector<Mount>> current() {
+    const std::optional<std::string> text = currentText();
+    if (!text) {
+        return std::nullopt;
+    }
+    std::vector<Mount> mounts = parse(*text);
     if (mounts.empty()) {
         return std::nullopt;
     }

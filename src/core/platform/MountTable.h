@@ -34,6 +34,9 @@ namespace MountTable {
 // covered when the others listed tell (by their parent ids) that a later mount hides it.
 [[nodiscard]] std::vector<Mount> parse(std::string_view text);
 
+// The text of /proc/self/mountinfo as it is now; nothing when it cannot be read.
+[[nodiscard]] std::optional<std::string> currentText();
+
 // The mounts of this process; nothing when /proc/self/mountinfo cannot be read.
 [[nodiscard]] std::optional<std::vector<Mount>> current();
 

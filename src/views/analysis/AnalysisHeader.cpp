@@ -40,10 +40,17 @@ constexpr int kCrumbSpacing = 5;
 // button of their own, so that a chain of any depth costs the row, and each step along it, no more
 // than this many.
 constexpr std::size_t kBuiltCrumbs = 128;
+// The least width of a crumb with its chevron, from which the crumbs a room can show are told.
+constexpr int kLeastCrumbWidth = 20;
 // The collapsed parents' menu offers the scan root and as many of the nearest of them as make
 // this many items, so that it stays a menu at any depth.
 constexpr std::size_t kMenuCrumbs = 40;
 const QChar kEllipsis(0x2026);
+
+// How many crumbs are built for a room that wide: as many as it could show, up to kBuiltCrumbs.
+std::size_t crumbsFor(int room) {
+    return std::min(kBuiltCrumbs, std::size_t(std::max(0, room) / kLeastCrumbWidth + 2));
+}
 
 // The breadcrumb's scroll area. It takes all the room the header has beside its other parts (the
 // row gives it every spare pixel), and the crumbs are fitted to that room, never the room to them;
@@ -299,6 +306,11 @@ void AnalysisHeader::fitCrumbs() {
     if (m_crumbRow == nullptr || m_crumbButtons.empty()) {
         return;
     }
+    // Grown past what the crumbs were built for, the area could show parents that have no button.
+    if (!m_fartherNodes.empty() && crumbsFor(crumbRoom()) > m_crumbButtons.size()) {
+        rebuildCrumbs(crumbsOf(m_state.currentNode()));
+        return;
+    }
     std::vector<int> whole;
     std::vector<int> least;
     for (QToolButton* button : m_crumbButtons) {
@@ -404,6 +416,13 @@ void AnalysisHeader::openCrumb(const std::weak_ptr<FileNode>& node) {
     }
 }
 
+int AnalysisHeader::crumbRoom() const {
+    // Before the header shows, the area has no width of its own yet; the window's is as much as
+    // it can get, so the crumbs are not built again as it is laid out.
+    return m_crumbArea->isVisible() ? m_crumbArea->viewport()->width()
+                                    : std::max(m_crumbArea->viewport()->width(), window()->width());
+}
+
 void AnalysisHeader::rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs) {
     delete m_crumbRow;
     m_crumbRow = new QWidget();
@@ -413,7 +432,9 @@ void AnalysisHeader::rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs) {
     m_crumbNodes.clear();
     m_collapsed = 0;
     m_collapsedNamedFor = nullptr;
-    const std::size_t farther = crumbs.size() > kBuiltCrumbs ? crumbs.size() - kBuiltCrumbs : 0;
+    // Only the crumbs the room could show get a button: a step in a deep chain builds a handful.
+    const std::size_t built = crumbsFor(crumbRoom());
+    const std::size_t farther = crumbs.size() > built ? crumbs.size() - built : 0;
     m_fartherNodes.assign(crumbs.begin(), crumbs.begin() + static_cast<std::ptrdiff_t>(farther));
     auto* layout = new QHBoxLayout(m_crumbRow);
     layout->setContentsMargins(0, 4, 0, 4);

@@ -58,6 +58,8 @@ protected:
 private:
     void refresh();
     void rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs);
+    // The widest the crumb area is or can be now.
+    [[nodiscard]] int crumbRoom() const;
     // Gives the crumbs the widths that fit them into the area, collapsing the farthest parents.
     void fitCrumbs();
     // Offers the collapsed parents in a menu under their leading crumb.

@@ -13,6 +13,7 @@
 #include "views/style/Theme.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
 #include <QFontInfo>
@@ -87,11 +88,17 @@ constexpr double kHoverScreenShare = 0.8;
 
 } // namespace
 
-QString fittedToScreen(const QString& text, const QWidget* widget) {
+namespace {
+
+// The height of the screen under widget the hover text may take.
+double hoverRoom(const QWidget* widget) {
     const QScreen* screen =
         widget != nullptr && widget->screen() != nullptr ? widget->screen() : QGuiApplication::primaryScreen();
-    const double room = screen != nullptr ? screen->availableGeometry().height() * kHoverScreenShare : 600;
-    const qsizetype maxLines = std::max<qsizetype>(3, qsizetype(room / QFontMetricsF(QToolTip::font()).lineSpacing()));
+    return screen != nullptr ? screen->availableGeometry().height() * kHoverScreenShare : 600;
+}
+
+// text in at most maxLines lines, as fittedToScreen describes.
+QString fittedToLines(const QString& text, qsizetype maxLines) {
     if (text.size() <= kLongHoverText && text.count(QLatin1Char('\n')) < maxLines) {
         return text;
     }
@@ -107,13 +114,44 @@ QString fittedToScreen(const QString& text, const QWidget* widget) {
     return middleLines(lines, maxLines).join(QLatin1Char('\n'));
 }
 
-bool showWholeText(QWidget* widget, const QEvent* event, const QString& text, const QRect& area) {
-    const QString fitted = fittedToScreen(text, widget);
+// The tooltip showing now, if any.
+QWidget* shownToolTip() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->inherits("QTipLabel") && top->isVisible()) {
+            return top;
+        }
+    }
+    return nullptr;
+}
+
+void showToolTip(QWidget* widget, const QEvent* event, const QString& fitted, bool whole, const QRect& area) {
     // Lines fitted to the screen are set as they are: broken again by the tooltip, they would
     // take twice the height they were fitted to.
     QToolTip::showText(static_cast<const QHelpEvent*>(event)->globalPos(),
-                       Qt::convertFromPlainText(fitted, fitted == text ? Qt::WhiteSpacePre : Qt::WhiteSpaceNoWrap),
-                       widget, area.isNull() ? widget->rect() : area);
+                       Qt::convertFromPlainText(fitted, whole ? Qt::WhiteSpacePre : Qt::WhiteSpaceNoWrap), widget,
+                       area.isNull() ? widget->rect() : area);
+}
+
+} // namespace
+
+QString fittedToScreen(const QString& text, const QWidget* widget) {
+    const double lineHeight = QFontMetricsF(QToolTip::font()).lineSpacing();
+    return fittedToLines(text, std::max<qsizetype>(3, qsizetype(hoverRoom(widget) / lineHeight)));
+}
+
+bool showWholeText(QWidget* widget, const QEvent* event, const QString& text, const QRect& area) {
+    const QString fitted = fittedToScreen(text, widget);
+    showToolTip(widget, event, fitted, fitted == text, area);
+    // The tooltip may be drawn in a larger font or with more space between lines than
+    // QToolTip::font() tells (a style or the platform's theme sets its own): where the lines drawn
+    // overflow the room, they are fitted again by the height each one really took.
+    const double room = hoverRoom(widget);
+    const QWidget* tip = shownToolTip();
+    if (tip != nullptr && tip->height() > room) {
+        const double drawnLine = double(tip->height()) / double(fitted.count(QLatin1Char('\n')) + 1);
+        const QString refitted = fittedToLines(text, std::max<qsizetype>(3, qsizetype(room / drawnLine)));
+        showToolTip(widget, event, refitted, refitted == text, area);
+    }
     return true;
 }
 

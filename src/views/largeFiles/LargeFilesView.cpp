@@ -449,9 +449,11 @@ LargeFileRow::Actions LargeFilesView::rowActions(const FileNode::Ptr& node) {
         if (!parent) {
             return;
         }
-        state->setSection(AppState::Section::analysis);
+        // The analysis page comes last, made once for the file: made first, it would be built
+        // again for each step on the way, and each build judges the item it shows.
         state->goTo(parent);
         state->setSelectedNode(node);
+        state->setSection(AppState::Section::analysis);
     };
     QPointer<LargeFilesView> self(this);
     actions.onTrash = [self, node] {

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -153,6 +154,31 @@ TEST(LongTextTest, AHoverTextFitsTheScreen) {
     EXPECT_TRUE(lines.contains(QString(QChar(0x2026))));
     const QString shortText = QStringLiteral("/usr/share\nClick to copy");
     EXPECT_EQ(Widgets::fittedToScreen(shortText, &widget), shortText);
+}
+
+// What the tooltip draws of a path 100,000 levels deep fits the screen, whatever font the tooltip
+// really draws in: the height checked is that of the tip shown, not of the lines counted.
+TEST(LongTextTest, TheHoverTextDrawnFitsTheScreen) {
+    PathButton button(deepPath(100000), 2, Theme::secondary());
+    button.resize(300, 40);
+    button.show();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->inherits("QTipLabel")) {
+            delete top;
+        }
+    }
+    QHelpEvent hover(QEvent::ToolTip, QPoint(4, 4), button.mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(&button, &hover);
+    const QWidget* tip = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->inherits("QTipLabel") && top->isVisible()) {
+            tip = top;
+        }
+    }
+    ASSERT_NE(tip, nullptr);
+    EXPECT_LE(tip->frameGeometry().height(), QGuiApplication::primaryScreen()->availableGeometry().height());
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("data.bin")));
+    QToolTip::hideText();
 }
 
 // Every confirmation that shows a path opens on the screen with a path 100,000 levels deep: it
