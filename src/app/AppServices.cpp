@@ -15,8 +15,9 @@ AppServices AppServices::live() {
     AppServices services;
     services.scanTree = &DiskScanner::scan;
     services.protectionReason = [](const std::string& path) { return DeletionService::protectionReason(path); };
-    auto memo = std::make_shared<PlaceVerdictMemo>(
-        [](const std::string& path) { return DeletionService::judgePlace(path); }, &PlaceVerdictMemo::liveCircumstances);
+    auto memo =
+        std::make_shared<PlaceVerdictMemo>([](const std::string& path) { return DeletionService::judgePlace(path); },
+                                           &PlaceVerdictMemo::liveCircumstances);
     services.judgePlace = [memo](const std::string& path) { return (*memo)(path); };
     services.listJudgement = [] { return DeletionService::listJudgement(); };
     services.deleteItems = [](const std::vector<DeletionRequest>& requests, DeletionMode mode,

@@ -13,13 +13,12 @@ struct Fixture {
     int judged = 0;
     std::optional<std::string> refused;
     std::optional<std::string> circumstances = std::string("home\nmounts A");
-    PlaceVerdictMemo memo{[this](const std::string& path) {
-                              ++judged;
-                              return PlaceVerdict{path == refused ? std::optional<std::string>("refused") : std::nullopt,
-                                                  {},
-                                                  false};
-                          },
-                          [this] { return circumstances; }};
+    PlaceVerdictMemo memo{
+        [this](const std::string& path) {
+            ++judged;
+            return PlaceVerdict{path == refused ? std::optional<std::string>("refused") : std::nullopt, {}, false};
+        },
+        [this] { return circumstances; }};
 };
 
 TEST(PlaceVerdictMemo, JudgesAgainOnlyWhenThePathOrWhatItRestsOnChanges) {
