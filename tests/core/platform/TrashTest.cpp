@@ -39,19 +39,6 @@ std::string readFile(const std::string& path) {
     return buffer.str();
 }
 
-std::string percentDecoded(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 std::string nameOf(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
@@ -90,7 +77,7 @@ TEST_F(TrashTest, InfoFileRecordsTheOriginalBytes) {
     EXPECT_EQ(header, "[Trash Info]");
     ASSERT_EQ(pathLine.rfind("Path=", 0), 0u);
     EXPECT_EQ(pathLine.find_first_of(" \n\"'\xff"), std::string::npos); // every odd byte is escaped
-    EXPECT_EQ(percentDecoded(pathLine.substr(5)), original);
+    EXPECT_EQ(test::percentDecoded(pathLine.substr(5)), original);
     ASSERT_EQ(dateLine.rfind("DeletionDate=", 0), 0u);
     const std::string date = dateLine.substr(13);
     ASSERT_EQ(date.size(), 19u); // YYYY-MM-DDThh:mm:ss
