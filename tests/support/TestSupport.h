@@ -88,6 +88,9 @@ void makeDirs(const std::string& path);
 // on error.
 void rewriteKeepingLengthAndTime(const std::string& path, const std::string& bytes);
 
+// Text with every "%XX" turned back into its byte, as a Trash record writes a path.
+[[nodiscard]] std::string percentDecoded(const std::string& text);
+
 // The names in a folder in byte order (empty when it does not exist).
 [[nodiscard]] std::vector<std::string> entriesOf(const std::string& folder);
 

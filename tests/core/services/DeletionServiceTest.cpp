@@ -1,6 +1,7 @@
 #include "DeletionTestSupport.h"
 #include "l10n/L10n.h"
 #include "platform/FileDescriptor.h"
+#include "platform/ParentFolder.h"
 #include "platform/PathUtils.h"
 #include "platform/Process.h"
 #include "platform/Trash.h"
@@ -701,6 +702,68 @@ TEST_F(DeletionFixture, ADeepTreeIsRemovedWithFewDescriptors) {
     EXPECT_EQ(result, "ok|-");
     EXPECT_FALSE(exists(deep));
     EXPECT_TRUE(exists(home + "/keep.txt"));
+}
+
+// A file deeper than a path the kernel takes at once is reached as the scan reached it: judged
+// where it lies (the list of large files asks the same judgement before offering it), moved to the
+// Trash with its whole original place on record, or removed for good.
+TEST_F(DeletionFixture, APathPastTheKernelsLimitIsJudgedAndReached) {
+    std::string relative = "long";
+    test::makeDirs(home + "/long");
+    FileDescriptor level(::open((home + "/long").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string name(200, 'n');
+    while (relative.size() < PATH_MAX) {
+        ASSERT_EQ(::mkdirat(level.get(), name.c_str(), 0700), 0);
+        level.reset(::openat(level.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(level.valid());
+        relative += "/" + name;
+    }
+    for (const char* file : {"x.txt", "y.txt"}) {
+        const FileDescriptor fd(::openat(level.get(), file, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_TRUE(fd.valid());
+        ASSERT_EQ(::write(fd.get(), file, 1), 1);
+    }
+    const auto present = [&](const char* file) {
+        struct stat st {};
+        return ::fstatat(level.get(), file, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    const DeletionService::PlaceJudgement judgement = DeletionService::listJudgement(environment);
+
+    // Inside the Trash's own folders it is refused, by the list and by the deletion alike.
+    test::makeDirs(trash + "/files");
+    ASSERT_EQ(::rename((home + "/long").c_str(), (trash + "/files/long").c_str()), 0);
+    const std::string inTrash = trash + "/files/" + relative + "/x.txt";
+    const std::string trashRefusal = L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除");
+    EXPECT_EQ(judgement(inTrash).reason, trashRefusal);
+    for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+        SCOPED_TRACE(modeName(mode));
+        const DeletionOutcome outcome = run({inTrash}, mode).front();
+        EXPECT_FALSE(outcome.success);
+        EXPECT_EQ(outcome.message, trashRefusal);
+    }
+    EXPECT_TRUE(present("x.txt"));
+    ASSERT_EQ(::rename((trash + "/files/long").c_str(), (home + "/long").c_str()), 0);
+
+    const std::string deep = home + "/" + relative;
+    EXPECT_EQ(judgement(deep + "/x.txt").reason, std::nullopt);
+    const DeletionOutcome trashed = run({deep + "/x.txt"}, DeletionMode::trash).front();
+    EXPECT_TRUE(trashed.success) << trashed.message.value_or("-");
+    EXPECT_EQ(trashed.trashedURL, trash + "/files/x.txt");
+    EXPECT_FALSE(present("x.txt"));
+    EXPECT_EQ(snapshot(trash + "/files"), (Tree{{"x.txt", "file:x"}}));
+    const Tree records = snapshot(trash + "/info");
+    ASSERT_EQ(records.size(), 1u);
+    const std::string record = records.begin()->second;
+    const std::size_t at = record.find("\nPath=");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t end = record.find('\n', at + 1);
+    EXPECT_EQ(test::percentDecoded(record.substr(at + 6, end - at - 6)), realPath(home) + "/" + relative + "/x.txt");
+
+    const DeletionOutcome removed = run({deep + "/y.txt"}, DeletionMode::permanent).front();
+    EXPECT_TRUE(removed.success) << removed.message.value_or("-");
+    EXPECT_FALSE(present("y.txt"));
+    // The chain goes whole, descriptor by descriptor (what cleans the test folder up goes by path).
+    EXPECT_TRUE(run({home + "/long"}, DeletionMode::permanent).front().success);
 }
 
 // When part of a folder cannot be removed, the rest still goes and the outcome says the folder
