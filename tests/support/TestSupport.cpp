@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -241,6 +242,18 @@ ScopedEnvironment::~ScopedEnvironment() {
     } else {
         unsetenv(m_name.c_str());
     }
+}
+
+ScopedLocale::ScopedLocale(const std::string& name) {
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    m_previous = previous != nullptr ? previous : "C";
+    if (std::setlocale(LC_ALL, name.c_str()) == nullptr) {
+        skipTest("the locale " + name + " is not on this system (scripts/install-deps makes it, as root)");
+    }
+}
+
+ScopedLocale::~ScopedLocale() {
+    std::setlocale(LC_ALL, m_previous.c_str());
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

@@ -252,8 +252,12 @@ protected:
     void SetUp() override {
         DeletionFixture::SetUp();
         writeFile(home + "/locked/item.txt", "locked");
-        // The deleting account's own file: only the folder stands in its way.
-        ASSERT_EQ(::chown((home + "/locked/item.txt").c_str(), 65534, 65534), 0);
+        // The deleting account's own file: only the folder stands in its way. As root the deletion
+        // runs as another account, and the folder stays root's; else the folder is the account's own
+        // and its mode alone shuts the account out.
+        if (::getuid() == 0) {
+            ASSERT_EQ(::chown((home + "/locked/item.txt").c_str(), 65534, 65534), 0);
+        }
         ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
         ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
         ASSERT_EQ(::chmod((home + "/locked").c_str(), 0555), 0);
@@ -341,6 +345,9 @@ TEST_F(PermissionFailureTest, TrashModeFallsBackToFinder) {
 // sticky bit): no folder is to blame, so the refusal is said plainly, and only a permanent
 // deletion, which has an administrator to turn to, advises one.
 TEST_F(DeletionFixture, APermissionRefusalOffersTheAdministratorOnlyWhereThereIsOne) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to make a file that belongs to another account than the deleting one";
+    }
     writeFile(home + "/sticky/theirs.txt", "theirs");
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
@@ -706,10 +713,12 @@ TEST_F(DeletionFixture, ADeepTreeIsRemovedWithFewDescriptors) {
 // When part of a folder cannot be removed, the rest still goes and the outcome says the folder
 // was only partly removed and why; a folder of which nothing could be removed says only why.
 TEST_F(DeletionFixture, APartlyRemovedFolderIsReportedAsSuch) {
-    // The folder this account cannot write to, another account's, is named with its owner.
-    const auto unwritable = [](const std::string& folder) {
+    // The folder this account cannot write to is named with its owner: as root, the deletion runs
+    // as another account and the folder is root's; else the folder is the account's own.
+    const bool asRoot = ::getuid() == 0;
+    const auto unwritable = [asRoot](const std::string& folder) {
         return L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
-                            {folder, UserDatabase::accountName(0)});
+                            {folder, UserDatabase::accountName(asRoot ? 0 : ::getuid())});
     };
     std::string deepLocked = "tree";
     for (int i = 0; i < 40; ++i) {
@@ -743,9 +752,13 @@ TEST_F(DeletionFixture, APartlyRemovedFolderIsReportedAsSuch) {
         for (const auto& file : row.files) {
             writeFile(holder + "/" + file, std::string(1, PathUtils::lastComponent(file).front()));
         }
-        ASSERT_EQ(Process::run({"/bin/chown", "-R", "65534:65534", holder}).exitStatus, 0);
+        if (asRoot) {
+            ASSERT_EQ(Process::run({"/bin/chown", "-R", "65534:65534", holder}).exitStatus, 0);
+        }
         for (const auto& folder : row.locked) {
-            ASSERT_EQ(::chown((folder == "." ? holder : holder + "/" + folder).c_str(), 0, 0), 0);
+            if (asRoot) {
+                ASSERT_EQ(::chown((folder == "." ? holder : holder + "/" + folder).c_str(), 0, 0), 0);
+            }
             ASSERT_EQ(::chmod((folder == "." ? holder : holder + "/" + folder).c_str(), 0555), 0);
         }
         const std::string named = unwritable(row.locked.front() == "." ? holder : holder + "/" + row.locked.front());
