@@ -35,6 +35,10 @@ const std::thread::id kTestThread = std::this_thread::get_id();
 const pid_t kTestProcess = ::getpid();
 // runAsUser's child ends with this status when its body skipped the test, the reason in its output.
 constexpr int kSkippedInChild = 5;
+// The fixtures are made as under the usual umask whatever the run's (077 makes every file and
+// folder private): the tests hand them to the accounts they take on and set the modes they mean
+// to refuse themselves. A test of the umask's own effect sets one of its own.
+[[maybe_unused]] const mode_t kRunUmask = ::umask(022);
 
 struct SkipInChild {
     std::string reason;

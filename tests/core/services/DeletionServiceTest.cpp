@@ -278,17 +278,29 @@ protected:
     }
 
     // The folder that cannot be written is named; only a permanent deletion has an administrator
-    // to turn to.
+    // to turn to. A folder of the deleting account's own only needs its write permission back.
+    const bool asRoot = ::getuid() == 0;
+    const std::string ownFolderText = L10n::format(
+        "文件夹「%@」的权限不允许写入，连它的所有者（当前账户）也不能写入，其中的项目无法移动或删除；请先为它加上写入权限",
+        {home + "/locked"});
     const std::string permanentText =
-        L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
-                     {home + "/locked", UserDatabase::accountName(::getuid())});
-    const std::string trashText = L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法移动或删除",
-                                               {home + "/locked", UserDatabase::accountName(::getuid())});
+        asRoot ? L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
+                              {home + "/locked", UserDatabase::accountName(::getuid())})
+               : ownFolderText;
+    const std::string trashText =
+        asRoot ? L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法移动或删除",
+                              {home + "/locked", UserDatabase::accountName(::getuid())})
+               : ownFolderText;
+    static constexpr const char* kFallbackNeedsRoot =
+        "the fallbacks are for a folder of another account, which needs root to make";
 };
 
 TEST_F(PermissionFailureTest, PermanentModeFallsBackToTheAdministrator) {
     const std::string item = home + "/locked/item.txt";
     EXPECT_EQ(runAsOtherUser(DeletionMode::permanent, false, "", false), "failed|" + permanentText + "|-\n");
+    if (!asRoot) {
+        GTEST_SKIP() << kFallbackNeedsRoot;
+    }
     // A cancelled or refused authorisation reports the first error, not the authorisation.
     const std::string refused = runAsOtherUser(DeletionMode::permanent, true, std::nullopt, false);
     EXPECT_EQ(refused.substr(0, refused.find('\n') + 1), "failed|" + permanentText + "|-\n");
@@ -334,6 +346,10 @@ TEST_F(PermissionFailureTest, AdministratorRemovesOnlyInTheCheckedFolder) {
 TEST_F(PermissionFailureTest, TrashModeFallsBackToFinder) {
     const std::string item = home + "/locked/item.txt";
     EXPECT_EQ(runAsOtherUser(DeletionMode::trash, false, std::nullopt, true), "failed|" + trashText + "|-\n");
+    if (!asRoot) {
+        EXPECT_TRUE(exists(item));
+        GTEST_SKIP() << kFallbackNeedsRoot;
+    }
     EXPECT_EQ(runAsOtherUser(DeletionMode::trash, true, std::nullopt, false),
               "failed|" + trashText + "|-\nfinder|" + item + "\n");
     EXPECT_EQ(runAsOtherUser(DeletionMode::trash, true, std::nullopt, true), "ok|-|-\nfinder|" + item + "\n");
@@ -713,12 +729,14 @@ TEST_F(DeletionFixture, ADeepTreeIsRemovedWithFewDescriptors) {
 // When part of a folder cannot be removed, the rest still goes and the outcome says the folder
 // was only partly removed and why; a folder of which nothing could be removed says only why.
 TEST_F(DeletionFixture, APartlyRemovedFolderIsReportedAsSuch) {
-    // The folder this account cannot write to is named with its owner: as root, the deletion runs
-    // as another account and the folder is root's; else the folder is the account's own.
+    // The folder this account cannot write to is named: as root, the deletion runs as another
+    // account and the folder is root's, named as its owner; else the folder is the account's own.
     const bool asRoot = ::getuid() == 0;
     const auto unwritable = [asRoot](const std::string& folder) {
-        return L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
-                            {folder, UserDatabase::accountName(asRoot ? 0 : ::getuid())});
+        return asRoot ? L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
+                                     {folder, UserDatabase::accountName(0)})
+                      : L10n::format("文件夹「%@」的权限不允许写入，连它的所有者（当前账户）也不能写入，其中的项目无法移动或删除；请先为它加上写入权限",
+                                     {folder});
     };
     std::string deepLocked = "tree";
     for (int i = 0; i < 40; ++i) {
