@@ -256,8 +256,8 @@ std::optional<WriteFailure> writeChanges(const std::string& path,
         return std::nullopt;
     }
     // A new file is made in the folder and renamed over the old one: the folder is what refuses.
-    if (const int error = FileWriting::writeAtomically(folderFd.get(), name, bytes, 0600,
-                                                       FileWriting::Replacing::onlyARegularFile);
+    if (const int error =
+            FileWriting::writeAtomically(folderFd.get(), name, bytes, 0600, FileWriting::Replacing::onlyARegularFile);
         error != 0) {
         return failure(error == EEXIST ? target : targetFolder, error);
     }

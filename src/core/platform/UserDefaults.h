@@ -113,8 +113,8 @@ private:
     // Writes happen outside m_mutex so that readers never wait for the disk; this one orders them.
     std::mutex m_saveMutex;
     std::uint64_t m_savedGeneration = 0;
-    bool m_inMemoryOnly = false; // guarded by m_saveMutex
-    bool m_failing = false;      // the last write failed; guarded by m_saveMutex
+    bool m_inMemoryOnly = false;          // guarded by m_saveMutex
+    bool m_failing = false;               // the last write failed; guarded by m_saveMutex
     WriteFailureHandler m_onWriteFailure; // guarded by m_mutex
 };
 

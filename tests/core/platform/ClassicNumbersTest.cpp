@@ -24,7 +24,7 @@ TEST(ClassicNumbersTest, NumbersKeepTheirPointUnderACommaLocale) {
         const char* text;
         std::optional<double> value;
     } rows[] = {
-        {"0.25", 0.25}, {"-1.5e2", -150}, {"2", 2}, {"0x1p-2", 0.25}, {"0,25", std::nullopt},
+        {"0.25", 0.25},       {"-1.5e2", -150},     {"2", 2},           {"0x1p-2", 0.25}, {"0,25", std::nullopt},
         {" 1", std::nullopt}, {"1 ", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& row : rows) {

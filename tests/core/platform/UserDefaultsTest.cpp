@@ -536,20 +536,24 @@ TEST(UserDefaultsTest, AWriteThatFailsIsReportedOnceWithItsCause) {
         UserDefaults::WriteFailure failure;
     };
     const std::vector<Row> rows{
-        {"the settings folder is read-only", [&] { ::chmod(folder.c_str(), 0555); },
-         [&] { ::chmod(folder.c_str(), 0755); }, {folder, std::strerror(EACCES)}},
+        {"the settings folder is read-only",
+         [&] { ::chmod(folder.c_str(), 0555); },
+         [&] { ::chmod(folder.c_str(), 0755); },
+         {folder, std::strerror(EACCES)}},
         {"a file where the settings folder goes",
          [&] {
              fs::remove_all(folder);
              std::ofstream(folder) << "x";
          },
-         [&] { fs::remove(folder); }, {folder, std::strerror(ENOTDIR)}},
+         [&] { fs::remove(folder); },
+         {folder, std::strerror(ENOTDIR)}},
         {"a folder at the settings path",
          [&] {
              fs::remove(path);
              fs::create_directories(path);
          },
-         [&] { fs::remove(path); }, {path, "is a folder"}},
+         [&] { fs::remove(path); },
+         {path, "is a folder"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -575,8 +579,8 @@ TEST(UserDefaultsTest, AWriteThatFailsIsReportedOnceWithItsCause) {
             row.unblock();
             defaults.set("c", 3);
             const UserDefaults written(path);
-            text += "written: " + std::to_string(written.integer("a") + written.integer("b") + written.integer("c")) +
-                    "\n";
+            text +=
+                "written: " + std::to_string(written.integer("a") + written.integer("b") + written.integer("c")) + "\n";
             row.block();
             defaults.set("d", 4);
             note("blocked again");

@@ -281,7 +281,8 @@ protected:
     // to turn to. A folder of the deleting account's own only needs its write permission back.
     const bool asRoot = ::getuid() == 0;
     const std::string ownFolderText = L10n::format(
-        "文件夹「%@」的权限不允许写入，连它的所有者（当前账户）也不能写入，其中的项目无法移动或删除；请先为它加上写入权限",
+        "文件夹「%@"
+        "」的权限不允许写入，连它的所有者（当前账户）也不能写入，其中的项目无法移动或删除；请先为它加上写入权限",
         {home + "/locked"});
     const std::string permanentText =
         asRoot ? L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
@@ -733,9 +734,12 @@ TEST_F(DeletionFixture, APartlyRemovedFolderIsReportedAsSuch) {
     // account and the folder is root's, named as its owner; else the folder is the account's own.
     const bool asRoot = ::getuid() == 0;
     const auto unwritable = [asRoot](const std::string& folder) {
-        return asRoot ? L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
-                                     {folder, UserDatabase::accountName(0)})
-                      : L10n::format("文件夹「%@」的权限不允许写入，连它的所有者（当前账户）也不能写入，其中的项目无法移动或删除；请先为它加上写入权限",
+        return asRoot ? L10n::format(
+                            "当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
+                            {folder, UserDatabase::accountName(0)})
+                      : L10n::format("文件夹「%@"
+                                     "」的权限不允许写入，连它的所有者（当前账户）也不能写入，其中的项目无法移动或删除"
+                                     "；请先为它加上写入权限",
                                      {folder});
     };
     std::string deepLocked = "tree";
