@@ -92,7 +92,8 @@ TEST_F(DeletionFixture, EachTrashFailureNamesTheTrashAndWhy) {
         std::function<void()> prepare;
         std::string expected;
         std::optional<std::string> dataHome; // XDG_DATA_HOME, with the home trash taken from it
-        bool asNobody = false;
+        bool asNobody = false;               // as root; else the account's own mode bits shut it out
+        bool needsRoot = false;              // to give a folder to another account
     };
     const std::vector<Row> rows{
         {"the data folder is a file", [&] { writeFile(dir / "data-file", "x"); },
@@ -112,19 +113,26 @@ TEST_F(DeletionFixture, EachTrashFailureNamesTheTrashAndWhy) {
              test::makeDirs(trash + "/info");
              ASSERT_EQ(::chown((trash + "/info").c_str(), 65534, 65534), 0);
          },
-         trashText(notOurs, trash + "/info"), std::nullopt, false},
+         trashText(notOurs, trash + "/info"), std::nullopt, false, true},
         {"files cannot be written to",
          [&] {
              test::makeDirs(trash + "/files");
-             ASSERT_EQ(Process::run({"/bin/chown", "-R", "65534:65534", trash}).exitStatus, 0);
+             if (::getuid() == 0) {
+                 ASSERT_EQ(Process::run({"/bin/chown", "-R", "65534:65534", trash}).exitStatus, 0);
+             }
              ASSERT_EQ(::chmod((trash + "/files").c_str(), 0500), 0);
          },
          trashText(notWritable, trash + "/files"), std::nullopt, true},
     };
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
+    std::vector<std::string> needRoot;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        if (row.needsRoot && ::getuid() != 0) {
+            needRoot.push_back(row.what);
+            continue;
+        }
         std::error_code ignored;
         std::filesystem::remove_all(trash, ignored);
         std::filesystem::remove_all(elsewhere, ignored);
@@ -139,6 +147,9 @@ TEST_F(DeletionFixture, EachTrashFailureNamesTheTrashAndWhy) {
         EXPECT_EQ(snapshot(home).at("file.txt"), "file:file");
         EXPECT_FALSE(holdsARecord(dir.path()));
         EXPECT_TRUE(snapshot(elsewhere).empty());
+    }
+    if (!needRoot.empty()) {
+        GTEST_SKIP() << "needs root to give a folder to another account: " << needRoot.front();
     }
 }
 

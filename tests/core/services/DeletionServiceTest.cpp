@@ -253,8 +253,12 @@ protected:
     void SetUp() override {
         DeletionFixture::SetUp();
         writeFile(home + "/locked/item.txt", "locked");
-        // The deleting account's own file: only the folder stands in its way.
-        ASSERT_EQ(::chown((home + "/locked/item.txt").c_str(), 65534, 65534), 0);
+        // The deleting account's own file: only the folder stands in its way. As root the deletion
+        // runs as another account, and the folder stays root's; else the folder is the account's own
+        // and its mode alone shuts the account out.
+        if (::getuid() == 0) {
+            ASSERT_EQ(::chown((home + "/locked/item.txt").c_str(), 65534, 65534), 0);
+        }
         ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
         ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
         ASSERT_EQ(::chmod((home + "/locked").c_str(), 0555), 0);
@@ -275,17 +279,30 @@ protected:
     }
 
     // The folder that cannot be written is named; only a permanent deletion has an administrator
-    // to turn to.
+    // to turn to. A folder of the deleting account's own only needs its write permission back.
+    const bool asRoot = ::getuid() == 0;
+    const std::string ownFolderText = L10n::format(
+        "文件夹「%@"
+        "」的权限不允许写入，连它的所有者（当前账户）也不能写入，其中的项目无法移动或删除；请先为它加上写入权限",
+        {home + "/locked"});
     const std::string permanentText =
-        L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
-                     {home + "/locked", UserDatabase::accountName(::getuid())});
-    const std::string trashText = L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法移动或删除",
-                                               {home + "/locked", UserDatabase::accountName(::getuid())});
+        asRoot ? L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
+                              {home + "/locked", UserDatabase::accountName(::getuid())})
+               : ownFolderText;
+    const std::string trashText =
+        asRoot ? L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法移动或删除",
+                              {home + "/locked", UserDatabase::accountName(::getuid())})
+               : ownFolderText;
+    static constexpr const char* kFallbackNeedsRoot =
+        "the fallbacks are for a folder of another account, which needs root to make";
 };
 
 TEST_F(PermissionFailureTest, PermanentModeFallsBackToTheAdministrator) {
     const std::string item = home + "/locked/item.txt";
     EXPECT_EQ(runAsOtherUser(DeletionMode::permanent, false, "", false), "failed|" + permanentText + "|-\n");
+    if (!asRoot) {
+        GTEST_SKIP() << kFallbackNeedsRoot;
+    }
     // A cancelled or refused authorisation reports the first error, not the authorisation.
     const std::string refused = runAsOtherUser(DeletionMode::permanent, true, std::nullopt, false);
     EXPECT_EQ(refused.substr(0, refused.find('\n') + 1), "failed|" + permanentText + "|-\n");
@@ -331,6 +348,10 @@ TEST_F(PermissionFailureTest, AdministratorRemovesOnlyInTheCheckedFolder) {
 TEST_F(PermissionFailureTest, TrashModeFallsBackToFinder) {
     const std::string item = home + "/locked/item.txt";
     EXPECT_EQ(runAsOtherUser(DeletionMode::trash, false, std::nullopt, true), "failed|" + trashText + "|-\n");
+    if (!asRoot) {
+        EXPECT_TRUE(exists(item));
+        GTEST_SKIP() << kFallbackNeedsRoot;
+    }
     EXPECT_EQ(runAsOtherUser(DeletionMode::trash, true, std::nullopt, false),
               "failed|" + trashText + "|-\nfinder|" + item + "\n");
     EXPECT_EQ(runAsOtherUser(DeletionMode::trash, true, std::nullopt, true), "ok|-|-\nfinder|" + item + "\n");
@@ -342,6 +363,9 @@ TEST_F(PermissionFailureTest, TrashModeFallsBackToFinder) {
 // sticky bit): no folder is to blame, so the refusal is said plainly, and only a permanent
 // deletion, which has an administrator to turn to, advises one.
 TEST_F(DeletionFixture, APermissionRefusalOffersTheAdministratorOnlyWhereThereIsOne) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to make a file that belongs to another account than the deleting one";
+    }
     writeFile(home + "/sticky/theirs.txt", "theirs");
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
@@ -769,10 +793,17 @@ TEST_F(DeletionFixture, APathPastTheKernelsLimitIsJudgedAndReached) {
 // When part of a folder cannot be removed, the rest still goes and the outcome says the folder
 // was only partly removed and why; a folder of which nothing could be removed says only why.
 TEST_F(DeletionFixture, APartlyRemovedFolderIsReportedAsSuch) {
-    // The folder this account cannot write to, another account's, is named with its owner.
-    const auto unwritable = [](const std::string& folder) {
-        return L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
-                            {folder, UserDatabase::accountName(0)});
+    // The folder this account cannot write to is named: as root, the deletion runs as another
+    // account and the folder is root's, named as its owner; else the folder is the account's own.
+    const bool asRoot = ::getuid() == 0;
+    const auto unwritable = [asRoot](const std::string& folder) {
+        return asRoot ? L10n::format(
+                            "当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
+                            {folder, UserDatabase::accountName(0)})
+                      : L10n::format("文件夹「%@"
+                                     "」的权限不允许写入，连它的所有者（当前账户）也不能写入，其中的项目无法移动或删除"
+                                     "；请先为它加上写入权限",
+                                     {folder});
     };
     std::string deepLocked = "tree";
     for (int i = 0; i < 40; ++i) {
@@ -806,9 +837,13 @@ TEST_F(DeletionFixture, APartlyRemovedFolderIsReportedAsSuch) {
         for (const auto& file : row.files) {
             writeFile(holder + "/" + file, std::string(1, PathUtils::lastComponent(file).front()));
         }
-        ASSERT_EQ(Process::run({"/bin/chown", "-R", "65534:65534", holder}).exitStatus, 0);
+        if (asRoot) {
+            ASSERT_EQ(Process::run({"/bin/chown", "-R", "65534:65534", holder}).exitStatus, 0);
+        }
         for (const auto& folder : row.locked) {
-            ASSERT_EQ(::chown((folder == "." ? holder : holder + "/" + folder).c_str(), 0, 0), 0);
+            if (asRoot) {
+                ASSERT_EQ(::chown((folder == "." ? holder : holder + "/" + folder).c_str(), 0, 0), 0);
+            }
             ASSERT_EQ(::chmod((folder == "." ? holder : holder + "/" + folder).c_str(), 0555), 0);
         }
         const std::string named = unwritable(row.locked.front() == "." ? holder : holder + "/" + row.locked.front());
