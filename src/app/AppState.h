@@ -370,6 +370,9 @@ public:
     [[nodiscard]] static std::int64_t minFileSizeThreshold(double megabytes);
     // Rewrites a "fontScale" stored as a factor (0 < x < 10) as the nearest whole percent.
     static void migrateFontScale();
+    // Has a settings change that cannot be written said in the alert, once until a write succeeds
+    // again: the choice is in force for this run only.
+    void reportSettingsThatCannotBeSaved();
 
 signals:
     // Emitted before any published property changes, and for a change of the whole state.

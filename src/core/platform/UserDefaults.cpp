@@ -176,20 +176,31 @@ std::optional<PlistValue::Dict> readSettings(const std::string& file) {
     return *root->asDict();
 }
 
-// Puts the changes over what the settings file holds now and writes it; whether it was written
-// (or needed nothing). known is what the store holds: the content of a file that cannot be read,
-// which is moved aside first. From the read to the rename the lock beside the settings is held.
-bool writeChanges(const std::string& path, const std::map<std::string, std::optional<PlistValue>>& changes,
-                  const PlistValue::Dict& known) {
+using WriteFailure = UserDefaults::WriteFailure;
+
+WriteFailure failure(const std::string& path, int error) {
+    return {path, std::strerror(error)};
+}
+
+// Puts the changes over what the settings file holds now and writes it; nothing when it was
+// written (or needed nothing), else what refused it. known is what the store holds: the content
+// of a file that cannot be read, which is moved aside first. From the read to the rename the lock
+// beside the settings is held.
+std::optional<WriteFailure> writeChanges(const std::string& path,
+                                         const std::map<std::string, std::optional<PlistValue>>& changes,
+                                         const PlistValue::Dict& known) {
     // Nothing is made beside what is left alone, not even the lock.
-    if (inspect(path).kind == Place::Kind::leftAlone ||
-        FileWriting::makeFolders(PathUtils::deletingLastComponent(path)) != 0) {
-        return false;
+    if (const Place place = inspect(path); place.kind == Place::Kind::leftAlone) {
+        return WriteFailure{path, place.reason};
+    }
+    const std::string folder = PathUtils::deletingLastComponent(path);
+    if (const int error = FileWriting::makeFolders(folder); error != 0) {
+        return failure(folder, error);
     }
     const FileDescriptor lock = lockBeside(path, true);
     const Place place = inspect(path);
     if (place.kind == Place::Kind::leftAlone) {
-        return false;
+        return WriteFailure{path, place.reason};
     }
     std::optional<PlistValue::Dict> before;
     if (place.kind == Place::Kind::file) {
@@ -209,20 +220,20 @@ bool writeChanges(const std::string& path, const std::map<std::string, std::opti
         }
     }
     if (before && content == *before) {
-        return true;
+        return std::nullopt;
     }
     // Through a link only to the regular file it leads to; anything else is made at the path.
     const std::string target = before ? place.file : path;
-    const FileDescriptor folderFd(
-        ::open(PathUtils::deletingLastComponent(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string targetFolder = PathUtils::deletingLastComponent(target);
+    const FileDescriptor folderFd(::open(targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folderFd.valid()) {
-        return false;
+        return failure(targetFolder, errno);
     }
     const std::string name = PathUtils::lastComponent(target);
     if (place.kind == Place::Kind::file && !before) {
         std::string aside;
-        if (moveAside(folderFd.get(), name, aside) != 0) {
-            return false;
+        if (const int error = moveAside(folderFd.get(), name, aside); error != 0) {
+            return failure(target, error);
         }
         if (!aside.empty()) {
             aside = PathUtils::appending(PathUtils::deletingLastComponent(target), aside);
@@ -239,10 +250,18 @@ bool writeChanges(const std::string& path, const std::map<std::string, std::opti
     // that every name keeps showing the settings; a rename would leave the others the old ones.
     // The lock keeps another program of ours from reading it half written.
     if (before && hasOtherNames(folderFd.get(), name)) {
-        return FileWriting::rewriteInPlace(folderFd.get(), name, bytes) == 0;
+        if (const int error = FileWriting::rewriteInPlace(folderFd.get(), name, bytes); error != 0) {
+            return failure(target, error);
+        }
+        return std::nullopt;
     }
-    return FileWriting::writeAtomically(folderFd.get(), name, bytes, 0600, FileWriting::Replacing::onlyARegularFile) ==
-           0;
+    // A new file is made in the folder and renamed over the old one: the folder is what refuses.
+    if (const int error =
+            FileWriting::writeAtomically(folderFd.get(), name, bytes, 0600, FileWriting::Replacing::onlyARegularFile);
+        error != 0) {
+        return failure(error == EEXIST ? target : targetFolder, error);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -265,8 +284,10 @@ UserDefaults::UserDefaults(std::string filePath) : m_path(std::move(filePath)) {
 }
 
 void UserDefaults::setFilePath(std::string filePath) {
+    std::lock_guard saving(m_saveMutex);
     std::lock_guard lock(m_mutex);
     m_path = std::move(filePath);
+    m_failing = false; // another file is another story
     load();
 }
 
@@ -412,8 +433,13 @@ void UserDefaults::keepChangesInMemory() {
     m_inMemoryOnly = true;
 }
 
+void UserDefaults::setWriteFailureHandler(WriteFailureHandler handler) {
+    std::lock_guard lock(m_mutex);
+    m_onWriteFailure = std::move(handler);
+}
+
 void UserDefaults::save(std::uint64_t generation) {
-    std::lock_guard saving(m_saveMutex);
+    std::unique_lock saving(m_saveMutex);
     if (generation <= m_savedGeneration || m_inMemoryOnly) {
         return; // a later save has already taken this change along
     }
@@ -423,7 +449,13 @@ void UserDefaults::save(std::uint64_t generation) {
     const PlistValue::Dict known = m_stored;
     m_savedGeneration = m_generation;
     lock.unlock();
-    if (path.empty() || changes.empty() || writeChanges(path, changes, known)) {
+    if (path.empty() || changes.empty()) {
+        return;
+    }
+    const std::optional<WriteFailure> failed = writeChanges(path, changes, known);
+    const bool firstFailure = failed && !m_failing;
+    m_failing = failed.has_value();
+    if (!failed) {
         return;
     }
     // Not written: the changes wait for the next write, behind any made meanwhile.
@@ -432,6 +464,12 @@ void UserDefaults::save(std::uint64_t generation) {
         for (auto& [key, value] : changes) {
             m_pending.try_emplace(key, std::move(value));
         }
+    }
+    const WriteFailureHandler report = firstFailure ? m_onWriteFailure : WriteFailureHandler();
+    lock.unlock();
+    saving.unlock();
+    if (report) {
+        report(*failed);
     }
 }
 

@@ -135,8 +135,15 @@ TEST(FormattersTest, DurationsFollowTheInterfaceLanguage) {
 }
 
 TEST(FormattersTest, DatesInTheInterfaceLanguagesMediumStyle) {
-    // 2024-06-05 11:00 UTC: the same day in nearly every time zone.
-    const std::chrono::system_clock::time_point when{std::chrono::seconds(1'717'585'200)};
+    // Noon of 2024-06-05 where the test runs: dates are the user's, in the user's time zone, and no
+    // one instant falls on the same day from UTC-12 to UTC+14.
+    std::tm noon{};
+    noon.tm_year = 2024 - 1900;
+    noon.tm_mon = 5;
+    noon.tm_mday = 5;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    const std::chrono::system_clock::time_point when = std::chrono::system_clock::from_time_t(std::mktime(&noon));
     const std::pair<const char*, const char*> cases[] = {
         {"en", "Jun 5, 2024"}, {"zh-Hans", "2024年6月5日"}, {"zh-Hant", "2024年6月5日"},
         {"de", "05.06.2024"},  {"ja", "2024/06/05"},        {"en", "Jun 5, 2024"},
