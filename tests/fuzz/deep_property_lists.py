@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes property lists nested as deep as fit the program's read limits into the folder given:
-arrays in arrays, a binary one of 120,000 levels (under 1 MiB) and an XML one of 200,000 levels
-(3 MB), so that the fuzzer starts from inputs that size."""
+"""Writes property lists nested as deep and spread as wide as fit the program's read limits into
+the folder given: arrays in arrays, a binary one of 120,000 levels (under 1 MiB) and an XML one of
+200,000 levels (3 MB); a binary array of 900,000 references to one value, and one of a few thousand
+references to one large data object; so that the fuzzer starts from inputs that size."""
 import struct
 import sys
 from pathlib import Path
@@ -21,6 +22,20 @@ def binary(depth):
     return bytes(data)
 
 
+def wide_binary(count, value):
+    """One array of count one-byte references to object 1, value."""
+    data = bytearray(b"bplist00")
+    offsets = [len(data)]
+    data += bytes([0xAF, 0x12]) + struct.pack(">I", count) + bytes([1]) * count
+    offsets.append(len(data))
+    data += value
+    table = len(data)
+    for offset in offsets:
+        data += struct.pack(">I", offset)
+    data += bytes(6) + bytes([4, 1]) + struct.pack(">QQQ", len(offsets), 0, table)
+    return bytes(data)
+
+
 def xml(depth):
     return ('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">' + "<array>" * depth +
             "</array>" * depth + "</plist>\n").encode()
@@ -30,3 +45,6 @@ folder = Path(sys.argv[1])
 folder.mkdir(parents=True, exist_ok=True)
 (folder / "deep-binary.plist").write_bytes(binary(120_000))
 (folder / "deep-xml.plist").write_bytes(xml(200_000))
+(folder / "wide-binary.plist").write_bytes(wide_binary(900_000, bytes([0x09])))
+(folder / "wide-shared-data.plist").write_bytes(wide_binary(5_000, bytes([0x4F, 0x12]) + struct.pack(">I", 400_000) +
+                                                           bytes(400_000)))

@@ -72,8 +72,16 @@ namespace PropertyList {
 // Dates keep their full range and fraction (an XML file holds whole seconds).
 [[nodiscard]] std::optional<PlistValue> parse(std::string_view bytes);
 
+// The largest file read as a property list unless a reader asks otherwise.
+inline constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+
 // Reads and parses a file, refusing files larger than maxBytes. Nothing when it cannot be read.
-[[nodiscard]] std::optional<PlistValue> readFile(const std::string& path, std::size_t maxBytes = 1024 * 1024);
+[[nodiscard]] std::optional<PlistValue> readFile(const std::string& path, std::size_t maxBytes = kMaxFileBytes);
+
+// Whether readFile() with maxBytes takes bytes in hand: their size, and the nesting and the
+// values they stand for, which parse() bounds before it builds anything. They may still be
+// malformed.
+[[nodiscard]] bool withinReadLimits(std::string_view bytes, std::size_t maxBytes = kMaxFileBytes);
 
 [[nodiscard]] std::string toXml(const PlistValue& value);
 [[nodiscard]] std::string toBinary(const PlistValue& value);

@@ -19,8 +19,10 @@ namespace qnt {
 
 namespace {
 
-// Settings hold a few bookmarks at most; anything larger is not ours.
-constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+// Settings hold a few bookmarks at most; anything larger is not ours, and the program needs no
+// more than its own keys: a settings file is held to the size of any other property list, so that
+// reading it costs what reading those does.
+constexpr std::size_t kMaxFileBytes = PropertyList::kMaxFileBytes;
 constexpr int kMaxLinkHops = 40;
 constexpr int kMaxAsideNames = 100;
 
@@ -168,6 +170,20 @@ bool hasOtherNames(int folderFd, const std::string& name) {
     return ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
 }
 
+// The bytes of the settings file for content: XML as the user may read it, or the binary form
+// where the XML would not be read back (its indentation makes it much larger than the content);
+// nothing when neither would be.
+std::optional<std::string> settingsBytes(const PlistValue::Dict& content) {
+    const PlistValue root(content);
+    for (auto write : {PropertyList::toXml, PropertyList::toBinary}) {
+        std::string bytes = write(root);
+        if (PropertyList::withinReadLimits(bytes, kMaxFileBytes)) {
+            return bytes;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<PlistValue::Dict> readSettings(const std::string& file) {
     auto root = PropertyList::readFile(file, kMaxFileBytes);
     if (!root || root->asDict() == nullptr) {
@@ -176,11 +192,19 @@ std::optional<PlistValue::Dict> readSettings(const std::string& file) {
     return *root->asDict();
 }
 
+// What a write may do with a file at the settings path that cannot be read, and what it did.
+struct Aside {
+    bool allowed = true; // false once this run has moved one aside: it is then left as it is
+    bool moved = false;
+    bool refused = false; // one was there and was left as it is
+};
+
 // Puts the changes over what the settings file holds now and writes it; whether it was written
 // (or needed nothing). known is what the store holds: the content of a file that cannot be read,
-// which is moved aside first. From the read to the rename the lock beside the settings is held.
+// which is moved aside first (when aside allows it; else nothing is written). Nothing is written
+// that would not be read back. From the read to the rename the lock beside the settings is held.
 bool writeChanges(const std::string& path, const std::map<std::string, std::optional<PlistValue>>& changes,
-                  const PlistValue::Dict& known) {
+                  const PlistValue::Dict& known, Aside& aside) {
     // Nothing is made beside what is left alone, not even the lock.
     if (inspect(path).kind == Place::Kind::leftAlone ||
         FileWriting::makeFolders(PathUtils::deletingLastComponent(path)) != 0) {
@@ -211,6 +235,14 @@ bool writeChanges(const std::string& path, const std::map<std::string, std::opti
     if (before && content == *before) {
         return true;
     }
+    if (place.kind == Place::Kind::file && !before && !aside.allowed) {
+        aside.refused = true;
+        return false;
+    }
+    const std::optional<std::string> bytes = settingsBytes(content);
+    if (!bytes) {
+        return false;
+    }
     // Through a link only to the regular file it leads to; anything else is made at the path.
     const std::string target = before ? place.file : path;
     const FileDescriptor folderFd(
@@ -220,29 +252,29 @@ bool writeChanges(const std::string& path, const std::map<std::string, std::opti
     }
     const std::string name = PathUtils::lastComponent(target);
     if (place.kind == Place::Kind::file && !before) {
-        std::string aside;
-        if (moveAside(folderFd.get(), name, aside) != 0) {
+        std::string movedTo;
+        if (moveAside(folderFd.get(), name, movedTo) != 0) {
             return false;
         }
-        if (!aside.empty()) {
-            aside = PathUtils::appending(PathUtils::deletingLastComponent(target), aside);
+        if (!movedTo.empty()) {
+            aside.moved = true;
+            movedTo = PathUtils::appending(PathUtils::deletingLastComponent(target), movedTo);
             say(path,
                 place.file == path ? "cannot be read as settings"
                                    : "is a symbolic link to " + place.file + ", which cannot be read as settings",
-                place.file == path ? "moved aside as " + aside + "; the settings are written anew"
-                                   : "the link is moved aside as " + aside +
+                place.file == path ? "moved aside as " + movedTo + "; the settings are written anew"
+                                   : "the link is moved aside as " + movedTo +
                                          " and the settings are written anew; the file it leads to is left as it is");
         }
     }
-    const std::string bytes = PropertyList::toXml(PlistValue(content));
     // A file with other names (hard links the user keeps, a dotfiles set) is written in place, so
     // that every name keeps showing the settings; a rename would leave the others the old ones.
     // The lock keeps another program of ours from reading it half written.
     if (before && hasOtherNames(folderFd.get(), name)) {
-        return FileWriting::rewriteInPlace(folderFd.get(), name, bytes) == 0;
+        return FileWriting::rewriteInPlace(folderFd.get(), name, *bytes) == 0;
     }
-    return FileWriting::writeAtomically(folderFd.get(), name, bytes, 0600, FileWriting::Replacing::onlyARegularFile) ==
-           0;
+    return FileWriting::writeAtomically(folderFd.get(), name, *bytes, 0600,
+                                        FileWriting::Replacing::onlyARegularFile) == 0;
 }
 
 } // namespace
@@ -423,7 +455,18 @@ void UserDefaults::save(std::uint64_t generation) {
     const PlistValue::Dict known = m_stored;
     m_savedGeneration = m_generation;
     lock.unlock();
-    if (path.empty() || changes.empty() || writeChanges(path, changes, known)) {
+    // A file that cannot be read is moved aside once a run: should one turn up there again, it is
+    // left for the user rather than filling the folder with copies.
+    Aside aside{m_movedAsideFrom != path};
+    const bool written = path.empty() || changes.empty() || writeChanges(path, changes, known, aside);
+    if (aside.moved) {
+        m_movedAsideFrom = path;
+    }
+    if (aside.refused && !std::exchange(m_saidLeftAlone, true)) {
+        say(path, "cannot be read as settings again after it was moved aside",
+            "left as it is; changes last until the program ends or the file can be read");
+    }
+    if (written) {
         return;
     }
     // Not written: the changes wait for the next write, behind any made meanwhile.

@@ -58,6 +58,21 @@ inline std::string binaryList(const std::vector<std::string>& objects, int refWi
     return bytes;
 }
 
+// An array of count references, one byte each, all to one value: object 1, whose bytes are value.
+inline std::string wideArray(std::uint32_t count, const std::string& value) {
+    std::string array = "\xAF\x12";
+    appendBigEndian(array, count, 4);
+    array += std::string(count, '\x01');
+    return binaryList({array, value}, 1);
+}
+
+// A data object of size zero bytes.
+inline std::string dataObject(std::uint32_t size) {
+    std::string data = "\x4F\x12";
+    appendBigEndian(data, size, 4);
+    return data + std::string(size, '\0');
+}
+
 // Arrays nested depth deep, each holding the next, the last one empty.
 inline std::string nestedArrays(std::uint32_t depth) {
     std::vector<std::string> objects;
