@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -115,6 +116,7 @@ void measure(benchmark::State& state, const std::function<std::size_t()>& work) 
     std::size_t values = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        ::malloc_trim(0); // what earlier cases freed would otherwise hide this one's growth
         std::ofstream("/proc/self/clear_refs") << "5";
         const long start = kilobytes("VmRSS:");
         state.ResumeTiming();
@@ -206,7 +208,7 @@ BENCHMARK_CAPTURE(parse, wide_array_900k_refs, wideArray())->Iterations(1)->Unit
 BENCHMARK_CAPTURE(parse, shared_data_5000x400KB, sharedData())->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parse, one_key_dict_450k, oneKeyDictionary(450'000))->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parse, xml_array_1MiB, xmlArray(140'000))->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(parse, xml_dict_1MiB, xmlDictionary(45'000))->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parse, xml_dict_1MiB, xmlDictionary(41'000))->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(settings, xml_16_7MB, settingsXml(2'380'000))->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(settings, binary_16MB_7_5M_entries, oneKeyDictionary(7'500'000))
     ->Iterations(1)
