@@ -2,9 +2,10 @@
 // 900,000 references to one value (900 KB), 5,000 references to one 400 KB data object, a binary
 // dictionary of one key given over and over, XML arrays and dictionaries filling 1 MiB; and what
 // the settings store pays to start from a 16.7 MB XML file and a 16 MB binary one of 7.5 million
-// entries, and to write back a compact XML file near the limit. Each case runs once; "peak_MB" is
-// how much the process's resident size grew at its most while it ran, "values" how many values
-// the read gave (0: the file was refused).
+// entries, and to write back an XML file near the limit (compact, or of many keys). Each case
+// runs once; "peak_MB" is how much the process's resident size grew at its most while it ran,
+// "values" how many values the read gave (0: the file was refused), "files_after" how many files
+// the settings folder holds after two changes (the file, the lock, and one set aside if any).
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 
@@ -68,7 +69,11 @@ std::string sharedData() {
 }
 
 std::string oneKeyDictionary(std::uint32_t entries) {
-    return binaryList({container('\xDF', entries, {1, 2}), "\x5B" "appLanguage", "\x52" "de"});
+    return binaryList({container('\xDF', entries, {1, 2}),
+                       "\x5B"
+                       "appLanguage",
+                       "\x52"
+                       "de"});
 }
 
 std::string repeated(const std::string& text, std::size_t times) {
@@ -92,6 +97,11 @@ std::string xmlDictionary(std::size_t keys) {
         xml += key;
     }
     return xml + "</dict></plist>";
+}
+
+std::string settingsKeys(std::size_t keys) {
+    std::string xml = xmlDictionary(keys);
+    return xml.insert(xml.find("<dict>") + 6, "<key>appLanguage</key><string>de</string>");
 }
 
 std::string settingsXml(std::size_t items) {
@@ -214,5 +224,6 @@ BENCHMARK_CAPTURE(settings, binary_16MB_7_5M_entries, oneKeyDictionary(7'500'000
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(settings, xml_compact_1MB, settingsXml(140'000))->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(settings, xml_41k_keys_1MB, settingsKeys(41'000))->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

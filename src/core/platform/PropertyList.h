@@ -66,7 +66,8 @@ namespace PropertyList {
 // Parses binary or XML property-list bytes (a UTF-8 byte-order mark before XML is skipped).
 // Nothing on malformed input, and on a file whose arrays and dictionaries nest deeper than 1,024
 // levels or, in the binary form, refer to themselves or to each other so often that the file
-// stands for more values than it has bytes; never throws. A value inside that cannot be taken
+// stands for more values than it has bytes, or to its strings and data so often that it stands
+// for more than 16 times its size in text and data; never throws. A value inside that cannot be taken
 // over (nested deeper than 256 levels, of a kind the model lacks) is left out of its array or
 // dictionary, and the rest is kept.
 // Dates keep their full range and fraction (an XML file holds whole seconds).

@@ -273,8 +273,8 @@ bool writeChanges(const std::string& path, const std::map<std::string, std::opti
     if (before && hasOtherNames(folderFd.get(), name)) {
         return FileWriting::rewriteInPlace(folderFd.get(), name, *bytes) == 0;
     }
-    return FileWriting::writeAtomically(folderFd.get(), name, *bytes, 0600,
-                                        FileWriting::Replacing::onlyARegularFile) == 0;
+    return FileWriting::writeAtomically(folderFd.get(), name, *bytes, 0600, FileWriting::Replacing::onlyARegularFile) ==
+           0;
 }
 
 } // namespace

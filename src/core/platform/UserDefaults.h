@@ -104,9 +104,9 @@ private:
     // Writes happen outside m_mutex so that readers never wait for the disk; this one orders them.
     std::mutex m_saveMutex;
     std::uint64_t m_savedGeneration = 0;
-    bool m_inMemoryOnly = false; // guarded by m_saveMutex
-    std::string m_movedAsideFrom;  // guarded by m_saveMutex: the settings path this run moved a file aside from
-    bool m_saidLeftAlone = false;  // guarded by m_saveMutex
+    bool m_inMemoryOnly = false;  // guarded by m_saveMutex
+    std::string m_movedAsideFrom; // guarded by m_saveMutex: the settings path this run moved a file aside from
+    bool m_saidLeftAlone = false; // guarded by m_saveMutex
 };
 
 } // namespace qnt

@@ -82,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         NestingCase{"binaryNineHundredThousandReferencesToOneValue", test::wideArray(900'000, "\x09"), true},
         // A UTF-16 unit takes two bytes in the file and up to three once converted.
-        NestingCase{"binaryUtf16TextWeighedAsConverted", test::wideArray(15, "\x6F\x11\x01\xF4" + std::string(1000, 'x')),
-                    false},
+        NestingCase{"binaryUtf16TextWeighedAsConverted",
+                    test::wideArray(15, "\x6F\x11\x01\xF4" + std::string(1000, 'x')), false},
         NestingCase{"binaryTrailerOnly", std::string("bplist00") + std::string(32, '\0'), false},
         NestingCase{"xmlThreeDeep", xml("<array><dict><key>k</key><array><string>x</string></array></dict></array>"),
                     true},

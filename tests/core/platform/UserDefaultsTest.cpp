@@ -207,7 +207,12 @@ std::string oneKeyOverAndOver(std::uint32_t count) {
     std::string dict = "\xDF\x12";
     test::appendBigEndian(dict, count, 4);
     dict += std::string(count, '\x01') + std::string(count, '\x02');
-    return test::binaryList({dict, "\x5B" "appLanguage", "\x52" "de"}, 1);
+    return test::binaryList({dict,
+                             "\x5B"
+                             "appLanguage",
+                             "\x52"
+                             "de"},
+                            1);
 }
 
 std::string repeated(const std::string& text, int times) {
@@ -241,8 +246,8 @@ TEST(UserDefaultsTest, AFileThatCannotBeReadIsKeptAsideBeforeAnyWrite) {
         {"unreadable for the user", good, true},
         {"every name to set it aside taken", "garbage kept where it is", false, kEveryName},
         // 16.7 MB, compact: indented it would be 23.8 MB.
-        {"XML larger than the read limit", settingsFile("<key>many</key><array>" + repeated("<true/>", 2'380'000) +
-                                                        "</array>")},
+        {"XML larger than the read limit",
+         settingsFile("<key>many</key><array>" + repeated("<true/>", 2'380'000) + "</array>")},
         // 15 MB that the library would make 15 million values of.
         {"binary of 7.5 million entries", oneKeyOverAndOver(7'500'000)},
     };
