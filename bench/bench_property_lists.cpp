@@ -9,6 +9,8 @@
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 
+#include "BinaryListBytes.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -23,57 +25,12 @@
 
 namespace {
 
-void appendBigEndian(std::string& bytes, std::uint64_t value, int width) {
-    for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) {
-        bytes += static_cast<char>((value >> shift) & 0xFF);
-    }
-}
-
-// A binary list of the objects given (object 0 on top), offsets 4 bytes and references 1 byte wide.
-std::string binaryList(const std::vector<std::string>& objects) {
-    std::string bytes = "bplist00";
-    std::vector<std::uint64_t> offsets;
-    for (const std::string& object : objects) {
-        offsets.push_back(bytes.size());
-        bytes += object;
-    }
-    const std::size_t table = bytes.size();
-    for (const std::uint64_t offset : offsets) {
-        appendBigEndian(bytes, offset, 4);
-    }
-    bytes += std::string(6, '\0') + "\x04\x01";
-    appendBigEndian(bytes, objects.size(), 8);
-    appendBigEndian(bytes, 0, 8);
-    appendBigEndian(bytes, table, 8);
-    return bytes;
-}
-
-// A container of marker kind holding count one-byte references to each of the objects named.
-std::string container(char marker, std::uint32_t count, const std::vector<char>& to) {
-    std::string object{marker, '\x12'};
-    appendBigEndian(object, count, 4);
-    for (const char index : to) {
-        object += std::string(count, index);
-    }
-    return object;
-}
-
 std::string wideArray() {
-    return binaryList({container('\xAF', 900'000, {1}), "\x09"});
+    return qnt::test::wideArray(900'000, "\x09");
 }
 
 std::string sharedData() {
-    std::string data = "\x4F\x12";
-    appendBigEndian(data, 400'000, 4);
-    return binaryList({container('\xAF', 5'000, {1}), data + std::string(400'000, 'x')});
-}
-
-std::string oneKeyDictionary(std::uint32_t entries) {
-    return binaryList({container('\xDF', entries, {1, 2}),
-                       "\x5B"
-                       "appLanguage",
-                       "\x52"
-                       "de"});
+    return qnt::test::wideArray(5'000, qnt::test::dataObject(400'000));
 }
 
 std::string repeated(const std::string& text, std::size_t times) {
@@ -216,11 +173,13 @@ void settings(benchmark::State& state, const std::string& bytes) {
 
 BENCHMARK_CAPTURE(parse, wide_array_900k_refs, wideArray())->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parse, shared_data_5000x400KB, sharedData())->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(parse, one_key_dict_450k, oneKeyDictionary(450'000))->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parse, one_key_dict_450k, qnt::test::oneKeyOverAndOver(450'000))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parse, xml_array_1MiB, xmlArray(140'000))->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parse, xml_dict_1MiB, xmlDictionary(41'000))->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(settings, xml_16_7MB, settingsXml(2'380'000))->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(settings, binary_16MB_7_5M_entries, oneKeyDictionary(7'500'000))
+BENCHMARK_CAPTURE(settings, binary_16MB_7_5M_entries, qnt::test::oneKeyOverAndOver(7'500'000))
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(settings, xml_compact_1MB, settingsXml(140'000))->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -8,8 +8,8 @@ import sys
 from pathlib import Path
 
 
-def binary(depth):
-    objects = [bytes([0xA1]) + (i + 1).to_bytes(3, "big") for i in range(depth - 1)] + [bytes([0xA0])]
+def listing(objects, ref_width):
+    """A binary list of the objects' bytes, object 0 on top, offsets 4 bytes wide."""
     data = bytearray(b"bplist00")
     offsets = []
     for obj in objects:
@@ -18,22 +18,18 @@ def binary(depth):
     table = len(data)
     for offset in offsets:
         data += struct.pack(">I", offset)
-    data += bytes(6) + bytes([4, 3]) + struct.pack(">QQQ", len(objects), 0, table)
+    data += bytes(6) + bytes([4, ref_width]) + struct.pack(">QQQ", len(objects), 0, table)
     return bytes(data)
+
+
+def binary(depth):
+    objects = [bytes([0xA1]) + (i + 1).to_bytes(3, "big") for i in range(depth - 1)] + [bytes([0xA0])]
+    return listing(objects, 3)
 
 
 def wide_binary(count, value):
     """One array of count one-byte references to object 1, value."""
-    data = bytearray(b"bplist00")
-    offsets = [len(data)]
-    data += bytes([0xAF, 0x12]) + struct.pack(">I", count) + bytes([1]) * count
-    offsets.append(len(data))
-    data += value
-    table = len(data)
-    for offset in offsets:
-        data += struct.pack(">I", offset)
-    data += bytes(6) + bytes([4, 1]) + struct.pack(">QQQ", len(offsets), 0, table)
-    return bytes(data)
+    return listing([bytes([0xAF, 0x12]) + struct.pack(">I", count) + bytes([1]) * count, value], 1)
 
 
 def xml(depth):

@@ -73,6 +73,15 @@ inline std::string dataObject(std::uint32_t size) {
     return data + std::string(size, '\0');
 }
 
+// A dictionary of count entries, all the one key "appLanguage" with the value "de": two bytes an
+// entry that the parsing library makes two values of.
+inline std::string oneKeyOverAndOver(std::uint32_t count) {
+    std::string dict = "\xDF\x12";
+    appendBigEndian(dict, count, 4);
+    dict += std::string(count, '\x01') + std::string(count, '\x02');
+    return binaryList({dict, std::string("\x5B") + "appLanguage", std::string("\x52") + "de"}, 1);
+}
+
 // Arrays nested depth deep, each holding the next, the last one empty.
 inline std::string nestedArrays(std::uint32_t depth) {
     std::vector<std::string> objects;

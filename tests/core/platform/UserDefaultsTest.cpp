@@ -201,20 +201,6 @@ TEST(UserDefaultsTest, NothingReadableIsLostByTheNextWrite) {
     }
 }
 
-// A dictionary of count entries, all the one key "appLanguage" with the value "de": a binary file
-// of two bytes an entry that the parsing library makes two values each.
-std::string oneKeyOverAndOver(std::uint32_t count) {
-    std::string dict = "\xDF\x12";
-    test::appendBigEndian(dict, count, 4);
-    dict += std::string(count, '\x01') + std::string(count, '\x02');
-    return test::binaryList({dict,
-                             "\x5B"
-                             "appLanguage",
-                             "\x52"
-                             "de"},
-                            1);
-}
-
 std::string repeated(const std::string& text, int times) {
     std::string out;
     out.reserve(text.size() * times);
@@ -249,7 +235,7 @@ TEST(UserDefaultsTest, AFileThatCannotBeReadIsKeptAsideBeforeAnyWrite) {
         {"XML larger than the read limit",
          settingsFile("<key>many</key><array>" + repeated("<true/>", 2'380'000) + "</array>")},
         // 15 MB that the library would make 15 million values of.
-        {"binary of 7.5 million entries", oneKeyOverAndOver(7'500'000)},
+        {"binary of 7.5 million entries", test::oneKeyOverAndOver(7'500'000)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
