@@ -18,6 +18,7 @@
 // temporary folder) and generated there with bench/make-corpus.py (see Corpus.h) when missing. The
 // user's settings are read, never written.
 #include "Corpus.h"
+#include "MainThreadMeter.h"
 #include "OffscreenWindow.h"
 
 #include "engine/DuplicateFinder.h"
@@ -27,8 +28,6 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QListView>
 #include <QMessageBox>
 #include <QTimer>
@@ -36,7 +35,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -47,81 +45,9 @@
 
 namespace {
 
-// The main thread's CPU time so far, in nanoseconds.
-qint64 mainThreadCpu() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// The ticks of the main thread: the longest gap between two since the last reset, and the longest
-// time the main thread spent working (its CPU time) between two. A gap much longer than the work
-// in it is time the system gave to other threads (a busy machine), not the program's own.
-class StallMeter {
-public:
-    StallMeter() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-        m_clock.start();
-        reset();
-        m_timer.start();
-    }
-    void reset() {
-        m_last = m_clock.nsecsElapsed();
-        m_lastCpu = mainThreadCpu();
-        m_longest = 0;
-        m_longestWork = 0;
-    }
-    // The longest gap so far and the longest work in one, the one still open included, in ms.
-    [[nodiscard]] double longestMilliseconds() {
-        tick();
-        return static_cast<double>(m_longest) / 1e6;
-    }
-    [[nodiscard]] double longestWorkMilliseconds() const { return static_cast<double>(m_longestWork) / 1e6; }
-
-private:
-    void tick() {
-        const qint64 now = m_clock.nsecsElapsed();
-        const qint64 cpu = mainThreadCpu();
-        m_longest = std::max(m_longest, now - m_last);
-        m_longestWork = std::max(m_longestWork, cpu - m_lastCpu);
-        m_last = now;
-        m_lastCpu = cpu;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_lastCpu = 0;
-    qint64 m_longest = 0;
-    qint64 m_longestWork = 0;
-};
-
-// Runs the event loop until done() holds (checked every 10 ms) or the time is up; false then.
-bool runUntil(const std::function<bool()>& done, int milliseconds) {
-    QEventLoop loop;
-    QTimer poll;
-    bool reached = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done()) {
-            reached = true;
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    poll.start(10);
-    if (!done()) {
-        loop.exec();
-    } else {
-        reached = true;
-    }
-    return reached;
-}
-
-void settle(int milliseconds) {
-    (void)runUntil([] { return false; }, milliseconds);
-}
+using qnt::bench::runUntil;
+using qnt::bench::settle;
+using qnt::bench::StallMeter;
 
 struct Phase {
     std::string name;

@@ -65,6 +65,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     defaults.registerDefaults({{"minFileSizeMB", 1.0}, {"enablePermanentDelete", false}, {"fontScale", 115}});
     defaults.registerDefaults({{"autoQuitApps", true}, {"allowAdminDelete", true}});
     registerSettingAcceptance();
+    reportSettingsThatCannotBeSaved();
     migrateFontScale();
     m_services.startAccessingAuthorizedFolders();
     m_authorizedDirectoryCount = m_services.authorizedFolderCount();

@@ -344,7 +344,7 @@ public:
     [[nodiscard]] DeletionPromise deletionPromise(const std::vector<FileNode::Ptr>& nodes, bool permanent) const;
     // deleteFileNodes for a plan of the duplicates page, its ticked copies (a file held by two groups
     // goes once, as the later one found it), each only while its content is as found too. The
-    // plan's check (DuplicateResults::checkPlan), which reads every copy of its groups, is made on
+    // plan's check (DuplicatePlanCheck), which reads every copy of its groups, is made on
     // the deleting thread before the first copy goes: a group it refuses keeps all its copies, each
     // failure saying why. Where a group keeps copies, one of them must still be the file found
     // right before each of its copies goes, too.
@@ -370,6 +370,9 @@ public:
     [[nodiscard]] static std::int64_t minFileSizeThreshold(double megabytes);
     // Rewrites a "fontScale" stored as a factor (0 < x < 10) as the nearest whole percent.
     static void migrateFontScale();
+    // Has a settings change that cannot be written said in the alert, once until a write succeeds
+    // again: the choice is in force for this run only.
+    void reportSettingsThatCannotBeSaved();
 
 signals:
     // Emitted before any published property changes, and for a change of the whole state.
@@ -465,10 +468,25 @@ private:
     [[nodiscard]] std::int64_t detachHoldingGuard(const FileNode::Ptr& node, FileNode::Removal how);
     // Takes count folders that could not be read off the banner's count (they left the tree).
     void forgetUnreadableFolders(std::int64_t count);
-    // After moves to the Trash: each Trash folder items were put into that lies in the tree
-    // (or, where the scan did not meet it, the nearest folder above it the tree shows) is measured
-    // again, so that the totals keep the bytes the moves left on the disk.
+    // The folders of the subtree whose content could not be read, as the scan counted them.
+    [[nodiscard]] static std::int64_t unreadableFoldersIn(const FileNode& top);
+    // The Trash folders the outcomes' moves put items into ("<trash>/files/<name>": the Trash
+    // folder holds the record in "info" beside it too).
+    [[nodiscard]] static std::set<std::string> trashFoldersOf(const std::vector<DeletionOutcome>& outcomes);
+    // After moves to the Trash: each Trash folder the moves used (made, or already there) is put in
+    // the tree as the disk now holds it, under every name the tree reaches it by (its own path, a
+    // bind mount showing it inside the scanned folder), so that sizes, counts and the unreadable
+    // folders it holds stay what a rescan would find.
     void remeasureTrashFolders(const std::set<std::string>& trashFolders);
+    // The rest of that on the main thread, given every name under which the tree reaches those
+    // folders: what a move made where the tree shows nothing (the home trash and the folders above
+    // it, a mount's own Trash) is scanned and taken in whole; a Trash folder the tree shows takes
+    // in the folders and large files the moves put there, then is measured again.
+    void takeInTrashFolders(const std::vector<std::string>& names);
+    // Takes each (folder, node) found on the disk into the tree, unless the folder left the tree
+    // or shows that name already; the banner counts the unreadable folders they hold. Whether any
+    // was taken in.
+    bool adoptIntoTree(const std::vector<std::pair<FileNode::Ptr, FileNode::Ptr>>& found);
     // Measures a folder of the tree again (after a deletion that removed only part of it) and
     // puts what is left in its place: its gone nodes leave, the totals of the rest and of its
     // ancestors follow the disk.

@@ -2,13 +2,12 @@
 
 #include "app/AppStateJobs.h"
 #include "app/DeletionSummary.h"
+#include "app/WorkSlice.h"
 #include "l10n/Formatters.h"
-#include "model/FileNodeHardLinks.h"
+#include "model/DuplicatePlanCheck.h"
 #include "model/SharedBlocks.h"
 #include "platform/PathUtils.h"
 #include "platform/UserDefaults.h"
-
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -32,8 +31,23 @@ using DeletionSummary::permanentNotice;
 
 namespace {
 
-// The folders of the subtree whose content could not be read, as the scan counted them.
-std::int64_t unreadableFoldersIn(const FileNode& top) {
+// What must still hold right before a copy goes: one of the copies its group keeps is still the
+// file found. The page looked when it planned; the disk may have changed since, also while the
+// copies before this one went.
+std::function<std::optional<std::string>()>
+keptCopyStays(std::shared_ptr<const std::vector<DuplicatePlanCheck::KeptCopy>> keeps) {
+    if (!keeps || keeps->empty()) {
+        return {};
+    }
+    return [keeps = std::move(keeps)]() -> std::optional<std::string> {
+        const auto refusal = DuplicatePlanCheck::keptCopyRefusal(*keeps, FileStamp::atPath);
+        return refusal ? std::optional(DuplicatePlanCheck::refusalText(*refusal)) : std::nullopt;
+    };
+}
+
+} // namespace
+
+std::int64_t AppState::unreadableFoldersIn(const FileNode& top) {
     // A folder holding none says so: a deleted file or plain folder costs no walk.
     if (!top.holdsUnreadContent && !top.contentUnread()) {
         return 0;
@@ -52,34 +66,6 @@ std::int64_t unreadableFoldersIn(const FileNode& top) {
     }
     return count;
 }
-
-// The Trash folders the outcomes' moves put items into ("<trash>/files/<name>": the Trash folder
-// holds the record in "info" beside it too).
-std::set<std::string> trashFoldersOf(const std::vector<DeletionOutcome>& outcomes) {
-    std::set<std::string> folders;
-    for (const auto& outcome : outcomes) {
-        if (outcome.success && outcome.trashedURL) {
-            folders.insert(PathUtils::deletingLastComponent(PathUtils::deletingLastComponent(*outcome.trashedURL)));
-        }
-    }
-    return folders;
-}
-
-// What must still hold right before a copy goes: one of the copies its group keeps is still the
-// file found. The page looked when it planned; the disk may have changed since, also while the
-// copies before this one went.
-std::function<std::optional<std::string>()>
-keptCopyStays(std::shared_ptr<const std::vector<DuplicateResults::KeptCopy>> keeps) {
-    if (!keeps || keeps->empty()) {
-        return {};
-    }
-    return [keeps = std::move(keeps)]() -> std::optional<std::string> {
-        const auto refusal = DuplicateResults::keptCopyRefusal(*keeps, FileStamp::atPath);
-        return refusal ? std::optional(DuplicateResults::refusalText(*refusal)) : std::nullopt;
-    };
-}
-
-} // namespace
 
 void AppState::detachNode(const FileNode::Ptr& node, FileNode::Removal how) {
     std::int64_t unreadable = 0;
@@ -101,30 +87,6 @@ void AppState::forgetUnreadableFolders(std::int64_t count) {
     // The banner counts the unreadable folders the tree still holds.
     if (count > 0) {
         setLastScanErrors(std::max<std::int64_t>(m_lastScanErrors - count, 0));
-    }
-}
-
-void AppState::remeasureTrashFolders(const std::set<std::string>& trashFolders) {
-    if (!m_rootNode || trashFolders.empty()) {
-        return;
-    }
-    const std::string rootPath = m_rootNode->path();
-    std::vector<FileNode::Ptr> measured;
-    for (std::string at : trashFolders) {
-        if (!PathUtils::isSameOrBelow(at, rootPath)) {
-            continue;
-        }
-        // A Trash folder made by this move, which the scan did not meet, counts in the folder
-        // above it that the tree shows.
-        FileNode::Ptr node = findNode(at);
-        while ((!node || !node->isDirectory) && at != rootPath) {
-            at = PathUtils::deletingLastComponent(at);
-            node = findNode(at);
-        }
-        if (node && node->isDirectory && std::find(measured.begin(), measured.end(), node) == measured.end()) {
-            measured.push_back(node);
-            remeasureNode(node);
-        }
     }
 }
 
@@ -177,7 +139,6 @@ void AppState::runDeletion(std::function<DeletionRun(const DeleteEach&)> work, s
     auto deleteItems = m_services.deleteItems;
     runInBackground(
         [self, deleteItems, work = std::move(work), permanent, terminateBundleID, stop = m_deletionStop] {
-            const bool allowAdmin = !self.isNull() && UserDefaults::standard().boolValue("allowAdminDelete");
             const DeleteEach deleteEach = [&](const std::vector<DeletionRequest>& requests) {
                 std::vector<DeletionOutcome> outcomes;
                 outcomes.reserve(requests.size());
@@ -185,6 +146,9 @@ void AppState::runDeletion(std::function<DeletionRun(const DeleteEach&)> work, s
                 // items and never inside one: an item half moved to the Trash would leave its record
                 // there without its file. The application to quit is asked before the first item.
                 for (std::size_t i = 0; i < requests.size() && !stop->load(); ++i) {
+                    // Read right before each item, not when the job started: measuring or the items
+                    // before may take long, and a state gone meanwhile allows nothing more.
+                    const bool allowAdmin = !self.isNull() && UserDefaults::standard().boolValue("allowAdminDelete");
                     const auto one =
                         deleteItems({requests[i]}, permanent ? DeletionMode::permanent : DeletionMode::trash,
                                     i == 0 ? terminateBundleID : std::nullopt, allowAdmin);
@@ -223,23 +187,16 @@ void AppState::runDeletion(std::function<DeletionRun(const DeleteEach&)> work, s
 
 void AppState::detachGone(std::shared_ptr<DeletionRun> run, std::size_t from, FileNode::Removal how,
                           std::function<void()> then) {
-    // A slice stays well under what a user notices, however slow the machine; the lock is taken
-    // once per slice, so that a walk of the tree on another thread waits no longer either.
-    constexpr qint64 kSliceNanoseconds = 8'000'000;
-    constexpr std::size_t kSliceNodes = 4096;
-    QElapsedTimer clock;
-    clock.start();
+    // The lock is taken once per slice, so that a walk of the tree on another thread waits no
+    // longer than the window does.
+    WorkSlice slice;
     std::size_t next = from;
     std::optional<FileNode::Ptr> reselect;
     std::int64_t unreadable = 0;
     {
         std::unique_lock lock(*m_treeGuard);
-        for (; next < run->gone.size(); ++next) {
-            if (next - from == kSliceNodes ||
-                (next > from && (next - from) % 64 == 0 && clock.nsecsElapsed() >= kSliceNanoseconds)) {
-                break;
-            }
-            const FileNode::Ptr& node = run->gone[next];
+        while (next < run->gone.size()) {
+            const FileNode::Ptr& node = run->gone[next++];
             if (!reselect && m_selectedNode == node) {
                 const FileNode::Ptr parent = node->parent.lock();
                 reselect = parent ? parent : m_currentNode;
@@ -248,6 +205,9 @@ void AppState::detachGone(std::shared_ptr<DeletionRun> run, std::size_t from, Fi
             // deleting both frees them.
             run->keptByOtherNames += node->bytesKeptByOtherNames(how);
             unreadable += detachHoldingGuard(node, how);
+            if (slice.over()) {
+                break;
+            }
         }
     }
     // Outside the guard: what follows the selection or the banner may read the tree.
@@ -297,6 +257,8 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
                         if (outcome.removedInPart) {
                             state.remeasureNode(node);
                         }
+                        // A move that failed may still have made the Trash's folders.
+                        state.remeasureTrashFolders(trashFoldersOf(run.outcomes));
                         return;
                     }
                     // Blocks another name of a file still links are not freed, whichever name carried them.
@@ -373,10 +335,10 @@ void AppState::deleteDuplicatePlan(DuplicateResults::DeletionPlan plan, bool per
     // every copy it deletes, is still the file found. Looked at where the copies are deleted, as
     // that reads every copy of the groups.
     auto check = [plan = std::move(plan), guard = m_treeGuard] {
-        const DuplicateResults::PlanCheck found = DuplicateResults::checkPlan(plan, FileStamp::atPath, guard.get());
+        const DuplicatePlanCheck::Result found = DuplicatePlanCheck::check(plan, FileStamp::atPath, guard.get());
         FilesChecked checked;
         for (const auto& file : found.refused) {
-            checked.refused.push_back({file.path, false, std::nullopt, DuplicateResults::refusalText(file.reason)});
+            checked.refused.push_back({file.path, false, std::nullopt, DuplicatePlanCheck::refusalText(file.reason)});
         }
         for (const auto& [path, keeps] : found.keeps) {
             checked.beforeActing.emplace(path, keptCopyStays(keeps));
@@ -607,113 +569,6 @@ void AppState::deleteSelectedLeftovers(const InstalledApp& app, bool permanent) 
             state.setAlertMessage(L10n::format("成功 %@ 项，失败 %@ 项。\n\n%@%@",
                                                {succeeded, failed, DeletionSummary::failureLines(run.outcomes), rest}));
         });
-}
-
-void AppState::remeasureNode(const FileNode::Ptr& folder) {
-    if (!folder || !folder->isDirectory || !belongsToCurrentTree(folder)) {
-        return;
-    }
-    // The tree's shape below the folder, in pre-order: a folder comes before what it holds. Each
-    // item is named within its folder, never by a path, whatever the depth.
-    std::vector<FileNode::Ptr> folders;
-    std::vector<FileNode::Ptr> files;
-    ShownShape shape;
-    std::vector<std::pair<FileNode::Ptr, std::size_t>> stack{{folder, 0}};
-    while (!stack.empty()) {
-        auto [node, within] = std::move(stack.back());
-        stack.pop_back();
-        if (!node->isDirectory) {
-            files.push_back(node);
-            shape.files.push_back({within, node->name});
-            continue;
-        }
-        const std::size_t index = folders.size();
-        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
-            stack.emplace_back(*it, index);
-        }
-        folders.push_back(node);
-        shape.folders.push_back({within, index == 0 ? std::string() : node->name});
-    }
-    // Blocks the tree counts at a name outside the folder are not counted in it again.
-    std::vector<FileIdentity> elsewhere;
-    if (m_rootNode->hardLinks) {
-        elsewhere = m_rootNode->hardLinks->chargedOutside(*folder);
-    }
-    auto measure = m_services.measureShown;
-    runInBackground([measure, path = folder->path(), shape = std::move(shape),
-                     elsewhere] { return measure(path, shape, elsewhere); },
-                    [folder, folders, files](AppState& state, std::optional<ShownSizes> sizes) {
-                        // A rescan may have replaced the tree meanwhile; it shows the disk already.
-                        if (!sizes || sizes->folders.size() != folders.size() || sizes->files.size() != files.size() ||
-                            !state.belongsToCurrentTree(folder)) {
-                            return;
-                        }
-                        state.applyShownSizes(folders, files, *sizes);
-                        // What the pages listed from the folder is taken again, as after the deletion itself.
-                        emit state.treeChanged();
-                    });
-}
-
-void AppState::applyShownSizes(const std::vector<FileNode::Ptr>& folders, const std::vector<FileNode::Ptr>& files,
-                               const ShownSizes& sizes) {
-    std::unique_lock lock(*m_treeGuard);
-    const FileNode::Ptr& folder = folders.front();
-    if (!sizes.folders.front().found) {
-        lock.unlock();
-        detachNode(folder, FileNode::Removal::permanent);
-        return;
-    }
-    // What is gone leaves the tree; what lies inside a folder that went goes with it.
-    std::unordered_set<const FileNode*> gone;
-    std::vector<FileNode::Ptr> leaving;
-    const auto mark = [&](const FileNode::Ptr& node, bool found) {
-        const FileNode::Ptr above = node->parent.lock();
-        if (above && gone.contains(above.get())) {
-            gone.insert(node.get());
-        } else if (!found) {
-            gone.insert(node.get());
-            leaving.push_back(node);
-        }
-    };
-    for (std::size_t i = 1; i < folders.size(); ++i) {
-        mark(folders[i], sizes.folders[i].found);
-    }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        mark(files[i], sizes.files[i].found);
-    }
-    // The record of names shared with files elsewhere learns what the measure found first, so that
-    // a file it counted inside the folder is not handed to a name outside as the gone nodes leave.
-    if (FileNodeHardLinks* links = m_rootNode->hardLinks.get()) {
-        links->remeasured(*folder, FileNodeHardLinks::IdentitySet(sizes.linked.begin(), sizes.linked.end()), gone);
-    }
-    std::int64_t unreadable = 0;
-    for (const FileNode::Ptr& node : leaving) {
-        unreadable += unreadableFoldersIn(*node);
-        node->removeFromParentAdjustingAncestors();
-    }
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        if (gone.contains(folders[i].get())) {
-            continue;
-        }
-        FileNode& node = *folders[i];
-        const ShownSizes::Folder& measured = sizes.folders[i];
-        node.ownSize = measured.ownBytes;
-        node.ownFileCount = measured.ownFiles;
-        node.smallFileCount = measured.ownFiles;
-        node.smallFileBytes = measured.smallFileBytes;
-        node.logicalSize = measured.logicalBytes;
-    }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!gone.contains(files[i].get())) {
-            files[i]->size = sizes.files[i].bytes;
-            files[i]->logicalSize = sizes.files[i].logicalBytes;
-        }
-    }
-    folder->refinalizeAdjustingAncestors();
-    lock.unlock();
-    forgetUnreadableFolders(unreadable);
-    // The pages read the tree again.
-    publish(m_currentNode, m_currentNode, &AppState::currentNodeChanged);
 }
 
 } // namespace qnt

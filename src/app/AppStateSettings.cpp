@@ -65,6 +65,26 @@ void AppState::registerSettingAcceptance() {
     }
 }
 
+void AppState::reportSettingsThatCannotBeSaved() {
+    // A write may come from any thread; the alert is the main thread's.
+    UserDefaults::standard().setWriteFailureHandler(
+        [self = QPointer<AppState>(this)](const UserDefaults::WriteFailure& failure) {
+            if (!self) {
+                return;
+            }
+            const std::string text = L10n::format("设置无法保存：「%@」：%@。所做的更改只在本次运行中有效。",
+                                                  {failure.path, failure.reason});
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, text] {
+                    if (self) {
+                        self->setAlertMessage(text);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+}
+
 std::vector<BookmarkStore::AuthorizedDirectory> AppState::authorizedDirectories() const {
     return m_services.authorizedFolders();
 }

@@ -1,8 +1,7 @@
 #include "app/ScreenshotOptions.h"
+#include "platform/ClassicNumbers.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -13,17 +12,7 @@ namespace qnt {
 namespace ScreenshotParsing {
 
 std::optional<double> parseReal(std::string_view text) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) != 0) {
-        return std::nullopt;
-    }
-    const std::string copy(text);
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return ClassicNumbers::parseReal(text);
 }
 
 std::optional<std::pair<double, double>> parseContentSize(std::string_view text) {

@@ -1,6 +1,7 @@
 #include "app/TreeReleaser.h"
 
 #include "app/AppStateJobs.h"
+#include "app/WorkSlice.h"
 #include "platform/FreedMemory.h"
 
 #include <utility>
@@ -9,10 +10,6 @@ namespace qnt {
 
 namespace {
 
-// A slice ends after this long, so that the window answers in between.
-constexpr auto kSlice = std::chrono::milliseconds(4);
-// The clock is read once per this many nodes.
-constexpr std::size_t kNodesPerClockRead = 256;
 // How often nodes held elsewhere are looked at, and how long they are waited for.
 constexpr int kHeldCheckMilliseconds = 250;
 constexpr auto kHeldWait = std::chrono::minutes(2);
@@ -36,8 +33,7 @@ void TreeReleaser::release(FileNode::Ptr tree) {
 }
 
 void TreeReleaser::step() {
-    const auto started = std::chrono::steady_clock::now();
-    std::size_t count = 0;
+    WorkSlice slice;
     while (!m_pending.empty()) {
         FileNode::Ptr node = std::move(m_pending.back());
         m_pending.pop_back();
@@ -53,7 +49,7 @@ void TreeReleaser::step() {
             }
             node->children.clear();
         }
-        if (++count % kNodesPerClockRead == 0 && std::chrono::steady_clock::now() - started >= kSlice) {
+        if (slice.over()) {
             m_timer.start(0);
             return;
         }

@@ -14,7 +14,7 @@ namespace qnt {
 // Lets go of the trees the state no longer shows. A scanned tree may hold a million nodes, and
 // freeing them all at once holds the thread that drops the last reference, the main thread when a
 // page goes, for a tenth of a second and more. The releaser holds such a tree itself and takes it
-// apart in slices of a few milliseconds between the window's events, node by node as each is held
+// apart in work slices (WorkSlice) between the window's events, node by node as each is held
 // by nothing else; a node a page or a walk still holds is looked at again later, and given up to
 // its holder after a while. Once nothing is left, the memory goes back to the system (on a pool
 // thread). Main thread only.

@@ -616,9 +616,13 @@ TEST_F(AppStateDeletion, GoneStateNeverCallsTheCompletion) {
 }
 
 TEST_F(AppStateDeletion, GoneStateAllowsNoAdministratorFallback) {
-    // System Data items are measured before the setting is read: the state goes meanwhile.
+    // System Data items are measured before they are deleted: the job is held there, already
+    // started while the state was alive and allowed it, and the state goes meanwhile.
+    UserDefaults::standard().set("allowAdminDelete", true);
     test::Gate measuring;
+    std::atomic<bool> held{false};
     m_services.measureItem = [&](const std::string&) {
+        held = true;
         measuring.wait();
         return FileSizeResult{.bytes = 1, .files = 1, .dirs = 0, .errors = 0, .linked = {}};
     };
@@ -626,6 +630,7 @@ TEST_F(AppStateDeletion, GoneStateAllowsNoAdministratorFallback) {
     bool completed = false;
     state->deleteSystemDataItems(listed({"/x/Caches/one"}), false,
                                  [&](const std::set<std::string>&) { completed = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return held.load(); }));
     delete state;
     measuring.open();
     ASSERT_TRUE(test::waitUntil([&] { return m_deleter.callCount() == 1; }));

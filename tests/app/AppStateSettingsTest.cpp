@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <cstring>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -40,6 +45,25 @@ TEST_F(AppStateSettings, SettingsReadTheRegisteredDefaultsAndWriteThroughAtOnce)
     EXPECT_EQ(fresh.integer("fontScale"), 140);
     EXPECT_DOUBLE_EQ(fresh.doubleValue("minFileSizeMB"), 0.25);
     EXPECT_DOUBLE_EQ(state.numberSetting("fontScale"), 140);
+}
+
+// A setting that cannot be written takes effect all the same, and the window's alert says once
+// that the settings cannot be saved, naming what refused and why.
+TEST_F(AppStateSettings, ASettingThatCannotBeSavedIsSaidOnce) {
+    const test::TempDir dir;
+    const std::string blocked = dir / "settings";
+    test::writeFile(blocked, "a file where the settings folder goes");
+    UserDefaults::standard().setFilePath(blocked + "/defaults.plist");
+    AppState state(test::fakeServices());
+    state.setSetting("fontScale", PlistValue(std::int64_t{140}));
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(state.numberSetting("fontScale"), 140) << "in force for this run";
+    EXPECT_EQ(state.alertMessage(), L10n::format("设置无法保存：「%@」：%@。所做的更改只在本次运行中有效。",
+                                                 {blocked, std::strerror(ENOTDIR)}));
+    state.setAlertMessage(std::nullopt);
+    state.setSetting("minFileSizeMB", 0.25);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state.alertMessage(), std::nullopt) << "said once";
 }
 
 TEST_F(AppStateSettings, AuthorizedFoldersComeFromTheStoreInItsOrder) {

@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "engine/DiskScanner.h"
 #include "engine/DuplicateFinder.h"
+#include "model/DuplicatePlanCheck.h"
 #include "model/DuplicateResults.h"
 
 #include "../core/services/DeletionTestSupport.h"
@@ -103,7 +104,7 @@ TEST_F(AppStateShownItem, ASwappedInItemIsNeverDeleted) {
     };
     const std::string changed = L10n::t("该项目在显示后已被更改或替换，未被移动或删除");
     // The duplicates page's plan is checked group by group before the first copy goes.
-    const std::string groupChanged = DuplicateResults::refusalText(DuplicateResults::Refusal::copyChanged);
+    const std::string groupChanged = DuplicatePlanCheck::refusalText(DuplicatePlanCheck::Refusal::copyChanged);
     int index = 0;
     for (const bool permanent : {false, true}) {
         for (const Page page : {Page::analysis, Page::largeFiles, Page::duplicates}) {

@@ -1,5 +1,7 @@
 #include "app/ScreenshotOptions.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -60,9 +62,15 @@ TEST(ScreenshotOptionsTest, DelayWaitsOnlyWholeSeconds) {
         {"2.9", 2000}, {"0", 0},     {"0.5", 0},   {"1e1", 10000}, {"abc", 4000}, {"", 4000},
         {" 2", 4000},  {"2s", 4000}, {"-1", 4000}, {"inf", 4000},  {"nan", 4000}, {"1e300", 2147483000},
     };
-    for (const auto& [text, milliseconds] : cases) {
-        EXPECT_EQ(ScreenshotOptions::parse({}, text, nullptr).captureDelayMilliseconds(), milliseconds) << text;
-    }
+    const auto check = [&cases] {
+        for (const auto& [text, milliseconds] : cases) {
+            EXPECT_EQ(ScreenshotOptions::parse({}, text, nullptr).captureDelayMilliseconds(), milliseconds) << text;
+        }
+    };
+    check();
+    // The same under a locale whose decimal mark is a comma, where the toolkit leaves a German user.
+    const test::ScopedLocale german("de_DE.UTF-8");
+    check();
 }
 
 TEST(ScreenshotOptionsTest, ContentSizeNeedsExactlyTwoPositiveNumbers) {
@@ -80,10 +88,15 @@ TEST(ScreenshotOptionsTest, ContentSizeNeedsExactlyTwoPositiveNumbers) {
         {"infx900", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& [text, size] : cases) {
-        EXPECT_EQ(ScreenshotParsing::parseContentSize(text), size) << text;
-        EXPECT_EQ(ScreenshotOptions::parse({}, nullptr, text).contentSize, size) << text;
-    }
+    const auto check = [&cases] {
+        for (const auto& [text, size] : cases) {
+            EXPECT_EQ(ScreenshotParsing::parseContentSize(text), size) << text;
+            EXPECT_EQ(ScreenshotOptions::parse({}, nullptr, text).contentSize, size) << text;
+        }
+    };
+    check();
+    const test::ScopedLocale german("de_DE.UTF-8");
+    check();
 }
 
 } // namespace

@@ -141,7 +141,9 @@ TEST(ReadUtf8FileTest, ReadsOnlyRegularUtf8Files) {
 TEST(ReadUtf8FileTest, UnreadableFileIsPassedOver) {
     test::TempDir dir;
     test::writeFile(dir / "secret.txt", "#1:\n");
-    ASSERT_EQ(chmod((dir / "secret.txt").c_str(), 0600), 0);
+    // No mode bit lets anyone but root read it: the account the test runs as, or the one it
+    // takes on when it is root.
+    ASSERT_EQ(chmod((dir / "secret.txt").c_str(), 0), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     const std::string result = test::runUnprivileged(
         [&] { return ConsoleDispatch::readUtf8File(dir / "secret.txt") ? std::string("read") : std::string("none"); });

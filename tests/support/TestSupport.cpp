@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -34,6 +35,10 @@ const std::thread::id kTestThread = std::this_thread::get_id();
 const pid_t kTestProcess = ::getpid();
 // runAsUser's child ends with this status when its body skipped the test, the reason in its output.
 constexpr int kSkippedInChild = 5;
+// The fixtures are made as under the usual umask whatever the run's (077 makes every file and
+// folder private): the tests hand them to the accounts they take on and set the modes they mean
+// to refuse themselves. A test of the umask's own effect sets one of its own.
+[[maybe_unused]] const mode_t kRunUmask = ::umask(022);
 
 struct SkipInChild {
     std::string reason;
@@ -202,6 +207,19 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(m_path, ec);
 }
 
+std::string percentDecoded(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::string TempDir::operator/(const std::string& relative) const {
     return m_path + "/" + relative;
 }
@@ -241,6 +259,18 @@ ScopedEnvironment::~ScopedEnvironment() {
     } else {
         unsetenv(m_name.c_str());
     }
+}
+
+ScopedLocale::ScopedLocale(const std::string& name) {
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    m_previous = previous != nullptr ? previous : "C";
+    if (std::setlocale(LC_ALL, name.c_str()) == nullptr) {
+        skipTest("the locale " + name + " is not on this system (scripts/install-deps makes it, as root)");
+    }
+}
+
+ScopedLocale::~ScopedLocale() {
+    std::setlocale(LC_ALL, m_previous.c_str());
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

@@ -78,6 +78,20 @@ private:
     std::optional<ScopedEnvironment> m_runtime;
 };
 
+// Switches the C library of the whole process to the named locale (as the toolkit does with the
+// user's at start) for the object's lifetime, then back. The running test is skipped, with the
+// reason, where the system has no such locale (scripts/install-deps makes de_DE.UTF-8).
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const std::string& name);
+    ~ScopedLocale();
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+private:
+    std::string m_previous;
+};
+
 // Writes bytes to a file, creating parent folders. Fails the test on error.
 void writeFile(const std::string& path, const std::string& bytes);
 void makeDirs(const std::string& path);
@@ -87,6 +101,9 @@ void makeDirs(const std::string& path);
 // the change time tells: the call returns once it differs from what it was before. Fails the test
 // on error.
 void rewriteKeepingLengthAndTime(const std::string& path, const std::string& bytes);
+
+// Text with every "%XX" turned back into its byte, as a Trash record writes a path.
+[[nodiscard]] std::string percentDecoded(const std::string& text);
 
 // The names in a folder in byte order (empty when it does not exist).
 [[nodiscard]] std::vector<std::string> entriesOf(const std::string& folder);

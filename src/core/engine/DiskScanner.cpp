@@ -34,9 +34,7 @@ using FolderWalk::Kind;
 constexpr auto kReportInterval = std::chrono::milliseconds(180);
 
 FileNode::TimePoint modificationTime(const Entry& e) {
-    using namespace std::chrono;
-    auto since = seconds(e.mtimeSec) + nanoseconds(e.mtimeNsec);
-    return FileNode::TimePoint(duration_cast<FileNode::TimePoint::duration>(since));
+    return {e.mtimeSec, e.mtimeNsec};
 }
 
 bool isPackageName(const std::string& name) {

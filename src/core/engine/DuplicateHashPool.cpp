@@ -1,6 +1,7 @@
 #include "engine/DuplicateHashPool.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/PathReach.h"
 #include "platform/WorkerThreads.h"
 
 #include <openssl/evp.h>
@@ -50,7 +51,9 @@ bool settledBeforeReading(const struct stat& st) {
 Hashed hashFile(const HashJob& job, const ScanCancellation& cancellation, EVP_MD_CTX* context, const EVP_MD* sha256,
                 std::vector<unsigned char>& buffer) {
     Hashed outcome;
-    const FileDescriptor fd(::open(job.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    // A file deep in the tree lies past the path length the kernel takes at once: it is reached
+    // relative to a folder on the way, as the scan reached it.
+    const FileDescriptor fd = PathReach::openItem(job.path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd.get() < 0) {
         return outcome;
     }

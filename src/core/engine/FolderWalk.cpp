@@ -1,11 +1,11 @@
 #include "engine/FolderWalk.h"
 
+#include "platform/PathReach.h"
+
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -18,27 +18,6 @@ namespace qnt::FolderWalk {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-// Folders passed through on the way down are only looked up in, never listed.
-constexpr int kPassFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-std::atomic<bool> openat2Missing{false};
-
-// openat with no link followed anywhere on the relative path (not only at its end).
-int openWithoutLinks(int base, const char* path, int flags) {
-    if (!openat2Missing.load(std::memory_order_relaxed)) {
-        struct open_how how {};
-        how.flags = static_cast<std::uint64_t>(flags);
-        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        const long fd = ::syscall(SYS_openat2, base, path, &how, sizeof how);
-        if (fd >= 0 || errno != ENOSYS) {
-            return static_cast<int>(fd);
-        }
-        openat2Missing.store(true, std::memory_order_relaxed);
-    }
-    // An older kernel: the path was built from the names a listing just gave, so only a folder
-    // replaced by a link since then could lead elsewhere.
-    return ::openat(base, path, flags);
-}
 
 } // namespace
 
@@ -119,30 +98,7 @@ FileDescriptor openFolderAt(int parent, const std::string& name) {
 }
 
 FileDescriptor openBelow(int base, const std::vector<std::string_view>& components) {
-    // Pieces of the relative path short enough for one call; each piece but the last leads to a
-    // folder that is only passed through.
-    FileDescriptor step;
-    int from = base;
-    std::string piece;
-    for (std::size_t i = 0; i < components.size();) {
-        piece.clear();
-        while (i < components.size() &&
-               (piece.empty() || piece.size() + 1 + components[i].size() < static_cast<std::size_t>(PATH_MAX))) {
-            if (!piece.empty()) {
-                piece += '/';
-            }
-            piece.append(components[i]);
-            ++i;
-        }
-        const bool last = i == components.size();
-        FileDescriptor next(openWithoutLinks(from, piece.c_str(), last ? kFolderFlags : kPassFlags));
-        if (!next.valid()) {
-            return next;
-        }
-        step = std::move(next);
-        from = step.get();
-    }
-    return step;
+    return PathReach::openBelow(base, components, kFolderFlags);
 }
 
 DescriptorBudget descriptorBudget() {

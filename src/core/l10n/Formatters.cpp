@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <unicode/datefmt.h>
+#include <unicode/gregocal.h>
 #include <unicode/locid.h>
+#include <unicode/numfmt.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -48,24 +52,98 @@ std::string formattedCount(std::int64_t count) {
     return result;
 }
 
-std::string formattedDate(std::chrono::system_clock::time_point when) {
+namespace {
+
+// 400 Gregorian years: whole days and whole weeks, after which the calendar repeats.
+constexpr std::int64_t kCycleSeconds = 146'097LL * 86'400;
+// How far from 1970 a moment is handed to the calendar as it is: about 100,000 years, where a
+// double still holds every millisecond and the calendar still counts.
+constexpr std::int64_t kCalendarReach = 250 * kCycleSeconds;
+
+// The pattern with its year field replaced by the given text, quoted.
+icu::UnicodeString withYear(const icu::UnicodeString& pattern, const icu::UnicodeString& year) {
+    icu::UnicodeString out;
+    bool quoted = false;
+    bool yearDone = false;
+    for (std::int32_t i = 0; i < pattern.length(); ++i) {
+        const char16_t c = pattern.charAt(i);
+        if (c == u'\'') {
+            quoted = !quoted;
+        } else if (!quoted && (c == u'y' || c == u'u')) {
+            if (!yearDone) {
+                out.append(u'\'').append(year).append(u'\'');
+                yearDone = true;
+            }
+            continue;
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string formattedDate(const FileTime& when) {
     // Making a formatter costs far more than using one, and a list paints a date per row.
     thread_local std::string formatterCode;
-    thread_local std::unique_ptr<icu::DateFormat> formatter;
+    thread_local std::unique_ptr<icu::SimpleDateFormat> formatter;
+    thread_local std::unique_ptr<icu::Calendar> calendar;
+    thread_local icu::UnicodeString pattern;
     const std::string code = L10n::effectiveCode();
     if (!formatter || code != formatterCode) {
         UErrorCode status = U_ZERO_ERROR;
         const icu::Locale locale = icu::Locale::forLanguageTag(code, status);
-        formatter.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium,
-                                                            U_SUCCESS(status) ? locale : icu::Locale::getRoot()));
+        std::unique_ptr<icu::DateFormat> made(icu::DateFormat::createDateInstance(
+            icu::DateFormat::kMedium, U_SUCCESS(status) ? locale : icu::Locale::getRoot()));
+        formatter.reset(dynamic_cast<icu::SimpleDateFormat*>(made.get()));
+        if (formatter) {
+            made.release();
+            // stat counts days in the Gregorian calendar all the way back; the calendar's own
+            // switch to the Julian one in 1582 would show earlier days ten or more days off.
+            if (auto* gregorian = dynamic_cast<const icu::GregorianCalendar*>(formatter->getCalendar())) {
+                std::unique_ptr<icu::GregorianCalendar> proleptic(gregorian->clone());
+                UErrorCode changeStatus = U_ZERO_ERROR;
+                proleptic->setGregorianChange(-std::numeric_limits<double>::max(), changeStatus);
+                formatter->adoptCalendar(proleptic.release());
+            }
+            calendar.reset(formatter->getCalendar()->clone());
+            formatter->toPattern(pattern);
+        }
         formatterCode = code;
     }
-    if (!formatter) {
+    if (!formatter || !calendar) {
         return {};
     }
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    // A moment farther away is moved by whole 400-year cycles to the edge of that reach (the
+    // same day of the year, the same weekday, the same far-off time-zone rule), and its year is
+    // written in by hand.
+    std::int64_t seconds = when.seconds;
+    std::int64_t movedYears = 0;
+    if (seconds > kCalendarReach) {
+        const std::int64_t cycles = (seconds - kCalendarReach) / kCycleSeconds + 1;
+        seconds -= cycles * kCycleSeconds;
+        movedYears = cycles * 400;
+    } else if (seconds < -kCalendarReach) {
+        const std::int64_t cycles = (-kCalendarReach - seconds) / kCycleSeconds + 1;
+        seconds += cycles * kCycleSeconds;
+        movedYears = -cycles * 400;
+    }
+    const UDate ms = static_cast<double>(seconds) * 1000.0 + static_cast<double>(when.nanoseconds / 1'000'000);
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->setTime(ms, status);
+    const std::int64_t year = static_cast<std::int64_t>(calendar->get(UCAL_EXTENDED_YEAR, status)) + movedYears;
     icu::UnicodeString text;
-    formatter->format(static_cast<UDate>(ms), text);
+    if (U_FAILURE(status) || (movedYears == 0 && year >= 1)) {
+        formatter->format(ms, text);
+    } else {
+        // The year as stat writes it (year 0 before year 1, then -1...), not the era's own
+        // count, which without its era would read as a year after Christ.
+        icu::UnicodeString yearText;
+        formatter->getNumberFormat()->format(static_cast<int64_t>(year), yearText);
+        formatter->applyPattern(withYear(pattern, yearText));
+        formatter->format(ms, text);
+        formatter->applyPattern(pattern);
+    }
     std::string out;
     text.toUTF8String(out);
     return out;

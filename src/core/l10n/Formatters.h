@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileTime.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -12,8 +14,9 @@ namespace qnt {
 // An integer with "," grouping: "1,234,567".
 [[nodiscard]] std::string formattedCount(std::int64_t count);
 // A day in the interface language's medium date style, in the local time zone, without the time:
-// "Jun 5, 2024", "2024年6月5日".
-[[nodiscard]] std::string formattedDate(std::chrono::system_clock::time_point when);
+// "Jun 5, 2024", "2024年6月5日". Any moment a file system can store, each day as stat shows it
+// (the Gregorian calendar all the way back; year 0 before year 1, then -1, -2...).
+[[nodiscard]] std::string formattedDate(const FileTime& when);
 // Seconds as translated milliseconds, seconds, or minutes and seconds.
 [[nodiscard]] std::string formattedDuration(double seconds);
 // A formatted size or count as every surface shows it: where it is a lower bound (part of what it

@@ -77,11 +77,9 @@ namespace DuplicateKeepRules {
 
 namespace {
 
-using TimePoint = FileNode::TimePoint;
-
-// A file without a date sorts as the distant past.
-TimePoint dateOf(const FileNode::Ptr& node) {
-    return node && node->modifiedAt ? *node->modifiedAt : TimePoint::min();
+// A file without a date sorts as the distant past (OptionalTime orders none first).
+OptionalTime dateOf(const FileNode::Ptr& node) {
+    return node ? node->modifiedAt : OptionalTime();
 }
 
 // Plain ASCII needs no segmentation: every byte is a cluster, except that CR LF is one.
@@ -232,10 +230,43 @@ std::optional<std::string> keepPath(const ListedDuplicateGroup& group, const Pat
     return kept ? std::optional<std::string>(group.paths[*kept]) : std::nullopt;
 }
 
+bool noCopyLeft(const ListedDuplicateGroup& group, const PathSet& selected) {
+    for (std::size_t i = 0; i < group.paths.size(); ++i) {
+        if (!(group.isRefused(i) && !group.staysInPlace(i)) && !selected.contains(group.paths[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool keepsNoCopyOutsideTrash(const ListedDuplicateGroup& group, const PathSet& selected) {
+    if (!noCopyLeft(group, selected)) {
+        return false;
+    }
+    bool anyTicked = false;
+    for (std::size_t i = 0; i < group.paths.size() && i < group.group.files.size(); ++i) {
+        if (group.isRefused(i) || !selected.contains(group.paths[i])) {
+            continue;
+        }
+        anyTicked = true;
+        // A name of the file outside the Trash, in the tree or not, still holds the content.
+        const FileNode::Ptr& file = group.group.files[i];
+        if (file && i < group.freedByTrash.size() && group.freedByTrash[i] < file->size) {
+            return false;
+        }
+    }
+    return anyTicked;
+}
+
 std::int64_t wastedBytes(const ListedDuplicateGroup& group, KeepStrategy strategy, const PathSet& selected) {
-    std::optional<std::size_t> kept = keptIndex(group, selected);
-    if (!kept) {
-        kept = keepFile(group, strategy);
+    // With no copy left unticked nothing is kept: the card counts what the ticked copies free, as
+    // the footer and the confirmation do.
+    std::optional<std::size_t> kept;
+    if (!noCopyLeft(group, selected)) {
+        kept = keptIndex(group, selected);
+        if (!kept) {
+            kept = keepFile(group, strategy);
+        }
     }
     std::int64_t wasted = 0;
     for (std::size_t i = 0; i < group.freed.size(); ++i) {

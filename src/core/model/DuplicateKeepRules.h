@@ -93,9 +93,17 @@ namespace DuplicateKeepRules {
 [[nodiscard]] std::optional<std::string> keepPath(const ListedDuplicateGroup& group, const PathSet& selected);
 // What the group wastes as its card shows it: what deleting every copy but the kept one frees, in
 // blocks no other name keeps, leaving out the copies a deletion would refuse. The kept copy is the
-// one with the badge (the only one left unticked), else the one the rule keeps.
+// one with the badge (the only one left unticked), else the one the rule keeps; with no copy left
+// (noCopyLeft) none is kept, and the figure is what deleting the ticked copies frees.
 [[nodiscard]] std::int64_t wastedBytes(const ListedDuplicateGroup& group, KeepStrategy strategy,
                                        const PathSet& selected);
+// Whether no copy of the group is left unticked, not counting the copies in the Trash (they go
+// when it is emptied); one refused elsewhere is never ticked, so it is left.
+[[nodiscard]] bool noCopyLeft(const ListedDuplicateGroup& group, const PathSet& selected);
+// Whether moving the ticked copies to the Trash leaves the group's content nowhere else: some copy
+// is ticked, none is left (noCopyLeft), and no other name of a ticked one keeps its blocks
+// outside the Trash (as freedByTrash says).
+[[nodiscard]] bool keepsNoCopyOutsideTrash(const ListedDuplicateGroup& group, const PathSet& selected);
 // warning when some group would keep no copy: every file of it a deletion would take (not one it
 // refuses, and there is one) is ticked and none stays in place; else positive.
 [[nodiscard]] SelectionRisk duplicateSelectionRisk(const std::vector<ListedDuplicateGroup>& groups,

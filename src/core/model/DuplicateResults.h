@@ -19,7 +19,8 @@ namespace qnt {
 // a generation counter, the groups found, the ticked paths and the keep rule. It never touches the
 // disk (the page hands in what it reads) and only reads the tree, to learn what deleting each
 // file frees; the page runs the finder and hands results in with the token of their search.
-// Main thread only (the thread that changes the tree).
+// Main thread only (the thread that changes the tree), but for listed(), which the search's thread
+// runs with the page's judge of where files lie.
 class DuplicateResults {
 public:
     // What the page's content area shows.
@@ -82,11 +83,6 @@ public:
     [[nodiscard]] bool canTick(const std::string& path) const;
     [[nodiscard]] bool isTicked(const std::string& path) const { return m_selected.contains(path); }
 
-    // A copy that a group keeps (left unticked), as the search found it.
-    struct KeptCopy {
-        std::string path;
-        std::optional<FileStamp> found; // none in a group put together without stamps
-    };
     // The ticked files: each ticked path held by a group, with its node, what deleting it frees,
     // the file as the search found it and whether the deletion would refuse it (a path held twice
     // gives the later file). In group order.
@@ -114,26 +110,15 @@ public:
         return m_wholeGroups > 0 ? SelectionRisk::warning : SelectionRisk::positive;
     }
 
-    // Why the ticked copies of a group are not handed to a deletion.
-    enum class Refusal {
-        keptCopyGone,    // no copy the group keeps is there any more
-        keptCopyChanged, // the copies it keeps are there, but none is the file that was found
-        copyChanged,     // a ticked copy is gone or is no longer the file that was found
-    };
-    // The reason in words, translated.
-    [[nodiscard]] static std::string refusalText(Refusal reason);
-    struct RefusedFile {
-        std::string path;
-        Refusal reason;
-    };
+    // How many groups a move of the ticked copies to the Trash leaves without a copy outside it
+    // (DuplicateKeepRules::keepsNoCopyOutsideTrash): what the confirmation warns of.
+    [[nodiscard]] std::size_t groupsLeftOnlyInTrash() const;
+
     // What a deletion of the ticked copies is handed, taken from the groups without touching the
     // disk or building a path: every copy of each group with a ticked one, group by group, with
     // its node, its state when the search found it and whether it is ticked. What must still hold
-    // before the ticked copies go is checked where they are deleted (refusals), as that reads the
-    // disk: a group with unticked copies goes only when one of them is still the file found
-    // (device, inode, length, modification and change time), so that a copy stays; every ticked
-    // copy must be that file too. A group ticked whole was the user's choice and is checked for the
-    // latter only.
+    // before the ticked copies go is checked where they are deleted (DuplicatePlanCheck), as that
+    // reads the disk.
     struct PlannedCopy {
         FileNode::Ptr node;
         std::optional<FileStamp> found; // none in a group put together without stamps
@@ -144,26 +129,6 @@ public:
         std::vector<PlannedCopy> copies;
     };
     [[nodiscard]] DeletionPlan planDeletion() const;
-    // What a path names now (FileStamp::atPath): the regular file's stamp, and whether anything is
-    // there at all.
-    using PathReader = std::function<std::optional<FileStamp>(const std::string& path, bool* exists)>;
-    // Why a group's copies may not go now, judged by the copies it keeps: none of them is still
-    // the file found (keptCopyGone when nothing is at any of their paths, else keptCopyChanged). A
-    // copy whose path is not absolute left the tree and is not there. Nothing when one of them is,
-    // or the group keeps none. Asked before the first copy goes and again right before each one.
-    [[nodiscard]] static std::optional<Refusal> keptCopyRefusal(const std::vector<KeptCopy>& kept,
-                                                                const PathReader& read);
-    // What the plan's check finds where the copies are deleted, before the first one goes: the
-    // ticked copies of every group that may not go, by their paths in the tree (read while holding
-    // guard shared; null: nothing changes the tree), with the reason, each path once; and for each
-    // other ticked copy, by its path, the copies its group keeps (none where it was ticked whole),
-    // to be looked at again right before it goes. Reads through read; any thread.
-    struct PlanCheck {
-        std::vector<RefusedFile> refused;
-        std::unordered_map<std::string, std::shared_ptr<const std::vector<KeptCopy>>> keeps;
-    };
-    [[nodiscard]] static PlanCheck checkPlan(const DeletionPlan& plan, const PathReader& read,
-                                             DuplicateFinder::TreeGuard* guard);
 
     // After a deletion, the paths it deleted: they leave their groups (which keep their identity,
     // size and order), groups left with fewer than two files go, and the paths are unticked. A

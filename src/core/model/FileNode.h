@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/FileIdentity.h"
+#include "platform/FileTime.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,31 +18,38 @@ namespace qnt {
 
 class FileNodeHardLinks;
 
-// An optional point in time that takes no more room than the time itself, so that a node of the
-// tree stays small: the earliest time there is stands for none (no file carries it: it lies
-// before the year 1678). Reads like std::optional.
+// An optional moment that takes no more room than the moment itself, so that a node of the tree
+// stays small: a nanosecond count no moment has (-1) stands for none, on the earliest second
+// there is, so that none orders before every real moment. Reads like std::optional.
 class OptionalTime {
 public:
-    using TimePoint = std::chrono::system_clock::time_point;
+    using TimePoint = FileTime;
 
     constexpr OptionalTime() noexcept = default;
     constexpr OptionalTime(std::nullopt_t) noexcept {}
     constexpr OptionalTime(TimePoint time) noexcept : m_time(time) {}
-    constexpr OptionalTime(const std::optional<TimePoint>& time) noexcept : m_time(time.value_or(kNone)) {}
+    constexpr OptionalTime(const std::optional<TimePoint>& time) noexcept : m_time(time.value_or(none())) {}
 
-    [[nodiscard]] constexpr bool has_value() const noexcept { return m_time != kNone; }
+    [[nodiscard]] constexpr bool has_value() const noexcept { return m_time.nanoseconds >= 0; }
     constexpr explicit operator bool() const noexcept { return has_value(); }
     constexpr const TimePoint& operator*() const noexcept { return m_time; }
     constexpr const TimePoint* operator->() const noexcept { return &m_time; }
     constexpr operator std::optional<TimePoint>() const noexcept {
         return has_value() ? std::optional<TimePoint>(m_time) : std::nullopt;
     }
-    constexpr void reset() noexcept { m_time = kNone; }
+    constexpr void reset() noexcept { m_time = none(); }
     bool operator==(const OptionalTime&) const = default;
+    // None first, then every moment in order.
+    auto operator<=>(const OptionalTime&) const = default;
 
 private:
-    static constexpr TimePoint kNone = TimePoint::min();
-    TimePoint m_time = kNone;
+    static constexpr TimePoint none() noexcept {
+        TimePoint time;
+        time.seconds = std::numeric_limits<std::int64_t>::min();
+        time.nanoseconds = -1;
+        return time;
+    }
+    TimePoint m_time = none();
 };
 
 // One node of a scanned tree: a directory, or a file large enough to be shown on its own.
@@ -51,7 +60,7 @@ private:
 class FileNode : public std::enable_shared_from_this<FileNode> {
 public:
     using Ptr = std::shared_ptr<FileNode>;
-    using TimePoint = std::chrono::system_clock::time_point;
+    using TimePoint = FileTime;
     // How a deleted node's file or folder left: removed for good, or moved to the Trash, where its
     // names still link their files until the Trash is emptied.
     enum class Removal : std::uint8_t { permanent, toTrash };

@@ -58,7 +58,8 @@ template <class Key, class Less> std::vector<std::uint32_t> orderBy(std::vector<
 } // namespace
 
 LargeFileList LargeFileList::collect(const FileNode::Ptr& root, std::int64_t minSize, std::shared_mutex* guard,
-                                     const Refusal& refusal) {
+                                     const Refusal& refusal, const ScanCancellation* stop) {
+    const auto stopped = [stop] { return stop != nullptr && stop->isCancelled(); };
     LargeFileList list;
     if (!root) {
         return list;
@@ -77,6 +78,9 @@ LargeFileList LargeFileList::collect(const FileNode::Ptr& root, std::int64_t min
             freed.push_back(file.node->size - file.node->bytesKeptByOtherNames(FileNode::Removal::toTrash));
         }
     }
+    if (stopped()) {
+        return {};
+    }
     // From here on only what no detach changes is read: a file's own name, size and date.
     std::vector<std::int64_t> sizes;
     sizes.reserve(found.size());
@@ -91,6 +95,9 @@ LargeFileList LargeFileList::collect(const FileNode::Ptr& root, std::int64_t min
     }
     // Where each file lies is read from the disk, outside the guard: a deletion must not wait.
     for (Entry& entry : entries) {
+        if (stopped()) {
+            return {};
+        }
         if (entry.node == root) {
             entry.refusal = L10n::t("不能删除正在分析的根目录");
         } else if (refusal) {
@@ -99,15 +106,14 @@ LargeFileList LargeFileList::collect(const FileNode::Ptr& root, std::int64_t min
     }
 
     list.m_searchKeys.reserve(entries.size());
-    std::vector<std::int64_t> dates;
+    std::vector<OptionalTime> dates;
     dates.reserve(entries.size());
     std::vector<std::string> nameKeys;
     nameKeys.reserve(entries.size());
     for (const Entry& entry : entries) {
         list.m_searchKeys.push_back(Collation::caseFolded(entry.path));
         // An undated file counts as older than any date, so it comes after every dated one.
-        const auto& date = entry.node->modifiedAt;
-        dates.push_back(date ? date->time_since_epoch().count() : std::numeric_limits<std::int64_t>::min());
+        dates.push_back(entry.node->modifiedAt);
         // One collation per name instead of one per comparison: the order costs seconds otherwise.
         nameKeys.push_back(Collation::standardSortKey(entry.node->name));
     }

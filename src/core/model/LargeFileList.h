@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ScanCancellation.h"
 #include "model/FileNode.h"
 
 #include <array>
@@ -47,9 +48,11 @@ public:
     // is read only while guard (when given) is held shared, so a detach that holds it exclusively
     // never runs during the walk; the sorting and search keys are made after it is released, and
     // so is each file judged by refusal (one judge for the list; none: nothing refused but the
-    // root itself, which is never deleted).
+    // root itself, which is never deleted). Once stop (when given) is cancelled, it ends early with
+    // an empty list: nobody will show it.
     [[nodiscard]] static LargeFileList collect(const FileNode::Ptr& root, std::int64_t minSize,
-                                               std::shared_mutex* guard = nullptr, const Refusal& refusal = {});
+                                               std::shared_mutex* guard = nullptr, const Refusal& refusal = {},
+                                               const ScanCancellation* stop = nullptr);
 
     // The collected files, largest first.
     [[nodiscard]] const std::vector<Entry>& entries() const { return m_entries; }

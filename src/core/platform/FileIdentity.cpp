@@ -1,5 +1,7 @@
 #include "platform/FileIdentity.h"
 
+#include "platform/PathReach.h"
+
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -34,10 +36,11 @@ std::int64_t FileStamp::changeOf(const struct stat& status) noexcept {
 
 std::optional<FileStamp> FileStamp::atPath(const std::string& path, bool* exists) {
     struct stat status {};
-    const bool found = ::lstat(path.c_str(), &status) == 0;
+    const int error = PathReach::examineItem(path, status);
+    const bool found = error == 0;
     if (exists != nullptr) {
         // A name that cannot be examined for another reason than its absence is there.
-        *exists = found || (errno != ENOENT && errno != ENOTDIR);
+        *exists = found || (error != ENOENT && error != ENOTDIR);
     }
     if (!found || !S_ISREG(status.st_mode)) {
         return std::nullopt;
@@ -52,7 +55,7 @@ ItemIdentity ItemIdentity::of(const struct stat& status) noexcept {
 
 std::optional<ItemIdentity> ItemIdentity::atPath(const std::string& path) {
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
+    if (PathReach::examineItem(path, status) != 0) {
         return std::nullopt;
     }
     return of(status);

@@ -37,7 +37,7 @@ struct FileStamp {
     [[nodiscard]] static std::int64_t changeOf(const struct stat& status) noexcept;
     // The stamp of the regular file the path names, the last component not followed: nothing
     // when there is none (missing, a link, a folder, a pipe, a device) or it cannot be examined.
-    // exists, when given, tells whether the path names anything at all.
+    // exists, when given, tells whether the path names anything at all. Any length of path.
     [[nodiscard]] static std::optional<FileStamp> atPath(const std::string& path, bool* exists = nullptr);
     bool operator==(const FileStamp&) const = default;
 };
@@ -52,7 +52,8 @@ struct ItemIdentity {
     Kind kind = Kind::file;
 
     [[nodiscard]] static ItemIdentity of(const struct stat& status) noexcept;
-    // The item at path, the last component not followed; nothing when it cannot be examined.
+    // The item at path (of any length), the last component not followed; nothing when it cannot
+    // be examined.
     [[nodiscard]] static std::optional<ItemIdentity> atPath(const std::string& path);
     bool operator==(const ItemIdentity&) const = default;
 };

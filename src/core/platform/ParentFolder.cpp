@@ -1,5 +1,6 @@
 #include "platform/ParentFolder.h"
 
+#include "platform/PathReach.h"
 #include "platform/PathUtils.h"
 
 #include <cerrno>
@@ -84,12 +85,34 @@ ParentFolder ParentFolder::open(std::string_view path) {
         return result;
     }
     const std::string parent = PathUtils::deletingLastComponent(path);
-    result.m_folder.reset(::open(parent.c_str(), kFolderFlags));
+    // Past the kernel's limit the folder is reached from the longest leading part it takes, with
+    // no link followed after that part: its real path is then that part's, with the names walked.
+    const PathReach::Cut pieces = PathReach::cut(parent);
+    const std::string head(pieces.head);
+    result.m_folder.reset(::open(head.c_str(), kFolderFlags));
     if (!result.m_folder.valid()) {
         result.m_error = errno;
         return result;
     }
-    result.m_realPath = realPathOfFolder(result.m_folder.get(), parent);
+    result.m_realPath = realPathOfFolder(result.m_folder.get(), head);
+    if (!pieces.rest.empty() && !result.m_realPath.empty()) {
+        FileDescriptor below = PathReach::openBelow(result.m_folder.get(), pieces.rest, kFolderFlags);
+        if (!below.valid()) {
+            result.m_error = errno;
+            result.m_folder.reset();
+            result.m_realPath.clear();
+            return result;
+        }
+        result.m_folder = std::move(below);
+        std::string& real = result.m_realPath;
+        real.reserve(real.size() + parent.size() - head.size());
+        for (std::string_view name : pieces.rest) {
+            if (real.back() != '/') {
+                real += '/';
+            }
+            real.append(name);
+        }
+    }
     if (result.m_realPath.empty()) {
         // Removed or moved while being looked at: nothing can be decided about this place.
         result.m_folder.reset();

@@ -16,7 +16,9 @@ public:
     // Opens the folder of path, an absolute path with at least one component below the root
     // (standardised: no ".", "..", repeated or trailing slashes). On failure valid() is false and
     // error() tells why: ENOENT or ENOTDIR when a folder on the way is missing (the item cannot
-    // exist), EINVAL for a path of the wrong form, else the errno of the step that failed.
+    // exist), EINVAL for a path of the wrong form, else the errno of the step that failed. A path
+    // longer than the kernel takes in one call is reached too; past the part the kernel takes, no
+    // link on the way is followed (ELOOP).
     [[nodiscard]] static ParentFolder open(std::string_view path);
 
     [[nodiscard]] bool valid() const { return m_folder.valid(); }

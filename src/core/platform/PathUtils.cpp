@@ -1,5 +1,7 @@
 #include "platform/PathUtils.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace qnt::PathUtils {
@@ -68,9 +70,36 @@ std::string appending(std::string_view base, std::string_view component) {
     return result;
 }
 
+namespace {
+
+// Whether path is its own standard form: no empty, "." or ".." part and no slash at its end (but
+// for "/" itself). Most paths are, and a path 100,000 levels deep is then not taken apart.
+bool isStandard(std::string_view path) {
+    if (path == "/") {
+        return true;
+    }
+    std::size_t start = path.front() == '/' ? 1 : 0;
+    while (true) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        if (end == path.size()) {
+            return true;
+        }
+        start = end + 1;
+    }
+}
+
+} // namespace
+
 std::string standardize(std::string_view path) {
     if (path.empty()) {
         return {};
+    }
+    if (isStandard(path)) {
+        return std::string(path);
     }
     const bool absolute = path.front() == '/';
     std::vector<std::string_view> parts;

@@ -1,4 +1,5 @@
 #include "platform/PropertyList.h"
+#include "platform/ClassicNumbers.h"
 
 #include "platform/FileReading.h"
 
@@ -325,7 +326,11 @@ std::optional<PlistValue> parse(std::string_view bytes) {
         return std::nullopt;
     }
     plist_t root = nullptr;
-    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    {
+        // The XML parser reads <real> with atof, which under a German locale stops at the point.
+        const ClassicNumbersScope numbers;
+        plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    }
     PlistPtr owner(root);
     if (root == nullptr) {
         return std::nullopt;
@@ -350,7 +355,10 @@ std::string serialize(const PlistValue& value, void (*write)(plist_t, char**, ui
     }
     char* bytes = nullptr;
     uint32_t length = 0;
-    write(static_cast<plist_t>(root.get()), &bytes, &length);
+    {
+        const ClassicNumbersScope numbers;
+        write(static_cast<plist_t>(root.get()), &bytes, &length);
+    }
     std::string result = bytes != nullptr ? std::string(bytes, length) : std::string();
     release(bytes);
     return result;

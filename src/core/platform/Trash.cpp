@@ -5,6 +5,7 @@
 #include "platform/FileWriting.h"
 #include "platform/MountTable.h"
 #include "platform/ParentFolder.h"
+#include "platform/PathReach.h"
 #include "platform/PathUtils.h"
 
 #include <cerrno>
@@ -56,6 +57,14 @@ FileDescriptor openNearest(std::string path, std::string& opened) {
 // The highest ancestor of realFolder (itself included) on the same device, never above stopAt.
 std::string topDirectory(const std::string& realFolder, dev_t device, std::string_view stopAt) {
     std::string current = realFolder;
+    if (current.size() >= static_cast<std::size_t>(PATH_MAX)) {
+        // The folders past the kernel's limit cannot be looked at by path: a mount that begins
+        // among them is the top; else the climb starts from the longest part the kernel takes.
+        if (stopAt.size() >= static_cast<std::size_t>(PATH_MAX) && PathUtils::isSameOrBelow(current, stopAt)) {
+            return std::string(stopAt);
+        }
+        current = std::string(PathReach::cut(current).head);
+    }
     while (current != "/" && current != stopAt) {
         std::string parent = PathUtils::deletingLastComponent(current);
         struct stat st {};

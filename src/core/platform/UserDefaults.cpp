@@ -192,6 +192,12 @@ std::optional<PlistValue::Dict> readSettings(const std::string& file) {
     return *root->asDict();
 }
 
+using WriteFailure = UserDefaults::WriteFailure;
+
+WriteFailure failure(const std::string& path, int error) {
+    return {path, std::strerror(error)};
+}
+
 // What a write may do with a file at the settings path that cannot be read, and what it did.
 struct Aside {
     bool allowed = true; // false once this run has moved one aside: it is then left as it is
@@ -199,21 +205,26 @@ struct Aside {
     bool refused = false; // one was there and was left as it is
 };
 
-// Puts the changes over what the settings file holds now and writes it; whether it was written
-// (or needed nothing). known is what the store holds: the content of a file that cannot be read,
-// which is moved aside first (when aside allows it; else nothing is written). Nothing is written
-// that would not be read back. From the read to the rename the lock beside the settings is held.
-bool writeChanges(const std::string& path, const std::map<std::string, std::optional<PlistValue>>& changes,
-                  const PlistValue::Dict& known, Aside& aside) {
+// Puts the changes over what the settings file holds now and writes it; nothing when it was
+// written (or needed nothing), else what refused it. known is what the store holds: the content
+// of a file that cannot be read, which is moved aside first (when aside allows it; else nothing is
+// written). Nothing is written that would not be read back. From the read to the rename the lock
+// beside the settings is held.
+std::optional<WriteFailure> writeChanges(const std::string& path,
+                                         const std::map<std::string, std::optional<PlistValue>>& changes,
+                                         const PlistValue::Dict& known, Aside& aside) {
     // Nothing is made beside what is left alone, not even the lock.
-    if (inspect(path).kind == Place::Kind::leftAlone ||
-        FileWriting::makeFolders(PathUtils::deletingLastComponent(path)) != 0) {
-        return false;
+    if (const Place place = inspect(path); place.kind == Place::Kind::leftAlone) {
+        return WriteFailure{path, place.reason};
+    }
+    const std::string folder = PathUtils::deletingLastComponent(path);
+    if (const int error = FileWriting::makeFolders(folder); error != 0) {
+        return failure(folder, error);
     }
     const FileDescriptor lock = lockBeside(path, true);
     const Place place = inspect(path);
     if (place.kind == Place::Kind::leftAlone) {
-        return false;
+        return WriteFailure{path, place.reason};
     }
     std::optional<PlistValue::Dict> before;
     if (place.kind == Place::Kind::file) {
@@ -233,28 +244,28 @@ bool writeChanges(const std::string& path, const std::map<std::string, std::opti
         }
     }
     if (before && content == *before) {
-        return true;
+        return std::nullopt;
     }
     if (place.kind == Place::Kind::file && !before && !aside.allowed) {
         aside.refused = true;
-        return false;
+        return WriteFailure{path, "cannot be read as settings, and this run has moved one aside already"};
     }
     const std::optional<std::string> bytes = settingsBytes(content);
     if (!bytes) {
-        return false;
+        return WriteFailure{path, "the settings would be larger than can be read back"};
     }
     // Through a link only to the regular file it leads to; anything else is made at the path.
     const std::string target = before ? place.file : path;
-    const FileDescriptor folderFd(
-        ::open(PathUtils::deletingLastComponent(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string targetFolder = PathUtils::deletingLastComponent(target);
+    const FileDescriptor folderFd(::open(targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folderFd.valid()) {
-        return false;
+        return failure(targetFolder, errno);
     }
     const std::string name = PathUtils::lastComponent(target);
     if (place.kind == Place::Kind::file && !before) {
         std::string movedTo;
-        if (moveAside(folderFd.get(), name, movedTo) != 0) {
-            return false;
+        if (const int error = moveAside(folderFd.get(), name, movedTo); error != 0) {
+            return failure(target, error);
         }
         if (!movedTo.empty()) {
             aside.moved = true;
@@ -271,10 +282,18 @@ bool writeChanges(const std::string& path, const std::map<std::string, std::opti
     // that every name keeps showing the settings; a rename would leave the others the old ones.
     // The lock keeps another program of ours from reading it half written.
     if (before && hasOtherNames(folderFd.get(), name)) {
-        return FileWriting::rewriteInPlace(folderFd.get(), name, *bytes) == 0;
+        if (const int error = FileWriting::rewriteInPlace(folderFd.get(), name, *bytes); error != 0) {
+            return failure(target, error);
+        }
+        return std::nullopt;
     }
-    return FileWriting::writeAtomically(folderFd.get(), name, *bytes, 0600, FileWriting::Replacing::onlyARegularFile) ==
-           0;
+    // A new file is made in the folder and renamed over the old one: the folder is what refuses.
+    if (const int error =
+            FileWriting::writeAtomically(folderFd.get(), name, *bytes, 0600, FileWriting::Replacing::onlyARegularFile);
+        error != 0) {
+        return failure(error == EEXIST ? target : targetFolder, error);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -297,8 +316,10 @@ UserDefaults::UserDefaults(std::string filePath) : m_path(std::move(filePath)) {
 }
 
 void UserDefaults::setFilePath(std::string filePath) {
+    std::lock_guard saving(m_saveMutex);
     std::lock_guard lock(m_mutex);
     m_path = std::move(filePath);
+    m_failing = false; // another file is another story
     load();
 }
 
@@ -444,8 +465,13 @@ void UserDefaults::keepChangesInMemory() {
     m_inMemoryOnly = true;
 }
 
+void UserDefaults::setWriteFailureHandler(WriteFailureHandler handler) {
+    std::lock_guard lock(m_mutex);
+    m_onWriteFailure = std::move(handler);
+}
+
 void UserDefaults::save(std::uint64_t generation) {
-    std::lock_guard saving(m_saveMutex);
+    std::unique_lock saving(m_saveMutex);
     if (generation <= m_savedGeneration || m_inMemoryOnly) {
         return; // a later save has already taken this change along
     }
@@ -455,10 +481,13 @@ void UserDefaults::save(std::uint64_t generation) {
     const PlistValue::Dict known = m_stored;
     m_savedGeneration = m_generation;
     lock.unlock();
+    if (path.empty() || changes.empty()) {
+        return;
+    }
     // A file that cannot be read is moved aside once a run: should one turn up there again, it is
     // left for the user rather than filling the folder with copies.
     Aside aside{m_movedAsideFrom != path};
-    const bool written = path.empty() || changes.empty() || writeChanges(path, changes, known, aside);
+    const std::optional<WriteFailure> failed = writeChanges(path, changes, known, aside);
     if (aside.moved) {
         m_movedAsideFrom = path;
     }
@@ -466,7 +495,9 @@ void UserDefaults::save(std::uint64_t generation) {
         say(path, "cannot be read as settings again after it was moved aside",
             "left as it is; changes last until the program ends or the file can be read");
     }
-    if (written) {
+    const bool firstFailure = failed && !m_failing;
+    m_failing = failed.has_value();
+    if (!failed) {
         return;
     }
     // Not written: the changes wait for the next write, behind any made meanwhile.
@@ -475,6 +506,12 @@ void UserDefaults::save(std::uint64_t generation) {
         for (auto& [key, value] : changes) {
             m_pending.try_emplace(key, std::move(value));
         }
+    }
+    const WriteFailureHandler report = firstFailure ? m_onWriteFailure : WriteFailureHandler();
+    lock.unlock();
+    saving.unlock();
+    if (report) {
+        report(*failed);
     }
 }
 

@@ -84,6 +84,19 @@ public:
     // only shows the user's settings, such as an off-screen rendering, must not change them).
     void keepChangesInMemory();
 
+    // Why a change could not be written: the file or folder that refused it and the system's
+    // reason (or what stands at the settings path, which is left alone).
+    struct WriteFailure {
+        std::string path;
+        std::string reason;
+        bool operator==(const WriteFailure&) const = default;
+    };
+    // Called on the writing thread, outside the store's locks, when a write fails after one that
+    // did not (or as the first): a folder that stays read-only is reported once, not at every
+    // change. Replaces an earlier handler; an empty one reports nothing.
+    using WriteFailureHandler = std::function<void(const WriteFailure&)>;
+    void setWriteFailureHandler(WriteFailureHandler handler);
+
 private:
     // A key set to a value, or removed (nothing).
     using Changes = std::map<std::string, std::optional<PlistValue>>;
@@ -104,9 +117,11 @@ private:
     // Writes happen outside m_mutex so that readers never wait for the disk; this one orders them.
     std::mutex m_saveMutex;
     std::uint64_t m_savedGeneration = 0;
-    bool m_inMemoryOnly = false;  // guarded by m_saveMutex
-    std::string m_movedAsideFrom; // guarded by m_saveMutex: the settings path this run moved a file aside from
-    bool m_saidLeftAlone = false; // guarded by m_saveMutex
+    bool m_inMemoryOnly = false;          // guarded by m_saveMutex
+    bool m_failing = false;               // the last write failed; guarded by m_saveMutex
+    WriteFailureHandler m_onWriteFailure; // guarded by m_mutex
+    std::string m_movedAsideFrom;         // guarded by m_saveMutex: the settings path this run moved a file aside from
+    bool m_saidLeftAlone = false;         // guarded by m_saveMutex
 };
 
 } // namespace qnt

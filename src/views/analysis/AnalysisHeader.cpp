@@ -35,10 +35,11 @@ namespace qnt {
 namespace {
 
 constexpr int kCrumbSpacing = 5;
-// More crumbs than this never show in any area: with its chevron each takes more than 20 pixels
-// even at its least. The parents of a deeper folder beyond them get no button of their own, so
-// that a chain of any depth costs the row no more than this many.
-constexpr std::size_t kBuiltCrumbs = 256;
+// More crumbs than this never show in an area narrower than 2,560 pixels: with its chevron each
+// takes more than 20 pixels even at its least. The parents of a deeper folder beyond them get no
+// button of their own, so that a chain of any depth costs the row, and each step along it, no more
+// than this many.
+constexpr std::size_t kBuiltCrumbs = 128;
 // The collapsed parents' menu offers the scan root and as many of the nearest of them as make
 // this many items, so that it stays a menu at any depth.
 constexpr std::size_t kMenuCrumbs = 40;
@@ -70,13 +71,14 @@ private:
 };
 
 // Which directories crumbsOf gives, without holding them: enough to tell whether the crumbs changed.
-std::vector<const FileNode*> crumbIdsOf(const FileNode::Ptr& node) {
-    std::vector<const FileNode*> ids;
+// Into ids, whose room is kept from one call to the next: the state changes often, and a list of
+// 100,000 folders made afresh each time costs more than walking them.
+void crumbIdsOf(const FileNode::Ptr& node, std::vector<const FileNode*>& ids) {
+    ids.clear();
     for (FileNode::Ptr n = node; n; n = n->parent.lock()) {
         ids.push_back(n.get());
     }
     std::reverse(ids.begin(), ids.end());
-    return ids;
 }
 
 // The directories from the scan root down to node, following the parent links.
@@ -157,8 +159,42 @@ AnalysisHeader::AnalysisHeader(AppState& state, QWidget* parent) : QWidget(paren
     refresh();
 }
 
+namespace {
+
+// Whether node's path is path, walking up only as far as path reaches: a folder 100,000 levels
+// deep is told apart from the home folder without making its path.
+bool pathIs(const FileNode& node, std::string_view path) {
+    std::string_view rest = path;
+    FileNode::Ptr above = node.parent.lock();
+    const FileNode* at = &node;
+    while (above) {
+        // Each level adds "/" and its name (no second slash below the whole disk's "/").
+        const std::string& name = at->name;
+        if (rest.size() < name.size() + 1 || !rest.ends_with(name) || rest[rest.size() - name.size() - 1] != '/') {
+            return false;
+        }
+        rest.remove_suffix(name.size());
+        if (rest != "/" || above->name != "/") {
+            rest.remove_suffix(1);
+        }
+        at = above.get();
+        FileNode::Ptr next = above->parent.lock();
+        above = std::move(next);
+        if (!above) {
+            return rest == at->name;
+        }
+    }
+    return rest == node.name;
+}
+
+} // namespace
+
 QString AnalysisHeader::label(const FileNode& node) {
-    return label(node, node.path(), AppState::realHomeDirectory());
+    const std::string home = AppState::realHomeDirectory();
+    if (pathIs(node, home)) {
+        return label(node, home, home);
+    }
+    return label(node, pathIs(node, "/") ? std::string("/") : std::string(), home);
 }
 
 QString AnalysisHeader::label(const FileNode& node, const std::string& path, const std::string& home) {
@@ -178,9 +214,9 @@ void AnalysisHeader::refresh() {
     static_cast<QGraphicsOpacityEffect*>(m_back->graphicsEffect())->setOpacity(canGoBack ? 1.0 : 0.35);
 
     // The state changes often, the crumbs seldom: they are made only when other folders lead here.
-    std::vector<const FileNode*> ids = crumbIdsOf(current);
-    if (ids != m_shownCrumbs) {
-        m_shownCrumbs = std::move(ids);
+    crumbIdsOf(current, m_crumbIds);
+    if (m_crumbIds != m_shownCrumbs) {
+        std::swap(m_crumbIds, m_shownCrumbs);
         rebuildCrumbs(crumbsOf(current));
     }
 

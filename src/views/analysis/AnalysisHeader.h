@@ -69,6 +69,8 @@ private:
     QScrollArea* m_crumbArea = nullptr;
     QWidget* m_crumbRow = nullptr;
     std::vector<const FileNode*> m_shownCrumbs;
+    // Where the crumbs are listed afresh to be compared with the ones shown.
+    std::vector<const FileNode*> m_crumbIds;
     // The row's parts: the leading crumb of the collapsed parents, then each crumb with the chevron
     // before it (none before the first); weak, as the crumbs must not keep a deleted folder alive.
     // Past a depth no area can show, the farthest parents get no crumb of their own: they stand

@@ -82,6 +82,23 @@ void TreemapView::relayout() {
     const double bottom = hintBand();
     const TreemapRect area{6, top, std::max(w - 12, 0.0), std::max(h - top - bottom, 0.0)};
     m_tiles = m_node ? TreemapLayout::layout(m_node->children, area, kTileLimit) : std::vector<TreemapTile>{};
+    // The tiles' categories follow from their paths, made here once from the folder's own rather than
+    // walked up from every tile at every paint (a folder 100,000 levels deep).
+    m_tileCategories.clear();
+    m_tileCategories.reserve(m_tiles.size());
+    const std::string folderPath = m_tiles.empty() ? std::string() : m_node->path();
+    for (const TreemapTile& tile : m_tiles) {
+        const FileNode& child = *tile.node;
+        std::string path = folderPath;
+        if (child.parent.lock() == m_node) {
+            FileNode::appendChildName(path, child.name);
+        } else {
+            path = child.path();
+        }
+        m_tileCategories.push_back(
+            DirectoryKnowledge::describe(path, child.name, child.isDirectory, std::nullopt, child.fileCount, child.size)
+                .category);
+    }
     updateEmptyHint();
     update();
 }
@@ -205,9 +222,7 @@ void TreemapView::drawTile(QPainter& painter, const TreemapTile& tile, std::size
     if (r.width() <= 1 || r.height() <= 1) {
         return;
     }
-    const DirectoryInfo info =
-        DirectoryKnowledge::describe(node.path(), node.name, node.isDirectory, std::nullopt, node.fileCount, node.size);
-    const QColor color = Theme::categoryColor(info.category);
+    const QColor color = Theme::categoryColor(m_tileCategories[index]);
     const bool selected = m_selected.get() == &node;
     const bool hovered = m_hoveredID == node.id();
 

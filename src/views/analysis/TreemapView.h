@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DirectoryKnowledge.h"
 #include "model/FileNode.h"
 #include "model/TreemapLayout.h"
 
@@ -89,6 +90,8 @@ private:
     FileNode::Ptr m_node;
     FileNode::Ptr m_selected;
     std::vector<TreemapTile> m_tiles;
+    // Each tile's category, which gives its colour.
+    std::vector<NodeCategory> m_tileCategories;
     // Compared only, never dereferenced: the node may be gone.
     const void* m_hoveredID = nullptr;
     // What the current tiles were laid out for.

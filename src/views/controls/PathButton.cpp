@@ -25,6 +25,9 @@ constexpr double kWidthCap = 32768;
 // More than the width a path's lines may add up to beyond the path's own on one line (glyphs
 // shaped apart at each break).
 constexpr double kBreakSlack = 8;
+// A longer path is set in lines for its hover text only around its ends: more would not fit any
+// screen (showWholeText keeps what does), and setting a path 100,000 levels deep takes seconds.
+constexpr qsizetype kLongestHoverPath = 8192;
 
 } // namespace
 
@@ -72,7 +75,8 @@ QStringList PathButton::linesAt(double width) const {
 
 QString PathButton::hoverPath(const QString& path) {
     const QFontMetricsF metrics(QToolTip::font());
-    return lines(metrics, path, metrics.averageCharWidth() * kHoverLineCharacters).join(QLatin1Char('\n'));
+    return lines(metrics, middleShortened(path, kLongestHoverPath), metrics.averageCharWidth() * kHoverLineCharacters)
+        .join(QLatin1Char('\n'));
 }
 
 QString PathButton::hoverText() const {

@@ -1,6 +1,7 @@
 #include "views/controls/Widgets.h"
 
 #include "l10n/L10n.h"
+#include "views/controls/PathButton.h"
 #include "views/controls/ReflowRow.h"
 #include "views/controls/Shrinking.h"
 #include "views/controls/WordWrapLabel.h"
@@ -18,12 +19,14 @@
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
@@ -70,9 +73,47 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
     return styled(new QLabel(text, parent), font, color);
 }
 
+namespace {
+
+// A hover text at most this long shows as it is. A longer one (a path thousands of levels deep) is
+// fitted to the screen before the tooltip lays it out: each long paragraph set in lines of a
+// readable width, as a path's hover text is, and no more lines than the screen holds, the middle
+// ones given way to an ellipsis.
+constexpr qsizetype kLongHoverText = 1000;
+// A paragraph longer than this is set in lines.
+constexpr qsizetype kLongHoverLine = 120;
+// Of the screen's height, the part the hover text may take.
+constexpr double kHoverScreenShare = 0.8;
+
+} // namespace
+
+QString fittedToScreen(const QString& text, const QWidget* widget) {
+    const QScreen* screen =
+        widget != nullptr && widget->screen() != nullptr ? widget->screen() : QGuiApplication::primaryScreen();
+    const double room = screen != nullptr ? screen->availableGeometry().height() * kHoverScreenShare : 600;
+    const qsizetype maxLines = std::max<qsizetype>(3, qsizetype(room / QFontMetricsF(QToolTip::font()).lineSpacing()));
+    if (text.size() <= kLongHoverText && text.count(QLatin1Char('\n')) < maxLines) {
+        return text;
+    }
+    QStringList lines;
+    // Only what can show is set in lines: the cost follows the screen, not the text.
+    for (const QString& paragraph : middleShortened(text, maxLines * kLongHoverLine).split(QLatin1Char('\n'))) {
+        if (paragraph.size() > kLongHoverLine) {
+            lines << PathButton::hoverPath(paragraph).split(QLatin1Char('\n'));
+        } else {
+            lines << paragraph;
+        }
+    }
+    return middleLines(lines, maxLines).join(QLatin1Char('\n'));
+}
+
 bool showWholeText(QWidget* widget, const QEvent* event, const QString& text, const QRect& area) {
-    QToolTip::showText(static_cast<const QHelpEvent*>(event)->globalPos(), Qt::convertFromPlainText(text), widget,
-                       area.isNull() ? widget->rect() : area);
+    const QString fitted = fittedToScreen(text, widget);
+    // Lines fitted to the screen are set as they are: broken again by the tooltip, they would
+    // take twice the height they were fitted to.
+    QToolTip::showText(static_cast<const QHelpEvent*>(event)->globalPos(),
+                       Qt::convertFromPlainText(fitted, fitted == text ? Qt::WhiteSpacePre : Qt::WhiteSpaceNoWrap),
+                       widget, area.isNull() ? widget->rect() : area);
     return true;
 }
 

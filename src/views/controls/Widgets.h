@@ -44,7 +44,11 @@ namespace qnt::Widgets {
 // program's own words wrap instead (wordWrapLabel).
 [[nodiscard]] QLabel* shrinkingLabel(const QString& text, const QFont& font, const QColor& color,
                                      QWidget* parent = nullptr);
-// Shows text whole as the tooltip over area of widget (all of it by default), for a text the widget
+// text as a hover text over widget shows it: as it is, unless it is too long for the screen (a path
+// thousands of levels deep), which gets lines of a readable width and loses its middle lines to an
+// ellipsis until it fits the screen's height. Its cost follows the screen, not the text.
+[[nodiscard]] QString fittedToScreen(const QString& text, const QWidget* widget);
+// Shows text whole (fittedToScreen) as the tooltip over area of widget (all of it by default), for a text the widget
 // draws shortened: read as plain text whatever it holds. event is the widget's ToolTip event (a
 // QHelpEvent); returns true, for an event handler to return.
 bool showWholeText(QWidget* widget, const QEvent* event, const QString& text, const QRect& area = QRect());

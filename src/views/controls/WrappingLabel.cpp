@@ -1,7 +1,9 @@
 #include "views/controls/WrappingLabel.h"
 
+#include "views/controls/Widgets.h"
 #include "views/style/Text.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -9,6 +11,23 @@
 #include <cmath>
 
 namespace qnt {
+
+namespace {
+
+// A paragraph longer than this (a path thousands of levels deep) shows its start and its end around
+// an ellipsis: set in lines whole, it would take seconds and a box taller than any screen. About a
+// dozen lines at a dialog's width; hovering the label shows more.
+constexpr qsizetype kLongestShownParagraph = 1000;
+
+QStringList shownParagraphs(const QString& text) {
+    QStringList paragraphs = text.split(QLatin1Char('\n'));
+    for (QString& paragraph : paragraphs) {
+        paragraph = middleShortened(paragraph, kLongestShownParagraph);
+    }
+    return paragraphs;
+}
+
+} // namespace
 
 WrappingLabel::WrappingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setTextFormat(Qt::PlainText);
@@ -20,7 +39,7 @@ QStringList WrappingLabel::lines(int width) const {
     const QMargins margins = contentsMargins();
     const double room = std::max(1, width - margins.left() - margins.right());
     QStringList shown;
-    for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
+    for (const QString& paragraph : shownParagraphs(text())) {
         if (paragraph.isEmpty()) {
             shown << QString();
         } else if (paragraph.startsWith(QLatin1Char('/'))) {
@@ -45,7 +64,7 @@ QSize WrappingLabel::sizeHint() const {
     const QMargins margins = contentsMargins();
     const QFontMetricsF metrics(font());
     double widest = 0;
-    const QStringList paragraphs = text().split(QLatin1Char('\n'));
+    const QStringList paragraphs = shownParagraphs(text());
     for (const QString& paragraph : paragraphs) {
         widest = std::max(widest, metrics.horizontalAdvance(paragraph));
     }
@@ -56,6 +75,17 @@ QSize WrappingLabel::minimumSizeHint() const {
     const QMargins margins = contentsMargins();
     const int widest = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(QLatin1Char('W'))));
     return {widest + margins.left() + margins.right(), heightFor(1)};
+}
+
+bool WrappingLabel::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        const QStringList paragraphs = text().split(QLatin1Char('\n'));
+        if (std::any_of(paragraphs.begin(), paragraphs.end(),
+                        [](const QString& paragraph) { return paragraph.size() > kLongestShownParagraph; })) {
+            return Widgets::showWholeText(this, event, text());
+        }
+    }
+    return QLabel::event(event);
 }
 
 void WrappingLabel::paintEvent(QPaintEvent*) {

@@ -8,8 +8,10 @@ namespace qnt {
 // of its own: broken between words where it can be, and anywhere in a word too long for a line (a
 // long name), so that it never asks for more width than a few characters and no part of its text
 // lies beyond its edge. A paragraph that begins with "/" is a path, broken as every path is
-// (pathLines): never at a space, which belongs to a name. It stays a QLabel, so its text is read as
-// a label's by everything else.
+// (pathLines): never at a space, which belongs to a name. A paragraph of more than a thousand
+// characters shows its start and its end around an ellipsis, and hovering the label shows as much of
+// it as the screen holds. It stays a QLabel, so its text is read whole as a label's by everything
+// else.
 class WrappingLabel : public QLabel {
     Q_OBJECT
 public:
@@ -20,6 +22,7 @@ public:
     [[nodiscard]] int heightForWidth(int width) const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

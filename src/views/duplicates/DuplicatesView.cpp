@@ -251,10 +251,15 @@ void DuplicatesView::confirmTrash() {
     // alert opens at once whatever is ticked.
     const Count files = Count::plain(static_cast<std::int64_t>(m_results.selectedFileCount()));
     const std::string bytes = formattedBytesShort(m_results.selectedTrashBytes());
+    std::string message = L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。", {files, bytes});
+    // Restoring is then the only way back to such a group's content, and emptying the Trash ends it.
+    if (const std::size_t lost = m_results.groupsLeftOnlyInTrash(); lost > 0) {
+        message += "\n\n" + L10n::format("其中 %@ 组在废纸篓之外不再留有副本，清空废纸篓后将一份不剩。",
+                                         {Count::plain(static_cast<std::int64_t>(lost))});
+    }
     // A child of the page: it counts this page's ticks and goes away with them.
-    m_trashAlert = Widgets::openTrashAlert(qs(L10n::t("把选中的副本移到废纸篓？")),
-                                           qs(L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。", {files, bytes})),
-                                           this, this, [this] { deleteSelected(false); });
+    m_trashAlert = Widgets::openTrashAlert(qs(L10n::t("把选中的副本移到废纸篓？")), qs(message), this, this,
+                                           [this] { deleteSelected(false); });
     m_trashAlert->setObjectName(QStringLiteral("trashAlert"));
 }
 

@@ -113,18 +113,32 @@ void LargeFilesView::refresh() {
     updateSummary();
     updateListArea();
     std::shared_ptr<AppState::TreeGuard> guard = m_state.treeGuard();
+    // Judging every file reads the disk for each: a list nobody will show (a newer one replaced
+    // it, or the page is gone, as when the program ends and waits for its jobs) stops early.
+    if (m_collection) {
+        m_collection->cancel();
+    }
+    m_collection = std::make_shared<ScanCancellation>();
     // The page may be gone by the time the result arrives. Each file is judged there as the
     // deletion would judge it, so that the page never ticks or promises one it would refuse.
     runForReceiver(
         this,
-        [root, guard, minBytes, refusal = m_state.listRefusal()]() -> std::shared_ptr<const LargeFileList> {
-            return std::make_shared<const LargeFileList>(LargeFileList::collect(root, minBytes, guard.get(), refusal));
+        [root, guard, minBytes, refusal = m_state.listRefusal(),
+         stop = m_collection]() -> std::shared_ptr<const LargeFileList> {
+            return std::make_shared<const LargeFileList>(
+                LargeFileList::collect(root, minBytes, guard.get(), refusal, stop.get()));
         },
         // Out of memory: an empty list, not a spinner forever.
         [](const std::exception*) { return std::make_shared<const LargeFileList>(); },
         [token](LargeFilesView& page, std::shared_ptr<const LargeFileList> files) {
             page.applyCollection(token, std::move(files));
         });
+}
+
+LargeFilesView::~LargeFilesView() {
+    if (m_collection) {
+        m_collection->cancel();
+    }
 }
 
 void LargeFilesView::applyCollection(std::int64_t token, std::shared_ptr<const LargeFileList> files) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "engine/ScanCancellation.h"
 #include "model/LargeFileList.h"
 #include "views/largeFiles/LargeFileRow.h"
 
@@ -40,6 +41,7 @@ public:
     static constexpr std::array<double, 5> thresholds{50, 100, 250, 500, 1000};
 
     explicit LargeFilesView(AppState& state, QWidget* parent = nullptr);
+    ~LargeFilesView() override;
 
     // Collects the files of the current tree at or above the threshold in the background (a
     // newer call supersedes an older one, whose result is dropped); without a tree, empties the
@@ -104,6 +106,8 @@ private:
     // at the ticks again, so its end need not.
     bool m_batchDeleting = false;
     std::int64_t m_generation = 0;
+    // The newest collection's token: cancelled once nothing will show what it collects.
+    ScanCancellation::Ptr m_collection;
     const FileNode* m_shownRoot = nullptr;
 
     QVBoxLayout* m_layout = nullptr;

@@ -108,6 +108,44 @@ double MeasuredWidth::of(const QString& text, const QFont& font) {
     return m_width;
 }
 
+namespace {
+
+// The nearest place at or before at in text where no character is split; only the few characters
+// around it are looked at, whatever the text's length.
+qsizetype characterBoundaryBefore(const QString& text, qsizetype at) {
+    constexpr qsizetype kAround = 32;
+    const qsizetype from = std::max<qsizetype>(0, at - kAround);
+    const QString around = text.mid(from, std::min(text.size(), at + kAround) - from);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, around);
+    characters.setPosition(at - from);
+    if (characters.isAtBoundary()) {
+        return at;
+    }
+    const qsizetype before = characters.toPreviousBoundary();
+    return before > 0 ? from + before : from;
+}
+
+} // namespace
+
+QString middleShortened(const QString& text, qsizetype limit) {
+    if (text.size() <= limit) {
+        return text;
+    }
+    const qsizetype half = std::max<qsizetype>(1, limit / 2);
+    const qsizetype headEnd = characterBoundaryBefore(text, half);
+    const qsizetype tailStart = std::max(headEnd, characterBoundaryBefore(text, text.size() - half));
+    return text.left(headEnd) + QChar(0x2026) + text.mid(tailStart);
+}
+
+QStringList middleLines(const QStringList& lines, qsizetype limit) {
+    if (lines.size() <= limit) {
+        return lines;
+    }
+    const qsizetype head = std::max<qsizetype>(1, (limit - 1) / 2);
+    const qsizetype tail = std::max<qsizetype>(1, limit - 1 - head);
+    return lines.mid(0, head) + QStringList{QString(QChar(0x2026))} + lines.mid(lines.size() - tail);
+}
+
 QString distinctCharacters(const QString& text) {
     QSet<char32_t> seen;
     QString distinct;

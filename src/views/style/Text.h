@@ -56,6 +56,17 @@ private:
     bool m_measured = false;
 };
 
+// text with at most limit characters around its middle cut out for an ellipsis ("…"): the whole
+// text when it is no longer, else its first and its last characters, as many of each, never one
+// split (a surrogate pair, a letter and its marks). What a display that sets a text in lines cuts
+// it to before measuring it, when the text's length has no bound (a path 100,000 levels deep): its
+// cost and its height then follow the limit. For showing only; a copy takes the whole text.
+[[nodiscard]] QString middleShortened(const QString& text, qsizetype limit);
+
+// At most limit lines: the whole list when no longer, else its first and its last lines around
+// one line holding an ellipsis.
+[[nodiscard]] QStringList middleLines(const QStringList& lines, qsizetype limit);
+
 // Of a text to shorten with an ellipsis to width, the ends that can show: a start and an end each
 // wider than the room (only one of them for an ellipsis at a side), or the whole text when it is
 // not much longer. Shortening them gives what shortening the whole text does, at the cost of the

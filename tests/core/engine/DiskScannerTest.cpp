@@ -136,8 +136,8 @@ TEST(DiskScannerTest, RealTreeTotalsOfRootAndEveryFolder) {
         EXPECT_EQ(o.nodes[tmp / name].fileCount, 1) << name;
     }
     const struct stat big = lstatOf(tmp / "big.bin");
-    EXPECT_EQ(o.nodes[tmp / "big.bin"].mtimeNs,
-              static_cast<std::int64_t>(big.st_mtim.tv_sec) * 1000000000 + big.st_mtim.tv_nsec);
+    EXPECT_EQ(o.nodes[tmp / "big.bin"].mtimeSec, big.st_mtim.tv_sec);
+    EXPECT_EQ(o.nodes[tmp / "big.bin"].mtimeNsec, big.st_mtim.tv_nsec);
     for (const std::string name : {"below.bin", "small.txt", "link-to-big", "dangling"}) {
         EXPECT_FALSE(o.nodes.contains(tmp / name)) << name;
     }
@@ -166,10 +166,16 @@ TEST(DiskScannerTest, FoldersWithoutPermissionAsAnotherUser) {
         bool unenterable;    // listed, its entries not examined
         std::int64_t errors; // the folder itself, or each of its two entries that cannot be examined
     };
-    // The folder belongs to root: 0700 is another user's private folder.
+    // As root the folder stays root's and the scan runs as another account, so 0700 is another
+    // user's private folder; as any other account the folder is its own, and only the rows whose
+    // owner bits shut it out hold.
+    const bool asRoot = ::getuid() == 0;
     for (const Row row : {Row{0000, true, false, 1}, Row{0311, true, false, 1}, Row{0300, true, false, 1},
                           Row{0700, true, false, 1}, Row{0644, false, true, 2}}) {
         SCOPED_TRACE(row.mode);
+        if (!asRoot && row.mode == 0700) {
+            continue;
+        }
         TempDir tmp;
         ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
         writeFile(tmp / "shut/a.bin", bytes(8192));
@@ -194,6 +200,9 @@ TEST(DiskScannerTest, FoldersWithoutPermissionAsAnotherUser) {
         EXPECT_EQ(o.reports[0].dirs, 3);
         EXPECT_EQ(o.reports[0].errors, row.errors);
         EXPECT_EQ(o.reports[0].unreadableDirs, 1);
+    }
+    if (!asRoot) {
+        GTEST_SKIP() << "another account's private folder (mode 0700) needs root to scan it as another account";
     }
 }
 

@@ -1,10 +1,13 @@
 // What the duplicate finder reads, and when: changed, cloud-drive and cut-off files, the tree
 // under its guard, cancellation between the stages, and fewer hashing threads than wanted.
 
+#include "engine/DiskScanner.h"
 #include "engine/DuplicateFinder.h"
+#include "platform/FileDescriptor.h"
 #include "platform/WorkerThreads.h"
 
 #include "DuplicateFinderTestSupport.h"
+#include "FolderChain.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <fcntl.h>
 #include <functional>
@@ -127,6 +131,45 @@ TEST(DuplicateFinder, NeverOpensFilesUnderCloudDrives) {
 }
 
 // A node cut off from its tree has only its bare name, which would name some other file.
+// Copies whose paths are longer than the kernel takes in one call (deep in a chain of folders) are
+// read as the scan reached them, in every stage: a short and a long file, each with a copy at the top.
+TEST(DuplicateFinder, ReadsCopiesPastThePathLengthLimit) {
+    constexpr int kDepth = 2100; // "/d" a level: past PATH_MAX whatever the temporary folder
+    test::TempDir dir;
+    const std::string base = dir.path();
+    const std::string small = content(20'000, 5);
+    const std::string large = content(300'000, 6);
+    test::writeFile(dir / "small", small);
+    test::writeFile(dir / "large", large);
+    const test::FolderChain chain(base, kDepth, kDepth + 1);
+    std::string deep = base;
+    FileDescriptor level(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int i = 0; i < kDepth && level.valid(); ++i) {
+        level.reset(::openat(level.get(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        deep += "/d";
+        if (i >= kDepth - 2) { // the chain removes every "f.bin" it holds
+            const std::string& bytes = i == kDepth - 1 ? large : small;
+            const FileDescriptor file(::openat(level.get(), "f.bin", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+            ASSERT_EQ(::write(file.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        }
+    }
+    ASSERT_TRUE(level.valid());
+    ASSERT_GT(deep.size(), static_cast<std::size_t>(PATH_MAX));
+
+    ScanCancellation token;
+    const auto root = DiskScanner::scan(base, 0, token, [](const ScanProgress&) {});
+    ASSERT_NE(root, nullptr);
+    std::set<std::vector<std::string>> found;
+    for (const auto& group : runFinder(root, 1).groups) {
+        std::vector<std::string> paths = pathsOf(group);
+        std::sort(paths.begin(), paths.end());
+        found.insert(paths);
+    }
+    const std::string upper = deep.substr(0, deep.size() - 2);
+    EXPECT_EQ(found, (std::set<std::vector<std::string>>{{deep + "/f.bin", dir / "large"},
+                                                         {upper + "/f.bin", dir / "small"}}));
+}
+
 TEST(DuplicateFinder, IgnoresNodesWithoutAnAbsolutePath) {
     test::TempDir dir;
     const std::string same = content(70'000, 6);

@@ -43,7 +43,9 @@ inline std::string bytes(std::size_t n) {
 struct Facts {
     bool isDirectory = false;
     std::int64_t size = 0, logicalSize = 0, fileCount = 0, dirCount = 0, ownSize = 0, ownFileCount = 0,
-                 smallFileBytes = 0, smallFileCount = 0, children = 0, mtimeNs = 0;
+                 smallFileBytes = 0, smallFileCount = 0, children = 0;
+    // The modification time as stat gives it; nanoseconds -1 for none.
+    std::int64_t mtimeSec = 0, mtimeNsec = -1;
     bool isUnreadable = false, isPackage = false, isUnenterable = false, holdsUnreadContent = false;
     std::uint64_t device = 0, inode = 0;
 };
@@ -68,13 +70,10 @@ inline std::string serialize(const FileNode::Ptr& root, const std::vector<ScanPr
     while (!stack.empty()) {
         auto n = stack.back();
         stack.pop_back();
-        long long mtime =
-            n->modifiedAt
-                ? std::chrono::duration_cast<std::chrono::nanoseconds>(n->modifiedAt->time_since_epoch()).count()
-                : 0;
         out << n->isDirectory << ' ' << n->size << ' ' << n->logicalSize << ' ' << n->fileCount << ' ' << n->dirCount
             << ' ' << n->ownSize << ' ' << n->ownFileCount << ' ' << n->smallFileBytes << ' ' << n->smallFileCount
-            << ' ' << n->children.size() << ' ' << mtime << ' ' << n->isUnreadable << ' ' << n->isPackage << ' '
+            << ' ' << n->children.size() << ' ' << (n->modifiedAt ? n->modifiedAt->seconds : 0) << ' '
+            << (n->modifiedAt ? n->modifiedAt->nanoseconds : -1) << ' ' << n->isUnreadable << ' ' << n->isPackage << ' '
             << n->isUnenterable << ' ' << n->holdsUnreadContent << ' ' << n->device << ' ' << n->inode << ' '
             << n->path() << '\n';
         for (const auto& c : n->children) {
@@ -104,8 +103,8 @@ inline ScanOutcome deserialize(const std::string& text) {
     }
     Facts f;
     while (in >> f.isDirectory >> f.size >> f.logicalSize >> f.fileCount >> f.dirCount >> f.ownSize >> f.ownFileCount >>
-           f.smallFileBytes >> f.smallFileCount >> f.children >> f.mtimeNs >> f.isUnreadable >> f.isPackage >>
-           f.isUnenterable >> f.holdsUnreadContent >> f.device >> f.inode) {
+           f.smallFileBytes >> f.smallFileCount >> f.children >> f.mtimeSec >> f.mtimeNsec >> f.isUnreadable >>
+           f.isPackage >> f.isUnenterable >> f.holdsUnreadContent >> f.device >> f.inode) {
         in.get();
         std::string path;
         std::getline(in, path);
@@ -140,9 +139,8 @@ inline FileNode::Ptr treeOf(const ScanOutcome& scanned) {
             node->isPackage = f.isPackage;
         } else {
             std::optional<FileNode::TimePoint> modified;
-            if (f.mtimeNs != 0) {
-                modified = FileNode::TimePoint(
-                    std::chrono::duration_cast<FileNode::TimePoint::duration>(std::chrono::nanoseconds(f.mtimeNs)));
+            if (f.mtimeNsec >= 0) {
+                modified = FileNode::TimePoint(f.mtimeSec, f.mtimeNsec);
             }
             node = FileNode::makeFile(name, f.size, f.logicalSize, modified);
         }

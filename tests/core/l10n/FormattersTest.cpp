@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -133,8 +135,15 @@ TEST(FormattersTest, DurationsFollowTheInterfaceLanguage) {
 }
 
 TEST(FormattersTest, DatesInTheInterfaceLanguagesMediumStyle) {
-    // 2024-06-05 11:00 UTC: the same day in nearly every time zone.
-    const std::chrono::system_clock::time_point when{std::chrono::seconds(1'717'585'200)};
+    // Noon of 2024-06-05 where the test runs: dates are the user's, in the user's time zone, and no
+    // one instant falls on the same day from UTC-12 to UTC+14.
+    std::tm noon{};
+    noon.tm_year = 2024 - 1900;
+    noon.tm_mon = 5;
+    noon.tm_mday = 5;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    const std::chrono::system_clock::time_point when = std::chrono::system_clock::from_time_t(std::mktime(&noon));
     const std::pair<const char*, const char*> cases[] = {
         {"en", "Jun 5, 2024"}, {"zh-Hans", "2024年6月5日"}, {"zh-Hant", "2024年6月5日"},
         {"de", "05.06.2024"},  {"ja", "2024/06/05"},        {"en", "Jun 5, 2024"},
@@ -144,6 +153,57 @@ TEST(FormattersTest, DatesInTheInterfaceLanguagesMediumStyle) {
         UserDefaults::standard().set("appLanguage", language);
         EXPECT_EQ(formattedDate(when), text) << language;
     }
+}
+
+// Noon, local time, of a day of the Gregorian calendar (counted back past 1582), as seconds since
+// 1970: the day whatever the time zone.
+std::int64_t localNoon(std::int64_t year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const std::int64_t days = era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
+    const std::int64_t noon = days * 86'400 + 43'200;
+    const std::time_t probe = noon;
+    struct tm local {};
+    return ::localtime_r(&probe, &local) != nullptr ? noon - local.tm_gmtoff : noon;
+}
+
+TEST(FormattersTest, DatesOfEveryYearAFileSystemStores) {
+    struct Case {
+        const char* language;
+        std::int64_t year;
+        unsigned month;
+        unsigned day;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"en", 2263, 6, 12, "Jun 12, 2263"},
+        {"zh-Hans", 2400, 1, 1, "2400年1月1日"},
+        {"de", 1600, 3, 1, "01.03.1600"},
+        {"ja", 1500, 6, 1, "1500/06/01"},     // the Julian calendar would say 05/22
+        {"en", 1582, 10, 10, "Oct 10, 1582"}, // a day the switch to the Gregorian calendar skipped
+        {"en", 1, 1, 1, "Jan 1, 1"},
+        {"en", 0, 7, 1, "Jul 1, 0"}, // 1 BC, as stat counts it
+        {"zh-Hans", -43, 3, 15, "-43年3月15日"},
+        {"de", -43, 3, 15, "15.03.-43"},
+        {"en", 12'345, 7, 1, "Jul 1, 12345"},
+        {"en", 200'000'000'000, 7, 1, "Jul 1, 200000000000"}, // farther than the calendar counts
+        {"zh-Hant", -200'000'000'000, 7, 1, "-200000000000年7月1日"},
+    };
+    test::FreshDefaults fresh;
+    for (const auto& c : cases) {
+        UserDefaults::standard().set("appLanguage", c.language);
+        EXPECT_EQ(formattedDate(FileTime(localNoon(c.year, c.month, c.day), 0)), c.text) << c.language << " " << c.year;
+    }
+    // The first and the last second there are: their years, whatever the time zone's day.
+    UserDefaults::standard().set("appLanguage", "en");
+    EXPECT_NE(formattedDate(FileTime(std::numeric_limits<std::int64_t>::max(), 999'999'999)).find("292277026596"),
+              std::string::npos);
+    EXPECT_NE(formattedDate(FileTime(std::numeric_limits<std::int64_t>::min(), 0)).find("-292277022657"),
+              std::string::npos);
+    // After a far date the language's own pattern is back.
+    EXPECT_EQ(formattedDate(FileTime(localNoon(2024, 6, 5), 0)), "Jun 5, 2024");
 }
 
 TEST(FormattersTest, DurationsOfNonFiniteValuesStayReadable) {

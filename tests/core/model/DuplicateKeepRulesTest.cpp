@@ -227,24 +227,69 @@ TEST(KeepRulesTest, WastedBytesAreWhatDeletingAllButTheKeptCopyFrees) {
 
 // The card's figure follows the copy left unticked, wherever the badge went by hand: the figure is
 // what deleting every other copy frees, so a badge moved onto the copy the others' blocks make
-// worth keeping leaves only what the others free. With no badge, the rule's copy counts.
+// worth keeping leaves only what the others free. With two or more unticked, the rule's copy
+// counts; with none left (a copy in the Trash is none), what the ticked copies free.
 TEST(KeepRulesTest, TheFigureToFreeFollowsTheBadge) {
     auto g = group({{"/d/a.bin", year(2020)}, {"/d/b.bin", year(2021)}, {"/d/c.bin", year(2022)}});
-    // a's blocks are kept by a name of it outside the group: deleting it frees nothing.
-    g.freed = {0, 3'000'000, 3'000'000};
+    // a is a sparse copy: deleting it frees only its few blocks.
+    g.freed = {4'096, 3'000'000, 3'000'000};
+    auto trashed = g;
+    trashed.refusals = {{"in the Trash", true}, {}, {}};
+    auto guarded = g;
+    guarded.refusals = {{}, {}, {"protected", false}};
     const struct {
         const char* name;
+        const ListedDuplicateGroup& group;
         PathSet ticked;
         std::int64_t wasted;
+        bool noCopyLeft;
     } cases[] = {
-        {"the rule's copy (a) kept", {"/d/b.bin", "/d/c.bin"}, 6'000'000},
-        {"badge moved to b", {"/d/a.bin", "/d/c.bin"}, 3'000'000},
-        {"badge moved to c", {"/d/a.bin", "/d/b.bin"}, 3'000'000},
-        {"two unticked: the rule's copy", {"/d/c.bin"}, 6'000'000},
-        {"all ticked: the rule's copy", {"/d/a.bin", "/d/b.bin", "/d/c.bin"}, 6'000'000},
+        {"the rule's copy (a) kept", g, {"/d/b.bin", "/d/c.bin"}, 6'000'000, false},
+        {"badge moved to b", g, {"/d/a.bin", "/d/c.bin"}, 3'004'096, false},
+        {"badge moved to c", g, {"/d/a.bin", "/d/b.bin"}, 3'004'096, false},
+        {"two unticked: the rule's copy", g, {"/d/c.bin"}, 6'000'000, false},
+        {"none ticked: the rule's copy", g, {}, 6'000'000, false},
+        {"all ticked: what they free", g, {"/d/a.bin", "/d/b.bin", "/d/c.bin"}, 6'004'096, true},
+        {"a tick no group holds", g, {"/d/a.bin", "/d/b.bin", "/e/c.bin"}, 3'004'096, false},
+        {"every copy outside the Trash ticked", trashed, {"/d/b.bin", "/d/c.bin"}, 6'000'000, true},
+        {"one outside the Trash left: the badge", trashed, {"/d/c.bin"}, 3'000'000, false},
+        {"every copy but the protected one ticked", guarded, {"/d/a.bin", "/d/b.bin"}, 3'004'096, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DuplicateKeepRules::wastedBytes(g, KeepStrategy::oldest, c.ticked), c.wasted) << c.name;
+        EXPECT_EQ(DuplicateKeepRules::wastedBytes(c.group, KeepStrategy::oldest, c.ticked), c.wasted) << c.name;
+        EXPECT_EQ(DuplicateKeepRules::noCopyLeft(c.group, c.ticked), c.noCopyLeft) << c.name;
+    }
+}
+
+// A move leaves a group without a copy outside the Trash when every copy is ticked or already in
+// it, unless another name of a ticked copy, outside the Trash, still holds the content.
+TEST(KeepRulesTest, AGroupKeepsNoCopyOutsideTheTrashOnlyWhenNothingHoldsItsContent) {
+    auto g = group({{"/d/a.bin", year(2020)}, {"/d/b.bin", year(2021)}});
+    auto trashed = g;
+    trashed.refusals = {{"in the Trash", true}, {}};
+    auto guarded = g;
+    guarded.refusals = {{"protected", false}, {}};
+    auto allTrashed = g;
+    allTrashed.refusals = {{"in the Trash", true}, {"in the Trash", true}};
+    // b has another name outside the Trash: moving it there frees nothing once the Trash is emptied.
+    auto linked = g;
+    linked.freedByTrash = {1'500'000, 0};
+    const struct {
+        const char* name;
+        const ListedDuplicateGroup& group;
+        PathSet ticked;
+        bool lost;
+    } cases[] = {
+        {"both ticked", g, {"/d/a.bin", "/d/b.bin"}, true},
+        {"one left", g, {"/d/b.bin"}, false},
+        {"the other copy already in the Trash", trashed, {"/d/b.bin"}, true},
+        {"a protected copy stays", guarded, {"/d/b.bin"}, false},
+        {"every copy in the Trash, nothing moved", allTrashed, {}, false},
+        {"another name of a ticked copy holds it", linked, {"/d/a.bin", "/d/b.bin"}, false},
+        {"nothing ticked", g, {}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DuplicateKeepRules::keepsNoCopyOutsideTrash(c.group, c.ticked), c.lost) << c.name;
     }
 }
 

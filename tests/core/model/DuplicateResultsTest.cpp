@@ -1,5 +1,6 @@
 #include "model/DuplicateResults.h"
 #include "l10n/L10n.h"
+#include "model/DuplicatePlanCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -193,8 +194,9 @@ TEST(DuplicateResultsTest, TicksFollowTheRuleAndTheButtons) {
     expectCountsAgree(r, "none");
 }
 
-// The summary's figure to free is what the groups waste under the rule; the promise (the footer,
-// the alert) is what the ticked copies free.
+// The summary's figure to free is what the groups waste under the rule, and the promise (the
+// footer, the alert) what the ticked copies free; a group with no copy left unticked keeps none,
+// so its card says what its ticked copies free, as the promise does.
 TEST(DuplicateResultsTest, TheFigureToFreeFollowsTheRuleAndThePromiseTheTicks) {
     const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}, {"d", 3'000'000}, {"e", 3'000'000}});
     DuplicateResults r;
@@ -209,11 +211,15 @@ TEST(DuplicateResultsTest, TheFigureToFreeFollowsTheRuleAndThePromiseTheTicks) {
     for (const char* path : {"/data/a", "/data/b", "/data/c"}) {
         r.toggle(path);
     }
-    EXPECT_EQ(r.totalWasted(), wasted) << "a group ticked whole wastes no more";
+    EXPECT_EQ(r.totalWasted(), 3 * 2'000'000 + 3'000'000) << "a group ticked whole: what its copies free";
     EXPECT_EQ(r.selectedBytes(), 3 * 2'000'000);
+    EXPECT_EQ(r.groupsLeftOnlyInTrash(), 1u);
     r.chooseStrategy(KeepStrategy::manual);
-    EXPECT_EQ(r.totalWasted(), wasted);
+    EXPECT_EQ(r.totalWasted(), 3 * 2'000'000 + 3'000'000);
     expectCountsAgree(r, "a group ticked whole");
+    r.toggle("/data/b");
+    EXPECT_EQ(r.totalWasted(), wasted) << "b left: the badge's copy is kept";
+    EXPECT_EQ(r.groupsLeftOnlyInTrash(), 0u);
 }
 
 // A copy the deletion refuses is never ticked, by a rule or by hand, and no figure counts it. In
@@ -228,19 +234,22 @@ TEST(DuplicateResultsTest, ACopyTheDeletionRefusesIsNeitherTickedNorPromised) {
         std::int64_t wasted;
         PathSet tickedWhole; // every copy the deletion takes ticked by hand
         SelectionRisk risk;
+        std::size_t leftOnlyInTrash;
     } cases[] = {
         {"in the Trash",
          {"in the Trash", true},
          {"/data/c"},
          2'000'000,
          {"/data/b", "/data/c"},
-         SelectionRisk::warning},
+         SelectionRisk::warning,
+         1},
         {"protected",
          {"protected", false},
          {"/data/b", "/data/c"},
          4'000'000,
          {"/data/b", "/data/c"},
-         SelectionRisk::positive},
+         SelectionRisk::positive,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,6 +273,8 @@ TEST(DuplicateResultsTest, ACopyTheDeletionRefusesIsNeitherTickedNorPromised) {
             r.toggle(path);
         }
         EXPECT_EQ(r.risk(), c.risk) << "whether a copy would stay";
+        EXPECT_EQ(r.groupsLeftOnlyInTrash(), c.leftOnlyInTrash);
+        EXPECT_EQ(r.totalWasted(), 4'000'000) << "what the copies ticked free";
         expectCountsAgree(r, "every copy the deletion takes ticked");
     }
 }
@@ -407,7 +418,7 @@ TEST(DuplicateResultsTest, ANameStandingInTakesOnlyTheChangeTimeOfNow) {
 // A deletion takes a group's ticked copies only while one of the copies it keeps, and every
 // ticked copy, is still the file the search found.
 TEST(DuplicateResultsTest, ADeletionTakesOnlyGroupsWhoseCopiesAreAsFound) {
-    using Refusal = DuplicateResults::Refusal;
+    using Refusal = DuplicatePlanCheck::Refusal;
     const auto root = tree({{"a", 2'000'000}, {"b", 2'000'000}, {"c", 2'000'000}, {"d", 3'000'000}, {"e", 3'000'000}});
     const auto stamp = [](std::uint64_t inode) {
         return FileStamp{{7, inode}, 1000, 1'600'000'000'000'000'000, 1'600'000'000'000'000'000};
@@ -531,7 +542,7 @@ TEST(DuplicateResultsTest, ADeletionTakesOnlyGroupsWhoseCopiesAreAsFound) {
         }
         r.toggle("/data/e");
         const auto plan = r.planDeletion();
-        const auto refusals = DuplicateResults::checkPlan(
+        const auto refusals = DuplicatePlanCheck::check(
                                   plan,
                                   [&](const std::string& path, bool* exists) -> std::optional<FileStamp> {
                                       for (const Now& now : c.changed) {

@@ -126,6 +126,25 @@ TEST(LargeFileListTest, WaitsWhileTheTreeIsBeingChanged) {
     EXPECT_EQ(LargeFileList::collect(s.root, 0, &guard).size(), 6u);
 }
 
+// A collection nobody will show (the page went, the program is ending) stops judging the files,
+// which reads the disk for each, rather than holding the program's end until the last one.
+TEST(LargeFileListTest, AStoppedCollectionEndsWithoutJudgingTheRest) {
+    Sample s;
+    ScanCancellation stop;
+    int judged = 0;
+    const auto judge = [&](const std::string&) -> std::optional<std::string> {
+        if (++judged == 2) {
+            stop.cancel();
+        }
+        return std::nullopt;
+    };
+    EXPECT_TRUE(LargeFileList::collect(s.root, 0, nullptr, judge, &stop).empty());
+    EXPECT_EQ(judged, 2);
+    judged = 0;
+    EXPECT_TRUE(LargeFileList::collect(s.root, 0, nullptr, judge, &stop).empty()) << "stopped before it began";
+    EXPECT_EQ(judged, 0);
+}
+
 TEST(LargeFileListTest, SearchTrimsIgnoresCaseAndLooksInThePath) {
     Sample s;
     const auto list = LargeFileList::collect(s.root, 0);

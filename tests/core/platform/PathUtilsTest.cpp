@@ -77,6 +77,15 @@ TEST(PathUtilsTest, StandardizeIsLexical) {
         {".", "."},
         {"", ""},
         {"/Users/me/../../System/x", "/System/x"},
+        // Already standard, left as they are; the last part decides as much as any other.
+        {"/a/b", "/a/b"},
+        {"a/b", "a/b"},
+        {"a", "a"},
+        {"/a/b.", "/a/b."},
+        {"/a/..b", "/a/..b"},
+        {"/a/b/.", "/a/b"},
+        {"/a/b/", "/a/b"},
+        {"a/", "a"},
     };
     for (const auto& [in, out] : cases) {
         EXPECT_EQ(PathUtils::standardize(in), out) << in;

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "TrashMounts.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,19 +39,6 @@ std::string readFile(const std::string& path) {
     std::stringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
-}
-
-std::string percentDecoded(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 std::string nameOf(const std::string& path) {
@@ -90,7 +79,7 @@ TEST_F(TrashTest, InfoFileRecordsTheOriginalBytes) {
     EXPECT_EQ(header, "[Trash Info]");
     ASSERT_EQ(pathLine.rfind("Path=", 0), 0u);
     EXPECT_EQ(pathLine.find_first_of(" \n\"'\xff"), std::string::npos); // every odd byte is escaped
-    EXPECT_EQ(percentDecoded(pathLine.substr(5)), original);
+    EXPECT_EQ(test::percentDecoded(pathLine.substr(5)), original);
     ASSERT_EQ(dateLine.rfind("DeletionDate=", 0), 0u);
     const std::string date = dateLine.substr(13);
     ASSERT_EQ(date.size(), 19u); // YYYY-MM-DDThh:mm:ss
@@ -225,6 +214,62 @@ TEST(TrashOtherDeviceTest, ItemOnAnotherDeviceGoesToItsTopDirectoryTrash) {
         ::unlink(result.trashedPath.c_str());
         ::unlink(Trash::infoFileFor(result.trashedPath).c_str());
     }
+    if (madeTopTrash) {
+        std::filesystem::remove_all(topTrash, ec);
+    }
+    std::filesystem::remove_all(shmDir, ec);
+}
+
+// An item deeper than a path the kernel takes at once, on another device than the home trash,
+// goes to the Trash at the top of its own device, its place there recorded relative to that top.
+TEST(TrashOtherDeviceTest, AnItemPastThePathLimitGoesToItsTopDirectoryTrash) {
+    TempDir home{"qnt-trash-home-"};
+    struct stat shm {
+    }, tmp{};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(home.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev ||
+        ::access("/dev/shm", W_OK) != 0) {
+        GTEST_SKIP() << "no writable second file system at /dev/shm";
+    }
+    std::string shmDir = "/dev/shm/qnt-trash-XXXXXX";
+    ASSERT_NE(::mkdtemp(shmDir.data()), nullptr);
+    const std::string topTrash = "/dev/shm/.Trash-" + std::to_string(::getuid());
+    const bool madeTopTrash = !exists(topTrash);
+    // Levels held open so that they can be removed from the bottom up, none by its long path.
+    std::vector<FileDescriptor> levels;
+    levels.emplace_back(::open(shmDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string name(200, 'n');
+    std::string relative;
+    // Deep enough that the folder above the item's is past the limit too.
+    while (shmDir.size() + relative.size() < PATH_MAX + name.size() + 1) {
+        ASSERT_EQ(::mkdirat(levels.back().get(), name.c_str(), 0700), 0);
+        levels.emplace_back(::openat(levels.back().get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(levels.back().valid());
+        relative += "/" + name;
+    }
+    {
+        const FileDescriptor item(::openat(levels.back().get(), "item.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_EQ(::write(item.get(), "deep", 4), 4);
+    }
+
+    const TrashResult result = Trash::moveToTrash(shmDir + relative + "/item.txt", home / "Trash");
+    EXPECT_TRUE(result.success) << result.error;
+    EXPECT_EQ(result.trashedPath.rfind(topTrash + "/files/item", 0), 0u) << result.trashedPath;
+    EXPECT_EQ(readFile(result.trashedPath), "deep");
+    EXPECT_NE(readFile(Trash::infoFileFor(result.trashedPath))
+                  .find("\nPath=" + shmDir.substr(std::string("/dev/shm/").size()) + relative + "/item.txt\n"),
+              std::string::npos);
+    EXPECT_FALSE(exists(home / "Trash/files"));
+
+    if (result.success) {
+        ::unlink(result.trashedPath.c_str());
+        ::unlink(Trash::infoFileFor(result.trashedPath).c_str());
+    }
+    ::unlinkat(levels.back().get(), "item.txt", 0);
+    for (std::size_t i = levels.size() - 1; i > 0; --i) {
+        levels.pop_back();
+        ::unlinkat(levels.back().get(), name.c_str(), AT_REMOVEDIR);
+    }
+    std::error_code ec;
     if (madeTopTrash) {
         std::filesystem::remove_all(topTrash, ec);
     }

@@ -28,6 +28,14 @@ TEST(UserDatabaseTest, CurrentAccount) {
 }
 
 TEST(RealHomeDirectoryTest, ComesFromTheUserDatabaseNotFromHome) {
+    const std::string own = test::runAsUser(::getuid(), [] {
+        setenv("HOME", "/tmp/container", 1);
+        return BookmarkStore::realHomeDirectory();
+    });
+    EXPECT_EQ(own, getpwuid(getuid())->pw_dir);
+    if (getuid() != 0) {
+        GTEST_SKIP() << "taking on the account nobody, whose home lies outside /Users and /home, needs root";
+    }
     // As "nobody", whose home lies outside /Users and /home, with a misleading $HOME.
     const std::string home = test::runUnprivileged([] {
         setenv("HOME", "/tmp/container", 1);
@@ -36,7 +44,6 @@ TEST(RealHomeDirectoryTest, ComesFromTheUserDatabaseNotFromHome) {
     const passwd* nobody = getpwuid(65534);
     ASSERT_NE(nobody, nullptr);
     EXPECT_EQ(home, nobody->pw_dir);
-    EXPECT_EQ(BookmarkStore::realHomeDirectory(), getpwuid(getuid())->pw_dir);
 }
 
 TEST(RealHomeDirectoryTest, AccountWithoutEntryFallsBackToUsersFolder) {

@@ -15,7 +15,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -251,9 +254,12 @@ TEST(UserDefaultsTest, AFileThatCannotBeReadIsKeptAsideBeforeAnyWrite) {
         const std::string aside = asideName(row.olderAside + 1);
         std::string seen;
         if (row.unreadable) {
+            // Root reads any file: as root the folder and file are handed to the account it takes on.
             ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-            ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
-            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+            if (::getuid() == 0) {
+                ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+                ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+            }
             ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
             seen = test::runUnprivileged([&] {
                 UserDefaults defaults(path);
@@ -580,6 +586,84 @@ TEST(UserDefaultsTest, StandardStoreFollowsXdgConfigHome) {
     EXPECT_EQ(UserDefaults::standard().filePath(), fresh.filePath());
     UserDefaults::standard().set("probe", 1);
     EXPECT_TRUE(PropertyList::readFile(fresh.filePath()));
+}
+
+} // namespace
+} // namespace qnt
+
+namespace qnt {
+namespace {
+
+// A change that cannot be written is reported with what refused it and why, once while that
+// lasts: a write that goes through (taking the waiting changes along) ends it, and the next
+// failure is reported again. Run as an account that the folder's mode binds (root is not).
+TEST(UserDefaultsTest, AWriteThatFailsIsReportedOnceWithItsCause) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string folder = dir / "settings";
+    const std::string path = folder + "/defaults.plist";
+    struct Row {
+        std::string what;
+        std::function<void()> block;
+        std::function<void()> unblock;
+        UserDefaults::WriteFailure failure;
+    };
+    const std::vector<Row> rows{
+        {"the settings folder is read-only",
+         [&] { ::chmod(folder.c_str(), 0555); },
+         [&] { ::chmod(folder.c_str(), 0755); },
+         {folder, std::strerror(EACCES)}},
+        {"a file where the settings folder goes",
+         [&] {
+             fs::remove_all(folder);
+             std::ofstream(folder) << "x";
+         },
+         [&] { fs::remove(folder); },
+         {folder, std::strerror(ENOTDIR)}},
+        {"a folder at the settings path",
+         [&] {
+             fs::remove(path);
+             fs::create_directories(path);
+         },
+         [&] { fs::remove(path); },
+         {path, "is a folder"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string seen = test::runUnprivileged([&] {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+            fs::create_directories(folder);
+            std::vector<UserDefaults::WriteFailure> reports;
+            UserDefaults defaults(path);
+            defaults.setWriteFailureHandler([&](const UserDefaults::WriteFailure& f) { reports.push_back(f); });
+            std::string text;
+            const auto note = [&](const std::string& step) {
+                text += step + ":";
+                for (const auto& report : reports) {
+                    text += " " + report.path + " (" + report.reason + ")";
+                }
+                text += "\n";
+            };
+            row.block();
+            defaults.set("a", 1);
+            defaults.set("b", 2);
+            note("blocked");
+            row.unblock();
+            defaults.set("c", 3);
+            const UserDefaults written(path);
+            text +=
+                "written: " + std::to_string(written.integer("a") + written.integer("b") + written.integer("c")) + "\n";
+            row.block();
+            defaults.set("d", 4);
+            note("blocked again");
+            row.unblock();
+            return text;
+        });
+        const std::string once = " " + row.failure.path + " (" + row.failure.reason + ")";
+        EXPECT_EQ(seen, "blocked:" + once + "\nwritten: 6\nblocked again:" + once + once + "\n");
+    }
 }
 
 } // namespace

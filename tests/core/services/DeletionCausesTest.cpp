@@ -1,5 +1,5 @@
 // A failed deletion names its real cause: which Trash folder and why, a full disk, a file marked
-// immutable or append-only, a path too long; the item is left as it was.
+// immutable or append-only; the item is left as it was.
 #include "DeletionTestSupport.h"
 #include "l10n/L10n.h"
 #include "platform/FileDescriptor.h"
@@ -92,7 +92,8 @@ TEST_F(DeletionFixture, EachTrashFailureNamesTheTrashAndWhy) {
         std::function<void()> prepare;
         std::string expected;
         std::optional<std::string> dataHome; // XDG_DATA_HOME, with the home trash taken from it
-        bool asNobody = false;
+        bool asNobody = false;               // as root; else the account's own mode bits shut it out
+        bool needsRoot = false;              // to give a folder to another account
     };
     const std::vector<Row> rows{
         {"the data folder is a file", [&] { writeFile(dir / "data-file", "x"); },
@@ -112,19 +113,26 @@ TEST_F(DeletionFixture, EachTrashFailureNamesTheTrashAndWhy) {
              test::makeDirs(trash + "/info");
              ASSERT_EQ(::chown((trash + "/info").c_str(), 65534, 65534), 0);
          },
-         trashText(notOurs, trash + "/info"), std::nullopt, false},
+         trashText(notOurs, trash + "/info"), std::nullopt, false, true},
         {"files cannot be written to",
          [&] {
              test::makeDirs(trash + "/files");
-             ASSERT_EQ(Process::run({"/bin/chown", "-R", "65534:65534", trash}).exitStatus, 0);
+             if (::getuid() == 0) {
+                 ASSERT_EQ(Process::run({"/bin/chown", "-R", "65534:65534", trash}).exitStatus, 0);
+             }
              ASSERT_EQ(::chmod((trash + "/files").c_str(), 0500), 0);
          },
          trashText(notWritable, trash + "/files"), std::nullopt, true},
     };
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
+    std::vector<std::string> needRoot;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        if (row.needsRoot && ::getuid() != 0) {
+            needRoot.push_back(row.what);
+            continue;
+        }
         std::error_code ignored;
         std::filesystem::remove_all(trash, ignored);
         std::filesystem::remove_all(elsewhere, ignored);
@@ -139,6 +147,9 @@ TEST_F(DeletionFixture, EachTrashFailureNamesTheTrashAndWhy) {
         EXPECT_EQ(snapshot(home).at("file.txt"), "file:file");
         EXPECT_FALSE(holdsARecord(dir.path()));
         EXPECT_TRUE(snapshot(elsewhere).empty());
+    }
+    if (!needRoot.empty()) {
+        GTEST_SKIP() << "needs root to give a folder to another account: " << needRoot.front();
     }
 }
 
@@ -267,32 +278,6 @@ TEST_F(DeletionFixture, AReadOnlyMountIsNamedWhereItsDiskIsWritable) {
         EXPECT_EQ(snapshot(place),
                   (Tree{{"file.txt", "file:file"}, {"folder", "dir"}, {"folder/inside.txt", "file:inside"}}));
     }
-}
-
-// A path longer than the system takes at once is said to be that, in both modes.
-TEST_F(DeletionFixture, APathTooLongIsSaid) {
-    std::string relative = "long";
-    test::makeDirs(home + "/long");
-    FileDescriptor level(::open((home + "/long").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const std::string name(200, 'n');
-    while (relative.size() < PATH_MAX) {
-        ASSERT_EQ(::mkdirat(level.get(), name.c_str(), 0700), 0);
-        level.reset(::openat(level.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        ASSERT_TRUE(level.valid());
-        relative += "/" + name;
-    }
-    const FileDescriptor file(::openat(level.get(), "x.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-    ASSERT_TRUE(file.valid());
-    for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
-        SCOPED_TRACE(modeName(mode));
-        const DeletionOutcome outcome = run({home + "/" + relative + "/x.txt"}, mode).front();
-        EXPECT_FALSE(outcome.success);
-        EXPECT_EQ(outcome.message, L10n::t("路径超出系统允许的长度，无法删除"));
-    }
-    struct stat st {};
-    EXPECT_EQ(::fstatat(level.get(), "x.txt", &st, AT_SYMLINK_NOFOLLOW), 0);
-    // The chain goes whole, descriptor by descriptor (what cleans the test folder up goes by path).
-    EXPECT_TRUE(run({home + "/long"}, DeletionMode::permanent).front().success);
 }
 
 // A move the file system refuses across its own devices (EXDEV) names what refused it: the item's

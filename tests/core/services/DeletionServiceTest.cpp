@@ -1,6 +1,7 @@
 #include "DeletionTestSupport.h"
 #include "l10n/L10n.h"
 #include "platform/FileDescriptor.h"
+#include "platform/ParentFolder.h"
 #include "platform/PathUtils.h"
 #include "platform/Process.h"
 #include "platform/Trash.h"
@@ -252,8 +253,12 @@ protected:
     void SetUp() override {
         DeletionFixture::SetUp();
         writeFile(home + "/locked/item.txt", "locked");
-        // The deleting account's own file: only the folder stands in its way.
-        ASSERT_EQ(::chown((home + "/locked/item.txt").c_str(), 65534, 65534), 0);
+        // The deleting account's own file: only the folder stands in its way. As root the deletion
+        // runs as another account, and the folder stays root's; else the folder is the account's own
+        // and its mode alone shuts the account out.
+        if (::getuid() == 0) {
+            ASSERT_EQ(::chown((home + "/locked/item.txt").c_str(), 65534, 65534), 0);
+        }
         ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
         ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
         ASSERT_EQ(::chmod((home + "/locked").c_str(), 0555), 0);
@@ -274,17 +279,30 @@ protected:
     }
 
     // The folder that cannot be written is named; only a permanent deletion has an administrator
-    // to turn to.
+    // to turn to. A folder of the deleting account's own only needs its write permission back.
+    const bool asRoot = ::getuid() == 0;
+    const std::string ownFolderText = L10n::format(
+        "文件夹「%@"
+        "」的权限不允许写入，连它的所有者（当前账户）也不能写入，其中的项目无法移动或删除；请先为它加上写入权限",
+        {home + "/locked"});
     const std::string permanentText =
-        L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
-                     {home + "/locked", UserDatabase::accountName(::getuid())});
-    const std::string trashText = L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法移动或删除",
-                                               {home + "/locked", UserDatabase::accountName(::getuid())});
+        asRoot ? L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
+                              {home + "/locked", UserDatabase::accountName(::getuid())})
+               : ownFolderText;
+    const std::string trashText =
+        asRoot ? L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法移动或删除",
+                              {home + "/locked", UserDatabase::accountName(::getuid())})
+               : ownFolderText;
+    static constexpr const char* kFallbackNeedsRoot =
+        "the fallbacks are for a folder of another account, which needs root to make";
 };
 
 TEST_F(PermissionFailureTest, PermanentModeFallsBackToTheAdministrator) {
     const std::string item = home + "/locked/item.txt";
     EXPECT_EQ(runAsOtherUser(DeletionMode::permanent, false, "", false), "failed|" + permanentText + "|-\n");
+    if (!asRoot) {
+        GTEST_SKIP() << kFallbackNeedsRoot;
+    }
     // A cancelled or refused authorisation reports the first error, not the authorisation.
     const std::string refused = runAsOtherUser(DeletionMode::permanent, true, std::nullopt, false);
     EXPECT_EQ(refused.substr(0, refused.find('\n') + 1), "failed|" + permanentText + "|-\n");
@@ -330,6 +348,10 @@ TEST_F(PermissionFailureTest, AdministratorRemovesOnlyInTheCheckedFolder) {
 TEST_F(PermissionFailureTest, TrashModeFallsBackToFinder) {
     const std::string item = home + "/locked/item.txt";
     EXPECT_EQ(runAsOtherUser(DeletionMode::trash, false, std::nullopt, true), "failed|" + trashText + "|-\n");
+    if (!asRoot) {
+        EXPECT_TRUE(exists(item));
+        GTEST_SKIP() << kFallbackNeedsRoot;
+    }
     EXPECT_EQ(runAsOtherUser(DeletionMode::trash, true, std::nullopt, false),
               "failed|" + trashText + "|-\nfinder|" + item + "\n");
     EXPECT_EQ(runAsOtherUser(DeletionMode::trash, true, std::nullopt, true), "ok|-|-\nfinder|" + item + "\n");
@@ -341,6 +363,9 @@ TEST_F(PermissionFailureTest, TrashModeFallsBackToFinder) {
 // sticky bit): no folder is to blame, so the refusal is said plainly, and only a permanent
 // deletion, which has an administrator to turn to, advises one.
 TEST_F(DeletionFixture, APermissionRefusalOffersTheAdministratorOnlyWhereThereIsOne) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to make a file that belongs to another account than the deleting one";
+    }
     writeFile(home + "/sticky/theirs.txt", "theirs");
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
@@ -703,13 +728,82 @@ TEST_F(DeletionFixture, ADeepTreeIsRemovedWithFewDescriptors) {
     EXPECT_TRUE(exists(home + "/keep.txt"));
 }
 
+// A file deeper than a path the kernel takes at once is reached as the scan reached it: judged
+// where it lies (the list of large files asks the same judgement before offering it), moved to the
+// Trash with its whole original place on record, or removed for good.
+TEST_F(DeletionFixture, APathPastTheKernelsLimitIsJudgedAndReached) {
+    std::string relative = "long";
+    test::makeDirs(home + "/long");
+    FileDescriptor level(::open((home + "/long").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string name(200, 'n');
+    while (relative.size() < PATH_MAX) {
+        ASSERT_EQ(::mkdirat(level.get(), name.c_str(), 0700), 0);
+        level.reset(::openat(level.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(level.valid());
+        relative += "/" + name;
+    }
+    for (const char* file : {"x.txt", "y.txt"}) {
+        const FileDescriptor fd(::openat(level.get(), file, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_TRUE(fd.valid());
+        ASSERT_EQ(::write(fd.get(), file, 1), 1);
+    }
+    const auto present = [&](const char* file) {
+        struct stat st {};
+        return ::fstatat(level.get(), file, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    const DeletionService::PlaceJudgement judgement = DeletionService::listJudgement(environment);
+
+    // Inside the Trash's own folders it is refused, by the list and by the deletion alike.
+    test::makeDirs(trash + "/files");
+    ASSERT_EQ(::rename((home + "/long").c_str(), (trash + "/files/long").c_str()), 0);
+    const std::string inTrash = trash + "/files/" + relative + "/x.txt";
+    const std::string trashRefusal = L10n::t("废纸篓自身的文件夹及其中的项目不能在这里删除");
+    EXPECT_EQ(judgement(inTrash).reason, trashRefusal);
+    for (const DeletionMode mode : {DeletionMode::trash, DeletionMode::permanent}) {
+        SCOPED_TRACE(modeName(mode));
+        const DeletionOutcome outcome = run({inTrash}, mode).front();
+        EXPECT_FALSE(outcome.success);
+        EXPECT_EQ(outcome.message, trashRefusal);
+    }
+    EXPECT_TRUE(present("x.txt"));
+    ASSERT_EQ(::rename((trash + "/files/long").c_str(), (home + "/long").c_str()), 0);
+
+    const std::string deep = home + "/" + relative;
+    EXPECT_EQ(judgement(deep + "/x.txt").reason, std::nullopt);
+    const DeletionOutcome trashed = run({deep + "/x.txt"}, DeletionMode::trash).front();
+    EXPECT_TRUE(trashed.success) << trashed.message.value_or("-");
+    EXPECT_EQ(trashed.trashedURL, trash + "/files/x.txt");
+    EXPECT_FALSE(present("x.txt"));
+    EXPECT_EQ(snapshot(trash + "/files"), (Tree{{"x.txt", "file:x"}}));
+    const Tree records = snapshot(trash + "/info");
+    ASSERT_EQ(records.size(), 1u);
+    const std::string record = records.begin()->second;
+    const std::size_t at = record.find("\nPath=");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t end = record.find('\n', at + 1);
+    EXPECT_EQ(test::percentDecoded(record.substr(at + 6, end - at - 6)), realPath(home) + "/" + relative + "/x.txt");
+
+    const DeletionOutcome removed = run({deep + "/y.txt"}, DeletionMode::permanent).front();
+    EXPECT_TRUE(removed.success) << removed.message.value_or("-");
+    EXPECT_FALSE(present("y.txt"));
+    // The chain goes whole, descriptor by descriptor (what cleans the test folder up goes by path).
+    EXPECT_TRUE(run({home + "/long"}, DeletionMode::permanent).front().success);
+}
+
 // When part of a folder cannot be removed, the rest still goes and the outcome says the folder
 // was only partly removed and why; a folder of which nothing could be removed says only why.
 TEST_F(DeletionFixture, APartlyRemovedFolderIsReportedAsSuch) {
-    // The folder this account cannot write to, another account's, is named with its owner.
-    const auto unwritable = [](const std::string& folder) {
-        return L10n::format("当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
-                            {folder, UserDatabase::accountName(0)});
+    // The folder this account cannot write to is named: as root, the deletion runs as another
+    // account and the folder is root's, named as its owner; else the folder is the account's own.
+    const bool asRoot = ::getuid() == 0;
+    const auto unwritable = [asRoot](const std::string& folder) {
+        return asRoot ? L10n::format(
+                            "当前账户不能写入文件夹「%@」（所有者：%@），其中的项目无法删除；请使用管理员权限重试",
+                            {folder, UserDatabase::accountName(0)})
+                      : L10n::format("文件夹「%@"
+                                     "」的权限不允许写入，连它的所有者（当前账户）也不能写入，其中的项目无法移动或删除"
+                                     "；请先为它加上写入权限",
+                                     {folder});
     };
     std::string deepLocked = "tree";
     for (int i = 0; i < 40; ++i) {
@@ -743,9 +837,13 @@ TEST_F(DeletionFixture, APartlyRemovedFolderIsReportedAsSuch) {
         for (const auto& file : row.files) {
             writeFile(holder + "/" + file, std::string(1, PathUtils::lastComponent(file).front()));
         }
-        ASSERT_EQ(Process::run({"/bin/chown", "-R", "65534:65534", holder}).exitStatus, 0);
+        if (asRoot) {
+            ASSERT_EQ(Process::run({"/bin/chown", "-R", "65534:65534", holder}).exitStatus, 0);
+        }
         for (const auto& folder : row.locked) {
-            ASSERT_EQ(::chown((folder == "." ? holder : holder + "/" + folder).c_str(), 0, 0), 0);
+            if (asRoot) {
+                ASSERT_EQ(::chown((folder == "." ? holder : holder + "/" + folder).c_str(), 0, 0), 0);
+            }
             ASSERT_EQ(::chmod((folder == "." ? holder : holder + "/" + folder).c_str(), 0555), 0);
         }
         const std::string named = unwritable(row.locked.front() == "." ? holder : holder + "/" + row.locked.front());

@@ -4,6 +4,7 @@
 
 #include "app/AppState.h"
 #include "l10n/Formatters.h"
+#include "model/DuplicatePlanCheck.h"
 #include "platform/UserDefaults.h"
 #include "services/DeletionService.h"
 #include "views/controls/StyledButton.h"
@@ -337,9 +338,9 @@ TEST_F(DuplicatesTest, CopiesThatCouldNotBeDeletedStayListedAndTicked) {
 // says why; the other group of the same deletion goes.
 TEST_F(DuplicatesTest, AGroupWhoseCopiesChangedSinceTheSearchIsLeftAlone) {
     using Member = std::string CopiesFolder::*;
-    const std::string keptGone = DuplicateResults::refusalText(DuplicateResults::Refusal::keptCopyGone);
-    const std::string keptChanged = DuplicateResults::refusalText(DuplicateResults::Refusal::keptCopyChanged);
-    const std::string copyChanged = DuplicateResults::refusalText(DuplicateResults::Refusal::copyChanged);
+    const std::string keptGone = DuplicatePlanCheck::refusalText(DuplicatePlanCheck::Refusal::keptCopyGone);
+    const std::string keptChanged = DuplicatePlanCheck::refusalText(DuplicatePlanCheck::Refusal::keptCopyChanged);
+    const std::string copyChanged = DuplicatePlanCheck::refusalText(DuplicatePlanCheck::Refusal::copyChanged);
     struct Case {
         const char* name;
         std::function<void(const CopiesFolder&)> change;

@@ -6,6 +6,7 @@
 #include "l10n/Formatters.h"
 #include "platform/FileDescriptor.h"
 #include "platform/UserDefaults.h"
+#include "views/controls/StyledButton.h"
 #include "views/duplicates/DuplicateGroupCard.h"
 #include "views/duplicates/DuplicateGroupsModel.h"
 #include "views/style/Text.h"
@@ -16,12 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QToolButton>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -233,6 +238,140 @@ TEST_F(DuplicatesTest, AnotherNameOfADeletedCopyTakesItsPlace) {
               L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。", {Count::plain(1), formattedBytesShort(blocks)}));
     EXPECT_EQ(model().rowCount(), 0);
     EXPECT_TRUE(fs::exists(disk + "/copy.bin"));
+}
+
+// Every surface of the page that shows a figure, for each way the copies can be ticked: three
+// groups, one of b1 and its copy already in the Trash, one of d1 (another name of it lies outside
+// the scan) and d2, one of c1, c2 and c3. Each card counts what deleting every copy but the one
+// left frees, or the rule's copy while two or more are left, or what the ticked copies free when
+// none is left; the header is the sum of the cards; the footer, the confirmation and the notice
+// after the move say what du finds freed once the moved copies are emptied from the Trash. The
+// confirmation says which groups the move leaves with no copy outside the Trash.
+TEST_F(DuplicatesTest, EverySurfaceAgreesWithWhatTheMoveFreesForEveryPatternOfTicks) {
+    UserDefaults::standard().remove("minFileSizeMB");
+    const std::string b = content(3'000'000, 11);
+    const std::string d = content(5'000'000, 12);
+    const std::string c = content(2'000'000, 13);
+    struct Case {
+        const char* name;
+        std::vector<std::string> ticked; // names under home/
+        std::int64_t bCard, dCard, cCard;
+        std::int64_t freed;   // by moving the ticked copies and emptying them from the Trash
+        std::size_t lost = 0; // groups left with no copy outside the Trash
+    };
+    // The copies' blocks, as the file system keeps them: d1 frees nothing, its other name keeps it.
+    const std::string probe = dir / "probe";
+    test::writeFile(probe + "/b", b);
+    test::writeFile(probe + "/d", d);
+    test::writeFile(probe + "/c", c);
+    const std::int64_t B = allocated(probe + "/b");
+    const std::int64_t D = allocated(probe + "/d");
+    const std::int64_t C = allocated(probe + "/c");
+    const Case cases[] = {
+        {"the rule's ticks", {"d2.bin", "c2.bin", "c3.bin"}, 0, D, 2 * C, D + 2 * C},
+        {"nothing ticked", {}, 0, D, 2 * C, 0},
+        {"every copy that can go",
+         {"b1.bin", "d1.bin", "d2.bin", "c1.bin", "c2.bin", "c3.bin"},
+         B,
+         D,
+         3 * C,
+         B + D + 3 * C,
+         2},
+        {"two copies left in a group", {"d2.bin", "c3.bin"}, 0, D, 2 * C, D + C},
+        {"only the copy another name keeps", {"d1.bin"}, 0, 0, 2 * C, 0},
+        {"both copies of d: its other name still holds it", {"d1.bin", "d2.bin"}, 0, D, 2 * C, D},
+    };
+    showPage();
+    pickSize(0);
+    int index = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string disk = dir / ("ticks" + std::to_string(index));
+        const std::string outside = dir / ("outside" + std::to_string(index++));
+        const std::string home = disk + "/home";
+        const std::string trash = disk + "/data/Trash";
+        const test::ScopedEnvironment trashHere("XDG_DATA_HOME", disk + "/data");
+        test::writeFile(home + "/b1.bin", b);
+        test::writeFile(trash + "/files/b1.bin", b);
+        test::makeDirs(trash + "/info");
+        test::writeFile(home + "/d1.bin", d);
+        test::writeFile(home + "/d2.bin", d);
+        test::makeDirs(outside);
+        ASSERT_EQ(::link((home + "/d1.bin").c_str(), (outside + "/d1.bin").c_str()), 0);
+        std::int64_t day = 1'600'000'000;
+        for (const char* name : {"d1.bin", "d2.bin", "c1.bin", "c2.bin", "c3.bin"}) {
+            if (name[0] == 'c') {
+                test::writeFile(home + "/" + name, c);
+            }
+            setModified(home + "/" + name, day += 86'400);
+        }
+        scan(disk);
+        searchAndWait();
+        ASSERT_EQ(model().rowCount(), 3);
+
+        QTest::mouseClick(part<QToolButton>(page, "selectNoneButton"), Qt::LeftButton);
+        for (int row = 0; row < model().rowCount(); ++row) {
+            const auto paths = groupPaths(static_cast<std::size_t>(row));
+            for (std::size_t file = 0; file < paths.size(); ++file) {
+                const std::string name = fs::path(paths[file]).filename().string();
+                if (paths[file].starts_with(home) &&
+                    std::find(k.ticked.begin(), k.ticked.end(), name) != k.ticked.end()) {
+                    clickTick(row, file);
+                }
+            }
+        }
+        ASSERT_EQ(model().tickedPaths().size(), k.ticked.size());
+
+        // The cards, told apart by their copies' names.
+        std::int64_t cards = 0;
+        for (int row = 0; row < model().rowCount(); ++row) {
+            const ListedDuplicateGroup& group = *model().groupAt(row);
+            const std::string first = fs::path(group.paths.front()).filename().string();
+            const std::int64_t card = first[0] == 'b' ? k.bCard : first[0] == 'd' ? k.dCard : k.cCard;
+            EXPECT_EQ(DuplicateGroupCard::headerWords(group, model().keepStrategy(), model().tickedPaths()).free,
+                      qs(L10n::format("可释放 %@", {formattedBytesShort(card)})))
+                << first;
+            cards += card;
+        }
+        EXPECT_EQ(textOf("wastedLabel"), qs(L10n::format("可释放 %@", {formattedBytesShort(cards)})));
+        const std::string count = std::to_string(k.ticked.size());
+        EXPECT_EQ(textOf("selectedCountLabel"), qs(L10n::format("已选 %@ 个", {count})));
+        EXPECT_EQ(textOf("footerSelectionLabel"),
+                  qs(L10n::format("已选 %@ 个文件 · %@", {count, formattedBytesShort(k.freed)})));
+        if (k.ticked.empty()) {
+            EXPECT_FALSE(part<StyledButton>(page, "trashButton")->isEnabled());
+            continue;
+        }
+
+        std::set<std::string> inTrash;
+        for (const auto& entry : fs::directory_iterator(trash + "/files")) {
+            inTrash.insert(entry.path().filename().string());
+        }
+        // One du over both folders: a file with names in each counts once.
+        const std::int64_t before = test::duBytes(dir.path());
+        trashTicked();
+        EXPECT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
+        // Emptying the Trash of what this move put there.
+        for (const auto& entry : fs::directory_iterator(trash + "/files")) {
+            const std::string name = entry.path().filename().string();
+            if (!inTrash.contains(name)) {
+                fs::remove(entry.path());
+                fs::remove(trash + "/info/" + name + ".trashinfo");
+            }
+        }
+        const std::int64_t freed = before - test::duBytes(dir.path());
+        EXPECT_EQ(freed, k.freed) << "what du says";
+        std::string promise = L10n::format("共 %@ 个文件，%@。可以从废纸篓恢复。", {count, formattedBytesShort(freed)});
+        if (k.lost > 0) {
+            promise += "\n\n" + L10n::format("其中 %@ 组在废纸篓之外不再留有副本，清空废纸篓后将一份不剩。",
+                                             {Count::plain(static_cast<std::int64_t>(k.lost))});
+        }
+        EXPECT_EQ(lastTrashPromise, promise);
+        ASSERT_TRUE(state.toast().has_value());
+        EXPECT_EQ(state.toast()->text,
+                  L10n::format("已移到废纸篓：约 %@，清空废纸篓后释放", {formattedBytesShort(freed)}));
+        EXPECT_TRUE(fs::exists(outside + "/d1.bin"));
+    }
 }
 
 } // namespace

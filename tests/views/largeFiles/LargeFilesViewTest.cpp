@@ -476,6 +476,52 @@ TEST_F(LargeFilesTest, ConfirmationsPromiseWhatTheDeletionFrees) {
     EXPECT_EQ(before - test::duBytes(dir.path()), freed) << "what du says emptying the Trash freed";
 }
 
+// A file ticked from an older list that a newer one refuses (the Trash is now the one the scanned
+// folder holds, so the file lies in it) loses its tick: the bar counts only what can go, Select
+// All ticks every file that can be ticked rather than clearing, and the move takes exactly those.
+TEST_F(LargeFilesTest, ATickANewerListRefusesIsDropped) {
+    const std::string share = scanned + "/share";
+    const std::string parked = share + "/Trash/files/parked.iso";
+    test::writeFile(parked, std::string(600, 'p'));
+    test::makeDirs(share + "/Trash/info");
+    std::optional<test::ScopedEnvironment> dataHome;
+    dataHome.emplace("XDG_DATA_HOME", dir / "elsewhere");
+    scan();
+    auto view = page();
+    ASSERT_TRUE(model(*view).entryAt(rowOf(*view, "parked.iso")).refusal.empty()) << "not yet in the Trash";
+    clickRow(*view, "parked.iso", &LargeFileRow::Geometry::tick);
+    clickRow(*view, "huge.iso", &LargeFileRow::Geometry::tick);
+    ASSERT_EQ(model(*view).listing().selectedFiles().size(), 2u);
+
+    dataHome.reset();
+    dataHome.emplace("XDG_DATA_HOME", share);
+    trash = share + "/Trash";
+    auto* picker = part<SegmentedControl>(*view, "thresholdPicker");
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(3).center().toPoint()); // 500 MB
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loading(*view); }, 10000));
+    ASSERT_EQ(listed(*view), (std::vector<std::string>{"huge.iso", "parked.iso", "undated.iso"}));
+    EXPECT_FALSE(model(*view).entryAt(rowOf(*view, "parked.iso")).refusal.empty());
+    EXPECT_EQ(model(*view).listing().selectedPaths().size(), 1u) << "the refused file's tick is gone";
+    EXPECT_EQ(part<QLabel>(*view, "selectionLabel")->text(),
+              qs(L10n::format("已选 %@ 项 · %@", {"1", formattedBytesShort(1'000'000'000)})));
+
+    auto* selectAll = part<QAbstractButton>(*view, "selectAllButton");
+    EXPECT_EQ(selectAll->text(), qs(L10n::t("全选"))) << "one of the two files that can go is ticked";
+    selectAll->click();
+    EXPECT_EQ(selectAll->text(), qs(L10n::t("取消全选")));
+    EXPECT_EQ(part<QLabel>(*view, "selectionLabel")->text(),
+              qs(L10n::format("已选 %@ 项 · %@", {"2", formattedBytesShort(1'500'000'000)})));
+    part<StyledButton>(*view, "batchTrashButton")->click();
+    buttonOf(part<QMessageBox>(*view, "batchDialog"), QMessageBox::DestructiveRole)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isDeleting() && !loading(*view); }, 10000));
+    EXPECT_FALSE(state->alertMessage().has_value()) << *state->alertMessage();
+    EXPECT_TRUE(std::filesystem::exists(parked));
+    for (const char* name : {"huge.iso", "undated.iso"}) {
+        EXPECT_FALSE(std::filesystem::exists(scanned + "/" + name)) << name;
+        EXPECT_TRUE(std::filesystem::exists(trash + "/files/" + name)) << name;
+    }
+}
+
 // A file the user may not move (its folder is locked against the user who deletes) stays listed
 // and ticked after the batch; the files that went lose their ticks, and the bar counts what is
 // ticked and listed.

@@ -1,13 +1,27 @@
 // Texts thousands of times wider than the room they show in (the path of a folder 100,000 levels
 // deep) show as a shorter one would, measuring what shows rather than the whole text.
 #include "views/controls/PathButton.h"
+#include "views/controls/PermanentDeleteSheet.h"
+#include "views/controls/Widgets.h"
 #include "views/style/AppFont.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
 
+#include "PaintedText.h"
+#include "Parts.h"
+#include "ToolTips.h"
+
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QToolTip>
+
+#include <functional>
 
 namespace qnt {
 namespace {
@@ -94,6 +108,103 @@ TEST(LongTextTest, APathButtonShowsTheEndsOfAVeryDeepPath) {
     const int twoLines = button.heightForWidth(260);
     EXPECT_EQ(button.heightForWidth(524287), twoLines);
     EXPECT_GT(twoLines, PathButton(QStringLiteral("/usr/bin"), 2, Theme::secondary()).heightForWidth(260));
+}
+
+// A text cut in its middle keeps as many of its first characters as of its last, never splits a
+// character, and stays whole when it is short enough.
+TEST(LongTextTest, MiddleShortenedKeepsBothEndsAndWholeCharacters) {
+    const QString e = QString(QChar(0x2026));
+    const QString pair = QString::fromUtf8("\U0001F600");       // one character, two UTF-16 units
+    const QString marked = QStringLiteral("e") + QChar(0x0301); // a letter and its mark
+    struct Case {
+        QString text;
+        qsizetype limit;
+        QString shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("abcdef"), 6, QStringLiteral("abcdef")},
+        {QStringLiteral("abcdefgh"), 4, QStringLiteral("ab") + e + QStringLiteral("gh")},
+        {QStringLiteral("a") + pair + QStringLiteral("xxxxxxxx") + pair + QStringLiteral("b"), 4,
+         QStringLiteral("a") + e + pair + QStringLiteral("b")},
+        {QStringLiteral("x") + marked + QStringLiteral("yyyyyy") + marked + QStringLiteral("z"), 4,
+         QStringLiteral("x") + e + marked + QStringLiteral("z")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(middleShortened(c.text, c.limit), c.shown) << c.text.toStdString();
+    }
+    const QString path = deepPath(100000);
+    const QString shown = middleShortened(path, 1000);
+    EXPECT_LE(shown.size(), 1001);
+    EXPECT_TRUE(path.startsWith(shown.left(shown.indexOf(e))));
+    EXPECT_TRUE(path.endsWith(shown.mid(shown.indexOf(e) + 1)));
+}
+
+// The hover text of a path 100,000 levels deep fits the screen, in lines of a readable width that
+// begin with the path's start and end with its end; a short hover text is left as it is.
+TEST(LongTextTest, AHoverTextFitsTheScreen) {
+    QWidget widget;
+    const QString path = deepPath(100000);
+    const QStringList lines = Widgets::fittedToScreen(PathButton::hoverPath(path), &widget).split(QLatin1Char('\n'));
+    const double room = QGuiApplication::primaryScreen()->availableGeometry().height();
+    EXPECT_LE(double(lines.size()) * QFontMetricsF(QToolTip::font()).lineSpacing(), room);
+    EXPECT_GT(lines.size(), 3);
+    EXPECT_TRUE(path.startsWith(lines.front()));
+    EXPECT_TRUE(path.endsWith(lines.back()));
+    EXPECT_TRUE(lines.contains(QString(QChar(0x2026))));
+    const QString shortText = QStringLiteral("/usr/share\nClick to copy");
+    EXPECT_EQ(Widgets::fittedToScreen(shortText, &widget), shortText);
+}
+
+// Every confirmation that shows a path opens on the screen with a path 100,000 levels deep: it
+// shows the path's start and end around an ellipsis, the box keeps the whole text for whatever reads
+// it, and hovering the text shows as much of it as the screen holds.
+TEST(LongTextTest, AConfirmationOfAVeryDeepPathFitsTheScreen) {
+    const QString path = deepPath(100000);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    struct Shown {
+        QPointer<QWidget> dialog;
+        QString whole;
+    };
+    const auto alert = [&] {
+        QMessageBox* box = Widgets::openTrashAlert(QStringLiteral("Move to Trash?"),
+                                                   path + QStringLiteral("\n\n60.0 MB"), &window, &window, [] {});
+        return Shown{box, box->informativeText()};
+    };
+    const auto sheet = [&] {
+        auto* dialog = new PermanentDeleteSheet(
+            path, {{QUuid::createUuid(), "data.bin", path.toStdString(), 60'000'000}}, [] {}, &window);
+        dialog->open();
+        return Shown{dialog, part<QLabel>(*dialog, "heading")->text()};
+    };
+    for (const auto& open : {std::function<Shown()>(alert), std::function<Shown()>(sheet)}) {
+        const Shown shown = open();
+        ASSERT_TRUE(shown.dialog);
+        QApplication::processEvents();
+        SCOPED_TRACE(shown.dialog->metaObject()->className());
+        EXPECT_LE(shown.dialog->frameGeometry().width(), screen.width());
+        EXPECT_LE(shown.dialog->frameGeometry().height(), screen.height());
+        EXPECT_TRUE(shown.whole.startsWith(path));
+        const QString painted = paintedLines(*shown.dialog).join(QString());
+        const qsizetype cut = painted.indexOf(QChar(0x2026));
+        ASSERT_GT(cut, 0) << painted.left(200).toStdString();
+        EXPECT_TRUE(painted.contains(path.left(200)));
+        EXPECT_TRUE(painted.contains(path.right(200)));
+        EXPECT_LT(painted.size(), 3000);
+        QLabel* label = nullptr;
+        for (QLabel* candidate : shown.dialog->findChildren<QLabel*>()) {
+            if (candidate->isVisible() && candidate->text().startsWith(path)) {
+                label = candidate;
+            }
+        }
+        ASSERT_NE(label, nullptr);
+        const QStringList tip = toolTipAt(label, QPoint(2, 2)).split(QLatin1Char('\n'));
+        EXPECT_TRUE(path.startsWith(tip.front()));
+        EXPECT_LE(double(tip.size()) * QFontMetricsF(QToolTip::font()).lineSpacing(), screen.height());
+        delete shown.dialog;
+    }
 }
 
 } // namespace

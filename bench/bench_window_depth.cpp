@@ -1,0 +1,368 @@
+// How long the window's main thread works for each step a user takes in a folder 100,000 levels
+// deep and in one holding 100,000 folders: leaving the analysis page and coming back, going back
+// one level, opening the breadcrumb's menu of collapsed parents and picking in it, "Locate in Space
+// Analysis" from the large-files page, the inspector of the deepest file, the hover text of its
+// path, Copy Path, the permanent-delete sheet and the Trash confirmation of the large-files page
+// and of the inspector (with the size each dialog opens at, against the screen's), and sorting the
+// 100,000 folders by name and by size. The same steps at the scan root stand beside them. A step
+// answers at once when the main thread works under 100 ms for it.
+//
+//   bench_window_depth [FOLDER]
+//
+// FOLDER holds the trees bench/make-chain.py makes (FOLDER/deep and FOLDER/flat); it defaults to
+// chain/ in $BENCH_DATA (default bench-data in the temporary folder), made there when missing. For the
+// large-files page, a 60 MB file (blocks allocated, nothing written) is put beside the chain's
+// bottom file for the run and removed at its end. The user's settings are read, never written.
+#include "Corpus.h"
+#include "MainThreadMeter.h"
+#include "OffscreenWindow.h"
+
+#include "platform/UserDefaults.h"
+#include "views/analysis/ChildrenList.h"
+#include "views/analysis/InspectorView.h"
+#include "views/largeFiles/LargeFilesView.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QHelpEvent>
+#include <QListView>
+#include <QMenu>
+#include <QScreen>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using qnt::bench::runUntil;
+using qnt::bench::settle;
+using qnt::bench::StallMeter;
+
+constexpr const char* kLargeName = "bench-depth-large.bin";
+constexpr off_t kLargeBytes = 60'000'000;
+
+// The chain's bottom folder, reached one level at a time (its path is far past PATH_MAX); -1
+// when the chain is not there.
+int openBottom(const std::string& chain) {
+    int fd = ::open(chain.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd >= 0) {
+        const int inner = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner < 0) {
+            break;
+        }
+        ::close(fd);
+        fd = inner;
+    }
+    return fd;
+}
+
+// The 60 MB file at the bottom of the chain for the run, taken away again at its end.
+class LargeFileAtBottom {
+public:
+    explicit LargeFileAtBottom(const std::string& chain) : m_folder(openBottom(chain)) {
+        if (m_folder < 0) {
+            return;
+        }
+        const int fd = ::openat(m_folder, kLargeName, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        m_made = fd >= 0 && ::posix_fallocate(fd, 0, kLargeBytes) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    ~LargeFileAtBottom() {
+        if (m_folder >= 0) {
+            ::unlinkat(m_folder, kLargeName, 0);
+            ::close(m_folder);
+        }
+    }
+    LargeFileAtBottom(const LargeFileAtBottom&) = delete;
+    LargeFileAtBottom& operator=(const LargeFileAtBottom&) = delete;
+    [[nodiscard]] bool made() const { return m_made; }
+
+private:
+    int m_folder;
+    bool m_made = false;
+};
+
+struct Step {
+    std::string name;
+    double stall = 0;
+    double work = 0;
+    std::string note;
+};
+
+template <class T> T* part(QWidget& within, const char* name) {
+    return within.findChild<T*>(QString::fromUtf8(name));
+}
+
+// The dialog of that name open over the window, if any.
+QDialog* openDialog(QWidget& window, const char* name) {
+    for (auto* dialog : window.findChildren<QDialog*>(QString::fromUtf8(name))) {
+        if (dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+// "605 x 480 px, fits the screen" or what is beyond it.
+std::string sizeNote(const QWidget& widget) {
+    const QSize size = widget.frameGeometry().size();
+    const QScreen* screen = widget.screen() ? widget.screen() : QGuiApplication::primaryScreen();
+    const QSize room = screen->availableGeometry().size();
+    const bool fits = size.width() <= room.width() && size.height() <= room.height();
+    return std::to_string(size.width()) + " x " + std::to_string(size.height()) + " px, " + (fits ? "fits" : "beyond") +
+           " the screen's " + std::to_string(room.width()) + " x " + std::to_string(room.height());
+}
+
+qnt::FileNode::Ptr deepestFolder(const qnt::FileNode::Ptr& root) {
+    qnt::FileNode::Ptr node = root;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (const auto& child : node->children) {
+            if (child->isDirectory) {
+                node = child;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    return node;
+}
+
+std::size_t depthOf(const qnt::FileNode::Ptr& node) {
+    std::size_t depth = 0;
+    for (auto up = node->parent.lock(); up; up = up->parent.lock()) {
+        ++depth;
+    }
+    return depth;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        std::fprintf(stderr, "usage: bench_window_depth [FOLDER]   (FOLDER made by bench/make-chain.py)\n");
+        return 2;
+    }
+    const std::string folder = argc == 2 ? std::string(argv[1]) : qnt::bench::dataFolder() + "/chain";
+    if (argc == 1 && !std::filesystem::exists(folder + "/flat")) {
+        std::printf("making the chain and the flat folder in %s...\n", folder.c_str());
+        std::fflush(stdout);
+        const qnt::ProcessResult made = qnt::Process::run({"python3", QNT_CHAIN_GENERATOR, folder});
+        if (!made.launched || made.exitStatus != 0) {
+            std::fprintf(stderr, "bench_window_depth: %s could not make them\n", QNT_CHAIN_GENERATOR);
+            return 1;
+        }
+    }
+    const std::string deep = folder + "/deep";
+    const std::string flat = folder + "/flat";
+    LargeFileAtBottom large(deep);
+    if (!large.made()) {
+        std::fprintf(stderr, "bench_window_depth: no chain at %s (make it with bench/make-chain.py %s)\n", deep.c_str(),
+                     folder.c_str());
+        return 1;
+    }
+    qnt::bench::OffscreenWindow window(argc, argv);
+    qnt::AppState& state = window.state();
+    QWidget& shown = window.root();
+    qnt::UserDefaults::standard().set("enablePermanentDelete", qnt::PlistValue(true));
+    settle(500);
+
+    StallMeter meter;
+    std::vector<Step> steps;
+    const auto step = [&](const std::string& name, const std::function<void()>& action, int milliseconds,
+                          const std::function<std::string()>& note = {}) {
+        settle(200);
+        meter.reset();
+        action();
+        settle(milliseconds);
+        steps.push_back({name, meter.longestMilliseconds(), meter.longestWorkMilliseconds(), note ? note() : ""});
+    };
+    const auto scan = [&](const std::string& path) {
+        state.performScan(path);
+        if (!runUntil([&] { return !state.isScanning(); }, 30 * 60 * 1000) || !state.rootNode()) {
+            std::fprintf(stderr, "bench_window_depth: the scan of %s gave no tree\n", path.c_str());
+            return false;
+        }
+        settle(2000);
+        return true;
+    };
+    // The pages are made anew each time the sidebar shows them. The 60 MB file is listed from the
+    // 50 MB threshold on.
+    const auto showLargeFiles = [&] {
+        state.setSection(qnt::AppState::Section::largeFiles);
+        auto* page = shown.findChild<qnt::LargeFilesView*>();
+        if (page != nullptr) {
+            page->setMinSizeMB(50);
+        }
+        const auto listed = [&] {
+            auto* list = page ? page->findChild<QListView*>(QStringLiteral("listView")) : nullptr;
+            return list && list->model() && list->model()->rowCount() > 0 && !window.largeFilesListing();
+        };
+        return runUntil(listed, 60'000) ? page : nullptr;
+    };
+    const auto sidebarToAnalysis = [&](const std::string& where) {
+        (void)showLargeFiles();
+        step(
+            "sidebar -> Space Analysis " + where, [&] { state.setSection(qnt::AppState::Section::analysis); }, 500);
+    };
+    const auto clickBack = [&](const std::string& where) {
+        step(
+            "back " + where, [&] { part<QAbstractButton>(shown, "backButton")->click(); }, 500);
+    };
+
+    // The chain.
+    if (!scan(deep)) {
+        return 1;
+    }
+    const qnt::FileNode::Ptr root = state.rootNode();
+    const qnt::FileNode::Ptr bottom = deepestFolder(root);
+    qnt::FileNode::Ptr file;
+    for (const auto& child : bottom->children) {
+        if (child->name == kLargeName) {
+            file = child;
+        }
+    }
+    if (!file) {
+        std::fprintf(stderr, "bench_window_depth: the scan did not show %s at the chain's bottom\n", kLargeName);
+        return 1;
+    }
+    const std::string filePath = file->path();
+    std::printf("chain: %zu folders deep, the file's path %zu bytes\n", depthOf(bottom), filePath.size());
+
+    state.setSection(qnt::AppState::Section::analysis);
+    state.goTo(root->children.front());
+    settle(500);
+    sidebarToAnalysis("(one level below the root)");
+    clickBack("(to the root)");
+
+    step(
+        "go to the deepest folder", [&] { state.goTo(bottom); }, 1000);
+    sidebarToAnalysis("(at the bottom)");
+    clickBack("(from the bottom)");
+    state.goTo(bottom);
+    settle(500);
+    QMenu* crumbMenu = nullptr;
+    step(
+        "breadcrumb's leading menu opened", [&] { part<QAbstractButton>(shown, "collapsedCrumbs")->click(); }, 500,
+        [&] {
+            crumbMenu = part<QMenu>(shown, "collapsedCrumbsMenu");
+            return crumbMenu ? std::to_string(crumbMenu->actions().size()) + " items, " + sizeNote(*crumbMenu)
+                             : std::string("no menu");
+        });
+    if (crumbMenu != nullptr) {
+        step(
+            "a parent picked in it",
+            [&] {
+                QAction* nearest = crumbMenu->actions().back();
+                crumbMenu->hide();
+                nearest->trigger();
+            },
+            500);
+    }
+
+    // The large-files page's row actions for the deepest file.
+    qnt::LargeFilesView* largeFiles = showLargeFiles();
+    if (largeFiles == nullptr) {
+        std::fprintf(stderr, "bench_window_depth: the large-files page did not list the file\n");
+        return 1;
+    }
+    settle(500);
+    const auto actions = [&] { return largeFiles->rowActions(file); };
+    step(
+        "Copy Path (large files)", [&] { actions().onCopy(); }, 500,
+        [&] {
+            const QString copied = QGuiApplication::clipboard()->text();
+            return std::to_string(copied.size()) + " characters copied" +
+                   (copied == QString::fromStdString(filePath) ? ", the whole path" : ", NOT the path");
+        });
+    const auto dialogStep = [&](const std::string& name, const char* objectName, const std::function<void()>& open) {
+        QDialog* dialog = nullptr;
+        step(name, open, 500, [&] {
+            dialog = openDialog(shown, objectName);
+            return dialog ? sizeNote(*dialog) : std::string("did not open");
+        });
+        if (dialog != nullptr) {
+            dialog->reject();
+            settle(300);
+        }
+    };
+    dialogStep("permanent-delete sheet (large files)", "permanentSheet", [&] { actions().onPermanent(); });
+    dialogStep("Move to Trash confirmation (large files)", "trashAlert", [&] { actions().onTrash(); });
+    // The page goes as the analysis page comes.
+    const qnt::LargeFileRow::Actions locate = actions();
+    step(
+        "Locate in Space Analysis (large files)", [&] { locate.onLocate(); }, 1000);
+
+    // The inspector of the deepest file, on the analysis page.
+    state.goTo(bottom);
+    settle(500);
+    step(
+        "inspector shows the deepest file", [&] { state.setSelectedNode(file); }, 500);
+    auto* inspector = shown.findChild<qnt::InspectorView*>();
+    step(
+        "hover text of its path",
+        [&] {
+            auto* path = part<QWidget>(*inspector, "pathButton");
+            QHelpEvent hover(QEvent::ToolTip, QPoint(4, 4), path->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(path, &hover);
+        },
+        500,
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->inherits("QTipLabel") && top->isVisible()) {
+                    return sizeNote(*top);
+                }
+            }
+            return std::string("no hover text");
+        });
+    QToolTip::hideText();
+    dialogStep("permanent-delete sheet (inspector)", "permanentSheet",
+               [&] { part<QAbstractButton>(*inspector, "permanentButton")->click(); });
+    dialogStep("Move to Trash confirmation (inspector)", "deleteConfirm",
+               [&] { part<QAbstractButton>(*inspector, "trashButton")->click(); });
+
+    // The folder of 100,000 folders.
+    if (!scan(flat)) {
+        return 1;
+    }
+    const qnt::FileNode::Ptr wide = state.rootNode();
+    std::printf("flat: %zu folders side by side\n", wide->children.size());
+    auto* children = shown.findChild<qnt::ChildrenList*>();
+    const auto sortBy = [&](int item) {
+        const QList<QAction*> modes = part<QToolButton>(*children, "sortButton")->menu()->actions();
+        modes[item]->trigger();
+    };
+    step(
+        "sort 100,000 folders by name", [&] { sortBy(1); }, 1000);
+    step(
+        "sort them by size", [&] { sortBy(0); }, 1000);
+    state.goTo(wide->children.front());
+    settle(500);
+    clickBack("(to the 100,000 folders)");
+    sidebarToAnalysis("(at the 100,000 folders)");
+    state.clearScanResults();
+    settle(1000);
+
+    double longestWork = 0;
+    for (const Step& s : steps) {
+        std::printf("  %-52s main thread at work %7.1f ms  (longest stall %7.1f ms)%s%s\n", s.name.c_str(), s.work,
+                    s.stall, s.note.empty() ? "" : "  ", s.note.c_str());
+        longestWork = std::max(longestWork, s.work);
+    }
+    std::printf("longest work of the main thread for one step: %.1f ms (%s 100 ms)\n", longestWork,
+                longestWork < 100 ? "under" : "over");
+    return 0;
+}

@@ -1,0 +1,312 @@
+#include "AppTestSupport.h"
+#include "TestSupport.h"
+#include "app/AppState.h"
+#include "engine/DiskScanner.h"
+#include "engine/FileSizeCalculator.h"
+#include "platform/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <vector>
+
+// After a move to the Trash, the Trash folders the move used that lie in the scanned folder, made
+// by it or reached through a bind mount, are in the tree as the disk holds them: du, find and the
+// tree's own sums are the oracles.
+
+namespace qnt {
+namespace {
+
+// What find lists below path: its folders, and everything else.
+struct Found {
+    std::int64_t folders = 0;
+    std::int64_t files = 0;
+};
+
+Found findBelow(const std::string& path) {
+    Found found;
+    for (const auto& [type, into] : {std::pair{"d", &found.folders}, std::pair{"!d", &found.files}}) {
+        std::vector<std::string> argv{"find", path, "-mindepth", "1"};
+        if (std::string(type) == "!d") {
+            argv.insert(argv.end(), {"!", "-type", "d"});
+        } else {
+            argv.insert(argv.end(), {"-type", "d"});
+        }
+        const ProcessResult listing = Process::run(argv);
+        EXPECT_EQ(listing.exitStatus, 0) << path;
+        std::istringstream lines(listing.output);
+        for (std::string line; std::getline(lines, line);) {
+            ++*into;
+        }
+    }
+    return found;
+}
+
+// Where the tree's own figures disagree with each other: each folder's size and counts are its
+// own and its children's, so that the treemap's areas add up to what its header says.
+std::string sumsThatDisagree(const FileNode::Ptr& top) {
+    std::vector<FileNode::Ptr> stack{top};
+    while (!stack.empty()) {
+        const FileNode::Ptr node = stack.back();
+        stack.pop_back();
+        if (!node->isDirectory) {
+            continue;
+        }
+        std::int64_t bytes = node->ownSize;
+        std::int64_t files = node->ownFileCount;
+        std::int64_t dirs = 0;
+        for (const auto& child : node->children) {
+            bytes += child->size;
+            files += child->fileCount;
+            dirs += child->isDirectory ? child->dirCount + 1 : 0;
+            stack.push_back(child);
+        }
+        if (bytes != node->size || files != node->fileCount || dirs != node->dirCount) {
+            return node->path();
+        }
+    }
+    return {};
+}
+
+// The real scan, with each folder named "sealed" taken as one the scan could not read (the suite
+// runs as root, who can read everything), reported as the scan reports it.
+FileNode::Ptr scanSealing(const std::string& root, std::int64_t minFileSize, const ScanCancellation& token,
+                          const DiskScanner::ProgressCallback& progress) {
+    FileNode::Ptr tree = DiskScanner::scan(root, minFileSize, token, {});
+    if (!tree) {
+        return tree;
+    }
+    ScanProgress report;
+    std::vector<FileNode::Ptr> stack{tree};
+    while (!stack.empty()) {
+        const FileNode::Ptr node = stack.back();
+        stack.pop_back();
+        if (node->isDirectory && node->name == "sealed") {
+            node->isUnreadable = true;
+            ++report.unreadableDirs;
+        }
+        stack.insert(stack.end(), node->children.begin(), node->children.end());
+    }
+    tree->finalizeTree();
+    if (progress) {
+        progress(report);
+    }
+    return tree;
+}
+
+AppServices servicesWithTrash(const std::string& homeTrash) {
+    AppServices s = test::fakeServices();
+    s.scanTree = scanSealing;
+    s.measureItem = FileSizeCalculator::measure;
+    s.deleteItems = [homeTrash](const std::vector<DeletionRequest>& requests, DeletionMode mode,
+                                const std::optional<std::string>& bundleID, bool allowAdmin) {
+        DeletionEnvironment environment;
+        environment.trashRoot = homeTrash;
+        return DeletionService::deleteItems(requests, mode, bundleID, allowAdmin, environment);
+    };
+    return s;
+}
+
+class TrashInTree : public test::StateTest {
+protected:
+    static void scan(AppState& state, const std::string& folder) {
+        state.performScan(folder);
+        ASSERT_TRUE(test::waitUntil([&] { return !state.isScanning(); }));
+        ASSERT_TRUE(state.rootNode());
+    }
+    static void trash(AppState& state, const std::string& item) {
+        const FileNode::Ptr node = state.findNode(item);
+        ASSERT_TRUE(node) << item;
+        state.trashNode(node, false);
+        ASSERT_TRUE(test::waitUntil([&] { return !state.isDeleting(); }));
+        ASSERT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
+    }
+    // Whether the node at each path shows du's bytes and find's counts, and the whole tree's sums agree.
+    static std::string disagreement(const AppState& state, const std::vector<std::string>& paths) {
+        for (const std::string& path : paths) {
+            const FileNode::Ptr node = state.findNode(path);
+            if (!node) {
+                return path + " is not in the tree";
+            }
+            const Found found = findBelow(path);
+            const std::int64_t du = test::duBytes(path);
+            if (node->size != du || node->dirCount != found.folders || node->fileCount != found.files) {
+                return path + ": " + std::to_string(node->size) + " bytes, " + std::to_string(node->dirCount) +
+                       " folders, " + std::to_string(node->fileCount) + " files; du " + std::to_string(du) + ", find " +
+                       std::to_string(found.folders) + " folders, " + std::to_string(found.files) + " files";
+            }
+        }
+        const std::string off = sumsThatDisagree(state.rootNode());
+        return off.empty() ? off : off + ": its figures are not its own and its children's";
+    }
+};
+
+// A home scanned before its Trash exists, or with it: moving a folder that holds an unreadable
+// folder (or none) leaves the Trash's chain of folders in the tree, each counted as find and du
+// count it, and the banner and "at least" still count what could not be read, now in the Trash.
+TEST_F(TrashInTree, TheHomeTrashTheMoveUsedIsInTheTree) {
+    struct Case {
+        const char* name;
+        bool trashExists;
+        bool sealed;
+    };
+    for (const Case& c :
+         {Case{"the move makes the Trash, holding a folder not read", false, true},
+          Case{"the move makes the Trash, all read", false, false}, Case{"the Trash was scanned", true, true}}) {
+        SCOPED_TRACE(c.name);
+        test::TempDir fresh{"qnt-trash-in-tree-"};
+        const std::string home = fresh / "home";
+        const std::string local = home + "/.local";
+        const std::string trashFolder = local + "/share/Trash";
+        test::writeFile(home + "/.cache/fonts/index", std::string(8000, 'i'));
+        test::writeFile(home + "/.config/app/settings", std::string(3000, 's'));
+        test::makeDirs(home + "/tmp");
+        test::writeFile(home + "/b/one.bin", std::string(1'500'000, '1'));
+        test::writeFile(home + "/b/c/two.bin", std::string(1'200'000, '2'));
+        test::writeFile(home + "/b/c/d/small.txt", "small");
+        test::makeDirs(home + "/b/e/f");
+        test::writeFile(home + "/b/c/" + (c.sealed ? "sealed" : "open") + "/three.bin", std::string(1'000'000, '3'));
+        if (c.trashExists) {
+            test::writeFile(trashFolder + "/files/old/old.bin", std::string(1'100'000, 'o'));
+            test::writeFile(trashFolder + "/info/old.trashinfo", "[Trash Info]\n");
+        }
+        AppState state(servicesWithTrash(trashFolder));
+        scan(state, home);
+        ASSERT_EQ(state.lastScanErrors(), c.sealed ? 1 : 0);
+
+        trash(state, home + "/b");
+        std::string off;
+        EXPECT_TRUE(test::waitUntil([&] {
+            off = disagreement(state, {home, local, trashFolder + "/files", trashFolder + "/files/b/c"});
+            return off.empty();
+        })) << off;
+        EXPECT_EQ(state.lastScanErrors(), c.sealed ? 1 : 0);
+        EXPECT_EQ(state.rootNode()->holdsUnreadContent, c.sealed);
+        if (const FileNode::Ptr node = state.findNode(local)) {
+            EXPECT_EQ(node->holdsUnreadContent, c.sealed);
+        }
+    }
+}
+
+// Mounts that every thread of the program sees: the test runs again, alone, in a process that
+// `unshare -m` gives a mount namespace of its own. True inside that process; outside it, the
+// child's verdict becomes this test's.
+bool inOwnMountNamespace() {
+    static constexpr const char* kMarker = "QNT_TEST_OWN_MOUNT_NAMESPACE";
+    if (std::getenv(kMarker) != nullptr) {
+        return true;
+    }
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    char exe[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0) {
+        test::skipTest("the test program cannot find itself to run in a mount namespace of its own");
+        return false;
+    }
+    const test::ScopedEnvironment marker(kMarker, std::string("1"));
+    const ProcessResult run =
+        Process::run({"unshare", "-m", "--propagation", "private", std::string(exe, length), filter}, true);
+    if (!run.launched || run.errorOutput.starts_with("unshare:")) {
+        test::skipTest("no mount namespace of its own (unshare -m): " + run.errorOutput);
+        return false;
+    }
+    if (const auto skipped = run.output.find("Skipped"); skipped != std::string::npos && run.exitStatus == 0) {
+        test::skipTest("in its own mount namespace: " + run.output.substr(skipped));
+        return false;
+    }
+    EXPECT_EQ(run.exitStatus, 0) << run.output << run.errorOutput;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+    return false;
+}
+
+// A mount made for one test, detached when it ends.
+class Mounted {
+public:
+    Mounted(const char* source, const std::string& target, const char* type, unsigned long flags) : m_target(target) {
+        if (::mount(source, target.c_str(), type, flags, nullptr) != 0) {
+            m_reason = std::string("cannot mount here: ") + std::strerror(errno);
+        }
+    }
+    ~Mounted() {
+        if (m_reason.empty()) {
+            ::umount2(m_target.c_str(), MNT_DETACH);
+        }
+    }
+    Mounted(const Mounted&) = delete;
+    Mounted& operator=(const Mounted&) = delete;
+    [[nodiscard]] const std::string& reason() const { return m_reason; }
+
+private:
+    std::string m_target;
+    std::string m_reason;
+};
+
+// A memory file system mounted inside the scanned folder: a folder moved from it goes to the Trash
+// at the top of that mount, which the move makes there and which is then in the tree whole.
+TEST_F(TrashInTree, AMountsOwnTrashMadeInsideTheScannedFolderIsInTheTree) {
+    if (!inOwnMountNamespace()) {
+        return;
+    }
+    test::TempDir fresh{"qnt-trash-mount-"};
+    const std::string scanned = fresh / "scanned";
+    const std::string volume = scanned + "/vol";
+    test::makeDirs(volume);
+    test::writeFile(scanned + "/keep.bin", std::string(1'000'000, 'k'));
+    const Mounted memory("tmpfs", volume, "tmpfs", 0);
+    if (!memory.reason().empty()) {
+        test::skipTest(memory.reason());
+        return;
+    }
+    test::writeFile(volume + "/b/one.bin", std::string(1'300'000, '1'));
+    test::writeFile(volume + "/b/c/two.bin", std::string(20'000, '2'));
+    test::makeDirs(volume + "/b/d/e");
+    AppState state(servicesWithTrash(fresh / "home-trash"));
+    scan(state, scanned);
+    trash(state, volume + "/b");
+    const std::string mountTrash = volume + "/.Trash-" + std::to_string(::getuid());
+    std::string off;
+    EXPECT_TRUE(test::waitUntil([&] {
+        off = disagreement(state, {scanned, volume, mountTrash, mountTrash + "/files/b"});
+        return off.empty();
+    })) << off;
+}
+
+// The home trash lies outside the scanned folder, which shows it through a bind mount of the
+// home's data folder: what the move put there is counted where the tree reaches it.
+TEST_F(TrashInTree, ATrashReachedThroughABindMountIsMeasuredWhereTheTreeShowsIt) {
+    if (!inOwnMountNamespace()) {
+        return;
+    }
+    test::TempDir fresh{"qnt-trash-bind-"};
+    const std::string data = fresh / "home/.local/share";
+    const std::string scanned = fresh / "scanned";
+    const std::string view = scanned + "/view";
+    test::writeFile(data + "/Trash/files/old.bin", std::string(1'100'000, 'o'));
+    test::writeFile(data + "/Trash/info/old.bin.trashinfo", "[Trash Info]\n");
+    test::writeFile(scanned + "/b/one.bin", std::string(1'400'000, '1'));
+    test::writeFile(scanned + "/b/c/two.bin", std::string(1'200'000, '2'));
+    test::writeFile(scanned + "/b/c/small.txt", "small");
+    test::makeDirs(view);
+    const Mounted bind(data.c_str(), view, nullptr, MS_BIND);
+    if (!bind.reason().empty()) {
+        test::skipTest(bind.reason());
+        return;
+    }
+    AppState state(servicesWithTrash(data + "/Trash"));
+    scan(state, scanned);
+    trash(state, scanned + "/b");
+    std::string off;
+    EXPECT_TRUE(test::waitUntil([&] {
+        off = disagreement(state, {scanned, view, view + "/Trash/files/b"});
+        return off.empty();
+    })) << off;
+}
+
+} // namespace
+} // namespace qnt
