@@ -28,9 +28,17 @@ std::size_t depthOf(plist_t node) {
         const plist_type type = plist_get_node_type(current);
         if (type == PLIST_ARRAY) {
             deepest = std::max(deepest, depth);
-            for (uint32_t i = 0; i < plist_array_get_size(current); ++i) {
-                stack.emplace_back(plist_array_get_item(current, i), depth + 1);
+            // By the iterator: finding each item by its index walks the array from its start.
+            plist_array_iter iter = nullptr;
+            plist_array_new_iter(current, &iter);
+            for (plist_t item = nullptr; iter != nullptr;) {
+                plist_array_next_item(current, iter, &item);
+                if (item == nullptr) {
+                    break;
+                }
+                stack.emplace_back(item, depth + 1);
             }
+            std::free(iter);
         } else if (type == PLIST_DICT) {
             deepest = std::max(deepest, depth);
             plist_dict_iter iter = nullptr;

@@ -204,14 +204,26 @@ std::optional<PlistValue> fromNode(plist_t node, int depth) {
     }
     case PLIST_ARRAY: {
         PlistValue::Array array;
-        const uint32_t n = plist_array_get_size(node);
-        array.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
+        array.reserve(plist_array_get_size(node));
+        // The library finds an item by its index from the start of the array each time; its
+        // iterator steps on from the last one, so that a wide array costs no square of its width.
+        plist_array_iter iter = nullptr;
+        plist_array_new_iter(node, &iter);
+        if (iter == nullptr) {
+            return PlistValue(std::move(array));
+        }
+        while (true) {
+            plist_t value = nullptr;
+            plist_array_next_item(node, iter, &value);
+            if (value == nullptr) {
+                break;
+            }
             // A value that cannot be taken over is left out; the rest of the list stays.
-            if (auto item = fromNode(plist_array_get_item(node, i), depth + 1)) {
+            if (auto item = fromNode(value, depth + 1)) {
                 array.push_back(std::move(*item));
             }
         }
+        free(iter);
         return PlistValue(std::move(array));
     }
     case PLIST_DICT: {
@@ -288,12 +300,29 @@ plist_t toNode(const PlistValue& value, int depth) {
 
 } // namespace
 
-std::optional<PlistValue> parse(std::string_view bytes) {
+namespace {
+
+std::string_view withoutByteOrderMark(std::string_view bytes) {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         bytes.remove_prefix(3); // libplist rejects XML that starts with a byte-order mark
     }
-    if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max() ||
-        !PropertyListNesting::withinBound(bytes, kMaxFileDepth)) {
+    return bytes;
+}
+
+bool withinParseLimits(std::string_view bytes) {
+    return !bytes.empty() && bytes.size() <= std::numeric_limits<uint32_t>::max() &&
+           PropertyListNesting::withinBound(bytes, kMaxFileDepth);
+}
+
+} // namespace
+
+bool withinReadLimits(std::string_view bytes, std::size_t maxBytes) {
+    return bytes.size() <= maxBytes && withinParseLimits(withoutByteOrderMark(bytes));
+}
+
+std::optional<PlistValue> parse(std::string_view bytes) {
+    bytes = withoutByteOrderMark(bytes);
+    if (!withinParseLimits(bytes)) {
         return std::nullopt;
     }
     plist_t root = nullptr;

@@ -66,14 +66,23 @@ namespace PropertyList {
 // Parses binary or XML property-list bytes (a UTF-8 byte-order mark before XML is skipped).
 // Nothing on malformed input, and on a file whose arrays and dictionaries nest deeper than 1,024
 // levels or, in the binary form, refer to themselves or to each other so often that the file
-// stands for more values than it has bytes; never throws. A value inside that cannot be taken
+// stands for more values than it has bytes, or to its strings and data so often that it stands
+// for more than 16 times its size in text and data; never throws. A value inside that cannot be taken
 // over (nested deeper than 256 levels, of a kind the model lacks) is left out of its array or
 // dictionary, and the rest is kept.
 // Dates keep their full range and fraction (an XML file holds whole seconds).
 [[nodiscard]] std::optional<PlistValue> parse(std::string_view bytes);
 
+// The largest file read as a property list unless a reader asks otherwise.
+inline constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+
 // Reads and parses a file, refusing files larger than maxBytes. Nothing when it cannot be read.
-[[nodiscard]] std::optional<PlistValue> readFile(const std::string& path, std::size_t maxBytes = 1024 * 1024);
+[[nodiscard]] std::optional<PlistValue> readFile(const std::string& path, std::size_t maxBytes = kMaxFileBytes);
+
+// Whether readFile() with maxBytes takes bytes in hand: their size, and the nesting and the
+// values they stand for, which parse() bounds before it builds anything. They may still be
+// malformed.
+[[nodiscard]] bool withinReadLimits(std::string_view bytes, std::size_t maxBytes = kMaxFileBytes);
 
 [[nodiscard]] std::string toXml(const PlistValue& value);
 [[nodiscard]] std::string toBinary(const PlistValue& value);

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::string_view kBinaryMagic = "bplist00";
 constexpr std::size_t kTrailerSize = 32;
+// The text and data bytes a binary list may stand for, for each byte it has.
+constexpr std::uint64_t kPayloadPerByte = 16;
 
 // The big-endian unsigned integer of width bytes (1 to 8) at offset at; nothing past the end.
 std::optional<std::uint64_t> bigEndian(std::string_view bytes, std::uint64_t at, std::uint64_t width) {
@@ -24,12 +26,15 @@ std::optional<std::uint64_t> bigEndian(std::string_view bytes, std::uint64_t at,
     return value;
 }
 
-// The references of an object of a binary list: where they start and how many there are (a
-// dictionary's keys and values together); none for an object that holds no other.
+// What an object of a binary list holds: where its references start and how many there are (a
+// dictionary's keys and values together; none for an object that holds no other), and the bytes
+// the library copies out of it for each reference to it (the text of a string as UTF-8, the bytes
+// of a data object).
 struct Refs {
     bool container = false;
     std::uint64_t start = 0;
     std::uint64_t count = 0;
+    std::uint64_t payload = 0;
 };
 
 class BinaryList {
@@ -61,8 +66,7 @@ public:
     [[nodiscard]] std::uint64_t count() const { return m_count; }
     [[nodiscard]] std::uint64_t top() const { return m_top; }
 
-    // The references of object index; nothing when the object or its references lie outside the
-    // file.
+    // What object index holds; nothing when the object or its references lie outside the file.
     [[nodiscard]] std::optional<Refs> refsOf(std::uint64_t index) const {
         const auto offset = bigEndian(m_bytes, m_table + index * m_offsetSize, m_offsetSize);
         if (!offset || *offset >= m_bytes.size()) {
@@ -70,24 +74,34 @@ public:
         }
         const auto marker = static_cast<unsigned char>(m_bytes[*offset]);
         const unsigned type = marker >> 4;
-        // 0xA array, 0xB ordered set, 0xC set, 0xD dictionary; every other kind holds no object.
-        if (type < 0xA || type > 0xD) {
+        // 0x4 data, 0x5 ASCII string, 0x6 UTF-16 string: a payload of count bytes or units;
+        // 0xA array, 0xB ordered set, 0xC set, 0xD dictionary; every other kind holds neither.
+        const bool container = type >= 0xA && type <= 0xD;
+        if (!container && (type < 0x4 || type > 0x6)) {
             return Refs{};
         }
         std::uint64_t count = marker & 0x0F;
         std::uint64_t start = *offset + 1;
         if (count == 0x0F) {
             // A larger count follows as an integer object: 0x1n, then 2^n bytes.
+            // One the library cannot read either weighs nothing: it leaves the object out.
+            const std::optional<Refs> unreadable = container ? std::nullopt : std::optional<Refs>(Refs{});
             if (start >= m_bytes.size() || static_cast<unsigned char>(m_bytes[start]) >> 4 != 0x1) {
-                return std::nullopt;
+                return unreadable;
             }
             const std::uint64_t width = std::uint64_t{1} << (static_cast<unsigned char>(m_bytes[start]) & 0x0F);
             const auto value = bigEndian(m_bytes, start + 1, width);
             if (!value) {
-                return std::nullopt;
+                return unreadable;
             }
             count = *value;
             start += 1 + width;
+        }
+        if (!container) {
+            // Weighed by what the file holds of it: a count beyond the end is the library's to
+            // refuse. A UTF-16 unit takes two bytes here and up to three as UTF-8.
+            const std::uint64_t left = m_bytes.size() - std::min<std::uint64_t>(start, m_bytes.size());
+            return Refs{false, start, 0, type == 0x6 ? std::min(count, left / 2) * 3 : std::min(count, left)};
         }
         if (type == 0xD) {
             if (count > std::numeric_limits<std::uint64_t>::max() / 2) {
@@ -98,7 +112,7 @@ public:
         if (start > m_bytes.size() || (m_bytes.size() - start) / m_refSize < count) {
             return std::nullopt;
         }
-        return Refs{true, start, count};
+        return Refs{true, start, count, 0};
     }
 
     // The object the i-th of refs names; nothing when it names none.
@@ -121,8 +135,8 @@ private:
 
 // Walks the containers depth first on a stack of its own and follows each object once: what is
 // known of an object walked before (its height, the containers on the longest way down from it,
-// itself included; the values it stands for, itself and all below it, each as often as it is
-// referred to) is reused, so that shared objects cost no second walk.
+// itself included; the values it stands for and the bytes copied for them, itself and all below
+// it, each as often as it is referred to) is reused, so that shared objects cost no second walk.
 bool binaryWithinBound(std::string_view bytes, std::size_t maxDepth) {
     BinaryList list(bytes);
     if (!list.open()) {
@@ -130,10 +144,16 @@ bool binaryWithinBound(std::string_view bytes, std::size_t maxDepth) {
     }
     // The library makes one value per reference; parse() hands it no more than 4 GiB.
     const std::uint64_t maxValues = bytes.size();
+    // It copies a string's text or a data object's bytes once per reference too, and so does the
+    // conversion after it: a few references to one large object would otherwise make a small file
+    // gigabytes. Writers share equal strings, so a list may stand for somewhat more text than it
+    // holds, though not for more than this.
+    const std::uint64_t maxPayload = kPayloadPerByte * bytes.size();
     constexpr std::uint32_t kOpen = std::numeric_limits<std::uint32_t>::max();
     struct Known {
         std::uint32_t values = 0; // 0 while not walked
         std::uint32_t height = 0; // kOpen while being walked
+        std::uint64_t payload = 0;
     };
     std::vector<Known> known(list.count());
     struct Frame {
@@ -141,15 +161,17 @@ bool binaryWithinBound(std::string_view bytes, std::size_t maxDepth) {
         Refs refs;
         std::uint64_t next = 0;
         std::uint64_t values = 1;
+        std::uint64_t payload = 0;
         std::uint32_t childHeight = 0;
     };
     std::vector<Frame> stack;
     // Takes in a child that was walked before (or a value that holds none); false when it makes
-    // the frame's values too many or its way down too deep.
+    // the frame's values or their payload too many or its way down too deep.
     const auto add = [&](Frame& frame, const Known& child) {
         frame.values += child.values;
+        frame.payload += child.payload;
         frame.childHeight = std::max(frame.childHeight, child.height);
-        return frame.values <= maxValues && stack.size() + child.height <= maxDepth;
+        return frame.values <= maxValues && frame.payload <= maxPayload && stack.size() + child.height <= maxDepth;
     };
     // Starts walking object index; false when it cannot be read or lies too deep.
     const auto enter = [&](std::uint64_t index) {
@@ -158,7 +180,7 @@ bool binaryWithinBound(std::string_view bytes, std::size_t maxDepth) {
             return false;
         }
         if (!refs->container) {
-            known[index] = Known{1, 0};
+            known[index] = Known{1, 0, refs->payload};
             return stack.empty() || add(stack.back(), known[index]);
         }
         known[index].height = kOpen;
@@ -171,7 +193,7 @@ bool binaryWithinBound(std::string_view bytes, std::size_t maxDepth) {
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next == frame.refs.count) {
-            const Known done{static_cast<std::uint32_t>(frame.values), frame.childHeight + 1};
+            const Known done{static_cast<std::uint32_t>(frame.values), frame.childHeight + 1, frame.payload};
             known[frame.index] = done;
             stack.pop_back();
             if (!stack.empty() && !add(stack.back(), done)) {

@@ -13,9 +13,10 @@ namespace qnt::PropertyListNesting {
 // containers nest at most maxDepth deep (a top-level array counts 1), none of which holds itself,
 // and whose objects, each counted as often as it is referred to, are no more than the file has
 // bytes (a few arrays referring to each other over and over would otherwise make a small file a
-// tree too large to build); or XML (white space, then "<") whose array and dictionary elements
-// nest at most maxDepth deep, an empty one ("<array/>") counting as a level that closes at once
-// and nothing inside a comment, CDATA section or processing instruction counting. Where readers
+// tree too large to build) and hold no more than 16 times as many bytes of text and data, counted
+// so too (a few thousand references to one large data object would otherwise do the same); or XML (white space, then
+// "<") whose array and dictionary elements nest at most maxDepth deep, an empty one ("<array/>") counting as a level
+// that closes at once and nothing inside a comment, CDATA section or processing instruction counting. Where readers
 // could take the extent of some markup differently (a quoted end mark, a document type with an
 // inner part, a "<" inside a tag, a NUL byte), the file is refused rather than counted one way.
 // False too for a binary list whose objects cannot be followed (the library refuses it as well)

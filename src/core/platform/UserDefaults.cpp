@@ -19,8 +19,10 @@ namespace qnt {
 
 namespace {
 
-// Settings hold a few bookmarks at most; anything larger is not ours.
-constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+// Settings hold a few bookmarks at most; anything larger is not ours, and the program needs no
+// more than its own keys: a settings file is held to the size of any other property list, so that
+// reading it costs what reading those does.
+constexpr std::size_t kMaxFileBytes = PropertyList::kMaxFileBytes;
 constexpr int kMaxLinkHops = 40;
 constexpr int kMaxAsideNames = 100;
 
@@ -168,6 +170,20 @@ bool hasOtherNames(int folderFd, const std::string& name) {
     return ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
 }
 
+// The bytes of the settings file for content: XML as the user may read it, or the binary form
+// where the XML would not be read back (its indentation makes it much larger than the content);
+// nothing when neither would be.
+std::optional<std::string> settingsBytes(const PlistValue::Dict& content) {
+    const PlistValue root(content);
+    for (auto write : {PropertyList::toXml, PropertyList::toBinary}) {
+        std::string bytes = write(root);
+        if (PropertyList::withinReadLimits(bytes, kMaxFileBytes)) {
+            return bytes;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<PlistValue::Dict> readSettings(const std::string& file) {
     auto root = PropertyList::readFile(file, kMaxFileBytes);
     if (!root || root->asDict() == nullptr) {
@@ -182,13 +198,21 @@ WriteFailure failure(const std::string& path, int error) {
     return {path, std::strerror(error)};
 }
 
+// What a write may do with a file at the settings path that cannot be read, and what it did.
+struct Aside {
+    bool allowed = true; // false once this run has moved one aside: it is then left as it is
+    bool moved = false;
+    bool refused = false; // one was there and was left as it is
+};
+
 // Puts the changes over what the settings file holds now and writes it; nothing when it was
 // written (or needed nothing), else what refused it. known is what the store holds: the content
-// of a file that cannot be read, which is moved aside first. From the read to the rename the lock
+// of a file that cannot be read, which is moved aside first (when aside allows it; else nothing is
+// written). Nothing is written that would not be read back. From the read to the rename the lock
 // beside the settings is held.
 std::optional<WriteFailure> writeChanges(const std::string& path,
                                          const std::map<std::string, std::optional<PlistValue>>& changes,
-                                         const PlistValue::Dict& known) {
+                                         const PlistValue::Dict& known, Aside& aside) {
     // Nothing is made beside what is left alone, not even the lock.
     if (const Place place = inspect(path); place.kind == Place::Kind::leftAlone) {
         return WriteFailure{path, place.reason};
@@ -222,6 +246,14 @@ std::optional<WriteFailure> writeChanges(const std::string& path,
     if (before && content == *before) {
         return std::nullopt;
     }
+    if (place.kind == Place::Kind::file && !before && !aside.allowed) {
+        aside.refused = true;
+        return WriteFailure{path, "cannot be read as settings, and this run has moved one aside already"};
+    }
+    const std::optional<std::string> bytes = settingsBytes(content);
+    if (!bytes) {
+        return WriteFailure{path, "the settings would be larger than can be read back"};
+    }
     // Through a link only to the regular file it leads to; anything else is made at the path.
     const std::string target = before ? place.file : path;
     const std::string targetFolder = PathUtils::deletingLastComponent(target);
@@ -231,33 +263,33 @@ std::optional<WriteFailure> writeChanges(const std::string& path,
     }
     const std::string name = PathUtils::lastComponent(target);
     if (place.kind == Place::Kind::file && !before) {
-        std::string aside;
-        if (const int error = moveAside(folderFd.get(), name, aside); error != 0) {
+        std::string movedTo;
+        if (const int error = moveAside(folderFd.get(), name, movedTo); error != 0) {
             return failure(target, error);
         }
-        if (!aside.empty()) {
-            aside = PathUtils::appending(PathUtils::deletingLastComponent(target), aside);
+        if (!movedTo.empty()) {
+            aside.moved = true;
+            movedTo = PathUtils::appending(PathUtils::deletingLastComponent(target), movedTo);
             say(path,
                 place.file == path ? "cannot be read as settings"
                                    : "is a symbolic link to " + place.file + ", which cannot be read as settings",
-                place.file == path ? "moved aside as " + aside + "; the settings are written anew"
-                                   : "the link is moved aside as " + aside +
+                place.file == path ? "moved aside as " + movedTo + "; the settings are written anew"
+                                   : "the link is moved aside as " + movedTo +
                                          " and the settings are written anew; the file it leads to is left as it is");
         }
     }
-    const std::string bytes = PropertyList::toXml(PlistValue(content));
     // A file with other names (hard links the user keeps, a dotfiles set) is written in place, so
     // that every name keeps showing the settings; a rename would leave the others the old ones.
     // The lock keeps another program of ours from reading it half written.
     if (before && hasOtherNames(folderFd.get(), name)) {
-        if (const int error = FileWriting::rewriteInPlace(folderFd.get(), name, bytes); error != 0) {
+        if (const int error = FileWriting::rewriteInPlace(folderFd.get(), name, *bytes); error != 0) {
             return failure(target, error);
         }
         return std::nullopt;
     }
     // A new file is made in the folder and renamed over the old one: the folder is what refuses.
     if (const int error =
-            FileWriting::writeAtomically(folderFd.get(), name, bytes, 0600, FileWriting::Replacing::onlyARegularFile);
+            FileWriting::writeAtomically(folderFd.get(), name, *bytes, 0600, FileWriting::Replacing::onlyARegularFile);
         error != 0) {
         return failure(error == EEXIST ? target : targetFolder, error);
     }
@@ -452,7 +484,17 @@ void UserDefaults::save(std::uint64_t generation) {
     if (path.empty() || changes.empty()) {
         return;
     }
-    const std::optional<WriteFailure> failed = writeChanges(path, changes, known);
+    // A file that cannot be read is moved aside once a run: should one turn up there again, it is
+    // left for the user rather than filling the folder with copies.
+    Aside aside{m_movedAsideFrom != path};
+    const std::optional<WriteFailure> failed = writeChanges(path, changes, known, aside);
+    if (aside.moved) {
+        m_movedAsideFrom = path;
+    }
+    if (aside.refused && !std::exchange(m_saidLeftAlone, true)) {
+        say(path, "cannot be read as settings again after it was moved aside",
+            "left as it is; changes last until the program ends or the file can be read");
+    }
     const bool firstFailure = failed && !m_failing;
     m_failing = failed.has_value();
     if (!failed) {

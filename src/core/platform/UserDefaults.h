@@ -21,9 +21,13 @@ namespace qnt {
 //   then, so another program's change to another key stays; from that read to the rename it holds
 //   an exclusive lock (flock on "<name>.lock" beside the settings path), so that two programs
 //   writing at once take turns;
-// - a regular file that cannot be read or parsed at all is moved aside (beside the settings path,
-//   as "<name>.unreadable", then ".unreadable.2", ...; a link there is moved itself) before a
-//   write, one line on standard error saying so, and a write that cannot do that writes nothing;
+// - a regular file that cannot be read or parsed at all (or is larger than any property list the
+//   program reads, 1 MiB) is moved aside (beside the settings path, as "<name>.unreadable", then
+//   ".unreadable.2", ...; a link there is moved itself) before a write, one line on standard error
+//   saying so, and a write that cannot do that writes nothing; a run does so once, and leaves a
+//   file that cannot be read found there later as it is, writing nothing over it;
+// - what is written is read back: XML, or the binary form where the XML would exceed the limit,
+//   and nothing where that would too;
 // - a link to a regular file is written through (the link stays, its target gets the content);
 // - the file keeps its mode, group and (where the process may give it away) owner; one with other
 //   names (hard links) is written in place under the lock, so that every name keeps showing it;
@@ -116,6 +120,8 @@ private:
     bool m_inMemoryOnly = false;          // guarded by m_saveMutex
     bool m_failing = false;               // the last write failed; guarded by m_saveMutex
     WriteFailureHandler m_onWriteFailure; // guarded by m_mutex
+    std::string m_movedAsideFrom;         // guarded by m_saveMutex: the settings path this run moved a file aside from
+    bool m_saidLeftAlone = false;         // guarded by m_saveMutex
 };
 
 } // namespace qnt

@@ -58,6 +58,30 @@ inline std::string binaryList(const std::vector<std::string>& objects, int refWi
     return bytes;
 }
 
+// An array of count references, one byte each, all to one value: object 1, whose bytes are value.
+inline std::string wideArray(std::uint32_t count, const std::string& value) {
+    std::string array = "\xAF\x12";
+    appendBigEndian(array, count, 4);
+    array += std::string(count, '\x01');
+    return binaryList({array, value}, 1);
+}
+
+// A data object of size zero bytes.
+inline std::string dataObject(std::uint32_t size) {
+    std::string data = "\x4F\x12";
+    appendBigEndian(data, size, 4);
+    return data + std::string(size, '\0');
+}
+
+// A dictionary of count entries, all the one key "appLanguage" with the value "de": two bytes an
+// entry that the parsing library makes two values of.
+inline std::string oneKeyOverAndOver(std::uint32_t count) {
+    std::string dict = "\xDF\x12";
+    appendBigEndian(dict, count, 4);
+    dict += std::string(count, '\x01') + std::string(count, '\x02');
+    return binaryList({dict, std::string("\x5B") + "appLanguage", std::string("\x52") + "de"}, 1);
+}
+
 // Arrays nested depth deep, each holding the next, the last one empty.
 inline std::string nestedArrays(std::uint32_t depth) {
     std::vector<std::string> objects;

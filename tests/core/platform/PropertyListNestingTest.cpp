@@ -75,6 +75,15 @@ INSTANTIATE_TEST_SUITE_P(
         NestingCase{"binaryCountBeyondTheFile",
                     binaryList({std::string("\xAF\x10\x7F", 3) + refs({1, 1}), kOneCharacter}), false},
         NestingCase{"binaryStringOnTop", binaryList({kOneCharacter}), true},
+        // The library, and the conversion after it, copy a data object once per reference.
+        NestingCase{"binaryDataSharedAFewTimes", test::wideArray(12, test::dataObject(1000)), true},
+        NestingCase{"binaryDataSharedMoreOftenThanTheFileCarries", test::wideArray(24, test::dataObject(1000)), false},
+        NestingCase{"binaryFiveThousandReferencesToA400KBDataObject", test::wideArray(5000, test::dataObject(400'000)),
+                    false},
+        NestingCase{"binaryNineHundredThousandReferencesToOneValue", test::wideArray(900'000, "\x09"), true},
+        // A UTF-16 unit takes two bytes in the file and up to three once converted.
+        NestingCase{"binaryUtf16TextWeighedAsConverted",
+                    test::wideArray(15, "\x6F\x11\x01\xF4" + std::string(1000, 'x')), false},
         NestingCase{"binaryTrailerOnly", std::string("bplist00") + std::string(32, '\0'), false},
         NestingCase{"xmlThreeDeep", xml("<array><dict><key>k</key><array><string>x</string></array></dict></array>"),
                     true},

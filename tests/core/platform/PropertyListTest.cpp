@@ -118,6 +118,24 @@ TEST(PropertyListTest, NestingBeyondTheLibrarysReachIsNotRead) {
     EXPECT_EQ(PropertyList::parse(test::doublingArrays(4)), expected);
 }
 
+// Found by its index, each item of an array costs a walk from the array's start: a 900 KB file of
+// 900,000 references to one value would take hours. Read in one pass it is read whole. A few
+// references to a large data object are read; thousands, each a copy of it, are not.
+TEST(PropertyListTest, AWideListIsReadWholeAndOneOfManyCopiesNot) {
+    const std::string wide = test::wideArray(900'000, "\x09");
+    ASSERT_LT(wide.size(), PropertyList::kMaxFileBytes);
+    const auto parsed = PropertyList::parse(wide);
+    ASSERT_TRUE(parsed && parsed->asArray());
+    EXPECT_EQ(parsed->asArray()->size(), 900'000u);
+    EXPECT_EQ(parsed->asArray()->back(), PlistValue(true));
+
+    const auto shared = PropertyList::parse(test::wideArray(4, test::dataObject(400'000)));
+    ASSERT_TRUE(shared && shared->asArray());
+    EXPECT_EQ(shared->asArray()->size(), 4u);
+    EXPECT_EQ(shared->asArray()->front(), PlistValue(PlistValue::Data{std::string(400'000, '\0')}));
+    EXPECT_FALSE(PropertyList::parse(test::wideArray(5000, test::dataObject(400'000))));
+}
+
 TEST(PropertyListTest, ByteOrderMarkBeforeXmlIsSkipped) {
     const std::string xml = "\xEF\xBB\xBF" + PropertyList::toXml(PlistValue(PlistValue::Dict{{"k", "v"}}));
     auto parsed = PropertyList::parse(xml);

@@ -1,7 +1,9 @@
 #include "platform/UserDefaults.h"
 #include "platform/PathUtils.h"
 
+#include "BinaryListBytes.h"
 #include "FreshDefaults.h"
+#include "PeakMemory.h"
 #include "TestSupport.h"
 
 #include <filesystem>
@@ -202,9 +204,19 @@ TEST(UserDefaultsTest, NothingReadableIsLostByTheNextWrite) {
     }
 }
 
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
 // A file that cannot be read or parsed at all is moved aside, byte for byte, before the first
 // write; older files set aside keep their names. When every name beside it is taken, the file
-// stays as it is and the settings live in memory only.
+// stays as it is and the settings live in memory only. A file larger than the program reads as a
+// property list is not read at all, so it costs no more than a small one.
 TEST(UserDefaultsTest, AFileThatCannotBeReadIsKeptAsideBeforeAnyWrite) {
     const std::string good = PropertyList::toXml(PlistValue(userSettings()));
     struct Row {
@@ -218,10 +230,15 @@ TEST(UserDefaultsTest, AFileThatCannotBeReadIsKeptAsideBeforeAnyWrite) {
         {"not a property list", "garbage that is no settings file"},
         {"a list, not a dictionary", PropertyList::toXml(PlistValue::Array{"a", 1})},
         {"cut off in the middle", good.substr(0, good.size() / 2), false, 1},
-        // 3 MB: deeper than the parser can go without ending the program.
-        {"nested beyond the parser's reach", settingsFile("<key>deep</key>" + nested(200'000))},
+        // 900 KB: deeper than the parser can go without ending the program.
+        {"nested beyond the parser's reach", settingsFile("<key>deep</key>" + nested(60'000))},
         {"unreadable for the user", good, true},
         {"every name to set it aside taken", "garbage kept where it is", false, kEveryName},
+        // 16.7 MB, compact: indented it would be 23.8 MB.
+        {"XML larger than the read limit",
+         settingsFile("<key>many</key><array>" + repeated("<true/>", 2'380'000) + "</array>")},
+        // 15 MB that the library would make 15 million values of.
+        {"binary of 7.5 million entries", test::oneKeyOverAndOver(7'500'000)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -252,8 +269,12 @@ TEST(UserDefaultsTest, AFileThatCannotBeReadIsKeptAsideBeforeAnyWrite) {
             });
             ASSERT_EQ(::chmod(aside.c_str(), 0600), 0);
         } else {
+            const test::PeakMemory peak;
             UserDefaults defaults(path);
             seen = defaults.object("appLanguage") ? "read" : "empty";
+            if (peak.available()) {
+                EXPECT_LT(peak.growthMB(), 16) << "looked at no more than a small settings file";
+            }
             defaults.set("added", 1);
             defaults.set("added", 2); // only the first write moves anything
             EXPECT_EQ(defaults.integer("added"), 2) << "kept in memory either way";
@@ -273,7 +294,60 @@ TEST(UserDefaultsTest, AFileThatCannotBeReadIsKeptAsideBeforeAnyWrite) {
         ASSERT_NE(written->find("added"), nullptr);
         EXPECT_EQ(written->find("added")->asInteger(), row.unreadable ? 1 : 2);
         EXPECT_FALSE(std::filesystem::exists(aside + ".unreadable"));
+        EXPECT_FALSE(std::filesystem::exists(asideName(row.olderAside + 2)));
     }
+}
+
+// Written back indented, a compact XML file near the read limit would outgrow it and go aside on
+// the next write: the binary form is written then, and read back whole. What neither form would
+// bring back is not written; the change lasts for the run, and the file stays as it was.
+TEST(UserDefaultsTest, WhatIsWrittenIsReadBack) {
+    test::TempDir dir;
+    const std::string path = dir / "defaults.plist";
+    const std::string compact = settingsFile("<key>many</key><array>" + repeated("<true/>", 140'000) + "</array>");
+    ASSERT_LT(compact.size(), PropertyList::kMaxFileBytes);
+    ASSERT_GT(PropertyList::toXml(*PropertyList::parse(compact)).size(), PropertyList::kMaxFileBytes);
+    test::writeFile(path, compact);
+    UserDefaults defaults(path);
+    ASSERT_TRUE(defaults.hasStoredValue("many"));
+    defaults.set("added", 1);
+    const std::string written = readAll(path);
+    EXPECT_LE(written.size(), PropertyList::kMaxFileBytes);
+    UserDefaults again(path);
+    EXPECT_EQ(again.array("many"), PlistValue::Array(140'000, true));
+    EXPECT_EQ(again.string("appLanguage"), "de");
+    EXPECT_EQ(again.integer("added"), 1);
+
+    const PlistValue huge(PlistValue::Data{std::string(2 * PropertyList::kMaxFileBytes, 'x')});
+    again.set("huge", huge);
+    EXPECT_EQ(again.object("huge"), huge);
+    EXPECT_EQ(readAll(path), written);
+    EXPECT_FALSE(std::filesystem::exists(path + ".unreadable"));
+}
+
+// A run moves a file that cannot be read aside once. One found there again later (another
+// program put it there) is left as it is and nothing is written over it; the changes wait in
+// memory and are written once the path is free.
+TEST(UserDefaultsTest, ARunMovesAFileAsideOnce) {
+    test::TempDir dir;
+    const std::string path = dir / "defaults.plist";
+    test::writeFile(path, "first garbage");
+    UserDefaults defaults(path);
+    defaults.set("a", 1);
+    EXPECT_EQ(readAll(path + ".unreadable"), "first garbage");
+    test::writeFile(path, "second garbage");
+    defaults.set("a", 2);
+    defaults.set("b", 1);
+    EXPECT_EQ(readAll(path), "second garbage");
+    EXPECT_FALSE(std::filesystem::exists(path + ".unreadable.2"));
+    EXPECT_EQ(defaults.integer("a"), 2);
+
+    std::filesystem::remove(path);
+    defaults.set("c", 1);
+    UserDefaults again(path);
+    EXPECT_EQ(again.integer("a"), 2);
+    EXPECT_EQ(again.integer("b"), 1);
+    EXPECT_EQ(again.integer("c"), 1);
 }
 
 // A settings file kept elsewhere through a link stays there: the write goes through the link to
