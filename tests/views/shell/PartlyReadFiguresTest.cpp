@@ -128,7 +128,10 @@ TEST_P(PartlyReadFigures, EverySurfaceSaysAtLeastWhereTheScanCouldNotReadAll) {
     const FileNode::Ptr partly = childNamed(scanned, "c");
     const FileNode::Ptr whole = childNamed(scanned, "plain");
     ASSERT_TRUE(partly && whole);
-    // The truth, read as root: what the scan gives of c falls short of it, of plain not.
+    // The truth, read with the lock taken off again (an ordinary account running the suite cannot
+    // read past it any more than the scan could): what the scan gives of c falls short of it, of
+    // plain not.
+    ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
     ASSERT_GT(test::duBytes(base + "/c"), partly->size);
     ASSERT_GT(filesBelow(base + "/c"), partly->fileCount);
     ASSERT_GT(test::duBytes(base), scanned->size);
