@@ -171,15 +171,20 @@ TEST(TrashLocationTest, HomeTrashFollowsXdgDataHome) {
     }
 }
 
+// Whether /dev/shm is a file system of its own beside the given folder's, and writable.
+bool writableOtherDeviceThan(const std::string& folder) {
+    struct stat shm {
+    }, here{};
+    return ::stat("/dev/shm", &shm) == 0 && ::stat(folder.c_str(), &here) == 0 && shm.st_dev != here.st_dev &&
+           ::access("/dev/shm", W_OK) == 0;
+}
+
 // Items on another device go to "$topdir/.Trash-$uid" there, never across devices, and a link
 // planted in its place is refused. /dev/shm is a separate memory file system on most machines.
 TEST(TrashOtherDeviceTest, ItemOnAnotherDeviceGoesToItsTopDirectoryTrash) {
     TempDir home{"qnt-trash-home-"};
     const std::string homeTrash = home / "Trash";
-    struct stat shm {
-    }, tmp{};
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(home.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev ||
-        ::access("/dev/shm", W_OK) != 0) {
+    if (!writableOtherDeviceThan(home.path())) {
         GTEST_SKIP() << "no writable second file system at /dev/shm";
     }
     std::string shmDir = "/dev/shm/qnt-trash-XXXXXX";
@@ -224,10 +229,7 @@ TEST(TrashOtherDeviceTest, ItemOnAnotherDeviceGoesToItsTopDirectoryTrash) {
 // goes to the Trash at the top of its own device, its place there recorded relative to that top.
 TEST(TrashOtherDeviceTest, AnItemPastThePathLimitGoesToItsTopDirectoryTrash) {
     TempDir home{"qnt-trash-home-"};
-    struct stat shm {
-    }, tmp{};
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(home.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev ||
-        ::access("/dev/shm", W_OK) != 0) {
+    if (!writableOtherDeviceThan(home.path())) {
         GTEST_SKIP() << "no writable second file system at /dev/shm";
     }
     std::string shmDir = "/dev/shm/qnt-trash-XXXXXX";
