@@ -224,8 +224,7 @@ std::optional<PlaceVerdict> AppState::shownProtection(const FileNode::Ptr& node,
     return shown.verdict;
 }
 
-void AppState::judgeThen(const FileNode::Ptr& node, QObject* receiver,
-                         std::function<void(const PlaceVerdict&)> done) {
+void AppState::judgeThen(const FileNode::Ptr& node, QObject* receiver, std::function<void(const PlaceVerdict&)> done) {
     if (!node || node == m_rootNode) {
         done(protection(node));
         return;

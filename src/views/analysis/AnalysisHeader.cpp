@@ -348,8 +348,8 @@ void AnalysisHeader::fitCrumbs() {
     // The collapsed parents' whole path, where the path they lead to stands.
     // The hover text is set in lines only when it is asked for (eventFilter): a deep path takes a
     // while, and the area is fitted at every change of its width.
-    m_lastCollapsed = !leading ? std::weak_ptr<FileNode>()
-                               : (m_collapsed > 0 ? m_crumbNodes[m_collapsed - 1] : m_nearestFarther);
+    m_lastCollapsed =
+        !leading ? std::weak_ptr<FileNode>() : (m_collapsed > 0 ? m_crumbNodes[m_collapsed - 1] : m_nearestFarther);
     const FileNode::Ptr lastHidden = m_lastCollapsed.lock();
     if (lastHidden && lastHidden.get() != m_collapsedNamedFor) {
         m_collapsedNamedFor = lastHidden.get();
