@@ -163,6 +163,7 @@ bool listedBefore(const FileNode::Ptr& a, const FileNode::Ptr& b) {
 // moving forward among its siblings as far as its new size takes it.
 void adopt(const FileNode::Ptr& folder, const FileNode::Ptr& node) {
     auto& children = folder->children;
+    FileNode::noteReshaped();
     node->parent = folder;
     children.insert(std::find_if(children.begin(), children.end(),
                                  [&](const FileNode::Ptr& child) { return listedBefore(node, child); }),

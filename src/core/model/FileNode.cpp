@@ -10,6 +10,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace qnt {
@@ -73,6 +74,7 @@ FileNode::~FileNode() {
             node->children.clear();
         }
     }
+    noteReshaped();
 }
 
 const std::unordered_set<std::string>& FileNode::packageExtensions() {
@@ -93,6 +95,9 @@ const std::unordered_set<std::string>& FileNode::packageExtensions() {
 }
 
 void FileNode::append(const Ptr& child) {
+    if (!child->children.empty()) {
+        noteReshaped();
+    }
     child->parent = weak_from_this();
     children.push_back(child);
 }
@@ -174,6 +179,7 @@ void FileNode::removeFromParentAdjustingAncestors(Removal how) {
         root = ancestor.get();
     }
     parent.reset();
+    noteReshaped();
     if (root->hardLinks) {
         root->hardLinks->detached(*this, *owner, how == Removal::toTrash);
     }
@@ -218,6 +224,9 @@ const FileNode* FileNode::top() const {
 }
 
 void FileNode::insertInOrder(const Ptr& child) {
+    if (!child->children.empty()) {
+        noteReshaped();
+    }
     child->parent = weak_from_this();
     auto at = std::find_if(children.begin(), children.end(), [&](const Ptr& c) { return sortsBefore(child, c); });
     children.insert(at, child);
@@ -237,12 +246,138 @@ void FileNode::growWithAncestors(std::int64_t bytes) {
     }
 }
 
+namespace {
+
+// Bumped whenever a node that may have had its path remembered could now have another: a node
+// detached, a subtree given a parent, a node gone (those below it lose the folders above them).
+std::atomic<std::uint64_t> g_reshapes{0};
+
+// The paths of the deepest nodes a thread last asked for. Building a path walks every folder
+// above, which for a chain 100,000 levels deep is milliseconds each time; a window asks for the
+// paths of the same few nodes (the folder shown, the item selected, the parents beside it) many
+// times for each thing the user does.
+class PathMemo {
+public:
+    // Walks shorter than this cost too little to remember.
+    static constexpr std::size_t kDeepWalk = 512;
+    // How many of a remembered node's nearest folders are kept, so that a parent close above it
+    // (a breadcrumb or a folder picked in their menu) is found by cutting its path.
+    static constexpr std::size_t kNearAbove = 256;
+    static constexpr std::size_t kEntries = 8;
+
+    struct Entry {
+        const FileNode* node = nullptr;
+        std::weak_ptr<const FileNode> alive;
+        std::string path;
+        std::vector<const FileNode*> above; // nearest first
+    };
+
+    static PathMemo& ofThisThread() {
+        thread_local PathMemo memo;
+        const std::uint64_t now = g_reshapes.load(std::memory_order_acquire);
+        if (memo.m_seen != now) {
+            memo.m_entries.clear();
+            memo.m_seen = now;
+        }
+        return memo;
+    }
+
+    [[nodiscard]] bool empty() const { return m_entries.empty(); }
+
+    // The remembered entry of node, if node is that entry's (alive) node.
+    const Entry* find(const FileNode* node) {
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            if (m_entries[i].node == node && !m_entries[i].alive.expired()) {
+                touch(i);
+                return &m_entries.front();
+            }
+        }
+        return nullptr;
+    }
+
+    // node's path where node is one of the nearest folders above a remembered node: that node's
+    // path cut after node's name.
+    std::optional<std::string> above(const FileNode* node) {
+        for (const Entry& entry : m_entries) {
+            const auto at = std::find(entry.above.begin(), entry.above.end(), node);
+            if (at == entry.above.end()) {
+                continue;
+            }
+            // Confirmed by walking up from the remembered node: the address may be another node's
+            // by now, if the one it was has gone.
+            std::string_view path = entry.path;
+            std::shared_ptr<const FileNode> level = entry.alive.lock();
+            for (auto steps = at - entry.above.begin() + 1; level && steps > 0; --steps) {
+                path.remove_suffix(std::min(path.size(), level->name.size()));
+                level = level->parent.lock();
+                // The inverse of appendChildName: no slash to take after the whole disk's "/".
+                if (path != "/" && !path.empty()) {
+                    path.remove_suffix(1);
+                }
+            }
+            if (level.get() == node) {
+                return std::string(path);
+            }
+        }
+        return std::nullopt;
+    }
+
+    void remember(const FileNode& node, const std::string& path, std::vector<const FileNode*> above) {
+        if (m_entries.size() == kEntries) {
+            m_entries.pop_back();
+        }
+        m_entries.insert(m_entries.begin(), Entry{&node, node.weak_from_this(), path, std::move(above)});
+    }
+
+private:
+    void touch(std::size_t i) {
+        if (i > 0) {
+            std::rotate(m_entries.begin(), m_entries.begin() + static_cast<std::ptrdiff_t>(i),
+                        m_entries.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        }
+    }
+
+    std::vector<Entry> m_entries;
+    std::uint64_t m_seen = 0;
+};
+
+} // namespace
+
+void FileNode::noteReshaped() {
+    g_reshapes.fetch_add(1, std::memory_order_acq_rel);
+}
+
 std::string FileNode::path() const {
+    PathMemo& memo = PathMemo::ofThisThread();
+    if (!memo.empty()) {
+        if (const PathMemo::Entry* known = memo.find(this)) {
+            return known->path;
+        }
+        if (std::optional<std::string> cut = memo.above(this)) {
+            return std::move(*cut);
+        }
+    }
     // Built backwards while walking up, holding one ancestor at a time: none can vanish while its
     // name is read, and a path 100,000 levels deep costs one pass over its folders and no list of
-    // them (the walk is what a deep folder's inspector and breadcrumb wait for).
+    // them. The walk ends early at a folder whose path is remembered.
     std::string backwards(name.rbegin(), name.rend());
+    std::vector<const FileNode*> nearest;
+    std::size_t levels = 0;
+    std::string front;
     for (auto up = parent.lock(); up;) {
+        if (!memo.empty()) {
+            if (const PathMemo::Entry* known = memo.find(up.get())) {
+                front = known->path;
+                if (front != "/") {
+                    front += '/';
+                }
+                break;
+            }
+        }
+        if (nearest.size() < PathMemo::kNearAbove) {
+            nearest.push_back(up.get());
+        }
+        ++levels;
         auto above = up->parent.lock();
         // As appendChildName does: the whole disk's "/" takes no second slash.
         if (above || up->name != "/") {
@@ -252,7 +387,11 @@ std::string FileNode::path() const {
         up = std::move(above);
     }
     std::reverse(backwards.begin(), backwards.end());
-    return backwards;
+    std::string whole = front.empty() ? std::move(backwards) : front + backwards;
+    if (levels >= PathMemo::kDeepWalk) {
+        memo.remember(*this, whole, std::move(nearest));
+    }
+    return whole;
 }
 
 void FileNode::appendChildName(std::string& folderPath, std::string_view name) {

@@ -155,9 +155,13 @@ public:
         inode = found.inode;
     }
 
-    // Full path rebuilt from the parent chain on every call; a detached node has only its name
-    // (so callers that touch the file must check that the result is absolute).
+    // Full path from the parent chain; a detached node has only its name (so callers that touch
+    // the file must check that the result is absolute). The paths of the deepest nodes a thread
+    // asked for last are remembered until a node anywhere is detached, reparented or released.
     [[nodiscard]] std::string path() const;
+    // Tells path() that a node may have another path than before. Whatever sets a node's parent
+    // other than append, insertInOrder and the removals calls it.
+    static void noteReshaped();
     // Adds a child's name to its folder's path the way path() joins every level: below the disk
     // root "/" + name, below any other folder "/" and the name. Whatever builds the paths of a
     // tree's nodes itself goes through here, so that its paths equal path() byte for byte.

@@ -45,6 +45,8 @@ constexpr int kLeastCrumbWidth = 20;
 // The collapsed parents' menu offers the scan root and as many of the nearest of them as make
 // this many items, so that it stays a menu at any depth.
 constexpr std::size_t kMenuCrumbs = 40;
+// The leading crumb's name for a screen reader: a longer path is read by its ends.
+constexpr std::size_t kSpokenPath = 1024;
 const QChar kEllipsis(0x2026);
 
 // How many crumbs are built for a room that wide: as many as it could show, up to kBuiltCrumbs.
@@ -353,7 +355,7 @@ void AnalysisHeader::fitCrumbs() {
     const FileNode::Ptr lastHidden = m_lastCollapsed.lock();
     if (lastHidden && lastHidden.get() != m_collapsedNamedFor) {
         m_collapsedNamedFor = lastHidden.get();
-        m_collapsedCrumb->setAccessibleName(oneLine(lastHidden->path()));
+        m_collapsedCrumb->setAccessibleName(PathButton::shortened(lastHidden->path(), kSpokenPath));
     }
     // Only a current folder wider than the whole area at its least runs past its edge: its start
     // shows.
@@ -367,7 +369,7 @@ void AnalysisHeader::fitCrumbs() {
 bool AnalysisHeader::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_collapsedCrumb && event->type() == QEvent::ToolTip) {
         if (const FileNode::Ptr last = m_lastCollapsed.lock()) {
-            return Widgets::showWholeText(m_collapsedCrumb, event, PathButton::hoverPath(oneLine(last->path())));
+            return Widgets::showWholeText(m_collapsedCrumb, event, PathButton::hoverPath(last->path()));
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -4,8 +4,14 @@
 #include "platform/Collation.h"
 #include "views/style/Text.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -15,64 +21,91 @@ namespace qnt {
 
 ChildrenModel::ChildrenModel(QObject* parent) : QAbstractListModel(parent) {}
 
-std::vector<FileNode::Ptr> ChildrenModel::sortedChildren(const FileNode& directory, SortMode mode) {
-    const std::vector<FileNode::Ptr>& children = directory.children;
-    // The order is found on plain indices and each child is copied once into it: a folder of
-    // 100,000 folders is otherwise sorted by moving shared pointers about. Equal ones keep their
-    // order in the tree, as the index breaks the tie.
-    std::vector<std::uint32_t> order(children.size());
-    std::iota(order.begin(), order.end(), std::uint32_t{0});
-    if (mode == SortMode::size) {
-        std::vector<std::int64_t> sizes;
-        sizes.reserve(children.size());
-        for (const FileNode::Ptr& child : children) {
-            sizes.push_back(child->size);
+namespace {
+
+// A folder with this many children is sorted by name on a worker: a collation key for each of
+// 100,000 names keeps the main thread tens of milliseconds.
+constexpr std::size_t kSortAside = 4096;
+
+// The order of names in the Finder-like collation, equal ones in their given order.
+std::vector<std::uint32_t> nameOrder(const std::vector<std::string_view>& names) {
+    // One collation per name rather than one per comparison, the keys side by side in one
+    // buffer; their first bytes, packed in an integer beside the index, settle most comparisons
+    // without reaching into the buffer.
+    std::string buffer;
+    std::vector<std::pair<std::size_t, std::size_t>> keys; // offset and length in buffer
+    keys.reserve(names.size());
+    struct Lead {
+        std::uint64_t bytes;
+        std::uint32_t index;
+    };
+    std::vector<Lead> leads;
+    leads.reserve(names.size());
+    for (const std::string_view name : names) {
+        const std::string key = Collation::standardSortKey(std::string(name));
+        std::uint64_t bytes = 0;
+        for (std::size_t i = 0; i < sizeof bytes; ++i) {
+            bytes = (bytes << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
         }
-        std::sort(order.begin(), order.end(), [&sizes](std::uint32_t a, std::uint32_t b) {
-            return sizes[a] != sizes[b] ? sizes[a] > sizes[b] : a < b;
-        });
-    } else {
-        // One collation per name rather than one per comparison, the keys side by side in one
-        // buffer; their first bytes, packed in an integer beside the index, settle most comparisons
-        // without reaching into the buffer.
-        std::string buffer;
-        std::vector<std::pair<std::size_t, std::size_t>> keys; // offset and length in buffer
-        keys.reserve(children.size());
-        struct Lead {
-            std::uint64_t bytes;
-            std::uint32_t index;
-        };
-        std::vector<Lead> leads;
-        leads.reserve(children.size());
-        for (const FileNode::Ptr& child : children) {
-            const std::string key = Collation::standardSortKey(child->name);
-            std::uint64_t bytes = 0;
-            for (std::size_t i = 0; i < sizeof bytes; ++i) {
-                bytes = (bytes << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
-            }
-            leads.push_back({bytes, static_cast<std::uint32_t>(keys.size())});
-            keys.emplace_back(buffer.size(), key.size());
-            buffer += key;
-        }
-        const std::string_view all(buffer);
-        const auto keyOf = [&](std::uint32_t i) { return all.substr(keys[i].first, keys[i].second); };
-        std::sort(leads.begin(), leads.end(), [&keyOf](const Lead& a, const Lead& b) {
-            if (a.bytes != b.bytes) {
-                return a.bytes < b.bytes;
-            }
-            const int compared = keyOf(a.index).compare(keyOf(b.index));
-            return compared != 0 ? compared < 0 : a.index < b.index;
-        });
-        for (std::size_t i = 0; i < leads.size(); ++i) {
-            order[i] = leads[i].index;
-        }
+        leads.push_back({bytes, static_cast<std::uint32_t>(keys.size())});
+        keys.emplace_back(buffer.size(), key.size());
+        buffer += key;
     }
+    const std::string_view all(buffer);
+    const auto keyOf = [&](std::uint32_t i) { return all.substr(keys[i].first, keys[i].second); };
+    std::sort(leads.begin(), leads.end(), [&keyOf](const Lead& a, const Lead& b) {
+        if (a.bytes != b.bytes) {
+            return a.bytes < b.bytes;
+        }
+        const int compared = keyOf(a.index).compare(keyOf(b.index));
+        return compared != 0 ? compared < 0 : a.index < b.index;
+    });
+    std::vector<std::uint32_t> order(leads.size());
+    for (std::size_t i = 0; i < leads.size(); ++i) {
+        order[i] = leads[i].index;
+    }
+    return order;
+}
+
+std::vector<FileNode::Ptr> inOrder(const std::vector<FileNode::Ptr>& children, const std::vector<std::uint32_t>& order) {
     std::vector<FileNode::Ptr> sorted;
     sorted.reserve(children.size());
     for (const std::uint32_t i : order) {
         sorted.push_back(children[i]);
     }
     return sorted;
+}
+
+} // namespace
+
+std::vector<FileNode::Ptr> ChildrenModel::sortedChildren(const FileNode& directory, SortMode mode) {
+    const std::vector<FileNode::Ptr>& children = directory.children;
+    if (mode == SortMode::name) {
+        std::vector<std::string_view> names;
+        names.reserve(children.size());
+        for (const FileNode::Ptr& child : children) {
+            names.emplace_back(child->name);
+        }
+        return inOrder(children, nameOrder(names));
+    }
+    // The order is found on plain indices and each child is copied once into it: a folder of
+    // 100,000 folders is otherwise sorted by moving shared pointers about. Equal ones keep their
+    // order in the tree, as the index breaks the tie.
+    std::vector<std::int64_t> sizes;
+    sizes.reserve(children.size());
+    for (const FileNode::Ptr& child : children) {
+        sizes.push_back(child->size);
+    }
+    // The tree mostly keeps a folder's children larger first already.
+    if (std::is_sorted(sizes.begin(), sizes.end(), std::greater<>())) {
+        return children;
+    }
+    std::vector<std::uint32_t> order(children.size());
+    std::iota(order.begin(), order.end(), std::uint32_t{0});
+    std::sort(order.begin(), order.end(), [&sizes](std::uint32_t a, std::uint32_t b) {
+        return sizes[a] != sizes[b] ? sizes[a] > sizes[b] : a < b;
+    });
+    return inOrder(children, order);
 }
 
 double ChildrenModel::share(const FileNode& node, const FileNode* parent) {
@@ -107,11 +140,51 @@ QString ChildrenModel::smallFilesTitle(const FileNode& directory) {
 }
 
 void ChildrenModel::reset(FileNode::Ptr directory, SortMode mode) {
-    beginResetModel();
-    m_directory = std::move(directory);
+    // Whatever an earlier reset left sorting aside is of no use any more.
+    const std::uint64_t sort = ++m_sorts;
+    if (!directory || mode != SortMode::name || directory->children.size() < kSortAside) {
+        beginResetModel();
+        m_directory = std::move(directory);
+        m_mode = mode;
+        m_children = m_directory ? sortedChildren(*m_directory, mode) : std::vector<FileNode::Ptr>{};
+        m_sorting = false;
+        endResetModel();
+        return;
+    }
+    // The children as they are now and their names go to the worker; the names stay alive with
+    // the nodes, which the copy holds.
+    auto children = std::make_shared<const std::vector<FileNode::Ptr>>(directory->children);
+    if (directory != m_directory) {
+        // Until the order comes, a folder newly shown lists its children as the tree holds them;
+        // the one shown keeps its rows.
+        beginResetModel();
+        m_directory = std::move(directory);
+        m_children = *children;
+        endResetModel();
+    }
     m_mode = mode;
-    m_children = m_directory ? sortedChildren(*m_directory, mode) : std::vector<FileNode::Ptr>{};
-    endResetModel();
+    m_sorting = true;
+    QPointer<ChildrenModel> self(this);
+    QThreadPool::globalInstance()->start([self, sort, children] {
+        std::vector<std::string_view> names;
+        names.reserve(children->size());
+        for (const FileNode::Ptr& child : *children) {
+            names.emplace_back(child->name);
+        }
+        auto order = std::make_shared<std::vector<std::uint32_t>>(nameOrder(names));
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, sort, children, order] {
+                if (!self || self->m_sorts != sort) {
+                    return;
+                }
+                self->beginResetModel();
+                self->m_children = inOrder(*children, *order);
+                self->m_sorting = false;
+                self->endResetModel();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 FileNode::Ptr ChildrenModel::nodeAt(int row) const {

@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 
+#include <cstdint>
 #include <vector>
 
 namespace qnt {
@@ -18,8 +19,12 @@ public:
 
     explicit ChildrenModel(QObject* parent = nullptr);
 
-    // Takes the directory's children afresh (a copy of the list, sorted stably).
+    // Takes the directory's children afresh (a copy of the list, sorted stably). A folder of
+    // thousands is sorted by name on a worker: the rows keep their order (a folder newly shown,
+    // the tree's) until the new one is applied; a later reset replaces a sort not yet done.
     void reset(FileNode::Ptr directory, SortMode mode);
+    // Whether the rows wait for an order being found aside.
+    [[nodiscard]] bool isSorting() const { return m_sorting; }
     [[nodiscard]] const FileNode::Ptr& directory() const { return m_directory; }
     [[nodiscard]] SortMode sortMode() const { return m_mode; }
     [[nodiscard]] bool hasSummaryRow() const { return m_directory && m_directory->smallFileCount >= 1; }
@@ -43,6 +48,8 @@ private:
     FileNode::Ptr m_directory;
     SortMode m_mode = SortMode::size;
     std::vector<FileNode::Ptr> m_children;
+    std::uint64_t m_sorts = 0;
+    bool m_sorting = false;
 };
 
 } // namespace qnt

@@ -400,8 +400,9 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const std::string& 
     trash->setObjectName(QStringLiteral("trashButton"));
     trash->setSymbol("trash");
     trash->setEnabled(!deleting && judged);
-    const QString message = deleteMessage(*node, nodePath, info);
-    connect(trash, &QAbstractButton::clicked, this, [this, node, message] { confirmTrash(node, message); });
+    // The message is set when asked for: it holds the whole path, a deep one costs a while.
+    connect(trash, &QAbstractButton::clicked, this,
+            [this, node, nodePath, info] { confirmTrash(node, deleteMessage(*node, nodePath, info)); });
     row->addWidget(trash);
 
     if (m_state.permanentDeleteEnabled()) {

@@ -79,6 +79,24 @@ QString PathButton::hoverPath(const QString& path) {
         .join(QLatin1Char('\n'));
 }
 
+QString PathButton::shortened(std::string_view path, std::size_t limit) {
+    if (path.size() <= limit) {
+        return oneLine(path);
+    }
+    const std::size_t half = std::max<std::size_t>(1, limit / 2);
+    const std::size_t headEnd = path.find('/', half);
+    const std::size_t tailStart = path.rfind('/', path.size() - half);
+    if (headEnd == std::string_view::npos || tailStart == std::string_view::npos || tailStart <= headEnd) {
+        // Names longer than the limit: the text is cut by characters instead.
+        return middleShortened(oneLine(path), static_cast<qsizetype>(limit));
+    }
+    return oneLine(path.substr(0, headEnd)) + QChar(0x2026) + oneLine(path.substr(tailStart));
+}
+
+QString PathButton::hoverPath(std::string_view path) {
+    return hoverPath(shortened(path, static_cast<std::size_t>(kLongestHoverPath)));
+}
+
 QString PathButton::hoverText() const {
     const QString hint = qs(L10n::t("点击复制路径"));
     return text().isEmpty() ? hint : hoverPath(text()) + QLatin1Char('\n') + hint;

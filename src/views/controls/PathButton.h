@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <string_view>
+
 namespace qnt {
 
 // A path shown as a plain button that copies it when clicked (the owner connects clicked()). It
@@ -37,6 +40,11 @@ public:
     // A path as a hover text shows it: in lines of a readable width in the tooltip's font, broken as
     // lines() does, so that a long one reads as a column rather than one line across the screen.
     [[nodiscard]] static QString hoverPath(const QString& path);
+    // A path of bytes as oneLine shows it, its middle given up for an ellipsis where it is longer
+    // than limit: cut after whole names, so that a deep one is never converted whole.
+    [[nodiscard]] static QString shortened(std::string_view path, std::size_t limit);
+    // The path of a deep folder as a hover text shows it, converted only as far as it shows.
+    [[nodiscard]] static QString hoverPath(std::string_view path);
 
 protected:
     bool event(QEvent* event) override;

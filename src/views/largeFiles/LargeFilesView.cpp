@@ -521,9 +521,14 @@ AppState::DeletionCompletion LargeFilesView::untickWhenDone() {
 }
 
 void LargeFilesView::unlessRefused(const FileNode::Ptr& node, std::function<void()> then) {
+    if (m_judging || (m_confirmation && m_confirmation->isVisible())) {
+        return;
+    }
+    m_judging = true;
     // Judged again for the one file: a mount may have come since the list was collected. A file
     // deep in a long chain is judged on a worker, and what was asked for follows when it is done.
     m_state.judgeThen(node, this, [this, then = std::move(then)](const PlaceVerdict& verdict) {
+        m_judging = false;
         if (verdict.reason) {
             m_state.setAlertMessage(*verdict.reason);
             return;
@@ -542,6 +547,7 @@ void LargeFilesView::confirmTrash(const FileNode::Ptr& node) {
                             {oneLineText(node->path()), formattedBytesShort(node->size)})),
             window(), this, [this, node] { m_state.deleteFileNodes({node}, false, untickWhenDone()); });
         box->setObjectName(QStringLiteral("trashAlert"));
+        m_confirmation = box;
     });
 }
 
@@ -563,6 +569,7 @@ void LargeFilesView::confirmPermanent(const FileNode::Ptr& node) {
         sheet->setObjectName(QStringLiteral("permanentSheet"));
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
+        m_confirmation = sheet;
     });
 }
 

@@ -6,6 +6,7 @@
 #include "views/largeFiles/LargeFileRow.h"
 
 #include <QString>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -105,6 +106,10 @@ private:
     // A deletion of the ticked files started here runs: its completion unticks what went and looks
     // at the ticks again, so its end need not.
     bool m_batchDeleting = false;
+    // A row's confirmation waiting for its file's place to be judged, or open: a second click
+    // meanwhile would open a second one over it.
+    bool m_judging = false;
+    QPointer<QWidget> m_confirmation;
     std::int64_t m_generation = 0;
     // The newest collection's token: cancelled once nothing will show what it collects.
     ScanCancellation::Ptr m_collection;

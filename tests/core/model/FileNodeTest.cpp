@@ -380,6 +380,55 @@ TEST(FileNodeTest, PackageExtensions) {
     EXPECT_FALSE(set.contains("APP"));
 }
 
+// The paths of deep nodes are remembered between calls: whatever moves a node or lets a folder
+// go, each path asked for afterwards is the one the tree holds then.
+TEST(FileNodeTest, DeepPathsFollowEveryChangeOfTheTree) {
+    // Compared whole rather than printed: a failure would print paths thousands of characters long.
+    constexpr int depth = 2000;
+    auto root = dir("/r");
+    std::vector<Ptr> chain{root};
+    for (int i = 0; i < depth; ++i) {
+        auto next = dir("d" + std::to_string(i));
+        chain.back()->append(next);
+        chain.push_back(next);
+    }
+    // The path of chain[level] below the folder chain[from] (the whole path from 0).
+    const auto expected = [&chain](int level, int from = 0) {
+        std::string path = chain[std::size_t(from)]->name;
+        for (int i = from + 1; i <= level; ++i) {
+            path += "/" + chain[std::size_t(i)]->name;
+        }
+        return path;
+    };
+    const Ptr bottom = chain.back();
+    auto leaf = file("leaf", 7);
+    bottom->append(leaf);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(bottom->path() == expected(depth)) << round;
+    }
+    for (const int up : {1, 2, 10, 255, 256, 257, 700, depth}) {
+        EXPECT_TRUE(chain[std::size_t(depth - up)]->path() == expected(depth - up)) << up << " levels up";
+    }
+    EXPECT_TRUE(leaf->path() == expected(depth) + "/leaf");
+
+    // Detached, a folder takes its subtree along: their paths start at it.
+    const Ptr cut = chain[1500];
+    cut->removeFromParentAdjustingAncestors();
+    EXPECT_TRUE(bottom->path() == expected(depth, 1500));
+    EXPECT_TRUE(leaf->path() == expected(depth, 1500) + "/leaf");
+    EXPECT_TRUE(chain[1499]->path() == expected(1499));
+    // Given a place again, it has that place's path.
+    chain[10]->append(cut);
+    EXPECT_TRUE(bottom->path() == expected(10) + "/" + expected(depth, 1500));
+
+    // Where the folders above it go, a node still held has only the path from those left.
+    const Ptr kept = chain[900];
+    EXPECT_TRUE(kept->path() == expected(900));
+    chain.clear();
+    root.reset();
+    EXPECT_TRUE(kept->path() == kept->name);
+}
+
 // A chain far deeper than any call stack could follow when every step recursed.
 TEST(FileNodeTest, VeryDeepTreesWorkAndTearDownWithoutRecursion) {
     constexpr int depth = 200000;

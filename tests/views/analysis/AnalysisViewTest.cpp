@@ -37,6 +37,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <algorithm>
@@ -235,6 +236,46 @@ TEST_F(AnalysisTest, ChildrenModelSortsSharesAndSummarises) {
     EXPECT_TRUE(model.data(model.index(5), ChildrenModel::IsSummaryRole).toBool()) << "the summary row comes last";
     EXPECT_EQ(model.data(model.index(0), Qt::ToolTipRole).toString(), qs("/data/") + qs(model.nodeAt(0)->name))
         << "the tooltip is the full path";
+}
+
+// A folder of thousands is sorted by name aside, the rows answering meanwhile: they come in that
+// order when it is done, and a sort asked for again before then has the last word.
+TEST_F(AnalysisTest, ALargeFolderIsSortedByNameAside) {
+    constexpr int count = 6000;
+    auto dir = FileNode::makeDirectory("/data");
+    for (int i = 0; i < count; ++i) {
+        // Larger further on: the tree lists them against their names' order.
+        dir->append(FileNode::makeFile("f" + std::to_string(i), i + 1, i + 1, std::nullopt));
+    }
+    dir->finalizeTree();
+    const auto names = [](const ChildrenModel& model) {
+        std::vector<std::string> shown;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            shown.push_back(model.nodeAt(row)->name);
+        }
+        return shown;
+    };
+    std::vector<std::string> byName;
+    for (const auto& node : ChildrenModel::sortedChildren(*dir, ChildrenModel::SortMode::name)) {
+        byName.push_back(node->name);
+    }
+    ASSERT_EQ(byName.front(), "f0");
+    ASSERT_EQ(byName.back(), "f5999");
+
+    ChildrenModel model;
+    const ModelCheck check(&model);
+    model.reset(dir, ChildrenModel::SortMode::name);
+    EXPECT_EQ(model.rowCount(), count) << "the rows are there while the order is found";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isSorting(); }, 10'000));
+    EXPECT_TRUE(names(model) == byName);
+
+    model.reset(dir, ChildrenModel::SortMode::size);
+    model.reset(dir, ChildrenModel::SortMode::name);
+    model.reset(dir, ChildrenModel::SortMode::size);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model.isSorting());
+    EXPECT_EQ(model.nodeAt(0)->name, "f5999") << "the name order found after the last reset is not applied";
 }
 
 TEST_F(AnalysisTest, RowSubtitlesFollowTheKind) {

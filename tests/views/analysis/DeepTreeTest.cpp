@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "views/analysis/AnalysisHeader.h"
 #include "views/analysis/InspectorView.h"
+#include "views/largeFiles/LargeFilesView.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/RootView.h"
 
@@ -16,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -158,6 +160,50 @@ TEST_F(DeepTree, TheInspectorJudgesADeepItemOnAWorkerAndShowsTheVerdictWhenItCom
     const std::lock_guard lock(held->mutex);
     EXPECT_GE(held->judged, 1);
     EXPECT_EQ(held->onMainThread, 0);
+}
+
+// The confirmation of a deep file opens once its place is judged: clicks meanwhile open no
+// second one over it, and once it is closed the next click opens one again.
+TEST_F(DeepTree, ALargeFileConfirmationOpensOnceWhileItsPlaceIsJudged) {
+    auto kept = FileNode::makeFile("kept.bin", 5'000'000, 5'000'000, std::nullopt);
+    deepest->append(kept);
+    LargeFilesView page(state);
+    const auto open = [&](const char* name) {
+        int shown = 0;
+        for (auto* dialog : page.findChildren<QDialog*>(QString::fromUtf8(name))) {
+            shown += dialog->isVisible() ? 1 : 0;
+        }
+        return shown;
+    };
+    struct Case {
+        const char* dialog;
+        void (*ask)(const LargeFileRow::Actions&);
+    };
+    for (const Case& c : {Case{"trashAlert", [](const LargeFileRow::Actions& a) { a.onTrash(); }},
+                          Case{"permanentSheet", [](const LargeFileRow::Actions& a) { a.onPermanent(); }}}) {
+        {
+            const std::lock_guard lock(held->mutex);
+            held->free = false;
+        }
+        const LargeFileRow::Actions actions = page.rowActions(kept);
+        c.ask(actions);
+        c.ask(actions);
+        held->release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return open(c.dialog) > 0; }, 5000)) << c.dialog;
+        c.ask(actions);
+        QTest::qWait(100);
+        EXPECT_EQ(open(c.dialog), 1) << c.dialog;
+        for (auto* dialog : page.findChildren<QDialog*>(QString::fromUtf8(c.dialog))) {
+            dialog->reject();
+        }
+        QApplication::processEvents();
+        c.ask(actions);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return open(c.dialog) == 1; }, 5000)) << c.dialog << " after closing";
+        for (auto* dialog : page.findChildren<QDialog*>(QString::fromUtf8(c.dialog))) {
+            dialog->reject();
+        }
+        QApplication::processEvents();
+    }
 }
 
 } // namespace
