@@ -161,7 +161,10 @@ QWidget* InspectorView::content(const FileNode::Ptr& node) {
     // refused here and the deletion's buttons wait for it.
     // The path is built once for the whole panel: for a folder deep in a long chain it is a walk
     // over every folder above.
-    const std::string nodePath = node->path();
+    // Shared by the panel's actions rather than copied into each: a deep path is hundreds of
+    // kilobytes.
+    const auto sharedPath = std::make_shared<const std::string>(node->path());
+    const std::string& nodePath = *sharedPath;
     const std::optional<PlaceVerdict> judged = m_state.shownProtection(node, nodePath);
     const PlaceVerdict protection = judged.value_or(PlaceVerdict{});
     const std::optional<std::string>& reason = protection.reason;
@@ -191,7 +194,7 @@ QWidget* InspectorView::content(const FileNode::Ptr& node) {
     auto* parts = new QVBoxLayout(inner);
     parts->setContentsMargins(14, 14, 14, 14);
     parts->setSpacing(13);
-    parts->addWidget(header(node, nodePath, inner));
+    parts->addWidget(header(node, sharedPath, inner));
     parts->addWidget(stats(*node, inner));
 
     auto* chips = new QHBoxLayout();
@@ -223,11 +226,11 @@ QWidget* InspectorView::content(const FileNode::Ptr& node) {
     scroll->setWidget(inner);
     column->addWidget(scroll, 1);
     column->addWidget(Widgets::divider(Qt::Horizontal, whole));
-    column->addWidget(actionBar(node, nodePath, info, reason, actionSafety, judged.has_value(), whole));
+    column->addWidget(actionBar(node, sharedPath, info, reason, actionSafety, judged.has_value(), whole));
     return whole;
 }
 
-QWidget* InspectorView::header(const FileNode::Ptr& node, const std::string& nodePath, QWidget* parent) {
+QWidget* InspectorView::header(const FileNode::Ptr& node, const SharedPath& nodePath, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
@@ -237,9 +240,9 @@ QWidget* InspectorView::header(const FileNode::Ptr& node, const std::string& nod
     text->setSpacing(3);
     text->addWidget(new ElidedLabel(oneLine(node->displayName()), Qt::ElideMiddle,
                                     AppFont::make(14, AppFont::Weight::semibold), Theme::label(), box));
-    auto* path = new PathButton(oneLine(nodePath), 2, Theme::secondary(), box);
+    auto* path = new PathButton(oneLine(*nodePath), 2, Theme::secondary(), box);
     path->setObjectName(QStringLiteral("pathButton"));
-    connect(path, &QAbstractButton::clicked, this, [this, nodePath] { copyPathWithNotice(m_state, nodePath); });
+    connect(path, &QAbstractButton::clicked, this, [this, nodePath] { copyPathWithNotice(m_state, *nodePath); });
     text->addWidget(path);
     text->addStretch(1);
     row->addLayout(text, 1);
@@ -358,7 +361,7 @@ QWidget* InspectorView::ownerRow(const InstalledApp& owner, QWidget* parent) {
     return box;
 }
 
-QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const std::string& nodePath, const DirectoryInfo& info,
+QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const SharedPath& nodePath, const DirectoryInfo& info,
                                   const std::optional<std::string>& reason, SafetyLevel actionSafety, bool judged,
                                   QWidget* parent) {
     // Finder at the leading edge, the deletion's controls at the trailing one; in a panel too
@@ -372,7 +375,7 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const std::string& 
     auto* finder = new StyledButton("Finder", SecondaryButtonStyle{true}, bar);
     finder->setObjectName(QStringLiteral("finderButton"));
     finder->setSymbol("folder");
-    connect(finder, &QAbstractButton::clicked, this, [nodePath] { DesktopServices::revealInFileManager(nodePath); });
+    connect(finder, &QAbstractButton::clicked, this, [nodePath] { DesktopServices::revealInFileManager(*nodePath); });
     bar->addPart(finder);
     bar->addStretch();
 
@@ -402,7 +405,7 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const std::string& 
     trash->setEnabled(!deleting && judged);
     // The message is set when asked for: it holds the whole path, a deep one costs a while.
     connect(trash, &QAbstractButton::clicked, this,
-            [this, node, nodePath, info] { confirmTrash(node, deleteMessage(*node, nodePath, info)); });
+            [this, node, nodePath, info] { confirmTrash(node, deleteMessage(*node, *nodePath, info)); });
     row->addWidget(trash);
 
     if (m_state.permanentDeleteEnabled()) {

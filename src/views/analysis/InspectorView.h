@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -51,7 +52,8 @@ private:
     void refresh();
     void rebuild();
     QWidget* content(const FileNode::Ptr& node);
-    QWidget* header(const FileNode::Ptr& node, const std::string& nodePath, QWidget* parent);
+    using SharedPath = std::shared_ptr<const std::string>;
+    QWidget* header(const FileNode::Ptr& node, const SharedPath& nodePath, QWidget* parent);
     QWidget* stats(const FileNode& node, QWidget* parent);
     // A figure shrinks a little to fit its cell; words (a file's kind) wrap in it instead.
     enum class StatValue { figure, words };
@@ -59,7 +61,7 @@ private:
     QWidget* infoCard(const QString& title, const QString& text, const std::string& icon, const QColor& accent,
                       QWidget* parent);
     QWidget* ownerRow(const InstalledApp& owner, QWidget* parent);
-    QWidget* actionBar(const FileNode::Ptr& node, const std::string& nodePath, const DirectoryInfo& info,
+    QWidget* actionBar(const FileNode::Ptr& node, const SharedPath& nodePath, const DirectoryInfo& info,
                        const std::optional<std::string>& reason, SafetyLevel actionSafety, bool judged,
                        QWidget* parent);
     void confirmTrash(const FileNode::Ptr& node, const QString& message);
