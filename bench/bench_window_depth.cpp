@@ -7,12 +7,13 @@
 // 100,000 folders by name and by size. The same steps at the scan root stand beside them. A step
 // answers at once when the main thread works under 100 ms for it.
 //
-//   bench_window_depth [FOLDER]
+//   bench_window_depth [--font-scale S] [FOLDER]
 //
 // FOLDER holds the trees bench/make-chain.py makes (FOLDER/deep and FOLDER/flat); it defaults to
 // chain/ in $BENCH_DATA (default bench-data in the temporary folder), made there when missing. For the
 // large-files page, a 60 MB file (blocks allocated, nothing written) is put beside the chain's
-// bottom file for the run and removed at its end. The user's settings are read, never written.
+// bottom file for the run and removed at its end. The user's settings are read, never written;
+// --font-scale takes the steps at another of the text sizes the settings offer (1.4 the largest).
 #include "Corpus.h"
 #include "MainThreadMeter.h"
 #include "OffscreenWindow.h"
@@ -36,6 +37,7 @@
 #include <QToolTip>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -152,12 +154,19 @@ std::size_t depthOf(const qnt::FileNode::Ptr& node) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-        std::fprintf(stderr, "usage: bench_window_depth [FOLDER]   (FOLDER made by bench/make-chain.py)\n");
+    std::vector<std::string> args(argv + 1, argv + argc);
+    double fontScale = 0;
+    if (args.size() >= 2 && args[0] == "--font-scale") {
+        fontScale = std::atof(args[1].c_str());
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.size() > 1 || (args.size() == 1 && args[0].starts_with('-')) || fontScale < 0) {
+        std::fprintf(stderr, "usage: bench_window_depth [--font-scale S] [FOLDER]   (FOLDER made by "
+                             "bench/make-chain.py)\n");
         return 2;
     }
-    const std::string folder = argc == 2 ? std::string(argv[1]) : qnt::bench::dataFolder() + "/chain";
-    if (argc == 1 && !std::filesystem::exists(folder + "/flat")) {
+    const std::string folder = args.size() == 1 ? args[0] : qnt::bench::dataFolder() + "/chain";
+    if (args.empty() && !std::filesystem::exists(folder + "/flat")) {
         std::printf("making the chain and the flat folder in %s...\n", folder.c_str());
         std::fflush(stdout);
         const qnt::ProcessResult made = qnt::Process::run({"python3", QNT_CHAIN_GENERATOR, folder});
@@ -178,6 +187,10 @@ int main(int argc, char** argv) {
     qnt::AppState& state = window.state();
     QWidget& shown = window.root();
     qnt::UserDefaults::standard().set("enablePermanentDelete", qnt::PlistValue(true));
+    if (fontScale > 0) {
+        qnt::UserDefaults::standard().set("fontScale", qnt::PlistValue(fontScale));
+        std::printf("text scale %.0f %%\n", fontScale * 100);
+    }
     settle(500);
 
     StallMeter meter;

@@ -169,6 +169,16 @@ public:
     [[nodiscard]] PlaceVerdict protection(const FileNode::Ptr& node) const;
     // The translated reason of protection(), or nothing when the node may be deleted.
     [[nodiscard]] std::optional<std::string> protectionReason(const FileNode::Ptr& node) const;
+    // protection() for a page that shows it and must not wait for it. A path the kernel takes in
+    // one call is judged at once. A longer one is judged on a worker, as its judgement walks every
+    // folder above the item: meanwhile the verdict last judged for the same node is given, nothing
+    // before the first, and changed() tells when one arrives that differs (shownVerdicts() counts
+    // them). path is the node's, which the page has made for itself (deep, it takes a while).
+    [[nodiscard]] std::optional<PlaceVerdict> shownProtection(const FileNode::Ptr& node, std::string path);
+    [[nodiscard]] std::uint64_t shownVerdicts() const { return m_shownVerdict.arrivals; }
+    // Hands protection() to done on the main thread while receiver lives: at once for a path the
+    // kernel takes in one call, from a worker for a longer one.
+    void judgeThen(const FileNode::Ptr& node, QObject* receiver, std::function<void(const PlaceVerdict&)> done);
     // A judge of what the deletion would refuse of each item of one list or promise, as the
     // deletion judges it where the item lies and wherever a mount shows it; nothing when the item
     // may go. It reads the disk and, once, the mount table: make one per list, pass it to the
@@ -342,6 +352,9 @@ public:
         std::int64_t bytes = 0;
     };
     [[nodiscard]] DeletionPromise deletionPromise(const std::vector<FileNode::Ptr>& nodes, bool permanent) const;
+    // The same, the places judged by refusal (nodes just judged need not be judged again).
+    [[nodiscard]] DeletionPromise deletionPromise(const std::vector<FileNode::Ptr>& nodes, bool permanent,
+                                                  const DeletionService::PlaceRefusal& refusal) const;
     // deleteFileNodes for a plan of the duplicates page, its ticked copies (a file held by two groups
     // goes once, as the later one found it), each only while its content is as found too. The
     // plan's check (DuplicatePlanCheck), which reads every copy of its groups, is made on
@@ -602,6 +615,20 @@ private:
     std::shared_ptr<TreeGuard> m_treeGuard = std::make_shared<TreeGuard>();
     // Counts the changes of the tree in place, so that a deletion announces treeChanged() once.
     std::uint64_t m_treeEdits = 0;
+    // The protection shown for an item whose path the kernel cannot take in one call.
+    struct ShownVerdict {
+        std::weak_ptr<FileNode> node;
+        std::optional<PlaceVerdict> verdict;
+        bool judging = false;
+        // Arrived and not yet asked for: the page rebuilt for it takes it without judging again.
+        bool fresh = false;
+        std::uint64_t arrivals = 0;
+    };
+    ShownVerdict m_shownVerdict;
+    // The judgement of path as protection() makes it (the scan root aside).
+    [[nodiscard]] PlaceVerdict protectionAt(const std::string& path) const;
+    // judgeThen() for a path past what the kernel takes in one call.
+    void judgeLongPath(std::string path, QObject* receiver, std::function<void(const PlaceVerdict&)> done);
 };
 
 } // namespace qnt

@@ -293,10 +293,14 @@ void AppState::deleteFileNodes(std::vector<FileNode::Ptr> nodes, bool permanent,
 }
 
 AppState::DeletionPromise AppState::deletionPromise(const std::vector<FileNode::Ptr>& nodes, bool permanent) const {
+    return deletionPromise(nodes, permanent, listRefusal());
+}
+
+AppState::DeletionPromise AppState::deletionPromise(const std::vector<FileNode::Ptr>& nodes, bool permanent,
+                                                    const DeletionService::PlaceRefusal& refusal) const {
     DeletionPromise promise;
     std::set<std::string> seen;
     const auto how = permanent ? FileNode::Removal::permanent : FileNode::Removal::toTrash;
-    const DeletionService::PlaceRefusal refusal = listRefusal();
     for (const auto& node : nodes) {
         if (!node || node->isDirectory || node == m_rootNode) {
             continue;

@@ -6,6 +6,7 @@
 #include "services/BookmarkStore.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -166,11 +167,90 @@ PlaceVerdict AppState::protection(const FileNode::Ptr& node) const {
     if (node == m_rootNode) {
         return {L10n::t("不能删除正在分析的根目录"), {}};
     }
-    const std::string path = node->path();
+    return protectionAt(node->path());
+}
+
+PlaceVerdict AppState::protectionAt(const std::string& path) const {
     if (auto reason = m_services.protectionReason(path)) {
         return {std::move(reason), {}};
     }
     return m_services.judgePlace ? m_services.judgePlace(path) : PlaceVerdict{};
+}
+
+namespace {
+
+// Whether the kernel takes path in one call: then judging it costs little however deep it lies.
+bool reachedAtOnce(const std::string& path) {
+    return path.size() < static_cast<std::size_t>(PATH_MAX);
+}
+
+} // namespace
+
+std::optional<PlaceVerdict> AppState::shownProtection(const FileNode::Ptr& node, std::string path) {
+    if (!node || node == m_rootNode) {
+        return protection(node);
+    }
+    if (reachedAtOnce(path)) {
+        return protectionAt(path);
+    }
+    ShownVerdict& shown = m_shownVerdict;
+    if (shown.node.lock() != node) {
+        shown = {node, std::nullopt, false, false, shown.arrivals};
+    } else if (shown.fresh) {
+        shown.fresh = false;
+        return shown.verdict;
+    }
+    if (!shown.judging) {
+        shown.judging = true;
+        std::weak_ptr<FileNode> judged = node;
+        // Judged again each time the page is built for it: a mount may have come meanwhile.
+        judgeLongPath(std::move(path), this, [this, judged](const PlaceVerdict& verdict) {
+            ShownVerdict& now = m_shownVerdict;
+            const FileNode::Ptr still = judged.lock();
+            if (!still || now.node.lock() != still) {
+                return; // another item is shown by now, and judged for itself
+            }
+            now.judging = false;
+            if (now.verdict == verdict) {
+                return;
+            }
+            now.verdict = verdict;
+            now.fresh = true;
+            ++now.arrivals;
+            emit willChange();
+            emit changed();
+        });
+    }
+    return shown.verdict;
+}
+
+void AppState::judgeThen(const FileNode::Ptr& node, QObject* receiver, std::function<void(const PlaceVerdict&)> done) {
+    if (!node || node == m_rootNode) {
+        done(protection(node));
+        return;
+    }
+    std::string path = node->path();
+    if (reachedAtOnce(path)) {
+        done(protectionAt(path));
+        return;
+    }
+    judgeLongPath(std::move(path), receiver, std::move(done));
+}
+
+void AppState::judgeLongPath(std::string path, QObject* receiver, std::function<void(const PlaceVerdict&)> done) {
+    if (auto reason = m_services.protectionReason(path)) {
+        done(PlaceVerdict{std::move(reason), {}});
+        return;
+    }
+    QPointer<QObject> alive(receiver);
+    runInBackground(
+        [judge = m_services.judgePlace, path = std::move(path)] { return judge ? judge(path) : PlaceVerdict{}; },
+        [alive, done = std::move(done)](AppState&, std::optional<PlaceVerdict> verdict) {
+            // A judgement that failed refuses nothing here: the deletion judges the item again.
+            if (alive) {
+                done(verdict.value_or(PlaceVerdict{}));
+            }
+        });
 }
 
 std::optional<std::string> AppState::protectionReason(const FileNode::Ptr& node) const {

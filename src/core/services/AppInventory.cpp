@@ -226,6 +226,11 @@ const InstalledApp* owner(const std::string& path, const std::vector<InstalledAp
         }
     }
 
+    // No piece can be "Library" where its letters are nowhere: a path thousands of levels deep is
+    // then not cut into its pieces (the rows of the large-files page ask at every paint).
+    if (path.find("Library") == std::string::npos) {
+        return nullptr;
+    }
     const auto pieces = UnicodeText::split(path, "/");
     const auto library = std::find(pieces.begin(), pieces.end(), "Library");
     if (library == pieces.end() || library + 1 == pieces.end() ||

@@ -40,6 +40,7 @@ struct PlaceVerdict {
     // The refusal is the rule on the Trash's own folders: the item lies in them (where it was asked
     // for or where a mount shows it), so it goes when the Trash is emptied.
     bool inTrash = false;
+    bool operator==(const PlaceVerdict&) const = default;
 };
 
 // One item to delete, with what the user was shown of it.

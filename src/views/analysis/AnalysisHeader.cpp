@@ -77,24 +77,26 @@ private:
     int m_wholeWidth = 0;
 };
 
-// Which directories crumbsOf gives, without holding them: enough to tell whether the crumbs changed.
-// Into ids, whose room is kept from one call to the next: the state changes often, and a list of
-// 100,000 folders made afresh each time costs more than walking them.
+// The folders that can have a crumb, nearest first, without holding them: enough to tell whether
+// the crumbs changed, as the same folder has the same parents above it. Into ids, whose room is
+// kept from one call to the next: the state changes often.
 void crumbIdsOf(const FileNode::Ptr& node, std::vector<const FileNode*>& ids) {
     ids.clear();
-    for (FileNode::Ptr n = node; n; n = n->parent.lock()) {
+    for (FileNode::Ptr n = node; n && ids.size() <= kBuiltCrumbs; n = n->parent.lock()) {
         ids.push_back(n.get());
     }
-    std::reverse(ids.begin(), ids.end());
 }
 
-// The directories from the scan root down to node, following the parent links.
-std::vector<FileNode::Ptr> crumbsOf(const FileNode::Ptr& node) {
+// The nearest count folders from node up, root first, and in farther the parent of the first of
+// them (null when they reach the scan root): the walk stops where the crumbs do.
+std::vector<FileNode::Ptr> crumbsOf(const FileNode::Ptr& node, std::size_t count, FileNode::Ptr& farther) {
     std::vector<FileNode::Ptr> crumbs;
-    for (FileNode::Ptr n = node; n; n = n->parent.lock()) {
+    FileNode::Ptr n = node;
+    for (; n && crumbs.size() < count; n = n->parent.lock()) {
         crumbs.push_back(n);
     }
     std::reverse(crumbs.begin(), crumbs.end());
+    farther = std::move(n);
     return crumbs;
 }
 
@@ -224,7 +226,7 @@ void AnalysisHeader::refresh() {
     crumbIdsOf(current, m_crumbIds);
     if (m_crumbIds != m_shownCrumbs) {
         std::swap(m_crumbIds, m_shownCrumbs);
-        rebuildCrumbs(crumbsOf(current));
+        rebuildCrumbs(current);
     }
 
     m_counts->setVisible(bool(current));
@@ -307,8 +309,8 @@ void AnalysisHeader::fitCrumbs() {
         return;
     }
     // Grown past what the crumbs were built for, the area could show parents that have no button.
-    if (!m_fartherNodes.empty() && crumbsFor(crumbRoom()) > m_crumbButtons.size()) {
-        rebuildCrumbs(crumbsOf(m_state.currentNode()));
+    if (m_hasFarther && crumbsFor(crumbRoom()) > m_crumbButtons.size()) {
+        rebuildCrumbs(m_state.currentNode());
         return;
     }
     std::vector<int> whole;
@@ -321,7 +323,7 @@ void AnalysisHeader::fitCrumbs() {
     const int separator = chevron + 2 * kCrumbSpacing;
     const int collapse = m_collapsedCrumb->sizeHint().width();
     const int room = m_crumbArea->viewport()->width();
-    const bool farther = !m_fartherNodes.empty();
+    const bool farther = m_hasFarther;
     static_cast<CrumbArea*>(m_crumbArea)
         ->setWholeWidth(std::accumulate(whole.begin(), whole.end(), 0) + separator * int(whole.size() - 1) +
                         (farther ? collapse + separator : 0));
@@ -346,8 +348,8 @@ void AnalysisHeader::fitCrumbs() {
     // The collapsed parents' whole path, where the path they lead to stands.
     // The hover text is set in lines only when it is asked for (eventFilter): a deep path takes a
     // while, and the area is fitted at every change of its width.
-    m_lastCollapsed = !leading ? std::weak_ptr<FileNode>()
-                               : (m_collapsed > 0 ? m_crumbNodes[m_collapsed - 1] : m_fartherNodes.back());
+    m_lastCollapsed =
+        !leading ? std::weak_ptr<FileNode>() : (m_collapsed > 0 ? m_crumbNodes[m_collapsed - 1] : m_nearestFarther);
     const FileNode::Ptr lastHidden = m_lastCollapsed.lock();
     if (lastHidden && lastHidden.get() != m_collapsedNamedFor) {
         m_collapsedNamedFor = lastHidden.get();
@@ -382,28 +384,37 @@ void AnalysisHeader::openCollapsedMenu() {
     }
     m_collapsedMenu->clear();
     const QIcon folder = Symbols::icon("folder", 11.5, Theme::secondary());
-    const std::size_t farther = m_fartherNodes.size();
-    const std::size_t hidden = farther + std::min(m_collapsed, m_crumbNodes.size());
-    const auto offer = [&](std::size_t i) {
-        const FileNode::Ptr node = (i < farther ? m_fartherNodes[i] : m_crumbNodes[i - farther]).lock();
-        if (!node) {
-            return;
-        }
+    const auto offer = [&](const FileNode::Ptr& node) {
         // Shown as written: an "&" in a name is no keyboard mnemonic.
         QAction* action =
             m_collapsedMenu->addAction(folder, label(*node).replace(QLatin1Char('&'), QStringLiteral("&&")));
         std::weak_ptr<FileNode> weak = node;
         connect(action, &QAction::triggered, this, [this, weak] { openCrumb(weak); });
     };
-    std::size_t i = 0;
-    if (hidden > kMenuCrumbs) {
-        // The scan root, then the parents nearest the crumbs that show.
-        offer(0);
-        m_collapsedMenu->addAction(QString(kEllipsis))->setEnabled(false);
-        i = hidden - (kMenuCrumbs - 2);
+    // The collapsed parents nearest first: those with a crumb of their own, then the farther ones,
+    // walked up only as far as the menu needs them.
+    std::vector<FileNode::Ptr> nearest;
+    for (std::size_t i = std::min(m_collapsed, m_crumbNodes.size()); i > 0 && nearest.size() <= kMenuCrumbs; --i) {
+        if (FileNode::Ptr node = m_crumbNodes[i - 1].lock()) {
+            nearest.push_back(std::move(node));
+        }
     }
-    for (; i < hidden; ++i) {
-        offer(i);
+    FileNode::Ptr above = m_nearestFarther.lock();
+    for (; above && nearest.size() <= kMenuCrumbs; above = above->parent.lock()) {
+        nearest.push_back(above);
+    }
+    if (nearest.size() > kMenuCrumbs) {
+        // The scan root, then the parents nearest the crumbs that show.
+        FileNode::Ptr root = nearest.back();
+        for (; above; above = above->parent.lock()) {
+            root = above;
+        }
+        offer(root);
+        m_collapsedMenu->addAction(QString(kEllipsis))->setEnabled(false);
+        nearest.resize(kMenuCrumbs - 2);
+    }
+    for (auto node = nearest.rbegin(); node != nearest.rend(); ++node) {
+        offer(*node);
     }
     m_collapsedMenu->popup(m_collapsedCrumb->mapToGlobal(QPoint(0, m_collapsedCrumb->height())));
 }
@@ -423,7 +434,7 @@ int AnalysisHeader::crumbRoom() const {
                                     : std::max(m_crumbArea->viewport()->width(), window()->width());
 }
 
-void AnalysisHeader::rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs) {
+void AnalysisHeader::rebuildCrumbs(const FileNode::Ptr& shown) {
     delete m_crumbRow;
     m_crumbRow = new QWidget();
     m_crumbRow->setAutoFillBackground(false);
@@ -432,10 +443,12 @@ void AnalysisHeader::rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs) {
     m_crumbNodes.clear();
     m_collapsed = 0;
     m_collapsedNamedFor = nullptr;
-    // Only the crumbs the room could show get a button: a step in a deep chain builds a handful.
-    const std::size_t built = crumbsFor(crumbRoom());
-    const std::size_t farther = crumbs.size() > built ? crumbs.size() - built : 0;
-    m_fartherNodes.assign(crumbs.begin(), crumbs.begin() + static_cast<std::ptrdiff_t>(farther));
+    // Only the crumbs the room could show get a button: a step in a deep chain builds a handful
+    // and walks no farther up than they reach.
+    FileNode::Ptr farther;
+    const std::vector<FileNode::Ptr> crumbs = crumbsOf(shown, crumbsFor(crumbRoom()), farther);
+    m_hasFarther = bool(farther);
+    m_nearestFarther = farther;
     auto* layout = new QHBoxLayout(m_crumbRow);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(kCrumbSpacing);
@@ -447,16 +460,16 @@ void AnalysisHeader::rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs) {
     m_collapsedCrumb->hide();
     connect(m_collapsedCrumb, &QAbstractButton::clicked, this, &AnalysisHeader::openCollapsedMenu);
     layout->addWidget(m_collapsedCrumb);
-    // Each crumb's path grows from the one before, rather than being walked up from every crumb.
-    std::string path = farther < crumbs.size() ? crumbs[farther]->path() : std::string();
+    // Each crumb is told apart from the home folder and the whole disk by walking up only as far
+    // as their paths reach: a deep folder's own path is never made.
     const std::string home = AppState::realHomeDirectory();
-    for (std::size_t i = farther; i < crumbs.size(); ++i) {
+    for (std::size_t i = 0; i < crumbs.size(); ++i) {
         const FileNode::Ptr& crumb = crumbs[i];
-        if (i > farther) {
-            FileNode::appendChildName(path, crumb->name);
-        }
+        const bool isHome = pathIs(*crumb, home);
+        const bool isDisk = !isHome && pathIs(*crumb, "/");
+        const std::string path = isHome ? home : (isDisk ? std::string("/") : std::string());
         QWidget* chevron = nullptr;
-        if (i > 0) {
+        if (i > 0 || farther) {
             chevron = Widgets::symbol("chevron.right", 8, Theme::tertiary(), m_crumbRow);
             layout->addWidget(chevron);
         }
@@ -466,7 +479,7 @@ void AnalysisHeader::rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs) {
         const QColor color = current ? Theme::label() : Theme::secondary();
         const QString text = label(*crumb, path, home);
         QToolButton* button = nullptr;
-        if (path == home || path == "/") {
+        if (isHome || isDisk) {
             // The program's own words ("个人文件夹", "整块磁盘") are never cut: as the least it
             // may take is its whole width, the crumb shows whole or joins the collapsed ones.
             button = Widgets::textButton(text, font, color, m_crumbRow);

@@ -57,7 +57,8 @@ protected:
 
 private:
     void refresh();
-    void rebuildCrumbs(const std::vector<FileNode::Ptr>& crumbs);
+    // Builds the crumbs of the current folder and of as many of its parents as the room could show.
+    void rebuildCrumbs(const FileNode::Ptr& shown);
     // The widest the crumb area is or can be now.
     [[nodiscard]] int crumbRoom() const;
     // Gives the crumbs the widths that fit them into the area, collapsing the farthest parents.
@@ -76,12 +77,13 @@ private:
     // The row's parts: the leading crumb of the collapsed parents, then each crumb with the chevron
     // before it (none before the first); weak, as the crumbs must not keep a deleted folder alive.
     // Past a depth no area can show, the farthest parents get no crumb of their own: they stand
-    // collapsed in m_fartherNodes, root first.
+    // collapsed above m_nearestFarther, the parent of the first crumb.
     QToolButton* m_collapsedCrumb = nullptr;
     std::vector<QToolButton*> m_crumbButtons;
     std::vector<QWidget*> m_chevrons;
     std::vector<std::weak_ptr<FileNode>> m_crumbNodes;
-    std::vector<std::weak_ptr<FileNode>> m_fartherNodes;
+    std::weak_ptr<FileNode> m_nearestFarther;
+    bool m_hasFarther = false;
     std::size_t m_collapsed = 0;
     // The last of the collapsed parents, whose path the leading crumb's hover text shows, and the
     // one its accessible name was last set to (only compared, never read).

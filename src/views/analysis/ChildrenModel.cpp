@@ -5,8 +5,10 @@
 #include "views/style/Text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace qnt {
@@ -14,26 +16,61 @@ namespace qnt {
 ChildrenModel::ChildrenModel(QObject* parent) : QAbstractListModel(parent) {}
 
 std::vector<FileNode::Ptr> ChildrenModel::sortedChildren(const FileNode& directory, SortMode mode) {
-    std::vector<FileNode::Ptr> children = directory.children;
+    const std::vector<FileNode::Ptr>& children = directory.children;
+    // The order is found on plain indices and each child is copied once into it: a folder of
+    // 100,000 folders is otherwise sorted by moving shared pointers about. Equal ones keep their
+    // order in the tree, as the index breaks the tie.
+    std::vector<std::uint32_t> order(children.size());
+    std::iota(order.begin(), order.end(), std::uint32_t{0});
     if (mode == SortMode::size) {
-        std::stable_sort(children.begin(), children.end(),
-                         [](const FileNode::Ptr& a, const FileNode::Ptr& b) { return a->size > b->size; });
-        return children;
+        std::vector<std::int64_t> sizes;
+        sizes.reserve(children.size());
+        for (const FileNode::Ptr& child : children) {
+            sizes.push_back(child->size);
+        }
+        std::sort(order.begin(), order.end(), [&sizes](std::uint32_t a, std::uint32_t b) {
+            return sizes[a] != sizes[b] ? sizes[a] > sizes[b] : a < b;
+        });
+    } else {
+        // One collation per name rather than one per comparison, the keys side by side in one
+        // buffer; their first bytes, packed in an integer beside the index, settle most comparisons
+        // without reaching into the buffer.
+        std::string buffer;
+        std::vector<std::pair<std::size_t, std::size_t>> keys; // offset and length in buffer
+        keys.reserve(children.size());
+        struct Lead {
+            std::uint64_t bytes;
+            std::uint32_t index;
+        };
+        std::vector<Lead> leads;
+        leads.reserve(children.size());
+        for (const FileNode::Ptr& child : children) {
+            const std::string key = Collation::standardSortKey(child->name);
+            std::uint64_t bytes = 0;
+            for (std::size_t i = 0; i < sizeof bytes; ++i) {
+                bytes = (bytes << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
+            }
+            leads.push_back({bytes, static_cast<std::uint32_t>(keys.size())});
+            keys.emplace_back(buffer.size(), key.size());
+            buffer += key;
+        }
+        const std::string_view all(buffer);
+        const auto keyOf = [&](std::uint32_t i) { return all.substr(keys[i].first, keys[i].second); };
+        std::sort(leads.begin(), leads.end(), [&keyOf](const Lead& a, const Lead& b) {
+            if (a.bytes != b.bytes) {
+                return a.bytes < b.bytes;
+            }
+            const int compared = keyOf(a.index).compare(keyOf(b.index));
+            return compared != 0 ? compared < 0 : a.index < b.index;
+        });
+        for (std::size_t i = 0; i < leads.size(); ++i) {
+            order[i] = leads[i].index;
+        }
     }
-    // One collation per name rather than one per comparison: a folder of 100,000 folders sorts in
-    // a tenth of the time.
-    std::vector<std::string> keys;
-    keys.reserve(children.size());
-    for (const FileNode::Ptr& child : children) {
-        keys.push_back(Collation::standardSortKey(child->name));
-    }
-    std::vector<std::size_t> order(children.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
     std::vector<FileNode::Ptr> sorted;
     sorted.reserve(children.size());
-    for (const std::size_t i : order) {
-        sorted.push_back(std::move(children[i]));
+    for (const std::uint32_t i : order) {
+        sorted.push_back(children[i]);
     }
     return sorted;
 }

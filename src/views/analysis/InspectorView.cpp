@@ -128,6 +128,7 @@ InspectorView::Signature InspectorView::signature() const {
     s.permanentEnabled = m_state.permanentDeleteEnabled();
     s.appsLoaded = m_state.appsLoaded();
     s.language = m_state.languageCode();
+    s.verdicts = m_state.shownVerdicts();
     return s;
 }
 
@@ -156,10 +157,14 @@ void InspectorView::rebuild() {
 
 QWidget* InspectorView::content(const FileNode::Ptr& node) {
     const InstalledApp* owner = m_state.owningApp(*node);
-    const PlaceVerdict protection = m_state.protection(node);
-    const std::optional<std::string>& reason = protection.reason;
-    // Built once for the whole panel: for a folder deep in a long chain it is a walk over every folder above.
+    // Deep in a long chain the place is judged on a worker: until it is known, nothing is
+    // refused here and the deletion's buttons wait for it.
+    // The path is built once for the whole panel: for a folder deep in a long chain it is a walk
+    // over every folder above.
     const std::string nodePath = node->path();
+    const std::optional<PlaceVerdict> judged = m_state.shownProtection(node, nodePath);
+    const PlaceVerdict protection = judged.value_or(PlaceVerdict{});
+    const std::optional<std::string>& reason = protection.reason;
     // Where the deletion found the item to be another place too, that place is what is explained:
     // a file seen through a bind of "/etc" is a system file, not an ordinary one.
     const std::string path = protection.place.empty() ? nodePath : protection.place;
@@ -218,7 +223,7 @@ QWidget* InspectorView::content(const FileNode::Ptr& node) {
     scroll->setWidget(inner);
     column->addWidget(scroll, 1);
     column->addWidget(Widgets::divider(Qt::Horizontal, whole));
-    column->addWidget(actionBar(node, nodePath, info, reason, actionSafety, whole));
+    column->addWidget(actionBar(node, nodePath, info, reason, actionSafety, judged.has_value(), whole));
     return whole;
 }
 
@@ -354,7 +359,8 @@ QWidget* InspectorView::ownerRow(const InstalledApp& owner, QWidget* parent) {
 }
 
 QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const std::string& nodePath, const DirectoryInfo& info,
-                                  const std::optional<std::string>& reason, SafetyLevel actionSafety, QWidget* parent) {
+                                  const std::optional<std::string>& reason, SafetyLevel actionSafety, bool judged,
+                                  QWidget* parent) {
     // Finder at the leading edge, the deletion's controls at the trailing one; in a panel too
     // narrow for both (long words at a large text size), the controls go under Finder, whole.
     auto* bar = new ReflowRow(parent);
@@ -393,7 +399,7 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const std::string& 
                                    PrimaryButtonStyle{Theme::safetyColor(actionSafety), true}, actions);
     trash->setObjectName(QStringLiteral("trashButton"));
     trash->setSymbol("trash");
-    trash->setEnabled(!deleting);
+    trash->setEnabled(!deleting && judged);
     const QString message = deleteMessage(*node, nodePath, info);
     connect(trash, &QAbstractButton::clicked, this, [this, node, message] { confirmTrash(node, message); });
     row->addWidget(trash);
@@ -403,7 +409,7 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const std::string& 
             Widgets::textButton(Symbols::ligature("ellipsis.circle"), Symbols::font(13), Theme::tertiary(), actions);
         more->setObjectName(QStringLiteral("permanentButton"));
         Widgets::setPlainToolTip(more, qs(L10n::t("永久删除…")));
-        more->setEnabled(!deleting);
+        more->setEnabled(!deleting && judged);
         connect(more, &QToolButton::clicked, this, [this, node] { confirmPermanent(node); });
         row->addWidget(more);
     }
@@ -428,7 +434,7 @@ void InspectorView::confirmPermanent(const FileNode::Ptr& node) {
     // The sheet belongs to the window and may outlive this page: it holds the state, not the view.
     AppState* state = &m_state;
     auto* sheet = new PermanentDeleteSheet(
-        oneLine(node->path()), {item}, [state, node] { state->trashNode(node, true); }, window());
+        oneLine(item.path), {item}, [state, node] { state->trashNode(node, true); }, window());
     sheet->setObjectName(QStringLiteral("permanentSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();

@@ -42,6 +42,7 @@ private:
         bool permanentEnabled = false;
         bool appsLoaded = false;
         std::string language;
+        std::uint64_t verdicts = 0; // a place judged on a worker has arrived
         bool operator==(const Signature&) const = default;
     };
     // The item described: the selection, else the current folder; null when neither is set.
@@ -59,7 +60,8 @@ private:
                       QWidget* parent);
     QWidget* ownerRow(const InstalledApp& owner, QWidget* parent);
     QWidget* actionBar(const FileNode::Ptr& node, const std::string& nodePath, const DirectoryInfo& info,
-                       const std::optional<std::string>& reason, SafetyLevel actionSafety, QWidget* parent);
+                       const std::optional<std::string>& reason, SafetyLevel actionSafety, bool judged,
+                       QWidget* parent);
     void confirmTrash(const FileNode::Ptr& node, const QString& message);
     void confirmPermanent(const FileNode::Ptr& node);
 

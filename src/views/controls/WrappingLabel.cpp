@@ -35,11 +35,23 @@ WrappingLabel::WrappingLabel(const QString& text, QWidget* parent) : QLabel(text
     setWordWrap(true);
 }
 
+const QStringList& WrappingLabel::paragraphs() const {
+    const QString& now = text();
+    if (m_paragraphs.isEmpty() || m_paragraphsOf != now) {
+        m_paragraphsOf = now;
+        m_paragraphs = shownParagraphs(now);
+    }
+    return m_paragraphs;
+}
+
 QStringList WrappingLabel::lines(int width) const {
     const QMargins margins = contentsMargins();
     const double room = std::max(1, width - margins.left() - margins.right());
+    if (m_lines.room == room && m_lines.font == font() && m_lines.text == text()) {
+        return m_lines.lines;
+    }
     QStringList shown;
-    for (const QString& paragraph : shownParagraphs(text())) {
+    for (const QString& paragraph : paragraphs()) {
         if (paragraph.isEmpty()) {
             shown << QString();
         } else if (paragraph.startsWith(QLatin1Char('/'))) {
@@ -48,6 +60,7 @@ QStringList WrappingLabel::lines(int width) const {
             shown << wrappedLines(font(), paragraph, room);
         }
     }
+    m_lines = {text(), font(), room, shown};
     return shown;
 }
 
@@ -64,11 +77,11 @@ QSize WrappingLabel::sizeHint() const {
     const QMargins margins = contentsMargins();
     const QFontMetricsF metrics(font());
     double widest = 0;
-    const QStringList paragraphs = shownParagraphs(text());
-    for (const QString& paragraph : paragraphs) {
+    const QStringList& shown = paragraphs();
+    for (const QString& paragraph : shown) {
         widest = std::max(widest, metrics.horizontalAdvance(paragraph));
     }
-    return {int(std::ceil(widest)) + margins.left() + margins.right(), heightFor(paragraphs.size())};
+    return {int(std::ceil(widest)) + margins.left() + margins.right(), heightFor(shown.size())};
 }
 
 QSize WrappingLabel::minimumSizeHint() const {

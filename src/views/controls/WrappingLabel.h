@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFont>
 #include <QLabel>
+#include <QStringList>
 
 namespace qnt {
 
@@ -29,6 +31,21 @@ private:
     // The text's lines at width, and the height they take with the margins.
     [[nodiscard]] QStringList lines(int width) const;
     [[nodiscard]] int heightFor(qsizetype lineCount) const;
+    // The paragraphs as they show, made again only when the text is another.
+    [[nodiscard]] const QStringList& paragraphs() const;
+
+    // A layout asks the height for a few widths many times over, and setting a long path in lines
+    // takes a while: the paragraphs and the lines of the last width asked for are kept for the
+    // text and font they were made with.
+    mutable QString m_paragraphsOf;
+    mutable QStringList m_paragraphs;
+    struct Lines {
+        QString text;
+        QFont font;
+        double room = -1;
+        QStringList lines;
+    };
+    mutable Lines m_lines;
 };
 
 } // namespace qnt

@@ -520,48 +520,50 @@ AppState::DeletionCompletion LargeFilesView::untickWhenDone() {
     };
 }
 
-bool LargeFilesView::refusedNow(const FileNode::Ptr& node) {
-    // Judged again for the one file: a mount may have come since the list was collected.
-    if (auto reason = m_state.protectionReason(node)) {
-        m_state.setAlertMessage(*reason);
-        return true;
-    }
-    return false;
+void LargeFilesView::unlessRefused(const FileNode::Ptr& node, std::function<void()> then) {
+    // Judged again for the one file: a mount may have come since the list was collected. A file
+    // deep in a long chain is judged on a worker, and what was asked for follows when it is done.
+    m_state.judgeThen(node, this, [this, then = std::move(then)](const PlaceVerdict& verdict) {
+        if (verdict.reason) {
+            m_state.setAlertMessage(*verdict.reason);
+            return;
+        }
+        then();
+    });
 }
 
 void LargeFilesView::confirmTrash(const FileNode::Ptr& node) {
-    if (refusedNow(node)) {
-        return;
-    }
-    // The alert holds the file it opened for: the action deletes that one, whatever the list
-    // shows by the time it is confirmed.
-    QMessageBox* box = Widgets::openTrashAlert(
-        qs(L10n::t("移到废纸篓？")),
-        qs(L10n::format("%@\n\n%@ · 可以从废纸篓恢复", {oneLineText(node->path()), formattedBytesShort(node->size)})),
-        window(), this, [this, node] { m_state.deleteFileNodes({node}, false, untickWhenDone()); });
-    box->setObjectName(QStringLiteral("trashAlert"));
+    unlessRefused(node, [this, node] {
+        // The alert holds the file it opened for: the action deletes that one, whatever the list
+        // shows by the time it is confirmed.
+        QMessageBox* box = Widgets::openTrashAlert(
+            qs(L10n::t("移到废纸篓？")),
+            qs(L10n::format("%@\n\n%@ · 可以从废纸篓恢复",
+                            {oneLineText(node->path()), formattedBytesShort(node->size)})),
+            window(), this, [this, node] { m_state.deleteFileNodes({node}, false, untickWhenDone()); });
+        box->setObjectName(QStringLiteral("trashAlert"));
+    });
 }
 
 void LargeFilesView::confirmPermanent(const FileNode::Ptr& node) {
     // The sheet never asks for "DELETE" over a file the deletion would refuse.
-    if (refusedNow(node)) {
-        return;
-    }
-    PermanentDeleteItem item;
-    item.name = node->name;
-    item.path = node->path();
-    // What the deletion frees: blocks another name of the file keeps stay on disk, and a file the
-    // deletion refuses frees nothing.
-    item.size = m_state.deletionPromise({node}, true).bytes;
-    item.keptByOtherNames = node->bytesKeptByOtherNames();
-    // The sheet belongs to the window and may outlive this page: it holds the state, not the view.
-    AppState* state = &m_state;
-    auto* sheet = new PermanentDeleteSheet(
-        oneLine(item.path), {item},
-        [state, node, done = untickWhenDone()] { state->deleteFileNodes({node}, true, done); }, window());
-    sheet->setObjectName(QStringLiteral("permanentSheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
+    unlessRefused(node, [this, node] {
+        PermanentDeleteItem item;
+        item.name = node->name;
+        item.path = node->path();
+        // What the deletion frees: blocks another name of the file keeps stay on disk. Its place
+        // was judged just now.
+        item.size = m_state.deletionPromise({node}, true, DeletionService::PlaceRefusal{}).bytes;
+        item.keptByOtherNames = node->bytesKeptByOtherNames();
+        // The sheet belongs to the window and may outlive this page: it holds the state, not the view.
+        AppState* state = &m_state;
+        auto* sheet = new PermanentDeleteSheet(
+            oneLine(item.path), {item},
+            [state, node, done = untickWhenDone()] { state->deleteFileNodes({node}, true, done); }, window());
+        sheet->setObjectName(QStringLiteral("permanentSheet"));
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    });
 }
 
 void LargeFilesView::confirmBatch() {

@@ -72,8 +72,8 @@ private:
     void showInfo(const QModelIndex& index, const QRect& button);
     void showActionsMenu(const QModelIndex& index, const QRect& button);
     void showContextMenu(const QPoint& pos);
-    // Whether the deletion would refuse the file now; the alert then says why.
-    bool refusedNow(const FileNode::Ptr& node);
+    // Does then unless the deletion would refuse the file now; the alert then says why.
+    void unlessRefused(const FileNode::Ptr& node, std::function<void()> then);
     void confirmTrash(const FileNode::Ptr& node);
     void confirmPermanent(const FileNode::Ptr& node);
     void confirmBatch();

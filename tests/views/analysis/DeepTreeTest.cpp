@@ -3,6 +3,7 @@
 // a shallow one takes, and lets the user climb back up it.
 #include "app/AppState.h"
 #include "views/analysis/AnalysisHeader.h"
+#include "views/analysis/InspectorView.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/RootView.h"
 
@@ -16,9 +17,15 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QThread>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace qnt {
@@ -35,8 +42,40 @@ int depthOf(const FileNode::Ptr& node) {
     return depth;
 }
 
+// The place judge of the tests: it refuses the deepest file, notes on which thread each judgement
+// ran, and answers only once let go (or after a while), so that what shows meanwhile can be seen.
+struct HeldJudge {
+    std::mutex mutex;
+    std::condition_variable letGo;
+    bool free = false;
+    int onMainThread = 0;
+    int judged = 0;
+
+    void release() {
+        const std::lock_guard lock(mutex);
+        free = true;
+        letGo.notify_all();
+    }
+};
+
+constexpr const char* kRefusal = "refused by the test";
+
+AppServices heldJudging(const std::shared_ptr<HeldJudge>& held) {
+    AppServices services = test::fakeServices();
+    services.judgePlace = [held, main = QThread::currentThread()](const std::string& path) {
+        std::unique_lock lock(held->mutex);
+        ++held->judged;
+        held->onMainThread += QThread::currentThread() == main ? 1 : 0;
+        held->letGo.wait_for(lock, std::chrono::seconds(2), [&] { return held->free; });
+        return path.ends_with("/data.bin") ? PlaceVerdict{kRefusal, {}} : PlaceVerdict{};
+    };
+    return services;
+}
+
 class DeepTree : public ::testing::Test {
 protected:
+    void TearDown() override { held->release(); }
+
     void SetUp() override {
         FileNode::Ptr tip;
         root = test::nodeChain("/srv/deep", kDepth, [&](FileNode& folder, int level) {
@@ -60,7 +99,8 @@ protected:
     }
 
     test::FreshDefaults defaults;
-    AppState state{test::fakeServices()};
+    std::shared_ptr<HeldJudge> held = std::make_shared<HeldJudge>();
+    AppState state{heldJudging(held)};
     FileNode::Ptr root;
     FileNode::Ptr deepest;
     RootView window{state};
@@ -98,6 +138,26 @@ TEST_F(DeepTree, TheBreadcrumbBuildsWhatCanShowAndItsMenuClimbsBackUp) {
     QApplication::processEvents();
     EXPECT_EQ(state.currentNode(), root);
     EXPECT_FALSE(part<QAbstractButton>(*header, "collapsedCrumbs")->isVisibleTo(header));
+}
+
+// Judging where an item 100,000 levels deep lies walks every folder above it: the window does not
+// wait for it. The inspector offers no deletion until the verdict comes, then shows it.
+TEST_F(DeepTree, TheInspectorJudgesADeepItemOnAWorkerAndShowsTheVerdictWhenItComes) {
+    auto* inspector = part<InspectorView>(window, "inspector");
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_EQ(state.selectedNode(), deepest->children.front());
+    auto* trash = inspector->findChild<QAbstractButton*>(QStringLiteral("trashButton"));
+    ASSERT_NE(trash, nullptr);
+    EXPECT_FALSE(trash->isEnabled()) << "no deletion is offered before the place is judged";
+
+    held->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->findChild<QLabel*>(QStringLiteral("reasonLabel")); }, 5000));
+    EXPECT_EQ(inspector->findChild<QLabel*>(QStringLiteral("reasonLabel"))->text(), QString::fromUtf8(kRefusal));
+    EXPECT_EQ(inspector->findChild<QAbstractButton*>(QStringLiteral("trashButton")), nullptr);
+
+    const std::lock_guard lock(held->mutex);
+    EXPECT_GE(held->judged, 1);
+    EXPECT_EQ(held->onMainThread, 0);
 }
 
 } // namespace
