@@ -491,6 +491,11 @@ private:
     // bind mount showing it inside the scanned folder), so that sizes, counts and the unreadable
     // folders it holds stay what a rescan would find.
     void remeasureTrashFolders(const std::set<std::string>& trashFolders);
+    // After a deletion of items named by path (a System Data location's items, an application's
+    // leftovers) that the tree may show too: what went leaves the tree, a folder deleted in part is
+    // measured again, and the Trash folders the moves used are taken in, as after a deletion from
+    // the analysis page.
+    void followPathDeletionsInTree(const std::vector<DeletionOutcome>& outcomes, bool permanent);
     // The rest of that on the main thread, given every name under which the tree reaches those
     // folders: what a move made where the tree shows nothing (the home trash and the folders above
     // it, a mount's own Trash) is scanned and taken in whole; a Trash folder the tree shows takes

@@ -491,6 +491,7 @@ bool AppState::deleteSystemDataItems(const std::vector<DeletionRequest>& items, 
         return false;
     }
     runDeletion(items, permanent, std::nullopt, true, [permanent, completion](AppState& state, const DeletionRun& run) {
+        state.followPathDeletionsInTree(run.outcomes, permanent);
         if (failureCount(run.outcomes) > 0) {
             state.setAlertMessage(batchAlert(run.outcomes));
         } else {
@@ -537,6 +538,7 @@ void AppState::deleteSelectedLeftovers(const InstalledApp& app, bool permanent) 
     runDeletion(
         std::move(requests), permanent, std::move(terminate), false,
         [app, total, permanent, includesBundle](AppState& state, const DeletionRun& run) {
+            state.followPathDeletionsInTree(run.outcomes, permanent);
             std::set<std::string> removed;
             for (const auto& outcome : run.outcomes) {
                 if (outcome.success) {

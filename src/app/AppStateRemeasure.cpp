@@ -207,6 +207,52 @@ void AppState::remeasureTrashFolders(const std::set<std::string>& trashFolders) 
                     });
 }
 
+void AppState::followPathDeletionsInTree(const std::vector<DeletionOutcome>& outcomes, bool permanent) {
+    if (!m_rootNode) {
+        return;
+    }
+    const auto how = permanent ? FileNode::Removal::permanent : FileNode::Removal::toTrash;
+    const std::string rootPath = m_rootNode->path();
+    // Whether node is top or lies below it.
+    const auto within = [](FileNode::Ptr node, const FileNode::Ptr& top) {
+        for (; node; node = node->parent.lock()) {
+            if (node == top) {
+                return true;
+            }
+        }
+        return false;
+    };
+    bool detached = false;
+    for (const DeletionOutcome& outcome : outcomes) {
+        if (outcome.url == rootPath || !PathUtils::isSameOrBelow(outcome.url, rootPath)) {
+            continue;
+        }
+        const FileNode::Ptr node = findNode(outcome.url);
+        if (!node) {
+            continue;
+        }
+        if (outcome.success) {
+            // The view does not stay on a folder that went.
+            const FileNode::Ptr parent = node->parent.lock();
+            if (within(m_currentNode, node)) {
+                setCurrentNode(parent);
+            }
+            if (within(m_selectedNode, node)) {
+                setSelectedNode(parent);
+            }
+            detachNode(node, how);
+            detached = true;
+        } else if (outcome.removedInPart) {
+            remeasureNode(node);
+        }
+    }
+    if (detached) {
+        publish(m_currentNode, m_currentNode, &AppState::currentNodeChanged);
+        emit treeChanged();
+    }
+    remeasureTrashFolders(trashFoldersOf(outcomes));
+}
+
 void AppState::takeInTrashFolders(const std::vector<std::string>& names) {
     if (!m_rootNode) {
         return;

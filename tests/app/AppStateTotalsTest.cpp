@@ -328,6 +328,8 @@ TEST_F(TotalsOnDisk, AMoveIntoATrashTheTreeHoldsStaysInTheTotals) {
         test::writeFile(scanned + "/pictures/album/x.bin", std::string(1'200'000, 'x'));
         test::writeFile(scanned + "/pictures/album/small.txt", "small");
         test::writeFile(scanned + "/keep.bin", std::string(1'000'000, 'k'));
+        test::writeFile(scanned + "/.cache/thumbnails/large/t.png", std::string(1'300'000, 't'));
+        test::writeFile(scanned + "/Library/Caches/com.example.tool/own.bin", std::string(1'400'000, 'c'));
         if (trashScanned) {
             test::writeFile(trashFolder + "/files/old.bin", std::string(1'100'000, 'o'));
             test::writeFile(trashFolder + "/info/old.bin.trashinfo", "[Trash Info]\n");
@@ -338,6 +340,7 @@ TEST_F(TotalsOnDisk, AMoveIntoATrashTheTreeHoldsStaysInTheTotals) {
         const FileNode::Ptr root = DiskScanner::scan(scanned, 1'000'000, token, {});
         ASSERT_TRUE(root);
         ASSERT_EQ(root->size, test::duBytes(scanned));
+        home = scanned;
         AppServices s = services();
         s.deleteItems = [trashFolder](const std::vector<DeletionRequest>& requests, DeletionMode mode,
                                       const std::optional<std::string>& bundleID, bool allowAdmin) {
@@ -362,6 +365,34 @@ TEST_F(TotalsOnDisk, AMoveIntoATrashTheTreeHoldsStaysInTheTotals) {
         ASSERT_TRUE(finished(state));
         ASSERT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
         EXPECT_TRUE(test::waitUntil(agrees)) << root->size << " against du " << test::duBytes(scanned);
+
+        // The clean-ups of the other pages move into the same Trash: what they took leaves the
+        // tree, the folder shown goes up from one that went, and the Trash stays counted.
+        const std::string thumbnails = scanned + "/.cache/thumbnails";
+        state.setCurrentNode(node(thumbnails + "/large"));
+        ASSERT_TRUE(state.deleteSystemDataItems(
+            {{thumbnails, ItemIdentity::atPath(thumbnails).value_or(ItemIdentity{}), std::nullopt}}, false, {}));
+        ASSERT_TRUE(finished(state));
+        ASSERT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
+        EXPECT_FALSE(node(thumbnails));
+        EXPECT_EQ(state.currentNode(), node(scanned + "/.cache"));
+        EXPECT_TRUE(test::waitUntil(agrees)) << root->size << " against du " << test::duBytes(scanned);
+
+        const std::string leftover = scanned + "/Library/Caches/com.example.tool";
+        InstalledApp app;
+        app.url = fresh / "Apps/Tool.app";
+        app.bundleID = "com.example.tool";
+        app.name = "Tool";
+        state.selectApp(app);
+        ASSERT_TRUE(test::waitUntil([&] { return !state.leftoversLoading(); }));
+        state.setSelectedLeftoverIDs({leftover});
+        ASSERT_EQ(state.selectedLeftoverItems().size(), 1u);
+        state.deleteSelectedLeftovers(app, false);
+        ASSERT_TRUE(finished(state));
+        ASSERT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
+        EXPECT_FALSE(node(leftover));
+        EXPECT_TRUE(test::waitUntil(agrees)) << root->size << " against du " << test::duBytes(scanned);
+
         std::int64_t files = 0;
         for (const auto& entry : fs::recursive_directory_iterator(scanned)) {
             files += entry.is_regular_file() ? 1 : 0;

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr std::size_t kSmallBound = 6;
+constexpr std::size_t kLargestWritten = 128 * 1024;
 
 // Containers on the longest way down from node, node included; measured without recursion.
 std::size_t depthOf(plist_t node) {
@@ -64,7 +65,11 @@ std::size_t depthOf(plist_t node) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const auto value = qnt::PropertyList::parse(bytes);
-    if (value) {
+    // Under the address sanitizer every realloc moves the block, and the library's writers grow
+    // their buffers and object tables by fixed steps: a list of 900,000 items then takes minutes
+    // to write, where the plain build writes it in a quarter of a second. Writing is exercised on
+    // the smaller inputs; reading on all.
+    if (value && size <= kLargestWritten) {
         (void)qnt::PropertyList::toXml(*value);
         const auto again = qnt::PropertyList::parse(qnt::PropertyList::toBinary(*value));
         if (value->asDict() != nullptr && !again) {

@@ -19,7 +19,9 @@
 
 #include <QImage>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -164,7 +166,8 @@ TEST_F(PreviewShellTest, CaptureWritesThePngAndSaysSo) {
 
     std::ostringstream failed;
     EXPECT_EQ(PreviewRenderer::capture(shell, dir / "none/about.png", failed), 1);
-    EXPECT_EQ(failed.str(), "write failed: " + (dir / "none/about.png") + ": No such file or directory\n");
+    // The cause in the words of the running locale, as the C library gives it.
+    EXPECT_EQ(failed.str(), "write failed: " + (dir / "none/about.png") + ": " + std::strerror(ENOENT) + "\n");
 
     // Nothing to draw is no bitmap.
     QWidget empty;

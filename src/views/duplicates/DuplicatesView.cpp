@@ -135,6 +135,7 @@ void DuplicatesView::finishScan(std::int64_t token, bool cancelled, std::vector<
 }
 
 void DuplicatesView::followTree() {
+    updateTreeFiles();
     // A deletion from any page may have taken files of the groups, or changed what deleting
     // another name of theirs frees; the groups show the tree as it is now.
     if (m_state.rootNode() != m_shownRoot || m_results.groups().empty()) {
@@ -306,6 +307,7 @@ void DuplicatesView::refresh() {
         m_content->show();
     }
     updateHeader();
+    updateTreeFiles();
     updateProgress();
     updateRuleMenu();
     updateSelection();
@@ -319,6 +321,16 @@ void DuplicatesView::updateHeader() {
     m_startButton->setVisible(!searching);
     m_startButton->setText(qs(m_results.hasScanned() ? L10n::t("重新查找") : L10n::t("开始查找")));
     m_startButton->updateGeometry();
+}
+
+// The files the search would look through: those of the tree as it is now, a lower bound where
+// the scan could not read every folder.
+void DuplicatesView::updateTreeFiles() {
+    if (!m_parts.treeFilesChip) {
+        return;
+    }
+    const FileNode::Ptr& root = m_state.rootNode();
+    m_parts.treeFilesChip->setText(qs(root ? root->countText(root->fileCount) : formattedCount(0)));
 }
 
 void DuplicatesView::updateProgress() {

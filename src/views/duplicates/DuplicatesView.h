@@ -86,6 +86,7 @@ private:
     // header and every shown part up to date.
     void refresh();
     void updateHeader();
+    void updateTreeFiles();
     void updateProgress();
     void updateSelection();
     void updateFooterActions();
@@ -105,6 +106,7 @@ private:
     // the content it shows changes; null where the content shown has no such part.
     struct ContentParts {
         QLabel* minSizeChip = nullptr;
+        QLabel* treeFilesChip = nullptr;
         QLabel* phase = nullptr;
         ElidedLabel* currentPath = nullptr;
         QLabel* processed = nullptr;

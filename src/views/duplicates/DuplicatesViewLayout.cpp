@@ -186,10 +186,8 @@ QWidget* DuplicatesView::buildIntroState() {
     auto* chips = new QHBoxLayout();
     chips->setSpacing(10);
     chips->addStretch(1);
-    const FileNode::Ptr& root = m_state.rootNode();
     chips->addWidget(infoChip("scalemass", "最小体积", minSizeText(m_results.minSizeMB()), &m_parts.minSizeChip, area));
-    chips->addWidget(
-        infoChip("doc.on.doc", "扫描树文件", qs(formattedCount(root ? root->fileCount : 0)), nullptr, area));
+    chips->addWidget(infoChip("doc.on.doc", "扫描树文件", {}, &m_parts.treeFilesChip, area));
     chips->addWidget(infoChip("checkmark.shield", "只读分析", qs(L10n::t("确认后才删除")), nullptr, area));
     chips->addStretch(1);
     column->addLayout(chips);

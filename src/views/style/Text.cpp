@@ -137,6 +137,65 @@ QString middleShortened(const QString& text, qsizetype limit) {
     return text.left(headEnd) + QChar(0x2026) + text.mid(tailStart);
 }
 
+QString withNaturalEllipsis(QString shortened, Qt::TextElideMode mode) {
+    const QChar ellipsis(0x2026);
+    const qsizetype at = mode == Qt::ElideLeft ? shortened.indexOf(ellipsis) : shortened.lastIndexOf(ellipsis);
+    if (at < 0) {
+        return shortened;
+    }
+    // These vowels are written before the consonant they follow in speech and belong with it;
+    // alone before the ellipsis they are drawn on a dotted circle.
+    const auto writtenBefore = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x0E40 && u <= 0x0E44) || (u >= 0x0EC0 && u <= 0x0EC4);
+    };
+    qsizetype ellipsisAt = at;
+    if (mode != Qt::ElideLeft) {
+        while (ellipsisAt > 0 && writtenBefore(shortened.at(ellipsisAt - 1))) {
+            shortened.remove(--ellipsisAt, 1);
+        }
+    }
+    // An ellipsis at an end takes the direction of the line, or of the isolate a name is set in,
+    // and so would stand beside where a right-to-left name begins. A right-to-left mark on its
+    // outer side makes it part of the run of letters it cuts, whose end it then marks.
+    const auto cutsRightToLeft = [&](qsizetype from, qsizetype step) {
+        for (qsizetype i = from; i >= 0 && i < shortened.size(); i += step) {
+            switch (shortened.at(i).direction()) {
+            case QChar::DirR:
+            case QChar::DirAL:
+                return true;
+            case QChar::DirL:
+            case QChar::DirLRI:
+            case QChar::DirRLI:
+            case QChar::DirFSI:
+            case QChar::DirPDI:
+                return false;
+            default:
+                break; // spaces, digits and marks take their direction from around them
+            }
+        }
+        return false;
+    };
+    // Only the marks that open or close an isolate may stand between the ellipsis and the text's end.
+    const auto onlyIsolateEnds = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const QChar::Direction d = shortened.at(i).direction();
+            if (d != QChar::DirPDI && d != QChar::DirLRI && d != QChar::DirRLI && d != QChar::DirFSI) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const QChar mark(0x200F);
+    if (mode == Qt::ElideRight && onlyIsolateEnds(ellipsisAt + 1, shortened.size()) &&
+        cutsRightToLeft(ellipsisAt - 1, -1)) {
+        shortened.insert(ellipsisAt + 1, mark);
+    } else if (mode == Qt::ElideLeft && onlyIsolateEnds(0, ellipsisAt) && cutsRightToLeft(ellipsisAt + 1, 1)) {
+        shortened.insert(ellipsisAt, mark);
+    }
+    return shortened;
+}
+
 QStringList middleLines(const QStringList& lines, qsizetype limit) {
     if (lines.size() <= limit) {
         return lines;

@@ -74,6 +74,12 @@ private:
 [[nodiscard]] QString endsThatCanShow(const QFontMetricsF& metrics, const QString& text, Qt::TextElideMode mode,
                                       double width);
 
+// A text the toolkit shortened, set right in every script: a Thai or Lao vowel written before
+// its consonant is not left standing before the ellipsis without it, and an ellipsis that cuts
+// right-to-left letters stands where they are cut, on their left at the end, in a line or an
+// isolate set left to right too.
+[[nodiscard]] QString withNaturalEllipsis(QString shortened, Qt::TextElideMode mode);
+
 // text shortened with an ellipsis to at most width. Qt's own elidedText() can come out a pixel or
 // two wider than asked, and the clip of the text's rectangle then cuts into the ellipsis.
 [[nodiscard]] inline QString elided(const QFontMetricsF& metrics, const QString& text, Qt::TextElideMode mode,
@@ -83,7 +89,7 @@ private:
     for (double room = width - 1; metrics.horizontalAdvance(result) > width && room > 0; room -= 1) {
         result = metrics.elidedText(ends, mode, room);
     }
-    return result;
+    return result == ends ? result : withNaturalEllipsis(result, mode);
 }
 
 // A sentence of the program's own words shortened to at most width, where what it quotes (a path or

@@ -155,18 +155,37 @@ TEST(FormattersTest, DatesInTheInterfaceLanguagesMediumStyle) {
     }
 }
 
-// Noon, local time, of a day of the Gregorian calendar (counted back past 1582), as seconds since
-// 1970: the day whatever the time zone.
-std::int64_t localNoon(std::int64_t year, unsigned month, unsigned day) {
+// Seconds since 1970 of midnight, UTC, that starts a day of the Gregorian calendar (counted back
+// past 1582).
+std::int64_t utcMidnight(std::int64_t year, unsigned month, unsigned day) {
     year -= month <= 2;
     const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
     const std::int64_t yearOfEra = year - era * 400;
     const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
     const std::int64_t days = era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
-    const std::int64_t noon = days * 86'400 + 43'200;
-    const std::time_t probe = noon;
+    return days * 86'400;
+}
+
+// The local time zone's offset from UTC at a moment, as the C library reckons it. Its years end
+// near two billion; a moment beyond is moved by whole 400-year cycles just inside, where the zone
+// keeps to the same first or last rule as at the moment itself.
+long localOffset(std::int64_t seconds) {
+    constexpr std::int64_t cycle = 146'097LL * 86'400;
+    constexpr std::int64_t reach = 1'000'000 * cycle;
+    if (seconds > reach) {
+        seconds -= ((seconds - reach) / cycle + 1) * cycle;
+    } else if (seconds < -reach) {
+        seconds += ((-reach - seconds) / cycle + 1) * cycle;
+    }
+    const std::time_t probe = seconds;
     struct tm local {};
-    return ::localtime_r(&probe, &local) != nullptr ? noon - local.tm_gmtoff : noon;
+    return ::localtime_r(&probe, &local) != nullptr ? local.tm_gmtoff : 0;
+}
+
+// Noon, local time, of a day: the day whatever the time zone.
+std::int64_t localNoon(std::int64_t year, unsigned month, unsigned day) {
+    const std::int64_t noon = utcMidnight(year, month, day) + 43'200;
+    return noon - localOffset(noon);
 }
 
 TEST(FormattersTest, DatesOfEveryYearAFileSystemStores) {
@@ -204,6 +223,28 @@ TEST(FormattersTest, DatesOfEveryYearAFileSystemStores) {
               std::string::npos);
     // After a far date the language's own pattern is back.
     EXPECT_EQ(formattedDate(FileTime(localNoon(2024, 6, 5), 0)), "Jun 5, 2024");
+}
+
+// Beyond the calendar's own reach a date is still the local day of its moment: moments near
+// midnight, UTC, fall on the day before or after wherever the zone is off UTC, and that day is the
+// one the C library gives for them, a new year's included.
+TEST(FormattersTest, FarDatesFallOnTheLocalDayOfTheirMoment) {
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::int64_t years[] = {2024, 150'000, 1'000'000, 2'000'000'000, -150'000, -1'000'000, -2'000'000'000};
+    test::FreshDefaults fresh;
+    UserDefaults::standard().set("appLanguage", "en");
+    for (const std::int64_t year : years) {
+        for (const std::int64_t moment :
+             {utcMidnight(year, 1, 1) + 1'800, utcMidnight(year, 7, 1) + 43'200, utcMidnight(year + 1, 1, 1) - 1'800}) {
+            const std::time_t probe = moment;
+            struct tm local {};
+            ASSERT_NE(::localtime_r(&probe, &local), nullptr) << moment;
+            const std::string expected = std::string(months[local.tm_mon]) + " " + std::to_string(local.tm_mday) +
+                                         ", " + std::to_string(std::int64_t{local.tm_year} + 1900);
+            EXPECT_EQ(formattedDate(FileTime(moment, 0)), expected) << moment;
+        }
+    }
 }
 
 TEST(FormattersTest, DurationsOfNonFiniteValuesStayReadable) {

@@ -55,6 +55,29 @@ TEST_F(DuplicatesTest, WithoutATreeItOffersAScan) {
     EXPECT_FALSE(searching());
 }
 
+// The intro counts the files of the tree as it is now: after a deletion from another page, after
+// a new scan, and as a lower bound where the scan could not read every folder.
+TEST_F(DuplicatesTest, TheIntroCountsTheFilesOfTheTreeShownNow) {
+    const CopiesFolder copies(dir / "scanned");
+    scan(copies.root);
+    showPage();
+    ASSERT_EQ(shownContent(), Content::intro);
+    const std::int64_t files = state.rootNode()->fileCount;
+    ASSERT_EQ(chipValues().at(1), qs(formattedCount(files)));
+
+    state.deleteFileNodes({state.findNode(copies.unique)}, false);
+    ASSERT_TRUE(test::waitUntil([&] { return !state.isDeleting(); }));
+    ASSERT_EQ(state.rootNode()->fileCount, files - 1);
+    EXPECT_EQ(chipValues().at(1), qs(formattedCount(files - 1))) << "the tree after the deletion";
+
+    FileNode::Ptr partly = FileNode::makeDirectory("partly");
+    partly->fileCount = 7;
+    partly->holdsUnreadContent = true;
+    state.setRootNode(partly);
+    ASSERT_EQ(shownContent(), Content::intro);
+    EXPECT_EQ(chipValues().at(1), qs(L10n::format("至少 %@", {formattedCount(7)}))) << "the new tree, read in part";
+}
+
 // A search that takes a while: its reports reach the page, and cancelling it ends in the hint,
 // whatever the finder still hands back.
 TEST_F(DuplicatesTest, ProgressThenCancelEndsInTheHint) {

@@ -19,7 +19,9 @@
 #include <QLocale>
 #include <QTest>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -190,7 +192,7 @@ TEST_F(AppDelegateTest, EveryFailureEndsTheApplicationWithStatusOne) {
          [](AppState& state) { return shownMainWindow(state); },
          {},
          nullptr,
-         "snapshot: write failed: " + missing + ": No such file or directory",
+         "snapshot: write failed: " + missing + ": " + std::strerror(ENOENT),
          true},
     };
     for (const Row& row : rows) {

@@ -77,6 +77,12 @@ class SceneTest : public ::testing::Test {
 protected:
     void TearDown() override { closeAllMainWindows(); }
 
+    // Pins English, so that a switch to German is a change whatever the system's language is.
+    void startInEnglish() {
+        state.setLanguage(AppLanguage::en);
+        state.setAlertMessage(std::nullopt);
+    }
+
     test::FreshDefaults defaults;
     std::vector<std::string> scannedRoots;
     int pickerCalls = 0;
@@ -165,6 +171,7 @@ TEST_F(SceneTest, ControlQEndsTheApplication) {
 }
 
 TEST_F(SceneTest, IdentityChangeRebuildsTheContentAndKeepsTheState) {
+    startInEnglish();
     auto* window = new MainWindow(state);
     window->show();
     auto tree = FileNode::makeDirectory("/data");
@@ -203,6 +210,7 @@ TEST_F(SceneTest, IdentityChangeRebuildsTheContentAndKeepsTheState) {
 // over the new content's window, centred (as far as the screen allows), not as a box of its own at
 // the screen's corner.
 TEST_F(SceneTest, TheAlertOfALanguageChangeStandsOverTheWindowsCentre) {
+    startInEnglish();
     auto* window = new MainWindow(state);
     window->move(40, 30);
     window->setContentSize(QSize(MainWindow::minimumWidth, MainWindow::minimumHeight));

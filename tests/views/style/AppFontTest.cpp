@@ -133,8 +133,8 @@ TEST(AppFontLanguages, EveryOneLineMarkHasAGlyph) {
 // A name in any script the machine's fonts cover shows whole, in every interface language and design:
 // its letters, and the "_", "." and "/" inside its run, which take the run's font and are boxes
 // with it where the script has none (the set-up installs the fonts of the scripts Debian's Noto core
-// set covers). Thaana is left out: the toolkit takes no font for it whose tables lack the script,
-// Noto Sans Thaana of Debian 12 among them.
+// set covers, a colour emoji font and one of the rarer Chinese characters). Thaana is left out: the toolkit takes no
+// font for it whose tables lack the script, Noto Sans Thaana of Debian 12 among them.
 TEST(AppFontLanguages, NamesInEveryScriptShowWhole) {
     test::FreshDefaults defaults;
     const char* names[] = {
@@ -159,6 +159,10 @@ TEST(AppFontLanguages, NamesInEveryScriptShowWhole) {
         "/عربي_مستند/تقرير.pdf",
         "/ܣܘܪܝܝܐ_ܟܬܒܐ.pdf",
         "/ᐃᓄᒃᑎᑐᑦ_ᑎᑎᕋᐅᓯᖅ.pdf",
+        // Pictures of every Unicode version, and the rarer Chinese characters of personal and
+        // place names (the CJK extension past the first plane).
+        "/Urlaub 🥲🫠🪿/Familie 👨‍👩‍👧‍👦 🇩🇪.jpg",
+        "/𠀀𠂉_家譜/𡃁仔_2024.jpg",
     };
     for (const char* code : {"zh-Hans", "zh-Hant", "en", "ja", "ko"}) {
         L10n::setOverrideCode(std::string(code));

@@ -151,7 +151,10 @@ TEST(LongTextTest, AHoverTextFitsTheScreen) {
     EXPECT_GT(lines.size(), 3);
     EXPECT_TRUE(path.startsWith(lines.front()));
     EXPECT_TRUE(path.endsWith(lines.back()));
-    EXPECT_TRUE(lines.contains(QString(QChar(0x2026))));
+    // Where the middle left out is marked depends on how many characters the font sets in a line
+    // (the system's language chooses it): as a line of its own, or within one.
+    EXPECT_TRUE(lines.join(QString()).contains(QChar(0x2026)));
+    EXPECT_LT(lines.join(QString()).size(), path.size());
     const QString shortText = QStringLiteral("/usr/share\nClick to copy");
     EXPECT_EQ(Widgets::fittedToScreen(shortText, &widget), shortText);
 }

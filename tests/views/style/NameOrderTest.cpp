@@ -1,5 +1,6 @@
 #include "views/controls/PathButton.h"
 #include "views/controls/WrappingLabel.h"
+#include "views/style/AppFont.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
 
@@ -7,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -55,6 +60,70 @@ TEST(NameOrderTest, ANameWrittenRightToLeftKeepsItsPlaceInAPath) {
             ASSERT_GE(right, 0);
             EXPECT_LT(left, right);
         }
+    }
+}
+
+// Where the ellipsis of a shortened name stands in a line set left to right, as a name is drawn
+// on a tile: 0 at the line's left end, near 1 at its right.
+double ellipsisSide(const QString& shown, const QFont& font) {
+    QTextLayout layout(shown, font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const int at = static_cast<int>(shown.indexOf(QChar(0x2026)));
+    return std::min(line.cursorToX(at), line.cursorToX(at + 1)) / line.naturalTextWidth();
+}
+
+// A name cut short shows its ellipsis where the letters it cuts end: on the left of letters written
+// right to left, on the right of letters written left to right, and the other way round for a name
+// shortened at its start; also where a name is set apart to keep its place in a path.
+TEST(NameOrderTest, TheEllipsisStandsWhereTheNameEnds) {
+    const QFont font = AppFont::make(12);
+    const QFontMetricsF metrics(font);
+    const struct {
+        const char* name;
+        QString text;
+        Qt::TextElideMode mode;
+        bool onTheLeft;
+    } cases[] = {
+        {"Hebrew, end cut", QStringLiteral("שלום עולם תיקייה"), Qt::ElideRight, true},
+        {"Arabic, end cut", QStringLiteral("مرحبا بالعالم ملف"), Qt::ElideRight, true},
+        {"Hebrew, start cut", QStringLiteral("שלום עולם תיקייה"), Qt::ElideLeft, false},
+        {"Hebrew, end cut, set as a tile sets a name",
+         oneLine("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05EA\u05D9\u05E7\u05D9\u05D9\u05D4"),
+         Qt::ElideRight, true},
+        {"Hebrew name whose extension is cut", oneLine("\u05E9\u05DC\u05D5\u05DD.photographs-of-the-holiday"),
+         Qt::ElideRight, false},
+        {"Latin, end cut", QStringLiteral("holiday photographs"), Qt::ElideRight, false},
+        {"Latin, start cut", QStringLiteral("holiday photographs"), Qt::ElideLeft, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = elided(metrics, c.text, c.mode, metrics.horizontalAdvance(c.text) * 0.6);
+        ASSERT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        const double side = ellipsisSide(shown, font);
+        EXPECT_EQ(side < 0.2, c.onTheLeft) << side;
+    }
+}
+
+// A Thai or Lao vowel written before its consonant is never left before the ellipsis without it,
+// at whatever width the name is cut.
+TEST(NameOrderTest, AVowelWrittenBeforeItsConsonantGoesWithIt) {
+    const QFontMetricsF metrics(AppFont::make(12));
+    const QString prepended = QStringLiteral("เแโใไເແໂໃໄ");
+    for (const QString& name : {QStringLiteral("สวัสดีชาวโลก ไฟล์"), QStringLiteral("ສະບາຍດີ ເພື່ອນ")}) {
+        int cutBeforeAVowel = 0;
+        for (double width = 8; width < metrics.horizontalAdvance(name); width += 1) {
+            const QString raw = metrics.elidedText(name, Qt::ElideRight, width);
+            cutBeforeAVowel += raw.size() >= 2 && prepended.contains(raw.at(raw.size() - 2)) ? 1 : 0;
+            const QString shown = elided(metrics, name, Qt::ElideRight, width);
+            ASSERT_FALSE(shown.size() >= 2 && prepended.contains(shown.at(shown.size() - 2)))
+                << width << ": " << shown.toStdString();
+        }
+        EXPECT_GT(cutBeforeAVowel, 0) << "some width cuts the name right after such a vowel";
     }
 }
 
