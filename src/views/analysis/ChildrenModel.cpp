@@ -28,7 +28,7 @@ namespace {
 constexpr std::size_t kSortAside = 4096;
 
 // The order of names in the Finder-like collation, equal ones in their given order.
-std::vector<std::uint32_t> nameOrder(const std::vector<std::string_view>& names) {
+std::vector<std::uint32_t> nameOrder(const std::vector<const std::string*>& names) {
     // One collation per name rather than one per comparison, the keys side by side in one
     // buffer; their first bytes, packed in an integer beside the index, settle most comparisons
     // without reaching into the buffer.
@@ -41,8 +41,8 @@ std::vector<std::uint32_t> nameOrder(const std::vector<std::string_view>& names)
     };
     std::vector<Lead> leads;
     leads.reserve(names.size());
-    for (const std::string_view name : names) {
-        const std::string key = Collation::standardSortKey(std::string(name));
+    for (const std::string* name : names) {
+        const std::string key = Collation::standardSortKey(*name);
         std::uint64_t bytes = 0;
         for (std::size_t i = 0; i < sizeof bytes; ++i) {
             bytes = (bytes << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
@@ -67,7 +67,8 @@ std::vector<std::uint32_t> nameOrder(const std::vector<std::string_view>& names)
     return order;
 }
 
-std::vector<FileNode::Ptr> inOrder(const std::vector<FileNode::Ptr>& children, const std::vector<std::uint32_t>& order) {
+std::vector<FileNode::Ptr> inOrder(const std::vector<FileNode::Ptr>& children,
+                                   const std::vector<std::uint32_t>& order) {
     std::vector<FileNode::Ptr> sorted;
     sorted.reserve(children.size());
     for (const std::uint32_t i : order) {
@@ -81,10 +82,10 @@ std::vector<FileNode::Ptr> inOrder(const std::vector<FileNode::Ptr>& children, c
 std::vector<FileNode::Ptr> ChildrenModel::sortedChildren(const FileNode& directory, SortMode mode) {
     const std::vector<FileNode::Ptr>& children = directory.children;
     if (mode == SortMode::name) {
-        std::vector<std::string_view> names;
+        std::vector<const std::string*> names;
         names.reserve(children.size());
         for (const FileNode::Ptr& child : children) {
-            names.emplace_back(child->name);
+            names.push_back(&child->name);
         }
         return inOrder(children, nameOrder(names));
     }
@@ -166,10 +167,10 @@ void ChildrenModel::reset(FileNode::Ptr directory, SortMode mode) {
     m_sorting = true;
     QPointer<ChildrenModel> self(this);
     QThreadPool::globalInstance()->start([self, sort, children] {
-        std::vector<std::string_view> names;
+        std::vector<const std::string*> names;
         names.reserve(children->size());
         for (const FileNode::Ptr& child : *children) {
-            names.emplace_back(child->name);
+            names.push_back(&child->name);
         }
         auto order = std::make_shared<std::vector<std::uint32_t>>(nameOrder(names));
         QMetaObject::invokeMethod(

@@ -5,8 +5,8 @@
 #include "model/LargeFileList.h"
 #include "views/largeFiles/LargeFileRow.h"
 
-#include <QString>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <array>

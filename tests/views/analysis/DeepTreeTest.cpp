@@ -17,8 +17,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QDialog>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
