@@ -179,18 +179,46 @@ bool writableOtherDeviceThan(const std::string& folder) {
            ::access("/dev/shm", W_OK) == 0;
 }
 
-// Items on another device go to "$topdir/.Trash-$uid" there, never across devices, and a link
-// planted in its place is refused. /dev/shm is a separate memory file system on most machines.
-TEST(TrashOtherDeviceTest, ItemOnAnotherDeviceGoesToItsTopDirectoryTrash) {
-    TempDir home{"qnt-trash-home-"};
-    const std::string homeTrash = home / "Trash";
-    if (!writableOtherDeviceThan(home.path())) {
-        GTEST_SKIP() << "no writable second file system at /dev/shm";
+// A folder on /dev/shm, a separate memory file system on most machines, beside a home on the
+// test's own: the folder, and the Trash at the top of /dev/shm where the test made it, go at the end.
+class TrashOtherDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!writableOtherDeviceThan(home.path())) {
+            GTEST_SKIP() << "no writable second file system at /dev/shm";
+        }
+        madeTopTrash = !exists(topTrash);
+        ASSERT_NE(::mkdtemp(shmDir.data()), nullptr);
+        madeShmDir = true;
     }
+    void TearDown() override {
+        std::error_code ec;
+        if (madeTopTrash) {
+            std::filesystem::remove_all(topTrash, ec);
+        }
+        if (madeShmDir) {
+            std::filesystem::remove_all(shmDir, ec);
+        }
+    }
+    // Takes a moved item and its record out of the Trash again, which may have been there before.
+    static void removeTrashed(const TrashResult& result) {
+        if (result.success) {
+            ::unlink(result.trashedPath.c_str());
+            ::unlink(Trash::infoFileFor(result.trashedPath).c_str());
+        }
+    }
+
+    TempDir home{"qnt-trash-home-"};
     std::string shmDir = "/dev/shm/qnt-trash-XXXXXX";
-    ASSERT_NE(::mkdtemp(shmDir.data()), nullptr);
-    const std::string topTrash = "/dev/shm/.Trash-" + std::to_string(::getuid());
-    const bool madeTopTrash = !exists(topTrash);
+    std::string topTrash = "/dev/shm/.Trash-" + std::to_string(::getuid());
+    bool madeTopTrash = false;
+    bool madeShmDir = false;
+};
+
+// Items on another device go to "$topdir/.Trash-$uid" there, never across devices, and a link
+// planted in its place is refused.
+TEST_F(TrashOtherDeviceTest, ItemOnAnotherDeviceGoesToItsTopDirectoryTrash) {
+    const std::string homeTrash = home / "Trash";
     writeFile(shmDir + "/item.txt", "on another device");
 
     if (madeTopTrash) {
@@ -213,29 +241,12 @@ TEST(TrashOtherDeviceTest, ItemOnAnotherDeviceGoesToItsTopDirectoryTrash) {
     ASSERT_EQ(::lstat(topTrash.c_str(), &topStat), 0);
     EXPECT_TRUE(S_ISDIR(topStat.st_mode));
     EXPECT_EQ(topStat.st_mode & 0777, 0700u);
-
-    std::error_code ec;
-    if (result.success) {
-        ::unlink(result.trashedPath.c_str());
-        ::unlink(Trash::infoFileFor(result.trashedPath).c_str());
-    }
-    if (madeTopTrash) {
-        std::filesystem::remove_all(topTrash, ec);
-    }
-    std::filesystem::remove_all(shmDir, ec);
+    removeTrashed(result);
 }
 
 // An item deeper than a path the kernel takes at once, on another device than the home trash,
 // goes to the Trash at the top of its own device, its place there recorded relative to that top.
-TEST(TrashOtherDeviceTest, AnItemPastThePathLimitGoesToItsTopDirectoryTrash) {
-    TempDir home{"qnt-trash-home-"};
-    if (!writableOtherDeviceThan(home.path())) {
-        GTEST_SKIP() << "no writable second file system at /dev/shm";
-    }
-    std::string shmDir = "/dev/shm/qnt-trash-XXXXXX";
-    ASSERT_NE(::mkdtemp(shmDir.data()), nullptr);
-    const std::string topTrash = "/dev/shm/.Trash-" + std::to_string(::getuid());
-    const bool madeTopTrash = !exists(topTrash);
+TEST_F(TrashOtherDeviceTest, AnItemPastThePathLimitGoesToItsTopDirectoryTrash) {
     // Levels held open so that they can be removed from the bottom up, none by its long path.
     std::vector<FileDescriptor> levels;
     levels.emplace_back(::open(shmDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -262,20 +273,13 @@ TEST(TrashOtherDeviceTest, AnItemPastThePathLimitGoesToItsTopDirectoryTrash) {
               std::string::npos);
     EXPECT_FALSE(exists(home / "Trash/files"));
 
-    if (result.success) {
-        ::unlink(result.trashedPath.c_str());
-        ::unlink(Trash::infoFileFor(result.trashedPath).c_str());
-    }
+    removeTrashed(result);
+    // From the bottom up, none by its long path, before the folder itself goes.
     ::unlinkat(levels.back().get(), "item.txt", 0);
     for (std::size_t i = levels.size() - 1; i > 0; --i) {
         levels.pop_back();
         ::unlinkat(levels.back().get(), name.c_str(), AT_REMOVEDIR);
     }
-    std::error_code ec;
-    if (madeTopTrash) {
-        std::filesystem::remove_all(topTrash, ec);
-    }
-    std::filesystem::remove_all(shmDir, ec);
 }
 
 // A folder bound at a second place ("bound volume": the mount table escapes its space), with the
