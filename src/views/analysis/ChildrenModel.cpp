@@ -1,18 +1,16 @@
 #include "views/analysis/ChildrenModel.h"
 
+#include "app/MainThreadHandover.h"
 #include "l10n/Formatters.h"
 #include "platform/Collation.h"
 #include "views/style/Text.h"
-
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,22 +25,22 @@ namespace {
 // 100,000 names keeps the main thread tens of milliseconds.
 constexpr std::size_t kSortAside = 4096;
 
-// The order of names in the Finder-like collation, equal ones in their given order.
-std::vector<std::uint32_t> nameOrder(const std::vector<const std::string*>& names) {
+// The order of the children's names in the Finder-like collation, equal ones in their given order.
+std::vector<std::uint32_t> nameOrder(const std::vector<FileNode::Ptr>& children) {
     // One collation per name rather than one per comparison, the keys side by side in one
     // buffer; their first bytes, packed in an integer beside the index, settle most comparisons
     // without reaching into the buffer.
     std::string buffer;
     std::vector<std::pair<std::size_t, std::size_t>> keys; // offset and length in buffer
-    keys.reserve(names.size());
+    keys.reserve(children.size());
     struct Lead {
         std::uint64_t bytes;
         std::uint32_t index;
     };
     std::vector<Lead> leads;
-    leads.reserve(names.size());
-    for (const std::string* name : names) {
-        const std::string key = Collation::standardSortKey(*name);
+    leads.reserve(children.size());
+    for (const FileNode::Ptr& child : children) {
+        const std::string key = Collation::standardSortKey(child->name);
         std::uint64_t bytes = 0;
         for (std::size_t i = 0; i < sizeof bytes; ++i) {
             bytes = (bytes << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
@@ -82,12 +80,7 @@ std::vector<FileNode::Ptr> inOrder(const std::vector<FileNode::Ptr>& children,
 std::vector<FileNode::Ptr> ChildrenModel::sortedChildren(const FileNode& directory, SortMode mode) {
     const std::vector<FileNode::Ptr>& children = directory.children;
     if (mode == SortMode::name) {
-        std::vector<const std::string*> names;
-        names.reserve(children.size());
-        for (const FileNode::Ptr& child : children) {
-            names.push_back(&child->name);
-        }
-        return inOrder(children, nameOrder(names));
+        return inOrder(children, nameOrder(children));
     }
     // The order is found on plain indices and each child is copied once into it: a folder of
     // 100,000 folders is otherwise sorted by moving shared pointers about. Equal ones keep their
@@ -165,27 +158,21 @@ void ChildrenModel::reset(FileNode::Ptr directory, SortMode mode) {
     }
     m_mode = mode;
     m_sorting = true;
-    QPointer<ChildrenModel> self(this);
-    QThreadPool::globalInstance()->start([self, sort, children] {
-        std::vector<const std::string*> names;
-        names.reserve(children->size());
-        for (const FileNode::Ptr& child : *children) {
-            names.push_back(&child->name);
-        }
-        auto order = std::make_shared<std::vector<std::uint32_t>>(nameOrder(names));
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, sort, children, order] {
-                if (!self || self->m_sorts != sort) {
-                    return;
-                }
-                self->beginResetModel();
-                self->m_children = inOrder(*children, *order);
-                self->m_sorting = false;
-                self->endResetModel();
-            },
-            Qt::QueuedConnection);
-    });
+    using Order = std::optional<std::vector<std::uint32_t>>;
+    runForReceiver(
+        this, [children] { return Order(nameOrder(*children)); }, [](const std::exception*) { return Order(); },
+        [sort, children](ChildrenModel& model, Order order) {
+            if (model.m_sorts != sort) {
+                return;
+            }
+            // A sort that failed leaves the rows in the tree's order.
+            model.beginResetModel();
+            if (order) {
+                model.m_children = inOrder(*children, *order);
+            }
+            model.m_sorting = false;
+            model.endResetModel();
+        });
 }
 
 FileNode::Ptr ChildrenModel::nodeAt(int row) const {
