@@ -157,12 +157,10 @@ void InspectorView::rebuild() {
 
 QWidget* InspectorView::content(const FileNode::Ptr& node) {
     const InstalledApp* owner = m_state.owningApp(*node);
-    // Deep in a long chain the place is judged on a worker: until it is known, nothing is
-    // refused here and the deletion's buttons wait for it.
-    // The path is built once for the whole panel: for a folder deep in a long chain it is a walk
-    // over every folder above.
-    // Shared by the panel's actions rather than copied into each: a deep path is hundreds of
-    // kilobytes.
+    // The path is built once for the whole panel (for a folder deep in a long chain it is a walk
+    // over every folder above) and shared by its actions rather than copied into each: a deep
+    // path is hundreds of kilobytes. There the place is judged on a worker: until it is known,
+    // nothing is refused here and the deletion's buttons wait for it.
     const auto sharedPath = std::make_shared<const std::string>(node->path());
     const std::string& nodePath = *sharedPath;
     const std::optional<PlaceVerdict> judged = m_state.shownProtection(node, nodePath);

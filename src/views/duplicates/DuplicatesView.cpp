@@ -135,10 +135,10 @@ void DuplicatesView::finishScan(std::int64_t token, bool cancelled, std::vector<
 }
 
 void DuplicatesView::followTree() {
-    updateTreeFiles();
     // A deletion from any page may have taken files of the groups, or changed what deleting
     // another name of theirs frees; the groups show the tree as it is now.
     if (m_state.rootNode() != m_shownRoot || m_results.groups().empty()) {
+        updateTreeFiles();
         return;
     }
     m_results.followTree();
