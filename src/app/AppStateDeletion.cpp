@@ -225,7 +225,7 @@ void AppState::detachGone(std::shared_ptr<DeletionRun> run, std::size_t from, Fi
     // A large run leaves a detached node and a record per item; freeing them here would hold the
     // window about as long as a slice of detaching. Nothing reads them any more (a node another
     // holder keeps stays with it), so a pool thread lets go of them.
-    appStatePool().start([gone = std::move(run->gone), outcomes = std::move(run->outcomes)] {});
+    startOn(appStatePool(), [gone = std::move(run->gone), outcomes = std::move(run->outcomes)] {});
 }
 
 void AppState::stopDeletionAfterCurrentItem() {
@@ -481,7 +481,7 @@ void AppState::deleteFiles(std::vector<FileNode::Ptr> nodes, std::vector<FileSta
                         completion(taken->deleted);
                     }
                     // One path per deleted file: let go of on a pool thread, as the run's records are.
-                    appStatePool().start([deleted = std::move(taken->deleted)] {});
+                    startOn(appStatePool(), [deleted = std::move(taken->deleted)] {});
                 });
 }
 
