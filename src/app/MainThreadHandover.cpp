@@ -26,9 +26,14 @@ void takeOver([[maybe_unused]] const void* queue) {
 #endif
 }
 
+// A call handed over is taken over where it runs, and where it goes unrun (the program ends with
+// it still queued, and the queue deletes it).
 class PostedCall : public QEvent {
 public:
     explicit PostedCall(std::unique_ptr<Call> call) : QEvent(kind()), m_call(std::move(call)) {}
+    ~PostedCall() override { takeOver(this); }
+    PostedCall(const PostedCall&) = delete;
+    PostedCall& operator=(const PostedCall&) = delete;
 
     static QEvent::Type kind() {
         static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -66,6 +71,9 @@ QObject& inbox(QCoreApplication& application) {
 class PoolJob : public QRunnable {
 public:
     explicit PoolJob(std::unique_ptr<Call> job) : m_job(std::move(job)) {}
+    ~PoolJob() override { takeOver(this); }
+    PoolJob(const PoolJob&) = delete;
+    PoolJob& operator=(const PoolJob&) = delete;
     void run() override {
         takeOver(this);
         m_job->run();
