@@ -205,15 +205,11 @@ std::string deletionDate() {
     return text;
 }
 
-// Cuts a name to at most size bytes without splitting a UTF-8 sequence.
+// Cuts a name to at most size bytes without splitting a UTF-8 character. Bytes that form none
+// are cut anywhere: a name of stray continuation bytes would otherwise have no place to be cut
+// but its start, and an empty name moves nothing.
 std::string truncated(std::string_view name, std::size_t size) {
-    if (name.size() <= size) {
-        return std::string(name);
-    }
-    while (size > 0 && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80) {
-        --size;
-    }
-    return std::string(name.substr(0, size));
+    return std::string(name.substr(0, PathUtils::utf8PrefixLength(name, size)));
 }
 
 // The attempt-th name for an item: the name itself, then "stem.2.ext", "stem.3.ext", ... Short
@@ -307,6 +303,14 @@ TrashResult moveInto(int trashFd, const std::string& trashPath, int parentFd, co
         ::unlinkat(infoFd.get(), infoName.c_str(), 0);
         if (error == EXDEV) {
             return crossDeviceFailure(parentFd, filesFd.get(), trashPath + "/files", itemTop);
+        }
+        if (error == ENOENT || error == ENOTDIR) {
+            // Also what a rename says when the folder it moves into went away meanwhile: the item
+            // is gone only where its own name is.
+            struct stat still {};
+            if (::fstatat(parentFd, name.c_str(), &still, AT_SYMLINK_NOFOLLOW) == 0) {
+                return trashFailure(error, trashPath + "/files");
+            }
         }
         if (error != EEXIST) {
             return failure(error);

@@ -15,7 +15,9 @@ namespace qnt {
 struct TrashResult {
     bool success = false;
     std::string trashedPath; // where the item now lies: <trash>/files/<name>; empty on failure
-    int error = 0;           // errno of the step that failed; 0 on success
+    // errno of the step that failed; 0 on success. ENOENT without a trashFolder only where the
+    // item's own place was found empty: a rename says it too when its target folder went away.
+    int error = 0;
     // On failure, when the Trash's side failed rather than the item's: the Trash folder that could
     // not be made, opened or written to (the home trash, "$topdir/.Trash-$uid", or the "files" or
     // "info" folder inside one; error tells why). Empty otherwise.
