@@ -34,6 +34,9 @@ struct TrashResult {
     // On failure: the item was not the one the caller expected when it was to be moved (see
     // moveToTrash); nothing was moved and no record is left.
     bool itemChanged = false;
+    // On failure: the item is a folder that holds the Trash it was to go into (named in
+    // trashFolder); nothing was made, written or moved.
+    bool trashInsideItem = false;
     // The folders this call made (the Trash, its files and info folders, and the folders above
     // a home trash that were missing), outermost first; set on success and on failure alike.
     std::vector<std::string> madeFolders;

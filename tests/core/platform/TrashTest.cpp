@@ -216,6 +216,43 @@ TEST_F(TrashTest, ARenameRefusedWhileTheItemStaysNamesTheTrash) {
     EXPECT_EQ(entryCount(trash + "/info"), 0u);
 }
 
+// A folder that holds the home trash cannot go into it: said before anything is made or written
+// in it, however the Trash's path is spelled.
+TEST_F(TrashTest, AFolderHoldingTheTrashIsRefusedBeforeAnythingIsMade) {
+    const std::string local = dir / "home/.local";
+    const std::string link = dir / "share-link";
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        std::string homeTrash;
+    } cases[] = {
+        {"the Trash is there", [&] { test::makeDirs(trash + "/files"); }, trash},
+        {"the Trash is not made yet", [] {}, trash},
+        {"the Trash reached through a link",
+         [&] {
+             test::makeDirs(local + "/share");
+             ASSERT_EQ(::symlink((local + "/share").c_str(), link.c_str()), 0);
+         },
+         link + "/Trash"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(local, ignored);
+        std::filesystem::remove(link, ignored);
+        writeFile(local + "/state/kept.txt", "kept");
+        c.prepare();
+        const auto before = test::entriesOf(local + "/share");
+        const TrashResult result = Trash::moveToTrash(local, c.homeTrash);
+        EXPECT_FALSE(result.success);
+        EXPECT_TRUE(result.trashInsideItem);
+        EXPECT_EQ(result.trashFolder, c.homeTrash);
+        EXPECT_EQ(result.madeFolders, std::vector<std::string>{});
+        EXPECT_EQ(test::entriesOf(local + "/share"), before);
+        EXPECT_EQ(readFile(local + "/state/kept.txt"), "kept");
+    }
+}
+
 TEST_F(TrashTest, FailuresLeaveNothingBehind) {
     TrashResult missing = Trash::moveToTrash(dir / "home/never-there", trash);
     EXPECT_FALSE(missing.success);
