@@ -81,20 +81,26 @@ icu::UnicodeString withYear(const icu::UnicodeString& pattern, const icu::Unicod
     return out;
 }
 
-} // namespace
+// A formatter of one style, made for the language in force and kept while it stays in force.
+struct MomentFormat {
+    explicit MomentFormat(icu::DateFormat::EStyle style) : timeStyle(style) {}
 
-std::string formattedDate(const FileTime& when) {
-    // Making a formatter costs far more than using one, and a list paints a date per row.
-    thread_local std::string formatterCode;
-    thread_local std::unique_ptr<icu::SimpleDateFormat> formatter;
-    thread_local std::unique_ptr<icu::Calendar> calendar;
-    thread_local icu::UnicodeString pattern;
+    icu::DateFormat::EStyle timeStyle;
+    std::string code;
+    std::unique_ptr<icu::SimpleDateFormat> formatter;
+    std::unique_ptr<icu::Calendar> calendar;
+    icu::UnicodeString pattern;
+};
+
+// The medium date, followed by the time in the format's time style when it has one.
+std::string formattedMoment(const FileTime& when, MomentFormat& format) {
+    auto& [timeStyle, formatterCode, formatter, calendar, pattern] = format;
     const std::string code = L10n::effectiveCode();
     if (!formatter || code != formatterCode) {
         UErrorCode status = U_ZERO_ERROR;
         const icu::Locale locale = icu::Locale::forLanguageTag(code, status);
-        std::unique_ptr<icu::DateFormat> made(icu::DateFormat::createDateInstance(
-            icu::DateFormat::kMedium, U_SUCCESS(status) ? locale : icu::Locale::getRoot()));
+        std::unique_ptr<icu::DateFormat> made(icu::DateFormat::createDateTimeInstance(
+            icu::DateFormat::kMedium, timeStyle, U_SUCCESS(status) ? locale : icu::Locale::getRoot()));
         formatter.reset(dynamic_cast<icu::SimpleDateFormat*>(made.get()));
         if (formatter) {
             made.release();
@@ -147,6 +153,19 @@ std::string formattedDate(const FileTime& when) {
     std::string out;
     text.toUTF8String(out);
     return out;
+}
+
+} // namespace
+
+std::string formattedDate(const FileTime& when) {
+    // Making a formatter costs far more than using one, and a list paints a date per row.
+    thread_local MomentFormat format(icu::DateFormat::kNone);
+    return formattedMoment(when, format);
+}
+
+std::string formattedDateTime(const FileTime& when) {
+    thread_local MomentFormat format(icu::DateFormat::kShort);
+    return formattedMoment(when, format);
 }
 
 std::string formattedDuration(double seconds) {

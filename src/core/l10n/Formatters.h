@@ -17,6 +17,9 @@ namespace qnt {
 // "Jun 5, 2024", "2024年6月5日". Any moment a file system can store, each day as stat shows it
 // (the Gregorian calendar all the way back; year 0 before year 1, then -1, -2...).
 [[nodiscard]] std::string formattedDate(const FileTime& when);
+// The same day followed by its time of day in the language's short style: "Jun 5, 2024, 9:21 PM",
+// "2024年6月5日 晚上9:21".
+[[nodiscard]] std::string formattedDateTime(const FileTime& when);
 // Seconds as translated milliseconds, seconds, or minutes and seconds.
 [[nodiscard]] std::string formattedDuration(double seconds);
 // A formatted size or count as every surface shows it: where it is a lower bound (part of what it

@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 
 #include "FreshDefaults.h"
+#include "LocalDays.h"
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -16,6 +17,9 @@
 
 namespace qnt {
 namespace {
+
+using test::localNoon;
+using test::utcMidnight;
 
 TEST(FormattersTest, BytesInDecimalUnitsWithoutLocale) {
     const std::pair<std::int64_t, const char*> cases[] = {
@@ -153,39 +157,6 @@ TEST(FormattersTest, DatesInTheInterfaceLanguagesMediumStyle) {
         UserDefaults::standard().set("appLanguage", language);
         EXPECT_EQ(formattedDate(when), text) << language;
     }
-}
-
-// Seconds since 1970 of midnight, UTC, that starts a day of the Gregorian calendar (counted back
-// past 1582).
-std::int64_t utcMidnight(std::int64_t year, unsigned month, unsigned day) {
-    year -= month <= 2;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t yearOfEra = year - era * 400;
-    const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const std::int64_t days = era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
-    return days * 86'400;
-}
-
-// The local time zone's offset from UTC at a moment, as the C library reckons it. Its years end
-// near two billion; a moment beyond is moved by whole 400-year cycles just inside, where the zone
-// keeps to the same first or last rule as at the moment itself.
-long localOffset(std::int64_t seconds) {
-    constexpr std::int64_t cycle = 146'097LL * 86'400;
-    constexpr std::int64_t reach = 1'000'000 * cycle;
-    if (seconds > reach) {
-        seconds -= ((seconds - reach) / cycle + 1) * cycle;
-    } else if (seconds < -reach) {
-        seconds += ((-reach - seconds) / cycle + 1) * cycle;
-    }
-    const std::time_t probe = seconds;
-    struct tm local {};
-    return ::localtime_r(&probe, &local) != nullptr ? local.tm_gmtoff : 0;
-}
-
-// Noon, local time, of a day: the day whatever the time zone.
-std::int64_t localNoon(std::int64_t year, unsigned month, unsigned day) {
-    const std::int64_t noon = utcMidnight(year, month, day) + 43'200;
-    return noon - localOffset(noon);
 }
 
 TEST(FormattersTest, DatesOfEveryYearAFileSystemStores) {
