@@ -1,6 +1,7 @@
 #include "views/controls/Shrinking.h"
 
 #include "views/controls/Widgets.h"
+#include "views/style/EmojiText.h"
 #include "views/style/Text.h"
 
 #include <QEvent>
@@ -47,8 +48,8 @@ void ShrinkingLabel::paintEvent(QPaintEvent* event) {
     painter.setFont(font());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     const QRect room = contentsRect();
-    painter.drawText(room, int(alignment()) | Qt::TextSingleLine,
-                     elided(QFontMetricsF(font()), text(), Qt::ElideRight, room.width()));
+    drawTextLine(painter, room, int(alignment()) | Qt::TextSingleLine,
+                 elided(QFontMetricsF(font()), text(), Qt::ElideRight, room.width()));
 }
 
 ShrinkingToolButton::ShrinkingToolButton(QWidget* parent) : QToolButton(parent) {

@@ -1,0 +1,129 @@
+#include "views/style/EmojiText.h"
+
+#include "platform/UnicodeText.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextBoundaryFinder>
+#include <QTextCharFormat>
+
+#include <string_view>
+
+namespace qnt {
+
+namespace {
+
+bool mayHoldEmoji(const QString& text) {
+    // Every emoji cluster holds a character past Latin-1 (a surrogate pair, a selector, a keycap
+    // mark, a joiner or a picture of the BMP): plain text is passed over at a glance.
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x2000) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A line of text laid out in font, with the given formats.
+struct LaidOutLine {
+    LaidOutLine(const QString& text, const QFont& font, const QList<QTextLayout::FormatRange>& formats,
+                Qt::LayoutDirection direction)
+        : layout(text, font) {
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(direction);
+        layout.setTextOption(option);
+        layout.setFormats(formats);
+        layout.beginLayout();
+        line = layout.createLine();
+        layout.endLayout();
+    }
+    QTextLayout layout;
+    QTextLine line;
+};
+
+} // namespace
+
+EmojiLine emojiLine(const QString& text, const QFont& font) {
+    if (!mayHoldEmoji(text)) {
+        return {text, {}};
+    }
+    QFont pictures = font;
+    pictures.setFamilies({QString::fromLatin1(kEmojiFamily)});
+    QTextCharFormat format;
+    format.setFont(pictures, QTextCharFormat::FontPropertiesAll);
+    EmojiLine line;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype end = clusters.toNextBoundary(); end >= 0; end = clusters.toNextBoundary()) {
+        const QStringView cluster = QStringView(text).mid(start, end - start);
+        start = end;
+        if (!UnicodeText::isEmojiCluster(
+                std::u16string_view(reinterpret_cast<const char16_t*>(cluster.utf16()), std::size_t(cluster.size())))) {
+            line.text += cluster;
+            continue;
+        }
+        const auto at = int(line.text.size());
+        for (const QChar c : cluster) {
+            if (c.unicode() != 0xFE0F) {
+                line.text += c;
+            }
+        }
+        const auto length = int(line.text.size()) - at;
+        // Neighbouring pictures make one range.
+        if (!line.formats.isEmpty() && line.formats.back().start + line.formats.back().length == at) {
+            line.formats.back().length += length;
+        } else {
+            line.formats.append({at, length, format});
+        }
+    }
+    return line;
+}
+
+void drawTextLine(QPainter& painter, const QRectF& rect, int flags, const QString& text) {
+    const EmojiLine line = emojiLine(text, painter.font());
+    if (line.formats.isEmpty()) {
+        painter.drawText(rect, flags, text);
+        return;
+    }
+    const Qt::LayoutDirection direction = painter.layoutDirection();
+    const LaidOutLine pictures(line.text, painter.font(), line.formats, direction);
+    const LaidOutLine plain(text, painter.font(), {}, direction);
+    const double width = pictures.line.naturalTextWidth();
+    if (width > rect.width() + 0.5 && plain.line.naturalTextWidth() <= rect.width() + 0.5) {
+        painter.drawText(rect, flags, text);
+        return;
+    }
+    double x = rect.left();
+    if (flags & Qt::AlignRight) {
+        x = rect.right() - width;
+    } else if (flags & Qt::AlignHCenter) {
+        x = rect.center().x() - width / 2;
+    }
+    // The baseline where the toolkit would set the text: the pictures sit on it beside the letters.
+    double top = rect.top();
+    if (flags & Qt::AlignBottom) {
+        top = rect.bottom() - plain.line.height();
+    } else if (flags & Qt::AlignVCenter) {
+        top = rect.center().y() - plain.line.height() / 2;
+    }
+    const double baseline = top + plain.line.ascent();
+    painter.save();
+    if (!(flags & Qt::TextDontClip)) {
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    pictures.layout.draw(&painter, QPointF(x, baseline - pictures.line.ascent()));
+    painter.restore();
+}
+
+void drawTextLine(QPainter& painter, const QPointF& baseline, const QString& text) {
+    const EmojiLine line = emojiLine(text, painter.font());
+    if (line.formats.isEmpty()) {
+        painter.drawText(baseline, text);
+        return;
+    }
+    const LaidOutLine pictures(line.text, painter.font(), line.formats, painter.layoutDirection());
+    pictures.layout.draw(&painter, QPointF(baseline.x(), baseline.y() - pictures.line.ascent()));
+}
+
+} // namespace qnt
