@@ -255,6 +255,11 @@ bool isClusterBoundary(std::u16string_view text, std::size_t at) {
         before = pointBeforeUnit(text, at - 1);
     }
     const UChar32 after = pointAtUnit(text, at);
+    // Unicode's clusters part a few spacing vowels and signs from their letter (Myanmar's "ါ", "း"):
+    // cut off, such a mark is drawn on a dotted circle.
+    if (after >= 0 && (U_GET_GC_MASK(after) & U_GC_M_MASK) != 0 && before >= 0 && !u_iscntrl(before)) {
+        return false;
+    }
     return !(before >= 0 && isLinker(before) && after >= 0 && u_isalpha(after) && sameScript(before, after));
 }
 

@@ -31,7 +31,8 @@ namespace qnt::UnicodeText {
 
 // Whether a UTF-16 text may be cut at code unit at (shortened or broken across lines) without
 // cutting what draws as one character: an extended grapheme cluster (a letter and its marks, a
-// Hangul syllable of jamo, an emoji sequence), a letter with a vowel written before it (Thai
+// Hangul syllable of jamo, an emoji sequence, a letter and a spacing vowel that Unicode's clusters
+// part from it, as Myanmar's "ါ"), a letter with a vowel written before it (Thai
 // "เก", Lao), or a letter with the letters stacked or joined to it through a virama (Devanagari
 // "क्ष", Myanmar "တ္တ", Khmer). Both ends of the text are boundaries; a place past its end is not.
 [[nodiscard]] bool isClusterBoundary(std::u16string_view text, std::size_t at);

@@ -282,7 +282,9 @@ QString elided(const QFontMetricsF& metrics, const QString& text, Qt::TextElideM
             return shortened;
         }
         if (shortened.isEmpty()) {
-            return shortened; // not even the ellipsis fits
+            // The toolkit gives nothing where no character fits beside the ellipsis, at some widths
+            // where the ellipsis alone would.
+            break;
         }
         QString result = shortened;
         // What is kept of the ends is the whole text's start and end (endsThatCanShow keeps them).
@@ -296,7 +298,8 @@ QString elided(const QFontMetricsF& metrics, const QString& text, Qt::TextElideM
             return result;
         }
     }
-    return QString(QChar(0x2026));
+    const QString ellipsis(QChar(0x2026));
+    return metrics.horizontalAdvance(ellipsis) <= width ? ellipsis : QString();
 }
 
 QStringList middleLines(const QStringList& lines, qsizetype limit) {

@@ -34,6 +34,7 @@ TEST(UnicodeTextTest, CutsFallOnlyBetweenWholeCharacters) {
         {"a Devanagari conjunct", u"\u0915\u094D\u0937\u0924", {3}},                                // क्ष|त
         {"a Devanagari half form", u"\u0915\u094D\u200D\u0937", {}},                                // क्‍ष
         {"a Myanmar stacked letter and a killer", u"\u101E\u1010\u1039\u1010\u1010\u103A", {1, 4}}, // သ|တ္တ|တ်
+        {"Myanmar spacing vowels and signs", u"\u101D\u102B\u1019\u103A\u1038", {2}},               // ဝါ|မ်း
         {"a Khmer subscript", u"\u1781\u17D2\u1798\u17C2\u179A", {4}},                              // ខ្មែ|រ
         {"a Thai vowel written first", u"\u0E40\u0E01\u0E21", {2}},                                 // เก|ม
         {"a Lao vowel written first", u"\u0EC0\u0E81\u0EB2", {2}},                                  // ເກ|າ
