@@ -365,7 +365,7 @@ void TreemapView::drawTitleBar(QPainter& painter) const {
     }
     painter.setFont(bar.subFont);
     painter.setPen(Theme::secondary());
-    painter.drawText(bar.subRect, Qt::AlignLeft | Qt::AlignTop, bar.subShown);
+    drawTextLine(painter, bar.subRect, Qt::AlignLeft | Qt::AlignTop, bar.subShown);
 }
 
 void TreemapView::drawHintLine(QPainter& painter) const {

@@ -40,7 +40,8 @@ bool ShrinkingLabel::event(QEvent* event) {
 }
 
 void ShrinkingLabel::paintEvent(QPaintEvent* event) {
-    if (!shortened()) {
+    // The toolkit's label sets an emoji in pieces where its parts come from different fonts.
+    if (!shortened() && emojiLine(text(), font()).formats.isEmpty()) {
         QLabel::paintEvent(event);
         return;
     }
@@ -49,7 +50,7 @@ void ShrinkingLabel::paintEvent(QPaintEvent* event) {
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     const QRect room = contentsRect();
     drawTextLine(painter, room, int(alignment()) | Qt::TextSingleLine,
-                 elided(QFontMetricsF(font()), text(), Qt::ElideRight, room.width()));
+                 shortened() ? elided(QFontMetricsF(font()), text(), Qt::ElideRight, room.width()) : text());
 }
 
 ShrinkingToolButton::ShrinkingToolButton(QWidget* parent) : QToolButton(parent) {
@@ -106,16 +107,29 @@ bool ShrinkingToolButton::event(QEvent* event) {
 }
 
 void ShrinkingToolButton::paintEvent(QPaintEvent* event) {
-    if (!shortened()) {
+    const QString shown =
+        shortened() ? elided(QFontMetricsF(font()), shownText(), m_elideMode, std::max(0.0, textRoom())) : shownText();
+    const bool pictures = !emojiLine(shown, font()).formats.isEmpty();
+    if (!shortened() && !pictures) {
         QToolButton::paintEvent(event);
         return;
     }
     QStylePainter painter(this);
     QStyleOptionToolButton option;
     initStyleOption(&option);
-    option.text = elided(QFontMetricsF(font()), shownText(), m_elideMode, std::max(0.0, textRoom()))
-                      .replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if (!pictures) {
+        option.text = QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        return;
+    }
+    // The style sets an emoji in pieces where its parts come from different fonts: it draws the
+    // button, and the text goes where it would set it, centred in the button's face.
+    option.text.clear();
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    painter.setFont(font());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    drawTextLine(painter, QRectF(style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, this)),
+                 Qt::AlignCenter | Qt::TextSingleLine, shown);
 }
 
 } // namespace qnt

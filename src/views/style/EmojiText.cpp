@@ -90,7 +90,10 @@ void drawTextLine(QPainter& painter, const QRectF& rect, int flags, const QStrin
     const LaidOutLine pictures(line.text, painter.font(), line.formats, direction);
     const LaidOutLine plain(text, painter.font(), {}, direction);
     const double width = pictures.line.naturalTextWidth();
-    if (width > rect.width() + 0.5 && plain.line.naturalTextWidth() <= rect.width() + 0.5) {
+    // A picture's own font measures it a little wider than the fallback does, by less than its
+    // margins: a line sized to the text as the toolkit sets it keeps its pictures.
+    constexpr double kMargin = 2;
+    if (width > rect.width() + kMargin && plain.line.naturalTextWidth() <= rect.width() + 0.5) {
         painter.drawText(rect, flags, text);
         return;
     }

@@ -1,0 +1,174 @@
+// Names in every script, and with emoji, as the analysis page draws them at the largest text size
+// in the smallest window: in the children's rows, on the treemap's tiles, in the breadcrumb and in
+// the inspector, whole and shortened.
+#include "app/AppState.h"
+#include "engine/DiskScanner.h"
+#include "platform/UnicodeText.h"
+#include "views/shell/MainWindow.h"
+#include "views/shell/RootView.h"
+#include "views/style/EmojiText.h"
+
+#include "FakeServices.h"
+#include "FreshDefaults.h"
+#include "LanguageAtSize.h"
+#include "PaintedText.h"
+#include "RenderAid.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qnt {
+namespace {
+
+const char* const kFamily = "Familie 👨‍👩‍👧‍👦 🇩🇪 Urlaub";
+const char* const kArabicFirst = "تقرير Annual summary of the whole year.bin";
+const char* const kLatinFirst = "Quarterly summary of the whole year تقرير.bin";
+const char* const kMyanmar = "သတ္တဝါ_ဓာတ်ပုံ_မြန်မာ_စာရွက်စာတမ်း_နောက်ဆုံး";
+const char* const kSpoof = "pay\u200Dpal invoices";
+
+// The folders of the scanned tree, largest first, each holding one file.
+const char* const kNames[] = {
+    kFamily,
+    "🇯🇵 🇧🇷 🇪🇺 1️⃣ #️⃣ 🧑🏽 🏳️‍🌈 🤷‍♀️ ❤️",
+    kArabicFirst,
+    kLatinFirst,
+    kMyanmar,
+    "क्षत्रिय_विद्यार्थी_दस्तावेज़_संग्रह_अर्ध\u200Dरूप",
+    "ශ්‍රී ලංකා ලේඛනය",
+    "می‌خواهم گزارش سالانه",
+    "മലയാളം ന്\u200D രേഖ",
+    kSpoof,
+};
+
+class ScriptNames : public ::testing::TestWithParam<test::LanguageAtSize> {
+protected:
+    ScriptNames() {
+        std::int64_t size = 9'000'000;
+        for (const char* name : kNames) {
+            test::writeFile(m_dir.path() + "/" + name + "/" + name + ".bin", std::string(std::size_t(size), 'x'));
+            size = size * 4 / 5;
+        }
+        AppServices services = test::fakeServices();
+        services.scanTree = [](const std::string& path, std::int64_t, const ScanCancellation& cancel,
+                               const DiskScanner::ProgressCallback& progress) {
+            return DiskScanner::scan(path, 0, cancel, progress);
+        };
+        state = std::make_unique<AppState>(services);
+    }
+
+    // The analysis page in the smallest window, the folder scanned.
+    RootView& analysisPage() {
+        root = std::make_unique<RootView>(*state);
+        root->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        root->show();
+        state->performScan(m_dir.path());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !state->isScanning() && state->rootNode(); }, 20'000));
+        state->setSection(AppState::Section::analysis);
+        settle();
+        return *root;
+    }
+
+    // Drilled into the folder of that name, which is selected in its parent too.
+    void into(const char* name) {
+        const std::string folder = m_dir.path() + "/" + name;
+        state->setCurrentNode(state->findNode(folder));
+        state->setSelectedNode(state->findNode(folder + "/" + name + ".bin"));
+        settle();
+    }
+
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // What is wrong with the names as the window draws them now.
+    std::vector<std::string> faults(const std::string& what) {
+        maybeSaveRender(*root, (std::string("script-names-") + GetParam().language + "-" + what).c_str());
+        painted_text_detail::RecordingDevice device(root->size());
+        const auto& runs = painted_text_detail::record(*root, device).runs;
+        std::vector<std::string> found;
+        const auto fault = [&](const std::string& text, const QString& run) {
+            found.push_back(what + ": " + text + ": \"" + run.toStdString() + "\"");
+        };
+        for (const auto& run : runs) {
+            // Every emoji is drawn by the colour font, as one picture.
+            QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, run.text);
+            qsizetype start = 0;
+            for (qsizetype end = clusters.toNextBoundary(); end >= 0; end = clusters.toNextBoundary()) {
+                const QString cluster = run.text.mid(start, end - start);
+                start = end;
+                if (UnicodeText::isEmojiCluster(std::u16string_view(reinterpret_cast<const char16_t*>(cluster.utf16()),
+                                                                    std::size_t(cluster.size()))) &&
+                    run.font.families() != QStringList{QString::fromLatin1(kEmojiFamily)}) {
+                    fault("an emoji drawn in pieces", run.text + " " + run.font.families().join(",") + " " +
+                                                          QString::number(run.box.x()) + "," +
+                                                          QString::number(run.box.y()));
+                }
+            }
+            // A mark at the start of a run is drawn on a dotted circle: a cluster was cut.
+            if (!run.text.isEmpty() && run.text.front().isMark()) {
+                fault("a mark without its letter", run.text);
+            }
+            // Joiners of spelling draw as the script draws them.
+            if ((run.text.contains(QStringLiteral("<ZWJ>")) || run.text.contains(QStringLiteral("<ZWNJ>"))) &&
+                !run.text.contains(QStringLiteral("pay"))) {
+                fault("a joiner of spelling shown as a mark", run.text);
+            }
+        }
+        // A name reads in the direction of its first letter, whole or shortened: read right to left,
+        // a name that begins with its Arabic word shows it on the right of its Latin ones; read
+        // left to right, one that ends with it shows it there too.
+        for (const auto& arabic : runs) {
+            if (!arabic.text.contains(QChar(0x062A))) {
+                continue;
+            }
+            for (const auto& latin : runs) {
+                if (std::abs(latin.baseline.y() - arabic.baseline.y()) < 0.5 &&
+                    (latin.text.contains(QStringLiteral("Ann")) || latin.text.contains(QStringLiteral("Qua"))) &&
+                    arabic.box.center().x() < latin.box.center().x()) {
+                    fault("a name set against the direction of its first letter", latin.text + " | " + arabic.text);
+                }
+            }
+        }
+        return found;
+    }
+
+    test::FreshDefaults defaults;
+    test::InterfaceAt interface { GetParam() };
+    test::TempDir m_dir{"qnt-scripts-"};
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<RootView> root;
+};
+
+TEST_P(ScriptNames, EveryNameDrawsWholeInItsScriptAndDirection) {
+    analysisPage();
+    std::vector<std::string> found = faults("root");
+    for (const char* name : {kFamily, kArabicFirst, kLatinFirst, kMyanmar, kSpoof}) {
+        into(name);
+        const auto more = faults(std::to_string(found.size()) + "-" + std::string(name).substr(0, 6));
+        found.insert(found.end(), more.begin(), more.end());
+    }
+    std::string all;
+    for (const auto& f : found) {
+        all += f + "\n";
+    }
+    EXPECT_EQ(all, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScriptNames,
+                         ::testing::Values(test::LanguageAtSize{"en", 140}, test::LanguageAtSize{"ja", 140}),
+                         [](const auto& info) { return test::caseName(info.param); });
+
+} // namespace
+} // namespace qnt
