@@ -40,8 +40,7 @@ bool ShrinkingLabel::event(QEvent* event) {
 }
 
 void ShrinkingLabel::paintEvent(QPaintEvent* event) {
-    // The toolkit's label sets an emoji in pieces where its parts come from different fonts.
-    if (!shortened() && emojiLine(text(), font()).formats.isEmpty()) {
+    if (!shortened()) {
         QLabel::paintEvent(event);
         return;
     }
@@ -50,7 +49,7 @@ void ShrinkingLabel::paintEvent(QPaintEvent* event) {
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     const QRect room = contentsRect();
     drawTextLine(painter, room, int(alignment()) | Qt::TextSingleLine,
-                 shortened() ? elided(QFontMetricsF(font()), text(), Qt::ElideRight, room.width()) : text());
+                 elided(QFontMetricsF(font()), text(), Qt::ElideRight, room.width()));
 }
 
 ShrinkingToolButton::ShrinkingToolButton(QWidget* parent) : QToolButton(parent) {

@@ -1,5 +1,6 @@
 #include "views/style/ControlStyle.h"
 
+#include "views/style/EmojiText.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
 
@@ -107,6 +108,19 @@ void drawRadioMark(const QStyleOption& option, QPainter& painter) {
 } // namespace
 
 ControlStyle::ControlStyle() = default;
+
+void ControlStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                                const QString& text, QPalette::ColorRole textRole) const {
+    const QPen pen = painter->pen();
+    if (textRole != QPalette::NoRole) {
+        painter->setPen(QPen(palette.brush(textRole), pen.widthF()));
+    }
+    const bool drawn = drawTextWithPictures(*painter, QRectF(rect), flags, text);
+    painter->setPen(pen);
+    if (!drawn) {
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+    }
+}
 
 void ControlStyle::install() {
     QApplication::setStyle(new ControlStyle());

@@ -29,6 +29,10 @@ public:
     // has, instead of losing its last letter to the edge.
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    // A label's or a button's text that holds emoji draws each as one colour picture (the
+    // platform style sets one in pieces where its parts come from different fonts).
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                      const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
 };
 
 } // namespace qnt

@@ -7,6 +7,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextCharFormat>
 
+#include <algorithm>
 #include <string_view>
 
 namespace qnt {
@@ -117,6 +118,65 @@ void drawTextLine(QPainter& painter, const QRectF& rect, int flags, const QStrin
     }
     pictures.layout.draw(&painter, QPointF(x, baseline - pictures.line.ascent()));
     painter.restore();
+}
+
+bool drawTextWithPictures(QPainter& painter, const QRectF& rect, int flags, const QString& text) {
+    if ((flags & Qt::TextShowMnemonic) != 0 && text.contains(QLatin1Char('&'))) {
+        return false;
+    }
+    QString lines = text;
+    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const EmojiLine line = emojiLine(lines, painter.font());
+    if (line.formats.isEmpty()) {
+        return false;
+    }
+    QTextLayout layout(line.text, painter.font());
+    QTextOption option;
+    option.setTextDirection(painter.layoutDirection());
+    option.setWrapMode((flags & Qt::TextWrapAnywhere) != 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                       : (flags & Qt::TextWordWrap) != 0   ? QTextOption::WordWrap
+                                                           : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setFormats(line.formats);
+    const bool wraps = option.wrapMode() != QTextOption::NoWrap;
+    double height = 0;
+    double widest = 0;
+    layout.beginLayout();
+    for (QTextLine each = layout.createLine(); each.isValid(); each = layout.createLine()) {
+        if (wraps) {
+            each.setLineWidth(rect.width());
+        }
+        each.setPosition(QPointF(0, height));
+        height += each.height();
+        widest = std::max(widest, each.naturalTextWidth());
+    }
+    layout.endLayout();
+    constexpr double kMargin = 2;
+    if (height > rect.height() + kMargin || widest > rect.width() + kMargin) {
+        return false;
+    }
+    double top = rect.top();
+    if (flags & Qt::AlignBottom) {
+        top = rect.bottom() - height;
+    } else if (flags & Qt::AlignVCenter) {
+        top = rect.center().y() - height / 2;
+    }
+    painter.save();
+    if (!(flags & Qt::TextDontClip)) {
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        QTextLine each = layout.lineAt(i);
+        double x = rect.left();
+        if (flags & Qt::AlignRight) {
+            x = rect.right() - each.naturalTextWidth();
+        } else if (flags & Qt::AlignHCenter) {
+            x = rect.center().x() - each.naturalTextWidth() / 2;
+        }
+        each.draw(&painter, QPointF(x, top));
+    }
+    painter.restore();
+    return true;
 }
 
 void drawTextLine(QPainter& painter, const QPointF& baseline, const QString& text) {

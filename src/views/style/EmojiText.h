@@ -34,6 +34,12 @@ struct EmojiLine {
 // is drawn as the toolkit sets it: a cut-off picture says less than pieces of it.
 void drawTextLine(QPainter& painter, const QRectF& rect, int flags, const QString& text);
 
+// Draws text as QPainter::drawText(rect, flags, text) does, lines broken where the flags ask
+// (Qt::TextWordWrap, Qt::TextWrapAnywhere) and at its line breaks, each emoji as one colour
+// picture; false, drawing nothing, where the text holds no emoji, asks for a mnemonic, or set so
+// takes more room than rect has: the caller then draws it as the toolkit does.
+[[nodiscard]] bool drawTextWithPictures(QPainter& painter, const QRectF& rect, int flags, const QString& text);
+
 // Draws text on one line starting at a point of its baseline, as QPainter::drawText(point, text)
 // does, each emoji as one colour picture.
 void drawTextLine(QPainter& painter, const QPointF& baseline, const QString& text);

@@ -1,9 +1,10 @@
 // Names in every script, and with emoji, as the analysis page draws them at the largest text size
 // in the smallest window: in the children's rows, on the treemap's tiles, in the breadcrumb and in
-// the inspector, whole and shortened.
+// the inspector, whole and shortened, and in the confirmation that moving one to the Trash asks for.
 #include "app/AppState.h"
 #include "engine/DiskScanner.h"
 #include "platform/UnicodeText.h"
+#include "views/analysis/TreemapView.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/RootView.h"
 #include "views/style/EmojiText.h"
@@ -12,12 +13,15 @@
 #include "FreshDefaults.h"
 #include "LanguageAtSize.h"
 #include "PaintedText.h"
+#include "Parts.h"
 #include "RenderAid.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTextBoundaryFinder>
 
@@ -34,11 +38,12 @@ const char* const kArabicFirst = "تقرير Annual summary of the whole year.bi
 const char* const kLatinFirst = "Quarterly summary of the whole year تقرير.bin";
 const char* const kMyanmar = "သတ္တဝါ_ဓာတ်ပုံ_မြန်မာ_စာရွက်စာတမ်း_နောက်ဆုံး";
 const char* const kSpoof = "pay\u200Dpal invoices";
+const char* const kPictures = "🇯🇵 🇧🇷 🇪🇺 1️⃣ #️⃣ 🧑🏽 🏳️‍🌈 🤷‍♀️ ❤️";
 
 // The folders of the scanned tree, largest first, each holding one file.
 const char* const kNames[] = {
     kFamily,
-    "🇯🇵 🇧🇷 🇪🇺 1️⃣ #️⃣ 🧑🏽 🏳️‍🌈 🤷‍♀️ ❤️",
+    kPictures,
     kArabicFirst,
     kLatinFirst,
     kMyanmar,
@@ -92,11 +97,12 @@ protected:
         }
     }
 
-    // What is wrong with the names as the window draws them now.
-    std::vector<std::string> faults(const std::string& what) {
-        maybeSaveRender(*root, (std::string("script-names-") + GetParam().language + "-" + what).c_str());
-        painted_text_detail::RecordingDevice device(root->size());
-        const auto& runs = painted_text_detail::record(*root, device).runs;
+    // What is wrong with the names as the window (or another widget) draws them now.
+    std::vector<std::string> faults(const std::string& what, QWidget* shown = nullptr) {
+        QWidget& widget = shown != nullptr ? *shown : *root;
+        maybeSaveRender(widget, (std::string("script-names-") + GetParam().language + "-" + what).c_str());
+        painted_text_detail::RecordingDevice device(widget.size());
+        const auto& runs = painted_text_detail::record(widget, device).runs;
         std::vector<std::string> found;
         const auto fault = [&](const std::string& text, const QString& run) {
             found.push_back(what + ": " + text + ": \"" + run.toStdString() + "\"");
@@ -111,9 +117,7 @@ protected:
                 if (UnicodeText::isEmojiCluster(std::u16string_view(reinterpret_cast<const char16_t*>(cluster.utf16()),
                                                                     std::size_t(cluster.size()))) &&
                     run.font.families() != QStringList{QString::fromLatin1(kEmojiFamily)}) {
-                    fault("an emoji drawn in pieces", run.text + " " + run.font.families().join(",") + " " +
-                                                          QString::number(run.box.x()) + "," +
-                                                          QString::number(run.box.y()));
+                    fault("an emoji drawn in pieces", run.text);
                 }
             }
             // A mark at the start of a run is drawn on a dotted circle: a cluster was cut.
@@ -159,6 +163,26 @@ TEST_P(ScriptNames, EveryNameDrawsWholeInItsScriptAndDirection) {
         const auto more = faults(std::to_string(found.size()) + "-" + std::string(name).substr(0, 6));
         found.insert(found.end(), more.begin(), more.end());
     }
+    // The folder of pictures only, as the treemap's tile names it and as the confirmation quotes it.
+    into(kPictures);
+    state->setCurrentNode(state->rootNode());
+    state->setSelectedNode(state->findNode(m_dir.path() + "/" + kPictures));
+    settle();
+    auto* treemap = part<TreemapView>(*root, "treemap");
+    painted_text_detail::RecordingDevice device(treemap->size());
+    bool tileNamed = false;
+    for (const auto& run : painted_text_detail::record(*treemap, device).runs) {
+        tileNamed = tileNamed || run.text.contains(QStringLiteral("🇯🇵"));
+    }
+    EXPECT_TRUE(tileNamed) << "the tile of the folder of pictures shows no name";
+    part<QAbstractButton>(*shownPart(*root, "inspector"), "trashButton")->click();
+    settle();
+    auto* alert = part<QMessageBox>(*root, "deleteConfirm");
+    const auto inAlert = faults("trash-alert", alert);
+    found.insert(found.end(), inAlert.begin(), inAlert.end());
+    alert->reject();
+    settle();
+
     std::string all;
     for (const auto& f : found) {
         all += f + "\n";
