@@ -5,6 +5,7 @@
 #include "engine/DiskScanner.h"
 #include "platform/UnicodeText.h"
 #include "views/analysis/TreemapView.h"
+#include "views/largeFiles/LargeFilesModel.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/RootView.h"
 #include "views/style/EmojiText.h"
@@ -26,6 +27,7 @@
 #include <QTextBoundaryFinder>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,7 +49,7 @@ const char* const kNames[] = {
     kArabicFirst,
     kLatinFirst,
     kMyanmar,
-    "क्षत्रिय_विद्यार्थी_दस्तावेज़_संग्रह_अर्ध\u200Dरूप",
+    "क्षत्रिय_विद्यार्थी_दस्तावेज़_संग्रह_क्\u200Dष",
     "ශ්‍රී ලංකා ලේඛනය",
     "می‌خواهم گزارش سالانه",
     "മലയാളം ന്\u200D രേഖ",
@@ -63,9 +65,15 @@ protected:
             size = size * 4 / 5;
         }
         AppServices services = test::fakeServices();
+        // Sizes counted a hundredfold, so that the files count as large ones.
         services.scanTree = [](const std::string& path, std::int64_t, const ScanCancellation& cancel,
                                const DiskScanner::ProgressCallback& progress) {
-            return DiskScanner::scan(path, 0, cancel, progress);
+            FileNode::Ptr tree = DiskScanner::scan(path, 0, cancel, progress);
+            if (tree) {
+                test::forEachFile(*tree, [](FileNode& file) { file.size *= 100; });
+                tree->finalizeTree();
+            }
+            return tree;
         };
         state = std::make_unique<AppState>(services);
     }
@@ -124,8 +132,9 @@ protected:
             if (!run.text.isEmpty() && run.text.front().isMark()) {
                 fault("a mark without its letter", run.text);
             }
-            // Joiners of spelling draw as the script draws them.
-            if ((run.text.contains(QStringLiteral("<ZWJ>")) || run.text.contains(QStringLiteral("<ZWNJ>"))) &&
+            // Joiners of spelling draw as the script draws them. (The mark's "<" may come in the
+            // run of the letters before it.)
+            if ((run.text.contains(QStringLiteral("ZWJ>")) || run.text.contains(QStringLiteral("ZWNJ>"))) &&
                 !run.text.contains(QStringLiteral("pay"))) {
                 fault("a joiner of spelling shown as a mark", run.text);
             }
@@ -158,20 +167,28 @@ protected:
 TEST_P(ScriptNames, EveryNameDrawsWholeInItsScriptAndDirection) {
     analysisPage();
     std::vector<std::string> found = faults("root");
+
     for (const char* name : {kFamily, kArabicFirst, kLatinFirst, kMyanmar, kSpoof}) {
         into(name);
         const auto more = faults(std::to_string(found.size()) + "-" + std::string(name).substr(0, 6));
         found.insert(found.end(), more.begin(), more.end());
     }
+    // A joiner that changes nothing that shows keeps its mark: the name would read as another.
+    painted_text_detail::RecordingDevice device(root->size());
+    bool marked = false;
+    for (const auto& run : painted_text_detail::record(*root, device).runs) {
+        marked = marked || run.text.contains(QStringLiteral("pay<ZWJ>pal"));
+    }
+    EXPECT_TRUE(marked);
     // The folder of pictures only, as the treemap's tile names it and as the confirmation quotes it.
     into(kPictures);
     state->setCurrentNode(state->rootNode());
     state->setSelectedNode(state->findNode(m_dir.path() + "/" + kPictures));
     settle();
     auto* treemap = part<TreemapView>(*root, "treemap");
-    painted_text_detail::RecordingDevice device(treemap->size());
+    painted_text_detail::RecordingDevice onTiles(treemap->size());
     bool tileNamed = false;
-    for (const auto& run : painted_text_detail::record(*treemap, device).runs) {
+    for (const auto& run : painted_text_detail::record(*treemap, onTiles).runs) {
         tileNamed = tileNamed || run.text.contains(QStringLiteral("🇯🇵"));
     }
     EXPECT_TRUE(tileNamed) << "the tile of the folder of pictures shows no name";
@@ -182,6 +199,19 @@ TEST_P(ScriptNames, EveryNameDrawsWholeInItsScriptAndDirection) {
     found.insert(found.end(), inAlert.begin(), inAlert.end());
     alert->reject();
     settle();
+
+    // The large-files list, whose rows name each file and its folder.
+    state->setSection(AppState::Section::largeFiles);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QWidget* spinner = findPart(*root, "spinner");
+            return part<LargeFilesModel>(*root, "model")->rowCount() == int(std::size(kNames)) && spinner &&
+                   !spinner->isVisible();
+        },
+        20'000));
+    settle();
+    const auto inList = faults("large-files");
+    found.insert(found.end(), inList.begin(), inList.end());
 
     std::string all;
     for (const auto& f : found) {
