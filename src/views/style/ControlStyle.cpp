@@ -124,6 +124,16 @@ void ControlStyle::drawItemText(QPainter* painter, const QRect& rect, int flags,
 
 void ControlStyle::install() {
     QApplication::setStyle(new ControlStyle());
+    // The toolkit's own texts (text fields, menus, tips, the folder panel's lists) are set in the
+    // application's font: it takes the colour emoji font first among its fallbacks, as the
+    // interface fonts do, rather than a black-and-white symbol font.
+    QFont font = QApplication::font();
+    QStringList families = font.families().isEmpty() ? QStringList{font.family()} : font.families();
+    if (!families.contains(QString::fromLatin1(kEmojiFamily))) {
+        families.append(QString::fromLatin1(kEmojiFamily));
+        font.setFamilies(families);
+        QApplication::setFont(font);
+    }
 }
 
 void ControlStyle::paintTickBox(QPainter& painter, const QRectF& area, bool ticked, bool enabled) {

@@ -14,7 +14,8 @@ class ControlStyle : public QProxyStyle {
 public:
     ControlStyle();
 
-    // Makes a ControlStyle the style of the running application (which owns it).
+    // Makes a ControlStyle the style of the running application (which owns it), and the colour
+    // emoji font the first fallback of the application's font.
     static void install();
 
     // Paints a tick box as this style paints a check box's mark (the accent-filled tick, or the

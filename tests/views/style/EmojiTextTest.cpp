@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
 #include <QGlyphRun>
 #include <QImage>
@@ -76,6 +77,21 @@ TEST(EmojiText, EverySequenceDrawsAsOneColourPicture) {
                 EXPECT_EQ(white, drawn(text, font, Qt::red));
             }
         }
+    }
+}
+
+// The toolkit's own texts (a text field, a menu, the folder panel's lists) set in the application's
+// font take a joined emoji, a flag or a skin tone from the colour font too, as one picture.
+TEST(EmojiText, TheToolkitsOwnTextsTakeTheColourFontFirst) {
+    for (const char* sequence : {"👨‍👩‍👧‍👦", "🇯🇵", "🧑🏽", "😀"}) {
+        QTextLayout layout(QString::fromUtf8(sequence), QApplication::font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const auto runs = layout.glyphRuns();
+        ASSERT_EQ(runs.size(), 1) << sequence;
+        EXPECT_EQ(runs.front().rawFont().familyName(), QString::fromLatin1(kEmojiFamily)) << sequence;
+        EXPECT_EQ(runs.front().glyphIndexes().size(), 1) << sequence;
     }
 }
 
