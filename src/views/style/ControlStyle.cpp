@@ -5,6 +5,7 @@
 #include "views/style/Theme.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -128,10 +129,10 @@ void ControlStyle::install() {
     // application's font: it takes the colour emoji font first among its fallbacks, as the
     // interface fonts do, rather than a black-and-white symbol font.
     QFont font = QApplication::font();
-    QStringList families = font.families().isEmpty() ? QStringList{font.family()} : font.families();
-    if (!families.contains(QString::fromLatin1(kEmojiFamily))) {
-        families.append(QString::fromLatin1(kEmojiFamily));
-        font.setFamilies(families);
+    if (!font.families().contains(QString::fromLatin1(kEmojiFamily))) {
+        // By the face it resolves to: a generic name ("Sans Serif") matches no face in a list of
+        // families, which would then start with the emoji font, digits and spaces and all.
+        font.setFamilies({QFontInfo(font).family(), QString::fromLatin1(kEmojiFamily)});
         QApplication::setFont(font);
     }
 }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
@@ -83,6 +84,8 @@ TEST(EmojiText, EverySequenceDrawsAsOneColourPicture) {
 // The toolkit's own texts (a text field, a menu, the folder panel's lists) set in the application's
 // font take a joined emoji, a flag or a skin tone from the colour font too, as one picture.
 TEST(EmojiText, TheToolkitsOwnTextsTakeTheColourFontFirst) {
+    // Their letters, digits and spaces keep the face they had.
+    EXPECT_NE(QFontInfo(QApplication::font()).family(), QString::fromLatin1(kEmojiFamily));
     for (const char* sequence : {"👨‍👩‍👧‍👦", "🇯🇵", "🧑🏽", "😀"}) {
         QTextLayout layout(QString::fromUtf8(sequence), QApplication::font());
         layout.beginLayout();
