@@ -7,6 +7,7 @@
 #include "views/controls/FileIconView.h"
 #include "views/controls/Widgets.h"
 #include "views/style/AppFont.h"
+#include "views/style/EmojiText.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
@@ -116,8 +117,8 @@ void ChildRowDelegate::paintChild(QPainter& painter, const QRectF& row, const Fi
     const double top = inner.center().y() - textHeight / 2;
     painter.setFont(nameFont());
     painter.setPen(Theme::label());
-    painter.drawText(QRectF(textLeft, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     elided(nameMetrics, oneLine(node.displayName()), Qt::ElideMiddle, textWidth));
+    drawTextLine(painter, QRectF(textLeft, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                 elided(nameMetrics, oneLine(node.displayName()), Qt::ElideMiddle, textWidth));
     painter.setFont(subtitleFont());
     painter.setPen(Theme::tertiary());
     painter.drawText(QRectF(textLeft, top + nameMetrics.height() + 2, subtitleWidth, subMetrics.height()),

@@ -6,6 +6,7 @@
 #include "views/controls/EmptyHint.h"
 #include "views/controls/Widgets.h"
 #include "views/style/AppFont.h"
+#include "views/style/EmojiText.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
@@ -274,7 +275,7 @@ void TreemapView::drawLabels(QPainter& painter, const QRectF& r, const FileNode&
     if (!name.isEmpty()) {
         painter.setFont(nameFont);
         painter.setPen(Qt::white);
-        painter.drawText(QPointF(left, r.y() + nameTop + nameMetrics.ascent()), name);
+        drawTextLine(painter, QPointF(left, r.y() + nameTop + nameMetrics.ascent()), name);
     }
     if (r.height() <= 38) {
         return;
@@ -364,7 +365,7 @@ void TreemapView::drawTitleBar(QPainter& painter) const {
     }
     painter.setFont(bar.subFont);
     painter.setPen(Theme::secondary());
-    painter.drawText(bar.subRect, Qt::AlignLeft | Qt::AlignTop, bar.subShown);
+    drawTextLine(painter, bar.subRect, Qt::AlignLeft | Qt::AlignTop, bar.subShown);
 }
 
 void TreemapView::drawHintLine(QPainter& painter) const {
@@ -423,8 +424,8 @@ void TreemapView::drawTooltip(QPainter& painter) const {
     painter.setPen(Theme::label());
     double top = frame.top() + 6;
     for (const QString& line : nameLines) {
-        painter.drawText(QRectF(frame.left() + 9, top, contentWidth + 1, nameMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignTop, line);
+        drawTextLine(painter, QRectF(frame.left() + 9, top, contentWidth + 1, nameMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignTop, line);
         top += nameMetrics.lineSpacing();
     }
     painter.setFont(detailFont);

@@ -1,6 +1,7 @@
 #include "views/controls/BoxedText.h"
 
 #include "views/controls/Widgets.h"
+#include "views/style/EmojiText.h"
 #include "views/style/Text.h"
 
 #include <QFontMetricsF>
@@ -18,7 +19,7 @@ QString BoxedText::shown() const {
 void BoxedText::paint(QPainter& painter) const {
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(box, alignment | Qt::AlignVCenter | Qt::TextSingleLine, shown());
+    drawTextLine(painter, box, alignment | Qt::AlignVCenter | Qt::TextSingleLine, shown());
 }
 
 bool showWholeTextAt(QWidget* widget, const QHelpEvent* event, const std::vector<BoxedText>& texts) {

@@ -1,15 +1,36 @@
 #include "views/style/Text.h"
 
+#include "platform/UnicodeText.h"
+
 #include <QSet>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace qnt {
 
 namespace {
+
+constexpr qsizetype kAround = 32;
+
+// The nearest place at or before at in text where no character is split.
+qsizetype wholeCharactersBefore(const QString& text, qsizetype at) {
+    while (at > 0 && !wholeCharactersAt(text, at)) {
+        --at;
+    }
+    return std::max<qsizetype>(at, 0);
+}
+
+// The nearest place at or after at in text where no character is split.
+qsizetype wholeCharactersAfter(const QString& text, qsizetype at) {
+    while (at < text.size() && !wholeCharactersAt(text, at)) {
+        ++at;
+    }
+    return std::min(at, text.size());
+}
 
 bool isSpaceAt(const QString& text, qsizetype i) {
     return i >= 0 && i < text.size() && text.at(i).category() == QChar::Separator_Space;
@@ -47,19 +68,15 @@ qsizetype pathLineEnd(const QFontMetricsF& metrics, const QString& path, qsizety
             return slash + 1;
         }
     }
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, path);
-    characters.setPosition(lo);
-    qsizetype end = characters.isAtBoundary() ? lo : characters.toPreviousBoundary();
-    for (qsizetype at = end; at > start; at = characters.toPreviousBoundary()) {
-        characters.setPosition(at);
+    qsizetype end = wholeCharactersBefore(path, lo);
+    for (qsizetype at = end; at > start; at = wholeCharactersBefore(path, at - 1)) {
         if (!isSpaceAt(path, at - 1) && !isSpaceAt(path, at)) {
             return at;
         }
     }
     // Nowhere to break but beside a space: as much as fits, and at least one whole character.
     if (end <= start) {
-        characters.setPosition(start);
-        end = characters.toNextBoundary();
+        end = wholeCharactersAfter(path, start + 1);
     }
     return end > start ? end : start + 1;
 }
@@ -108,21 +125,72 @@ double MeasuredWidth::of(const QString& text, const QFont& font) {
     return m_width;
 }
 
-namespace {
-
-// The nearest place at or before at in text where no character is split; only the few characters
-// around it are looked at, whatever the text's length.
-qsizetype characterBoundaryBefore(const QString& text, qsizetype at) {
-    constexpr qsizetype kAround = 32;
+bool wholeCharactersAt(const QString& text, qsizetype at) {
+    if (at <= 0 || at >= text.size()) {
+        return at == 0 || at == text.size();
+    }
     const qsizetype from = std::max<qsizetype>(0, at - kAround);
     const QString around = text.mid(from, std::min(text.size(), at + kAround) - from);
+    // The toolkit keeps an Indic syllable whole but parts a Myanmar killer from its letter; Unicode's
+    // clusters do the reverse: a place is whole where both agree.
     QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, around);
     characters.setPosition(at - from);
-    if (characters.isAtBoundary()) {
-        return at;
+    return characters.isAtBoundary() &&
+           UnicodeText::isClusterBoundary(
+               std::u16string_view(reinterpret_cast<const char16_t*>(around.utf16()), std::size_t(around.size())),
+               std::size_t(at - from));
+}
+
+namespace {
+
+bool opensIsolate(QChar c) {
+    return c.unicode() >= 0x2066 && c.unicode() <= 0x2068;
+}
+
+constexpr QChar kIsolateEnd(0x2069);
+
+// Where the isolate that is open at at in text begins (its opening mark), or -1 where none is. A
+// name is isolated alone (oneLine) and isolates never nest there; none spans a "/" of a path, so
+// the search stops there and costs no more than a name.
+qsizetype openIsolateAt(const QString& text, qsizetype at) {
+    for (qsizetype i = std::min(at, text.size()) - 1; i >= 0; --i) {
+        const QChar c = text.at(i);
+        if (opensIsolate(c)) {
+            return i;
+        }
+        if (c == kIsolateEnd || c == QLatin1Char('/')) {
+            return -1;
+        }
     }
-    const qsizetype before = characters.toPreviousBoundary();
-    return before > 0 ? from + before : from;
+    return -1;
+}
+
+// text with what lies between headEnd and tailStart replaced by an ellipsis. An isolate that the
+// cut opens or closes stays one: where the ellipsis stands inside a single name, it stays inside its
+// isolate, in the name's direction; where it replaces the end of one and the start of another, the
+// first is closed before it and the second reopened after it, each in its own direction.
+QString joinedAtEllipsis(const QString& text, qsizetype headEnd, qsizetype tailStart) {
+    const QChar ellipsis(0x2026);
+    const qsizetype headIsolate = openIsolateAt(text, headEnd);
+    const qsizetype tailIsolate = tailStart < text.size() ? openIsolateAt(text, tailStart) : -1;
+    QString joined = text.left(headEnd);
+    if (headIsolate >= 0 && headIsolate == tailIsolate) {
+        return joined + ellipsis + text.mid(tailStart);
+    }
+    if (headIsolate >= 0) {
+        // The ellipsis replaces the name's end: it stands inside its isolate.
+        joined += ellipsis;
+        joined += kIsolateEnd;
+        if (tailIsolate >= 0) {
+            joined += text.at(tailIsolate);
+        }
+        return joined + text.mid(tailStart);
+    }
+    if (tailIsolate >= 0) {
+        // The ellipsis replaces the name's start: it stands inside its isolate.
+        return joined + text.at(tailIsolate) + ellipsis + text.mid(tailStart);
+    }
+    return joined + ellipsis + text.mid(tailStart);
 }
 
 } // namespace
@@ -132,9 +200,9 @@ QString middleShortened(const QString& text, qsizetype limit) {
         return text;
     }
     const qsizetype half = std::max<qsizetype>(1, limit / 2);
-    const qsizetype headEnd = characterBoundaryBefore(text, half);
-    const qsizetype tailStart = std::max(headEnd, characterBoundaryBefore(text, text.size() - half));
-    return text.left(headEnd) + QChar(0x2026) + text.mid(tailStart);
+    const qsizetype headEnd = wholeCharactersBefore(text, half);
+    const qsizetype tailStart = std::max(headEnd, wholeCharactersBefore(text, text.size() - half));
+    return joinedAtEllipsis(text, headEnd, tailStart);
 }
 
 QString withNaturalEllipsis(QString shortened, Qt::TextElideMode mode) {
@@ -143,18 +211,7 @@ QString withNaturalEllipsis(QString shortened, Qt::TextElideMode mode) {
     if (at < 0) {
         return shortened;
     }
-    // These vowels are written before the consonant they follow in speech and belong with it;
-    // alone before the ellipsis they are drawn on a dotted circle.
-    const auto writtenBefore = [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= 0x0E40 && u <= 0x0E44) || (u >= 0x0EC0 && u <= 0x0EC4);
-    };
-    qsizetype ellipsisAt = at;
-    if (mode != Qt::ElideLeft) {
-        while (ellipsisAt > 0 && writtenBefore(shortened.at(ellipsisAt - 1))) {
-            shortened.remove(--ellipsisAt, 1);
-        }
-    }
+    const qsizetype ellipsisAt = at;
     // An ellipsis at an end takes the direction of the line, or of the isolate a name is set in,
     // and so would stand beside where a right-to-left name begins. A right-to-left mark on its
     // outer side makes it part of the run of letters it cuts, whose end it then marks.
@@ -194,6 +251,55 @@ QString withNaturalEllipsis(QString shortened, Qt::TextElideMode mode) {
         shortened.insert(ellipsisAt, mark);
     }
     return shortened;
+}
+
+namespace {
+
+// Where the toolkit's shortening of text cut it: the length of the start and of the end it kept
+// around its ellipsis, or nothing where the shortened text is not such a start and end.
+std::optional<std::pair<qsizetype, qsizetype>> keptEnds(const QString& text, const QString& shortened) {
+    const QChar ellipsis(0x2026);
+    for (qsizetype at = shortened.lastIndexOf(ellipsis); at >= 0; at = shortened.lastIndexOf(ellipsis, at - 1)) {
+        const qsizetype tail = shortened.size() - at - 1;
+        if (at + tail <= text.size() && QStringView(shortened).left(at) == QStringView(text).left(at) &&
+            QStringView(shortened).right(tail) == QStringView(text).right(tail)) {
+            return std::pair{at, tail};
+        }
+        if (at == 0) {
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString elided(const QFontMetricsF& metrics, const QString& text, Qt::TextElideMode mode, double width) {
+    const QString ends = endsThatCanShow(metrics, text, mode, width);
+    for (double room = width; room > 0; room -= 1) {
+        const QString shortened = metrics.elidedText(ends, mode, room);
+        if (shortened == ends) {
+            return shortened;
+        }
+        if (shortened.isEmpty()) {
+            // The toolkit gives nothing where no character fits beside the ellipsis, at some widths
+            // where the ellipsis alone would.
+            break;
+        }
+        QString result = shortened;
+        // What is kept of the ends is the whole text's start and end (endsThatCanShow keeps them).
+        if (const auto kept = keptEnds(text, shortened)) {
+            const qsizetype headEnd = wholeCharactersBefore(text, kept->first);
+            const qsizetype tailStart = std::max(headEnd, wholeCharactersAfter(text, text.size() - kept->second));
+            result = joinedAtEllipsis(text, headEnd, tailStart);
+        }
+        result = withNaturalEllipsis(result, mode);
+        if (metrics.horizontalAdvance(result) <= width) {
+            return result;
+        }
+    }
+    const QString ellipsis(QChar(0x2026));
+    return metrics.horizontalAdvance(ellipsis) <= width ? ellipsis : QString();
 }
 
 QStringList middleLines(const QStringList& lines, qsizetype limit) {

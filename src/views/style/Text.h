@@ -74,23 +74,24 @@ private:
 [[nodiscard]] QString endsThatCanShow(const QFontMetricsF& metrics, const QString& text, Qt::TextElideMode mode,
                                       double width);
 
-// A text the toolkit shortened, set right in every script: a Thai or Lao vowel written before
-// its consonant is not left standing before the ellipsis without it, and an ellipsis that cuts
-// right-to-left letters stands where they are cut, on their left at the end, in a line or an
-// isolate set left to right too.
+// A shortened text whose ellipsis stands where the letters are cut in every script: an ellipsis
+// that cuts right-to-left letters stands where they are cut, on their left at the end, in a line or
+// an isolate set left to right too.
 [[nodiscard]] QString withNaturalEllipsis(QString shortened, Qt::TextElideMode mode);
 
-// text shortened with an ellipsis to at most width. Qt's own elidedText() can come out a pixel or
-// two wider than asked, and the clip of the text's rectangle then cuts into the ellipsis.
-[[nodiscard]] inline QString elided(const QFontMetricsF& metrics, const QString& text, Qt::TextElideMode mode,
-                                    double width) {
-    const QString ends = endsThatCanShow(metrics, text, mode, width);
-    QString result = metrics.elidedText(ends, mode, width);
-    for (double room = width - 1; metrics.horizontalAdvance(result) > width && room > 0; room -= 1) {
-        result = metrics.elidedText(ends, mode, room);
-    }
-    return result == ends ? result : withNaturalEllipsis(result, mode);
-}
+// Whether text may be cut at at (shortened, or broken across lines) without splitting what draws as
+// one character, in any script: a letter and its marks, a surrogate pair, a conjunct or stacked
+// letter (Devanagari "क्ष", Myanmar "တ္တ"), a vowel written before its letter, an emoji sequence.
+// Only the characters around at are looked at, whatever the text's length.
+[[nodiscard]] bool wholeCharactersAt(const QString& text, qsizetype at);
+
+// text shortened with an ellipsis to at most width, cut only where wholeCharactersAt allows. A name
+// set apart in its own direction (oneLine) stays so: the ellipsis stands inside its isolate, which
+// is reopened or closed where the cut removed its start or end, so that the name keeps the direction
+// of its first strong letter and the ellipsis the side where its letters are cut. Qt's own
+// elidedText() can come out a pixel or two wider than asked, and the clip of the text's rectangle
+// then cuts into the ellipsis: the result is never wider than width.
+[[nodiscard]] QString elided(const QFontMetricsF& metrics, const QString& text, Qt::TextElideMode mode, double width);
 
 // A sentence of the program's own words shortened to at most width, where what it quotes (a path or
 // a name between quotation marks of any language: “”, „“, «», ‹›, 「」, 『』, '') gives way first: each

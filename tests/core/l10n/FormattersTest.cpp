@@ -92,11 +92,30 @@ TEST(FormattersTest, OneLineTextMarksWhatWouldBreakOrHideTheLine) {
         {"a\u200Bb\u200Cc\u200Dd\u2060e\uFEFF", "a<ZWSP>b<ZWNJ>c<ZWJ>d<WJ>e<BOM>"},
         {"\u200B", "<ZWSP>"},
         {"❤️\u200D🔥 🧑\u200Dx", "❤️\u200D🔥 🧑<ZWJ>x"}, // a joiner joins pictures only between them
-        // A name written right to left is isolated: it never trades places with the path's others.
-        {"/x/\u05D0/\u05D1.exe", "/x/\u2066\u05D0\u2069/\u2066\u05D1.exe\u2069"},
-        {"\u05E9\u05DC\u05D5\u05DD.txt", "\u2066\u05E9\u05DC\u05D5\u05DD.txt\u2069"},
-        {"/\u0661/\u0662", "/\u2066\u0661\u2069/\u2066\u0662\u2069"}, // Arabic digits
-        {"\u05D0 ", "\u2066\u05D0␣\u2069"},
+        // A joiner or non-joiner of a script's spelling draws as the script draws it; where it
+        // changes nothing that shows, two names would read alike: it is marked.
+        {"\u0915\u094D\u200D\u0937", "\u0915\u094D\u200D\u0937"},             // Devanagari half form
+        {"\u0915\u094D\u200C\u0937", "\u0915\u094D\u200C\u0937"},             // and its refusal
+        {"\u0DC1\u0DCA\u200D\u0DBB\u0DD3", "\u0DC1\u0DCA\u200D\u0DBB\u0DD3"}, // Sinhala "ශ්‍රී"
+        {"\u0D28\u0D4D\u200D", "\u0D28\u0D4D\u200D"},                         // a Malayalam chillu
+        {"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645",
+         "\u2067\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645\u2069"},     // Persian
+        {"\u0628\u064E\u200C\u0628", "\u2067\u0628\u064E\u200C\u0628\u2069"}, // a vowel mark between takes no part
+        {"\u0628\u200D", "\u2067\u0628\u200D\u2069"},                         // a letter's joining form at the end
+        {"\u0628\u200D\u0628", "\u2067\u0628<ZWJ>\u0628\u2069"},              // two letters that join anyway
+        {"\u0627\u200C\u0628", "\u2067\u0627<ZWNJ>\u0628\u2069"},             // alef never joins what follows
+        {"\u0915\u200D\u0937", "\u0915<ZWJ>\u0937"},                          // no virama to act on
+        {"\u0915\u094D\u200Cx", "\u0915\u094D<ZWNJ>x"},                       // nothing of the script after it
+        // A name that holds right-to-left letters or digits is isolated, so that it never trades places
+        // with the path's others, in the direction of its first strong letter.
+        {"/x/\u05D0/\u05D1.exe", "/x/\u2067\u05D0\u2069/\u2067\u05D1.exe\u2069"},
+        {"\u05E9\u05DC\u05D5\u05DD.txt", "\u2067\u05E9\u05DC\u05D5\u05DD.txt\u2069"},
+        {"/\u0661/\u0662", "/\u2066\u0661\u2069/\u2066\u0662\u2069"}, // Arabic digits: no strong letter
+        {"\u05D0 ", "\u2067\u05D0␣\u2069"},
+        {"تقرير Report.bin", "\u2067تقرير Report.bin\u2069"},
+        {"Report تقرير.bin", "\u2066Report تقرير.bin\u2069"},
+        {"2024 تقرير", "\u20672024 تقرير\u2069"}, // digits have no direction of their own
+        {"/a/b تقرير", "/a/\u2066b تقرير\u2069"}, // the name's own first letter, not the path's
         {"报告 2024.pdf", "报告 2024.pdf"},
         {"Café\xC2\xA0ñ", "Café\xC2\xA0ñ"}, // a no-break space is no control
         {"📁 🧑‍💻 ✅", "📁 🧑‍💻 ✅"},
