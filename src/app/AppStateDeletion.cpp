@@ -137,8 +137,14 @@ void AppState::runDeletion(std::function<DeletionRun(const DeleteEach&)> work, s
     m_deletionStop = std::make_shared<std::atomic<bool>>(false);
     QPointer<AppState> self(this);
     auto deleteItems = m_services.deleteItems;
+    // What the tree is to do is worked out where the deletion ran, against the tree shown now.
+    const std::int64_t threshold = minFileSizeThreshold(UserDefaults::standard().doubleValue("minFileSizeMB"));
     runInBackground(
-        [self, deleteItems, work = std::move(work), permanent, terminateBundleID, stop = m_deletionStop] {
+        [self, deleteItems, work = std::move(work), permanent, terminateBundleID, stop = m_deletionStop,
+         root = m_rootNode, guard = m_treeGuard, threshold, scan = m_services.scanTree] {
+            std::vector<DiskChange> changes;
+            // Where the tree reaches each item, as the mounts show it before anything goes.
+            TreeFollow::Places places(root);
             const DeleteEach deleteEach = [&](const std::vector<DeletionRequest>& requests) {
                 std::vector<DeletionOutcome> outcomes;
                 outcomes.reserve(requests.size());
@@ -149,9 +155,18 @@ void AppState::runDeletion(std::function<DeletionRun(const DeleteEach&)> work, s
                     // Read right before each item, not when the job started: measuring or the items
                     // before may take long, and a state gone meanwhile allows nothing more.
                     const bool allowAdmin = !self.isNull() && UserDefaults::standard().boolValue("allowAdminDelete");
+                    std::vector<PlaceName> names = places.namesOf(requests[i].url);
                     const auto one =
                         deleteItems({requests[i]}, permanent ? DeletionMode::permanent : DeletionMode::trash,
                                     i == 0 ? terminateBundleID : std::nullopt, allowAdmin);
+                    for (const DeletionOutcome& outcome : one) {
+                        changes.push_back({outcome.url, requests[i].shown, outcome.success, outcome.removedInPart,
+                                           outcome.trashedURL, outcome.madeTrashFolders, std::move(names)});
+                        if ((outcome.success || outcome.removedInPart) &&
+                            requests[i].shown.kind == ItemIdentity::Kind::folder) {
+                            places.reread();
+                        }
+                    }
                     outcomes.insert(outcomes.end(), one.begin(), one.end());
                 }
                 // The service promises one outcome per path; anything it could not say counts as
@@ -162,7 +177,10 @@ void AppState::runDeletion(std::function<DeletionRun(const DeleteEach&)> work, s
                 outcomes.resize(requests.size());
                 return outcomes;
             };
-            return work(deleteEach);
+            DeletionRun run = work(deleteEach);
+            run.changes = std::move(changes);
+            run.follow = TreeFollow::plan(run.changes, root, *guard, threshold, scan);
+            return run;
         },
         [urls = std::move(urls), apply = std::move(apply), permanent](AppState& state,
                                                                       std::optional<DeletionRun> result) {
@@ -172,16 +190,19 @@ void AppState::runDeletion(std::function<DeletionRun(const DeleteEach&)> work, s
                 run->outcomes.push_back(DeletionOutcome{urls[i], false, std::nullopt, std::nullopt});
             }
             const std::uint64_t edits = state.m_treeEdits;
-            state.detachGone(run, 0, permanent ? FileNode::Removal::permanent : FileNode::Removal::toTrash,
-                             [&state, run, apply, edits] {
-                                 state.setIsDeleting(false);
-                                 apply(state, *run);
-                                 if (state.m_treeEdits != edits) {
-                                     emit state.treeChanged();
-                                 }
-                                 // A scan asked for meanwhile walks now, over what the deletion left.
-                                 state.resumeWaitingScan();
-                             });
+            const auto how = permanent ? FileNode::Removal::permanent : FileNode::Removal::toTrash;
+            state.detachGone(run, 0, how, [&state, run, apply, edits, how] {
+                state.followInTree(*run, how);
+                state.setIsDeleting(false);
+                apply(state, *run);
+                if (state.m_treeEdits != edits) {
+                    emit state.treeChanged();
+                }
+                // A scan asked for meanwhile walks now, over what the deletion left, and
+                // so do the measures of the tree's folders.
+                state.resumeWaitingScan();
+                state.measureNext();
+            });
         });
 }
 
@@ -249,22 +270,25 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
     const std::int64_t size = node->size;
     // What the scan could not read is gone too, but was never counted: the notice says "at least".
     const bool unread = node->holdsUnreadContent;
-    runDeletion({DeletionRequest{url, node->identity(), std::nullopt}}, permanent, std::nullopt, false,
+    const DeletionRequest request{url, node->identity(), std::nullopt};
+    auto work = [request, node](const DeleteEach& deleteEach) {
+        DeletionRun run;
+        run.byNode = true;
+        run.outcomes = deleteEach({request});
+        if (run.outcomes.front().success) {
+            run.gone.push_back(node);
+        }
+        return run;
+    };
+    runDeletion(std::move(work), {url}, permanent, std::nullopt,
                 [node, parent, size, unread, permanent, url](AppState& state, const DeletionRun& run) {
                     const DeletionOutcome& outcome = run.outcomes.front();
                     if (!outcome.success) {
                         state.setAlertMessage(outcome.message ? *outcome.message : L10n::t("删除失败"));
-                        if (outcome.removedInPart) {
-                            state.remeasureNode(node);
-                        }
-                        // A move that failed may still have made the Trash's folders.
-                        state.remeasureTrashFolders(trashFoldersOf(run.outcomes));
                         return;
                     }
                     // Blocks another name of a file still links are not freed, whichever name carried them.
-                    const auto how = permanent ? FileNode::Removal::permanent : FileNode::Removal::toTrash;
-                    const std::int64_t freed = size - node->bytesKeptByOtherNames(how);
-                    state.detachNode(node, how);
+                    const std::int64_t freed = size - run.keptByOtherNames;
                     // A rescan or the settings page's clear may have replaced the tree meanwhile: the
                     // view then stays where it is rather than pointing into a tree nobody shows.
                     if (state.belongsToCurrentTree(parent)) {
@@ -274,8 +298,6 @@ void AppState::trashNode(const FileNode::Ptr& node, bool permanent) {
                     if (node->isPackage && PathUtils::toLower(node->name).ends_with(".app")) {
                         state.removeDeletedApp(url);
                     }
-                    // What went into a Trash the tree holds is still on the disk there.
-                    state.remeasureTrashFolders(trashFoldersOf(run.outcomes));
                     const std::string bytes = formattedBytesShort(freed);
                     if (unread) {
                         state.showToast(permanent ? L10n::format("已永久删除：至少 %@", {bytes})
@@ -380,6 +402,7 @@ void AppState::deleteFiles(std::vector<FileNode::Ptr> nodes, std::vector<FileSta
                  check = std::move(check), taken, guard = m_treeGuard,
                  protection = m_services.protectionReason](const DeleteEach& deleteEach) {
         DeletionRun run;
+        run.byNode = true;
         run.outcomes = refused;
         std::unordered_set<std::string> held;
         FilesChecked checked;
@@ -448,7 +471,6 @@ void AppState::deleteFiles(std::vector<FileNode::Ptr> nodes, std::vector<FileSta
                 taken->deleted.insert(found[i].path);
             }
         }
-        run.trashFolders = trashFoldersOf(outcomes);
         run.outcomes.insert(run.outcomes.end(), outcomes.begin(), outcomes.end());
         taken->ran = true;
         return run;
@@ -467,8 +489,6 @@ void AppState::deleteFiles(std::vector<FileNode::Ptr> nodes, std::vector<FileSta
                         }
                         return;
                     }
-                    // What went into a Trash the tree holds is still on the disk there.
-                    state.remeasureTrashFolders(run.trashFolders);
                     if (failureCount(run.outcomes) > 0) {
                         state.setAlertMessage(batchAlert(run.outcomes));
                     } else {
@@ -491,7 +511,6 @@ bool AppState::deleteSystemDataItems(const std::vector<DeletionRequest>& items, 
         return false;
     }
     runDeletion(items, permanent, std::nullopt, true, [permanent, completion](AppState& state, const DeletionRun& run) {
-        state.followPathDeletionsInTree(run.outcomes, permanent);
         if (failureCount(run.outcomes) > 0) {
             state.setAlertMessage(batchAlert(run.outcomes));
         } else {
@@ -538,7 +557,6 @@ void AppState::deleteSelectedLeftovers(const InstalledApp& app, bool permanent) 
     runDeletion(
         std::move(requests), permanent, std::move(terminate), false,
         [app, total, permanent, includesBundle](AppState& state, const DeletionRun& run) {
-            state.followPathDeletionsInTree(run.outcomes, permanent);
             std::set<std::string> removed;
             for (const auto& outcome : run.outcomes) {
                 if (outcome.success) {

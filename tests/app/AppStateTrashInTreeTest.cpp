@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "OwnMountNamespace.h"
 #include "TestSupport.h"
 #include "app/AppState.h"
 #include "engine/DiskScanner.h"
@@ -8,10 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <string>
-#include <sys/mount.h>
 #include <unistd.h>
 #include <vector>
 
@@ -193,64 +192,10 @@ TEST_F(TrashInTree, TheHomeTrashTheMoveUsedIsInTheTree) {
     }
 }
 
-// Mounts that every thread of the program sees: the test runs again, alone, in a process that
-// `unshare -m` gives a mount namespace of its own. True inside that process; outside it, the
-// child's verdict becomes this test's.
-bool inOwnMountNamespace() {
-    static constexpr const char* kMarker = "QNT_TEST_OWN_MOUNT_NAMESPACE";
-    if (std::getenv(kMarker) != nullptr) {
-        return true;
-    }
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    char exe[4096] = {};
-    const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (length <= 0) {
-        test::skipTest("the test program cannot find itself to run in a mount namespace of its own");
-        return false;
-    }
-    const test::ScopedEnvironment marker(kMarker, std::string("1"));
-    const ProcessResult run =
-        Process::run({"unshare", "-m", "--propagation", "private", std::string(exe, length), filter}, true);
-    if (!run.launched || run.errorOutput.starts_with("unshare:")) {
-        test::skipTest("no mount namespace of its own (unshare -m): " + run.errorOutput);
-        return false;
-    }
-    if (const auto skipped = run.output.find("Skipped"); skipped != std::string::npos && run.exitStatus == 0) {
-        test::skipTest("in its own mount namespace: " + run.output.substr(skipped));
-        return false;
-    }
-    EXPECT_EQ(run.exitStatus, 0) << run.output << run.errorOutput;
-    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
-    return false;
-}
-
-// A mount made for one test, detached when it ends.
-class Mounted {
-public:
-    Mounted(const char* source, const std::string& target, const char* type, unsigned long flags) : m_target(target) {
-        if (::mount(source, target.c_str(), type, flags, nullptr) != 0) {
-            m_reason = std::string("cannot mount here: ") + std::strerror(errno);
-        }
-    }
-    ~Mounted() {
-        if (m_reason.empty()) {
-            ::umount2(m_target.c_str(), MNT_DETACH);
-        }
-    }
-    Mounted(const Mounted&) = delete;
-    Mounted& operator=(const Mounted&) = delete;
-    [[nodiscard]] const std::string& reason() const { return m_reason; }
-
-private:
-    std::string m_target;
-    std::string m_reason;
-};
-
 // A memory file system mounted inside the scanned folder: a folder moved from it goes to the Trash
 // at the top of that mount, which the move makes there and which is then in the tree whole.
 TEST_F(TrashInTree, AMountsOwnTrashMadeInsideTheScannedFolderIsInTheTree) {
-    if (!inOwnMountNamespace()) {
+    if (!test::inOwnMountNamespace()) {
         return;
     }
     test::TempDir fresh{"qnt-trash-mount-"};
@@ -258,7 +203,7 @@ TEST_F(TrashInTree, AMountsOwnTrashMadeInsideTheScannedFolderIsInTheTree) {
     const std::string volume = scanned + "/vol";
     test::makeDirs(volume);
     test::writeFile(scanned + "/keep.bin", std::string(1'000'000, 'k'));
-    const Mounted memory("tmpfs", volume, "tmpfs", 0);
+    const test::Mounted memory("tmpfs", volume, "tmpfs", 0);
     if (!memory.reason().empty()) {
         test::skipTest(memory.reason());
         return;
@@ -280,7 +225,7 @@ TEST_F(TrashInTree, AMountsOwnTrashMadeInsideTheScannedFolderIsInTheTree) {
 // The home trash lies outside the scanned folder, which shows it through a bind mount of the
 // home's data folder: what the move put there is counted where the tree reaches it.
 TEST_F(TrashInTree, ATrashReachedThroughABindMountIsMeasuredWhereTheTreeShowsIt) {
-    if (!inOwnMountNamespace()) {
+    if (!test::inOwnMountNamespace()) {
         return;
     }
     test::TempDir fresh{"qnt-trash-bind-"};
@@ -293,7 +238,7 @@ TEST_F(TrashInTree, ATrashReachedThroughABindMountIsMeasuredWhereTheTreeShowsIt)
     test::writeFile(scanned + "/b/c/two.bin", std::string(1'200'000, '2'));
     test::writeFile(scanned + "/b/c/small.txt", "small");
     test::makeDirs(view);
-    const Mounted bind(data.c_str(), view, nullptr, MS_BIND);
+    const test::Mounted bind(data.c_str(), view, nullptr, MS_BIND);
     if (!bind.reason().empty()) {
         test::skipTest(bind.reason());
         return;

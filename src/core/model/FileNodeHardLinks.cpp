@@ -26,6 +26,9 @@ void FileNodeHardLinks::addFile(std::int64_t allocated, std::int64_t logical, st
         std::min<std::uint64_t>(std::max<std::uint64_t>(linkCount, names.size()), kNone - 1));
     const auto index = static_cast<std::uint32_t>(m_files.size());
     m_files.push_back(file);
+    if (m_identitiesKnown && identity != FileIdentity{}) {
+        m_byIdentity.emplace(identity, index);
+    }
     for (std::size_t i = 0; i < names.size(); ++i) {
         const auto name = static_cast<std::uint32_t>(m_nameFolders.size());
         m_nameFolders.push_back(names[i].folder);
@@ -138,6 +141,9 @@ void FileNodeHardLinks::detached(const FileNode& gone, const FileNode& folder, b
                 ++file.trashed;
             }
         }
+        if (!toTrash) {
+            m_thinned.insert(entry.file);
+        }
         if (file.carrier == entry.name) {
             carried.push_back(entry.file);
         }
@@ -145,6 +151,33 @@ void FileNodeHardLinks::detached(const FileNode& gone, const FileNode& folder, b
     for (const std::uint32_t file : carried) {
         handOver(file);
     }
+}
+
+std::vector<FileIdentity> FileNodeHardLinks::namedIn(const FileNode& folder) const {
+    std::unordered_set<std::uint32_t> listed;
+    std::vector<FileIdentity> named;
+    forEachNameIn(folder, folder, [&](const FolderEntry& entry) {
+        if (listed.insert(entry.file).second) {
+            named.push_back(m_files[entry.file].identity);
+        }
+    });
+    return named;
+}
+
+void FileNodeHardLinks::chargeCarriers(const FileNode& folder, const FolderSet& unmeasured) {
+    forEachNameIn(folder, folder, [&](const FolderEntry& entry) {
+        File& file = m_files[entry.file];
+        if (file.carrier != entry.name || unmeasured.contains(entry.folder)) {
+            return;
+        }
+        if (file.node != nullptr) {
+            file.node->size = file.allocated;
+        } else {
+            FileNode* at = m_nameFolders[entry.name];
+            at->ownSize += file.allocated;
+            at->smallFileBytes += file.allocated;
+        }
+    });
 }
 
 std::vector<FileIdentity> FileNodeHardLinks::chargedOutside(const FileNode& folder) const {
@@ -166,8 +199,8 @@ std::vector<FileIdentity> FileNodeHardLinks::chargedOutside(const FileNode& fold
     return outside;
 }
 
-void FileNodeHardLinks::remeasured(FileNode& folder, const IdentitySet& found,
-                                   const std::unordered_set<const FileNode*>& gone) {
+void FileNodeHardLinks::remeasured(FileNode& folder, const IdentitySet& found, const FolderSet& gone,
+                                   const FolderSet& unmeasured) {
     if (m_files.empty()) {
         return;
     }
@@ -175,6 +208,7 @@ void FileNodeHardLinks::remeasured(FileNode& folder, const IdentitySet& found,
         m_nameFolders[name] = nullptr;
         m_texts.erase(name);
         file.remaining -= file.remaining > 0 ? 1 : 0;
+        m_thinned.insert(static_cast<std::uint32_t>(&file - m_files.data()));
     };
     // Found files charged to a name in folder that is gone, and a name of each that stays.
     std::unordered_map<std::uint32_t, std::uint32_t> lostCarriers;
@@ -183,6 +217,9 @@ void FileNodeHardLinks::remeasured(FileNode& folder, const IdentitySet& found,
     forEachNameIn(folder, folder, [&](const FolderEntry& entry) {
         File& file = m_files[entry.file];
         const bool isCarrier = file.carrier == entry.name;
+        if (unmeasured.contains(entry.folder)) {
+            return;
+        }
         if (!found.contains(file.identity)) {
             drop(entry.name, file);
             if (isCarrier) {
@@ -263,6 +300,276 @@ void FileNodeHardLinks::handOver(std::uint32_t index) {
         folder->logicalSize += file.logical;
     }
     folder->growWithAncestors(file.allocated);
+}
+
+std::uint32_t FileNodeHardLinks::fileOf(const FileIdentity& identity) const {
+    if (identity == FileIdentity{}) {
+        return kNone;
+    }
+    if (!m_identitiesKnown) {
+        for (std::uint32_t index = 0; index < m_files.size(); ++index) {
+            if (m_files[index].identity != FileIdentity{}) {
+                m_byIdentity.emplace(m_files[index].identity, index);
+            }
+        }
+        m_identitiesKnown = true;
+    }
+    const auto it = m_byIdentity.find(identity);
+    return it == m_byIdentity.end() ? kNone : it->second;
+}
+
+bool FileNodeHardLinks::counted(const FileIdentity& identity) const {
+    const std::uint32_t index = fileOf(identity);
+    return index != kNone && m_files[index].carrier != kNone;
+}
+
+void FileNodeHardLinks::renumber(std::uint32_t index) {
+    File& file = m_files[index];
+    const auto first = static_cast<std::uint32_t>(m_nameFolders.size());
+    std::uint32_t count = 0;
+    for (std::uint32_t name = file.firstName; name < file.firstName + file.nameCount; ++name) {
+        FileNode* folder = m_nameFolders[name];
+        if (folder == nullptr) {
+            continue;
+        }
+        m_nameFolders[name] = nullptr;
+        const auto moved = static_cast<std::uint32_t>(m_nameFolders.size());
+        m_nameFolders.push_back(folder);
+        m_byFolder.push_back({folder, index, moved});
+        if (const auto text = m_texts.find(name); text != m_texts.end()) {
+            std::string kept = std::move(text->second);
+            m_texts.erase(text);
+            m_texts.emplace(moved, std::move(kept));
+        }
+        if (file.carrier == name) {
+            file.carrier = moved;
+        }
+        ++count;
+    }
+    file.firstName = first;
+    file.nameCount = count;
+}
+
+std::uint32_t FileNodeHardLinks::addName(std::uint32_t index, FileNode* folder, std::string text) {
+    const auto name = static_cast<std::uint32_t>(m_nameFolders.size());
+    m_nameFolders.push_back(folder);
+    m_byFolder.push_back({folder, index, name});
+    if (!text.empty()) {
+        m_texts.emplace(name, std::move(text));
+    }
+    ++m_files[index].nameCount;
+    return name;
+}
+
+void FileNodeHardLinks::sortFrom(std::size_t from) {
+    const auto byFolder = [](const FolderEntry& a, const FolderEntry& b) {
+        return std::less<const FileNode*>()(a.folder, b.folder);
+    };
+    const auto middle = m_byFolder.begin() + static_cast<std::ptrdiff_t>(std::min(from, m_byFolder.size()));
+    std::stable_sort(middle, m_byFolder.end(), byFolder);
+    std::inplace_merge(m_byFolder.begin(), middle, m_byFolder.end(), byFolder);
+}
+
+bool FileNodeHardLinks::adopted(FileNodeHardLinks&& other) {
+    const std::size_t entriesBefore = m_byFolder.size();
+    bool changed = false;
+    for (const File& theirs : other.m_files) {
+        std::uint32_t index = fileOf(theirs.identity);
+        FileNode* shown = theirs.node;
+        if (index != kNone && m_files[index].carrier != kNone && theirs.carrier != kNone) {
+            // Counted in the tree already: the subtree keeps the name, without the blocks.
+            FileNode* folder = other.m_nameFolders[theirs.carrier];
+            if (shown != nullptr) {
+                other.m_texts[theirs.carrier] = shown->name;
+                ++folder->ownFileCount;
+                ++folder->smallFileCount;
+                std::erase_if(folder->children, [shown](const FileNode::Ptr& child) { return child.get() == shown; });
+            } else {
+                folder->ownSize -= theirs.allocated;
+                folder->smallFileBytes -= theirs.allocated;
+                folder->logicalSize -= theirs.logical;
+            }
+            shown = nullptr;
+            changed = true;
+        }
+        if (index == kNone) {
+            File file = theirs;
+            file.firstName = static_cast<std::uint32_t>(m_nameFolders.size());
+            file.nameCount = 0;
+            file.carrier = kNone;
+            file.trashed = 0;
+            file.node = nullptr;
+            index = static_cast<std::uint32_t>(m_files.size());
+            m_files.push_back(file);
+            if (file.identity != FileIdentity{}) {
+                m_byIdentity.emplace(file.identity, index);
+            }
+        } else {
+            renumber(index);
+        }
+        // The file takes its blocks from the subtree where no name in the tree carried them.
+        const bool takesCharge = m_files[index].carrier == kNone;
+        for (std::uint32_t name = theirs.firstName; name < theirs.firstName + theirs.nameCount; ++name) {
+            if (other.m_nameFolders[name] == nullptr) {
+                continue;
+            }
+            const auto text = other.m_texts.find(name);
+            const std::uint32_t added =
+                addName(index, other.m_nameFolders[name], text == other.m_texts.end() ? std::string() : text->second);
+            if (name == theirs.carrier && takesCharge) {
+                m_files[index].carrier = added;
+                m_files[index].node = shown;
+                m_texts.erase(added); // a node's name is the node's own
+            }
+        }
+    }
+    sortFrom(entriesBefore);
+    return changed;
+}
+
+void FileNodeHardLinks::nameArrived(FileNode& folder, std::string text, FileNode* node, std::int64_t allocated,
+                                    std::int64_t logical, std::uint64_t links, const FileIdentity& identity) {
+    if (allocated <= 0) {
+        return; // nothing to move or to free, as addFile keeps none
+    }
+    const std::size_t entriesBefore = m_byFolder.size();
+    std::uint32_t index = fileOf(identity);
+    if (index == kNone) {
+        File file;
+        file.allocated = allocated;
+        file.logical = logical;
+        file.firstName = static_cast<std::uint32_t>(m_nameFolders.size());
+        file.carrier = kNone;
+        file.remaining = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(links, 1, kNone - 1));
+        file.identity = identity;
+        index = static_cast<std::uint32_t>(m_files.size());
+        m_files.push_back(file);
+        if (identity != FileIdentity{}) {
+            m_byIdentity.emplace(identity, index);
+        }
+    } else {
+        renumber(index);
+    }
+    const bool carries = m_files[index].carrier == kNone;
+    const std::uint32_t name = addName(index, &folder, carries && node != nullptr ? std::string() : std::move(text));
+    if (carries) {
+        m_files[index].carrier = name;
+        m_files[index].node = node;
+    }
+    sortFrom(entriesBefore);
+}
+
+bool FileNodeHardLinks::foldedNameGone(FileNode& folder, const FileIdentity& identity, bool toTrash) {
+    const std::uint32_t index = fileOf(identity);
+    if (index == kNone) {
+        return false;
+    }
+    File& file = m_files[index];
+    // Folded names of one file in one folder cannot be told apart: one that carries nothing goes
+    // first, which leaves the folder's figures as they would be either way.
+    std::uint32_t gone = kNone;
+    for (std::uint32_t name = file.firstName; name < file.firstName + file.nameCount; ++name) {
+        const bool shownAsNode = file.node != nullptr && name == file.carrier;
+        if (m_nameFolders[name] == &folder && !shownAsNode && (gone == kNone || gone == file.carrier)) {
+            gone = name;
+        }
+    }
+    if (gone == kNone) {
+        return false;
+    }
+    m_nameFolders[gone] = nullptr;
+    m_texts.erase(gone);
+    if (file.remaining > 0) {
+        --file.remaining;
+        file.trashed += toTrash ? 1 : 0;
+    }
+    if (!toTrash) {
+        m_thinned.insert(index);
+    }
+    const bool carried = file.carrier == gone;
+    const std::int64_t bytes = carried ? file.allocated : 0;
+    folder.ownFileCount = std::max<std::int64_t>(folder.ownFileCount - 1, 0);
+    folder.smallFileCount = std::max<std::int64_t>(folder.smallFileCount - 1, 0);
+    folder.ownSize = std::max<std::int64_t>(folder.ownSize - bytes, 0);
+    folder.smallFileBytes = std::max<std::int64_t>(folder.smallFileBytes - bytes, 0);
+    folder.logicalSize = std::max<std::int64_t>(folder.logicalSize - (carried ? file.logical : 0), 0);
+    for (FileNode::Ptr at = folder.shared_from_this(); at; at = at->parent.lock()) {
+        at->size = std::max<std::int64_t>(at->size - bytes, 0);
+        at->fileCount = std::max<std::int64_t>(at->fileCount - 1, 0);
+    }
+    if (carried) {
+        handOver(index);
+    }
+    return true;
+}
+
+void FileNodeHardLinks::folderReplaced(const FileNode* old, FileNode* now) {
+    for (FileNode*& folder : m_nameFolders) {
+        folder = folder == old ? now : folder;
+    }
+    for (FolderEntry& entry : m_byFolder) {
+        entry.folder = entry.folder == old ? now : entry.folder;
+    }
+    seal();
+}
+
+std::vector<FileNodeHardLinks::Thinned> FileNodeHardLinks::takeThinned() {
+    std::vector<Thinned> thinned;
+    for (const std::uint32_t index : m_thinned) {
+        const File& file = m_files[index];
+        const FileNode* folder = nullptr;
+        std::uint32_t names = 0;
+        for (std::uint32_t name = file.firstName; name < file.firstName + file.nameCount; ++name) {
+            if (m_nameFolders[name] != nullptr) {
+                folder = folder != nullptr ? folder : m_nameFolders[name];
+                ++names;
+            }
+        }
+        if (names >= 2 && file.identity != FileIdentity{}) {
+            thinned.push_back({file.identity, folder});
+        }
+    }
+    m_thinned.clear();
+    return thinned;
+}
+
+void FileNodeHardLinks::singleLinked(const FileIdentity& identity) {
+    const std::uint32_t index = fileOf(identity);
+    if (index == kNone) {
+        return;
+    }
+    File& file = m_files[index];
+    const FileNode* shown = file.node;
+    for (std::uint32_t name = file.firstName; name < file.firstName + file.nameCount; ++name) {
+        FileNode* folder = m_nameFolders[name];
+        if (folder == nullptr) {
+            continue;
+        }
+        m_nameFolders[name] = nullptr;
+        const auto text = m_texts.find(name);
+        if (name == file.carrier) {
+            // Counted already, where it is.
+        } else if (shown != nullptr && text != m_texts.end()) {
+            auto node = FileNode::makeFile(std::move(text->second), file.allocated, file.logical, shown->modifiedAt);
+            node->device = shown->device;
+            node->inode = shown->inode;
+            folder->ownFileCount = std::max<std::int64_t>(folder->ownFileCount - 1, 0);
+            folder->smallFileCount = std::max<std::int64_t>(folder->smallFileCount - 1, 0);
+            folder->insertInOrder(node);
+            folder->growWithAncestors(file.allocated);
+        } else {
+            folder->ownSize += file.allocated;
+            folder->smallFileBytes += file.allocated;
+            folder->logicalSize += file.logical;
+            folder->growWithAncestors(file.allocated);
+        }
+        if (text != m_texts.end()) {
+            m_texts.erase(text);
+        }
+    }
+    file.carrier = kNone;
+    file.node = nullptr;
+    m_byIdentity.erase(identity);
 }
 
 } // namespace qnt
