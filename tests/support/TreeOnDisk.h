@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -149,9 +150,10 @@ inline std::string sumsThatDisagree(const FileNode::Ptr& top) {
     return {};
 }
 
-// The first way in which the edited tree (and the count of unread folders the banner shows)
-// differs from the disk under root; empty when it does not.
-inline std::string differenceFromDisk(const FileNode::Ptr& edited, std::int64_t bannerCount, std::int64_t threshold) {
+// The first way in which the edited tree (and the count of unread folders the banner shows, when
+// given) differs from the disk under root; empty when it does not.
+inline std::string differenceFromDisk(const FileNode::Ptr& edited, std::optional<std::int64_t> bannerCount,
+                                      std::int64_t threshold) {
     const std::string root = edited->path();
     const ScanCancellation never;
     const FileNode::Ptr fresh = DiskScanner::scan(root, threshold, never, {});
@@ -188,8 +190,8 @@ inline std::string differenceFromDisk(const FileNode::Ptr& edited, std::int64_t 
             }
         }
     }
-    if (bannerCount != found.unreadFolders) {
-        return "the banner counts " + std::to_string(bannerCount) + " unread folders, a fresh scan " +
+    if (bannerCount && *bannerCount != found.unreadFolders) {
+        return "the banner counts " + std::to_string(*bannerCount) + " unread folders, a fresh scan " +
                std::to_string(found.unreadFolders);
     }
     const std::int64_t du = duTotal(root);
