@@ -492,7 +492,7 @@ private:
     void remeasureNode(const FileNode::Ptr& folder);
     void measureNext();
     void applyShownSizes(const state::Remeasure& measure, const ShownSizes& sizes);
-    // Where mounts show a place twice inside the tree (m_mountsShowTwice): a file that lost names
+    // Where mounts show a place twice inside the tree (mountsShowTwice): a file that lost names
     // to a removal for good and kept one link, seen under two names, is counted under each.
     void followSingleLinks();
     // Whether the node lies in the tree held by rootNode.
@@ -580,12 +580,7 @@ private:
     std::shared_ptr<TreeGuard> m_treeGuard = std::make_shared<TreeGuard>();
     // Counts the changes of the tree in place, so that a deletion announces treeChanged() once.
     std::uint64_t m_treeEdits = 0;
-    // Of the last deletion: for each path it moved into the Trash, its names in the tree there.
-    std::map<std::string, std::vector<std::string>> m_trashedNames;
-    // Whether mounts inside the tree's folder may show one place twice (a folder bound there).
-    bool m_mountsShowTwice = false;
-    std::deque<std::weak_ptr<FileNode>> m_measureQueue;
-    bool m_measuring = false;
+    state::TreeFollowing m_following;
     using ShownVerdict = state::ShownVerdict;
     ShownVerdict m_shownVerdict;
     // The judgement of path as protection() makes it (the scan root aside).

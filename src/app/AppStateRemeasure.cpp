@@ -113,7 +113,7 @@ std::vector<bool> beyondMounts(const std::string& path, const ShownShape& shape)
 
 std::vector<FileNode::Ptr> AppState::trashedInTree(const std::string& path) const {
     std::vector<FileNode::Ptr> nodes;
-    if (const auto names = m_trashedNames.find(path); names != m_trashedNames.end()) {
+    if (const auto names = m_following.trashedNames.find(path); names != m_following.trashedNames.end()) {
         for (const std::string& name : names->second) {
             if (FileNode::Ptr node = findNode(name)) {
                 nodes.push_back(std::move(node));
@@ -124,7 +124,7 @@ std::vector<FileNode::Ptr> AppState::trashedInTree(const std::string& path) cons
 }
 
 void AppState::followInTree(const DeletionRun& run, FileNode::Removal how) {
-    m_trashedNames.clear();
+    m_following.trashedNames.clear();
     const TreeFollowPlan& plan = run.follow;
     if (!m_rootNode || plan.root != m_rootNode) {
         return; // a rescan replaced the tree meanwhile: it shows the disk already
@@ -179,6 +179,8 @@ void AppState::followInTree(const DeletionRun& run, FileNode::Removal how) {
     std::int64_t unreadable = 0;
     {
         std::unique_lock lock(*m_treeGuard);
+        // The files that arrived in one folder are taken in together, whatever their number.
+        std::vector<std::pair<FileNode::Ptr, std::vector<FileNode::FoundFile>>> files;
         for (const TreeFollowPlan::Arrival& arrival : plan.arrivals) {
             if (!belongsToCurrentTree(arrival.folder)) {
                 continue;
@@ -190,23 +192,29 @@ void AppState::followInTree(const DeletionRun& run, FileNode::Removal how) {
                 // into the Trash included.
                 unreadable += node->parent.lock() == arrival.folder ? unreadableFoldersIn(*node) : 0;
             } else if (arrival.file) {
-                arrival.folder->adoptFileAdjustingAncestors(*arrival.file, plan.threshold);
+                if (files.empty() || files.back().first != arrival.folder) {
+                    files.emplace_back(arrival.folder, std::vector<FileNode::FoundFile>{});
+                }
+                files.back().second.push_back(*arrival.file);
             } else {
                 measure.push_back(arrival.folder);
             }
             ++m_treeEdits;
+        }
+        for (const auto& [folder, found] : files) {
+            folder->adoptFilesAdjustingAncestors(found, plan.threshold);
         }
     }
     if (unreadable > 0) {
         setLastScanErrors(m_lastScanErrors + unreadable);
     }
     for (const TreeFollowPlan::Trashed& trashed : plan.trashed) {
-        m_trashedNames[run.changes[trashed.change].url] = trashed.names;
+        m_following.trashedNames[run.changes[trashed.change].url] = trashed.names;
     }
     for (const FileNode::Ptr& folder : measure) {
         remeasureNode(folder);
     }
-    m_mountsShowTwice = plan.twins;
+    m_following.mountsShowTwice = plan.twins;
     followSingleLinks();
     if (m_treeEdits != edits) {
         publish(m_currentNode, m_currentNode, &AppState::currentNodeChanged);
@@ -219,7 +227,7 @@ void AppState::followSingleLinks() {
         return;
     }
     std::vector<FileNodeHardLinks::Thinned> thinned = links->takeThinned();
-    if (!m_mountsShowTwice || thinned.empty()) {
+    if (!m_following.mountsShowTwice || thinned.empty()) {
         return;
     }
     std::vector<std::pair<FileIdentity, std::string>> looks;
@@ -247,10 +255,10 @@ void AppState::remeasureNode(const FileNode::Ptr& folder) {
     if (!folder || !folder->isDirectory || !belongsToCurrentTree(folder)) {
         return;
     }
-    const bool waiting = std::any_of(m_measureQueue.begin(), m_measureQueue.end(),
+    const bool waiting = std::any_of(m_following.measureQueue.begin(), m_following.measureQueue.end(),
                                      [&](const std::weak_ptr<FileNode>& queued) { return queued.lock() == folder; });
     if (!waiting) {
-        m_measureQueue.push_back(folder);
+        m_following.measureQueue.push_back(folder);
     }
     measureNext();
 }
@@ -259,9 +267,9 @@ void AppState::measureNext() {
     FileNode::Ptr folder;
     // Not while a deletion runs: it changes the disk before the tree follows it, and a measure
     // taken meanwhile would count what the tree is about to take in.
-    while (!m_measuring && !m_isDeleting && !folder && !m_measureQueue.empty()) {
-        folder = m_measureQueue.front().lock();
-        m_measureQueue.pop_front();
+    while (!m_following.measuring && !m_isDeleting && !folder && !m_following.measureQueue.empty()) {
+        folder = m_following.measureQueue.front().lock();
+        m_following.measureQueue.pop_front();
         if (folder && !belongsToCurrentTree(folder)) {
             folder.reset();
         }
@@ -269,7 +277,7 @@ void AppState::measureNext() {
     if (!folder) {
         return;
     }
-    m_measuring = true;
+    m_following.measuring = true;
     // The tree's shape below the folder, in pre-order: a folder comes before what it holds. Each
     // item is named within its folder, never by a path, whatever the depth.
     auto measure = std::make_shared<state::Remeasure>();
@@ -295,9 +303,9 @@ void AppState::measureNext() {
     // meanwhile (a deletion, another measure) is not applied but made again from the tree as it
     // is then, so that what it finds is put where the tree now holds it.
     const auto finish = [](AppState& state, const std::shared_ptr<state::Remeasure>& measured, bool again) {
-        state.m_measuring = false;
+        state.m_following.measuring = false;
         if (again) {
-            state.m_measureQueue.push_front(measured->folders.front());
+            state.m_following.measureQueue.push_front(measured->folders.front());
         }
         state.measureNext();
     };

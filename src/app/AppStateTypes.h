@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +76,17 @@ struct Remeasure {
     // The folders beyond another mount inside it, which the measure does not enter.
     FileNodeHardLinks::FolderSet unmeasured;
     std::uint64_t edits = 0; // the state's count of changes of the tree then
+};
+
+// How the state keeps its tree following the disk between deletions.
+struct TreeFollowing {
+    // Of the last deletion: for each path it moved into the Trash, its names in the tree there.
+    std::map<std::string, std::vector<std::string>> trashedNames;
+    // Whether mounts inside the tree's folder may show one place twice (a folder bound there).
+    bool mountsShowTwice = false;
+    // The folders waiting to be measured again, and whether a measure runs.
+    std::deque<std::weak_ptr<FileNode>> measureQueue;
+    bool measuring = false;
 };
 
 // A scan asked for while a deletion ran, waiting for it to end.

@@ -21,12 +21,6 @@ namespace {
 
 using Name = TreeFollowPlan::Name;
 
-// The real place of an item that may be gone: its folder's real path and its own name.
-std::string realPlaceOf(const std::string& path) {
-    const std::string folder = realPath(PathUtils::deletingLastComponent(path));
-    return folder.empty() ? path : PathUtils::appending(folder, PathUtils::lastComponent(path));
-}
-
 // The file an entry is, as a scan would note it.
 FileNode::FoundFile foundFile(std::string name, const struct stat& status) {
     FileNode::FoundFile file;
@@ -63,7 +57,17 @@ Places::Places(const FileNode::Ptr& root)
 void Places::reread() {
     if (!m_path.empty()) {
         m_mounts = MountTable::current();
+        m_lastFolder.clear();
     }
+}
+
+std::string Places::realPlaceOf(const std::string& path) const {
+    std::string folder = PathUtils::deletingLastComponent(path);
+    if (folder != m_lastFolder || m_lastFolder.empty()) {
+        m_lastFolderReal = realPath(folder);
+        m_lastFolder = std::move(folder);
+    }
+    return m_lastFolderReal.empty() ? path : PathUtils::appending(m_lastFolderReal, PathUtils::lastComponent(path));
 }
 
 std::optional<std::string> Places::fromReal(const std::string& place) const {

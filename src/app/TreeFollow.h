@@ -88,9 +88,14 @@ public:
 
 private:
     [[nodiscard]] std::optional<std::string> fromReal(const std::string& place) const;
+    // Where the item at path really lies: its folder's real path (that of the folder asked for
+    // last is kept: a run's items mostly share folders) and its own name.
+    [[nodiscard]] std::string realPlaceOf(const std::string& path) const;
     std::string m_path;
     std::string m_real; // empty where it cannot be told
     std::optional<std::vector<Mount>> m_mounts;
+    mutable std::string m_lastFolder;
+    mutable std::string m_lastFolderReal;
 };
 
 using ScanTree = std::function<FileNode::Ptr(const std::string&, std::int64_t, const ScanCancellation&,

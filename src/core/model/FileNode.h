@@ -158,12 +158,14 @@ public:
         FileIdentity identity;
         std::uint64_t links = 1;
     };
-    // Takes a file found in this folder into the tree as a scan would count it: a node of its own
-    // when it reaches threshold (a link never), else folded into this folder's counters. A file
-    // with other names joins the tree's record; when another name in the tree counts it already,
-    // it is a file without bytes here, as adoptAdjustingAncestors takes one. Nothing happens when
-    // this is no folder or already shows an item of that name.
-    void adoptFileAdjustingAncestors(const FoundFile& file, std::int64_t threshold);
+    // Takes files found in this folder into the tree as a scan would count them: each a node of
+    // its own when it reaches threshold (a link never), else folded into this folder's counters. A
+    // file with other names joins the tree's record; when another name in the tree counts it
+    // already, it is a file without bytes here, as adoptAdjustingAncestors takes one. A file whose
+    // name this folder shows already, or that comes twice, is left out; nothing happens when this
+    // is no folder. All at once, whatever their number: the new nodes are put among the children
+    // in one pass, and every ancestor's totals change once.
+    void adoptFilesAdjustingAncestors(const std::vector<FoundFile>& files, std::int64_t threshold);
     // A scan's root (named by its whole path) as the entry name of the folder it lies in: a node
     // with its counters, findings, children and record of hard links; the scanned root is left
     // empty.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 // How a tree changes after its scan: what went leaves it, what a folder holds is measured again,
@@ -147,42 +149,70 @@ void FileNode::adoptAdjustingAncestors(const Ptr& child) {
                    child->isDirectory && child->holdsUnreadContent);
 }
 
-void FileNode::adoptFileAdjustingAncestors(const FoundFile& file, std::int64_t threshold) {
-    if (!isDirectory ||
-        std::any_of(children.begin(), children.end(), [&](const Ptr& shown) { return shown->name == file.name; })) {
+void FileNode::adoptFilesAdjustingAncestors(const std::vector<FoundFile>& files, std::int64_t threshold) {
+    if (!isDirectory || files.empty()) {
         return;
     }
     FileNode& root = topFolder();
-    const bool linked = file.links > 1 && file.size > 0;
-    // Another name of it in the tree counts its blocks: this one is a file without bytes, as the
-    // scan counts every name after the first.
-    const bool countedElsewhere = linked && root.hardLinks && root.hardLinks->counted(file.identity);
-    const bool reaches =
-        file.size >= threshold || (file.kind == FoundFile::Kind::regular && file.logicalSize >= threshold);
-    Ptr node;
-    if (!countedElsewhere && file.kind != FoundFile::Kind::link && reaches) {
-        node = makeFile(file.name, file.size, file.logicalSize, file.modifiedAt);
-        node->setIdentity(file.identity);
+    std::unordered_set<std::string_view> names;
+    names.reserve(children.size() + files.size());
+    for (const auto& child : children) {
+        names.insert(child->name);
     }
-    if (linked) {
-        if (!root.hardLinks) {
-            root.hardLinks = std::make_unique<FileNodeHardLinks>();
+    std::vector<Ptr> nodes;
+    std::int64_t bytes = 0;
+    std::int64_t count = 0;
+    bool linkedArrived = false;
+    for (const FoundFile& file : files) {
+        if (!names.insert(file.name).second) {
+            continue;
         }
-        root.hardLinks->nameArrived(*this, file.name, node.get(), file.size, file.logicalSize, file.links,
-                                    file.identity);
+        const bool linked = file.links > 1 && file.size > 0;
+        // Another name of it in the tree counts its blocks: this one is a file without bytes, as
+        // the scan counts every name after the first.
+        const bool countedElsewhere = linked && root.hardLinks && root.hardLinks->counted(file.identity);
+        const bool reaches =
+            file.size >= threshold || (file.kind == FoundFile::Kind::regular && file.logicalSize >= threshold);
+        Ptr node;
+        if (!countedElsewhere && file.kind != FoundFile::Kind::link && reaches) {
+            node = makeFile(file.name, file.size, file.logicalSize, file.modifiedAt);
+            node->setIdentity(file.identity);
+            node->parent = weak_from_this();
+            nodes.push_back(node);
+        }
+        if (linked) {
+            if (!root.hardLinks) {
+                root.hardLinks = std::make_unique<FileNodeHardLinks>();
+            }
+            root.hardLinks->nameArrived(*this, file.name, node.get(), file.size, file.logicalSize, file.links,
+                                        file.identity);
+            linkedArrived = true;
+        }
+        ++count;
+        if (node) {
+            bytes += node->size;
+            continue;
+        }
+        const std::int64_t folded = countedElsewhere ? 0 : file.size;
+        ++ownFileCount;
+        ++smallFileCount;
+        ownSize += folded;
+        smallFileBytes += folded;
+        logicalSize += countedElsewhere ? 0 : file.logicalSize;
+        bytes += folded;
     }
-    if (node) {
-        insertInOrder(node);
-        addToAncestors(node->size, 1, 0, false);
-        return;
+    if (linkedArrived) {
+        root.hardLinks->seal();
     }
-    const std::int64_t bytes = countedElsewhere ? 0 : file.size;
-    ++ownFileCount;
-    ++smallFileCount;
-    ownSize += bytes;
-    smallFileBytes += bytes;
-    logicalSize += countedElsewhere ? 0 : file.logicalSize;
-    addToAncestors(bytes, 1, 0, false);
+    // The new nodes in their order, then merged among the children, who are in theirs.
+    if (!nodes.empty()) {
+        noteReshaped();
+    }
+    std::stable_sort(nodes.begin(), nodes.end(), sortsBefore);
+    const auto shown = static_cast<std::ptrdiff_t>(children.size());
+    children.insert(children.end(), nodes.begin(), nodes.end());
+    std::inplace_merge(children.begin(), children.begin() + shown, children.end(), sortsBefore);
+    addToAncestors(bytes, count, 0, false);
 }
 
 FileNode::Ptr FileNode::asEntry(const Ptr& scanned, std::string name) {

@@ -88,7 +88,7 @@ public:
     // A name in folder, found since the scan, of a file with several hard links: it joins the
     // record, as a further name of the file when the record has it, else as a file of its own. It
     // carries the file's blocks when no name in the tree did (node: the file node it is shown by
-    // then, if any); the caller counts them.
+    // then, if any); the caller counts them. The caller seals the record after the last one.
     void nameArrived(FileNode& folder, std::string text, FileNode* node, std::int64_t allocated, std::int64_t logical,
                      std::uint64_t links, const FileIdentity& identity);
     // A name of the file, not shown as a node, went from folder (deleted by its path): it leaves the

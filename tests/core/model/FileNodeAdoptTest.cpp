@@ -123,7 +123,7 @@ TEST(FileNodeAdoptTest, WhatAMoveBroughtIntoTheTreeIsCountedAsAFreshScanCountsIt
         if (fs::is_directory(top + "/trash/" + name)) {
             trash->adoptAdjustingAncestors(FileNode::asEntry(scanned(top + "/trash/" + name), name));
         } else {
-            trash->adoptFileAdjustingAncestors(found(top + "/trash/" + name), kThreshold);
+            trash->adoptFilesAdjustingAncestors({found(top + "/trash/" + name)}, kThreshold);
         }
         EXPECT_EQ(test::differenceFromDisk(tree, std::nullopt, kThreshold), "");
 
