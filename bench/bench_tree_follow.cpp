@@ -46,7 +46,8 @@ std::vector<FileNode::FoundFile> arrivals(std::size_t n) {
     return found;
 }
 
-void BM_TakeInFilesAtOnce(benchmark::State& state) {
+// n files arriving in a folder of n: all in one call, or one call each.
+void takeIn(benchmark::State& state, bool atOnce) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const auto found = arrivals(n);
     for (auto _ : state) {
@@ -54,28 +55,23 @@ void BM_TakeInFilesAtOnce(benchmark::State& state) {
         FileNode::Ptr files;
         const auto root = trashWith(n, files);
         state.ResumeTiming();
-        files->adoptFilesAdjustingAncestors(found, 1'000'000);
+        if (atOnce) {
+            files->adoptFilesAdjustingAncestors(found, 1'000'000);
+        }
+        for (std::size_t i = 0; !atOnce && i < found.size(); ++i) {
+            files->adoptFilesAdjustingAncestors({found[i]}, 1'000'000);
+        }
         benchmark::DoNotOptimize(root->size);
-        state.PauseTiming();
-        root->children.clear();
-        state.ResumeTiming();
     }
+}
+
+void BM_TakeInFilesAtOnce(benchmark::State& state) {
+    takeIn(state, true);
 }
 BENCHMARK(BM_TakeInFilesAtOnce)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void BM_TakeInFilesOneByOne(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    const auto found = arrivals(n);
-    for (auto _ : state) {
-        state.PauseTiming();
-        FileNode::Ptr files;
-        const auto root = trashWith(n, files);
-        state.ResumeTiming();
-        for (const auto& file : found) {
-            files->adoptFilesAdjustingAncestors({file}, 1'000'000);
-        }
-        benchmark::DoNotOptimize(root->size);
-    }
+    takeIn(state, false);
 }
 BENCHMARK(BM_TakeInFilesOneByOne)->Arg(10'000)->Unit(benchmark::kMillisecond);
 

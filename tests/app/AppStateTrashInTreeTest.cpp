@@ -1,15 +1,14 @@
 #include "AppTestSupport.h"
 #include "OwnMountNamespace.h"
 #include "TestSupport.h"
+#include "TreeOnDisk.h"
 #include "app/AppState.h"
 #include "engine/DiskScanner.h"
 #include "engine/FileSizeCalculator.h"
-#include "platform/Process.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,57 +19,6 @@
 
 namespace qnt {
 namespace {
-
-// What find lists below path: its folders, and everything else.
-struct Found {
-    std::int64_t folders = 0;
-    std::int64_t files = 0;
-};
-
-Found findBelow(const std::string& path) {
-    Found found;
-    for (const auto& [type, into] : {std::pair{"d", &found.folders}, std::pair{"!d", &found.files}}) {
-        std::vector<std::string> argv{"find", path, "-mindepth", "1"};
-        if (std::string(type) == "!d") {
-            argv.insert(argv.end(), {"!", "-type", "d"});
-        } else {
-            argv.insert(argv.end(), {"-type", "d"});
-        }
-        const ProcessResult listing = Process::run(argv);
-        EXPECT_EQ(listing.exitStatus, 0) << path;
-        std::istringstream lines(listing.output);
-        for (std::string line; std::getline(lines, line);) {
-            ++*into;
-        }
-    }
-    return found;
-}
-
-// Where the tree's own figures disagree with each other: each folder's size and counts are its
-// own and its children's, so that the treemap's areas add up to what its header says.
-std::string sumsThatDisagree(const FileNode::Ptr& top) {
-    std::vector<FileNode::Ptr> stack{top};
-    while (!stack.empty()) {
-        const FileNode::Ptr node = stack.back();
-        stack.pop_back();
-        if (!node->isDirectory) {
-            continue;
-        }
-        std::int64_t bytes = node->ownSize;
-        std::int64_t files = node->ownFileCount;
-        std::int64_t dirs = 0;
-        for (const auto& child : node->children) {
-            bytes += child->size;
-            files += child->fileCount;
-            dirs += child->isDirectory ? child->dirCount + 1 : 0;
-            stack.push_back(child);
-        }
-        if (bytes != node->size || files != node->fileCount || dirs != node->dirCount) {
-            return node->path();
-        }
-    }
-    return {};
-}
 
 // The real scan, with each folder named "sealed" taken as one the scan could not read (the suite
 // runs as root, who can read everything), reported as the scan reports it.
@@ -132,16 +80,16 @@ protected:
             if (!node) {
                 return path + " is not in the tree";
             }
-            const Found found = findBelow(path);
+            const std::int64_t folders = test::findCount(path, true);
+            const std::int64_t files = test::findCount(path, false);
             const std::int64_t du = test::duBytes(path);
-            if (node->size != du || node->dirCount != found.folders || node->fileCount != found.files) {
+            if (node->size != du || node->dirCount != folders || node->fileCount != files) {
                 return path + ": " + std::to_string(node->size) + " bytes, " + std::to_string(node->dirCount) +
                        " folders, " + std::to_string(node->fileCount) + " files; du " + std::to_string(du) + ", find " +
-                       std::to_string(found.folders) + " folders, " + std::to_string(found.files) + " files";
+                       std::to_string(folders) + " folders, " + std::to_string(files) + " files";
             }
         }
-        const std::string off = sumsThatDisagree(state.rootNode());
-        return off.empty() ? off : off + ": its figures are not its own and its children's";
+        return test::sumsThatDisagree(state.rootNode());
     }
 };
 
