@@ -1,7 +1,6 @@
 #include "app/AppState.h"
 
 #include "app/AppStateJobs.h"
-#include "engine/DiskScanner.h"
 #include "model/FileNodeHardLinks.h"
 #include "platform/MountTable.h"
 #include "platform/ParentFolder.h"
@@ -17,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -131,15 +131,22 @@ void AppState::followInTree(const DeletionRun& run, FileNode::Removal how) {
     }
     const std::uint64_t edits = m_treeEdits;
     std::vector<FileNode::Ptr> measure;
-    std::vector<std::string> left;
+    // The names that left the tree just now: what lies inside one of them left with it.
+    std::set<std::string> left;
+    const std::string& rootPath = m_rootNode->name;
+    const auto leftWithAFolder = [&](std::string path) {
+        for (; !left.empty() && path != rootPath && path.size() > 1; path = PathUtils::deletingLastComponent(path)) {
+            if (left.contains(path)) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (const TreeFollowPlan::Place& place : plan.places) {
         const DiskChange& change = run.changes[place.change];
         for (const TreeFollowPlan::Name& name : place.names) {
-            // The run detached the node of the path it was asked for; a name inside a folder that
-            // left the tree just now left with it.
-            if ((name.asked && change.gone && run.byNode) ||
-                std::any_of(left.begin(), left.end(),
-                            [&](const std::string& gone) { return PathUtils::isSameOrBelow(name.path, gone); })) {
+            // The run detached the node of the path it was asked for itself.
+            if ((name.asked && change.gone && run.byNode) || leftWithAFolder(name.path)) {
                 continue;
             }
             const FileNode::Ptr node = findNode(name.path);
@@ -153,7 +160,7 @@ void AppState::followInTree(const DeletionRun& run, FileNode::Removal how) {
                     setSelectedNode(parent);
                 }
                 detachNode(node, how);
-                left.push_back(name.path);
+                left.insert(name.path);
                 continue;
             }
             if (node && node->isDirectory) {
