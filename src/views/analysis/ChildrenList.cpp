@@ -99,6 +99,8 @@ ChildrenList::ChildrenList(AppState& state, QWidget* parent) : QWidget(parent), 
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ChildRowDelegate(m_state, m_list));
     Widgets::paintedRowList(m_list, Theme::panel());
+    // Counts that do not fit a line under a name wrap, and their row grows, at the list's width.
+    Widgets::rowsOfTheirOwnHeight(m_list);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     column->addWidget(m_list, 1);
     m_fade = new FadeBand(this);

@@ -398,6 +398,13 @@ void paintedRowList(QListView* list, const QColor& background) {
     list->viewport()->setAutoFillBackground(false);
 }
 
+void rowsOfTheirOwnHeight(QListView* list) {
+    list->setUniformItemSizes(false);
+    // The list lays its items out again on a change of its width only where it wraps their texts;
+    // the delegates wrap their own, and take the width from the list's viewport.
+    list->setWordWrap(true);
+}
+
 QVBoxLayout* sheetColumn(QDialog* sheet, QSize size, const QString& title) {
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setFixedSize(size);
