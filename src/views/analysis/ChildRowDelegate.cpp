@@ -63,9 +63,9 @@ double shareColumn() {
     return QFontMetricsF(shareFont()).horizontalAdvance(QStringLiteral("100%")) + 1;
 }
 
-// The room of the counts under a name in a row width wide.
-double countsRoom(double width) {
-    return std::max(0.0, width - 2 * kPadX - kIcon - kSpacing - shareColumn() - 6);
+// The room of the counts under a name in a row width wide, beside the share's column.
+double countsRoom(double width, double shareColumn) {
+    return std::max(0.0, width - 2 * kPadX - kIcon - kSpacing - shareColumn - 6);
 }
 
 // The width the list gives its rows: its viewport's (the option's is the list's own, scroll bar
@@ -114,21 +114,38 @@ Summary summaryOf(const FileNode& directory, double width) {
 } // namespace
 
 ChildRowDelegate::ChildRowDelegate(AppState& state, QObject* parent)
-    : QStyledItemDelegate(parent), m_state(state), m_countLines(subtitleFont()) {}
+    : QStyledItemDelegate(parent), m_state(state), m_countLines(subtitleFont()), m_oneLineRow(oneLineRow()),
+      m_shareColumn(shareColumn()), m_countsLineSpacing(QFontMetricsF(subtitleFont()).lineSpacing()) {}
 
 QSize ChildRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    double height = oneLineRow();
+    double height = m_oneLineRow;
     if (const auto* model = qobject_cast<const ChildrenModel*>(index.model())) {
         const double width = rowWidth(option);
         if (const FileNode::Ptr node = model->nodeAt(index.row())) {
-            const int lines = m_countLines.of(*node, countsRoom(width));
-            height += double(lines - 1) * QFontMetricsF(subtitleFont()).lineSpacing();
+            height += double(m_countLines.of(*node, countsRoom(width, m_shareColumn)) - 1) * m_countsLineSpacing;
         } else if (model->directory()) {
             height = std::max(height, 2 * kPadY + summaryOf(*model->directory(), width).textHeight());
         }
     }
     // One point of spacing between rows is part of each row.
     return QSize(option.rect.width(), int(std::ceil(height + 1)));
+}
+
+bool ChildRowDelegate::rowsOfOneLine(const ChildrenModel& model, double width) const {
+    // The rows are the folder's children in some order: sorting them again changes nothing here,
+    // and a deletion changes their number or the folder's size.
+    const FileNode* directory = model.directory().get();
+    const Looked looked{directory, directory ? directory->children.size() : 0, directory ? directory->size : 0};
+    if (!m_looked || !(*m_looked == looked)) {
+        m_mostCounts = 0;
+        for (const FileNode::Ptr& child : directory ? directory->children : std::vector<FileNode::Ptr>{}) {
+            m_mostCounts = std::max(m_mostCounts, m_countLines.most(*child));
+        }
+        m_looked = looked;
+    }
+    const bool summaryFits = !model.directory() || model.rowCount() == 0 || model.nodeAt(model.rowCount() - 1) ||
+                             2 * kPadY + summaryOf(*model.directory(), width).textHeight() <= m_oneLineRow;
+    return m_mostCounts <= countsRoom(width, m_shareColumn) && summaryFits;
 }
 
 void ChildRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -191,7 +208,7 @@ void ChildRowDelegate::paintChild(QPainter& painter, const QRectF& row, const Fi
     // program's own words, the room the share leaves, in as many lines as they need.
     const double textLeft = inner.left() + kIcon + kSpacing;
     const double textWidth = std::max(0.0, inner.right() - sizeWidth - 6 - textLeft);
-    const double countsWidth = countsRoom(row.width());
+    const double countsWidth = countsRoom(row.width(), shareColumn());
     const QFontMetricsF nameMetrics(nameFont());
     const QFontMetricsF subMetrics(subtitleFont());
     const double top = inner.center().y() - (nameMetrics.height() + 2 + subMetrics.height()) / 2;

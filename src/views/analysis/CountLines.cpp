@@ -23,17 +23,6 @@ qsizetype charactersOf(std::int64_t count) {
     return digits + (digits - 1) / 3 + (count < 0 ? 1 : 0);
 }
 
-// What tells one kind of row's words from another's: a folder's, a package's, one whose content
-// could not be read, lower bounds or not, and a file's kind.
-QString kindOf(const FileNode& node) {
-    QString kind = QString::number(int(node.isDirectory)) + QString::number(int(node.isPackage)) +
-                   QString::number(int(node.contentUnread())) + QString::number(int(node.holdsUnreadContent));
-    if (!node.isDirectory) {
-        kind += qs(node.kindLabel());
-    }
-    return kind;
-}
-
 } // namespace
 
 CountLines::CountLines(QFont font) : m_font(std::move(font)) {
@@ -48,9 +37,19 @@ CountLines::CountLines(QFont font) : m_font(std::move(font)) {
 }
 
 double CountLines::wordsWidth(const FileNode& node) {
-    const QString kind = kindOf(node);
-    if (const auto found = m_words.constFind(kind); found != m_words.constEnd()) {
-        return *found;
+    std::optional<double>* folder = nullptr;
+    QString fileKind;
+    if (node.isDirectory) {
+        folder = &m_folderWords[std::size_t(node.isPackage) | std::size_t(node.contentUnread()) << 1 |
+                                std::size_t(node.holdsUnreadContent) << 2];
+        if (*folder) {
+            return **folder;
+        }
+    } else {
+        fileKind = qs(node.kindLabel()) + QString::number(int(node.holdsUnreadContent));
+        if (const auto found = m_fileWords.constFind(fileKind); found != m_fileWords.constEnd()) {
+            return *found;
+        }
     }
     // One and two of each count give every form the tables have of the words (a language's "one"
     // and "other"); their two digits come off again.
@@ -70,8 +69,16 @@ double CountLines::wordsWidth(const FileNode& node) {
         }
     }
     const double words = widest - 2 * m_narrowestDigit;
-    m_words.insert(kind, words);
+    if (folder != nullptr) {
+        *folder = words;
+    } else {
+        m_fileWords.insert(fileKind, words);
+    }
     return words;
+}
+
+double CountLines::most(const FileNode& node) {
+    return wordsWidth(node) + double(charactersOf(node.dirCount) + charactersOf(node.fileCount)) * m_widestDigit;
 }
 
 int CountLines::of(const FileNode& node, double room) {
@@ -79,9 +86,7 @@ int CountLines::of(const FileNode& node, double room) {
         m_room = room;
         m_measured.clear();
     }
-    const double most =
-        wordsWidth(node) + double(charactersOf(node.dirCount) + charactersOf(node.fileCount)) * m_widestDigit;
-    if (most <= room) {
+    if (most(node) <= room) {
         return 1;
     }
     const QString counts = ChildrenModel::subtitle(node);

@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
+#include <optional>
+
 namespace qnt {
 
 // How many lines the counts under a child's name (ChildrenModel::subtitle) take, set in font at a
@@ -19,6 +22,8 @@ public:
     explicit CountLines(QFont font);
 
     [[nodiscard]] int of(const FileNode& node, double room);
+    // The most the counts under node's name can take on one line, measured or not.
+    [[nodiscard]] double most(const FileNode& node);
 
 private:
     // The widest the words of a node's kind can be with one-digit counts, less those digits.
@@ -28,7 +33,10 @@ private:
     double m_widestDigit = 0;
     double m_narrowestDigit = 0;
     double m_room = -1;
-    QHash<QString, double> m_words; // by kind
+    // By kind: a folder's by whether it is a package, could not be read and holds a lower bound; a
+    // file's by its kind's name.
+    std::array<std::optional<double>, 8> m_folderWords;
+    QHash<QString, double> m_fileWords;
     QHash<QString, int> m_measured; // by the counts' text, at m_room
 };
 

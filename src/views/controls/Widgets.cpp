@@ -405,6 +405,11 @@ void rowsOfTheirOwnHeight(QListView* list) {
     list->setWordWrap(true);
 }
 
+void rowsOfOneHeight(QListView* list) {
+    list->setUniformItemSizes(true);
+    list->setWordWrap(false);
+}
+
 QVBoxLayout* sheetColumn(QDialog* sheet, QSize size, const QString& title) {
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setFixedSize(size);

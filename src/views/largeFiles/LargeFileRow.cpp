@@ -104,7 +104,9 @@ WrappedText refusalText(const LargeFileRow::Explanation& explanation, const QRec
 
 } // namespace
 
-LargeFileRow::LargeFileRow(AppState& state, QObject* parent) : QStyledItemDelegate(parent), m_state(state) {}
+LargeFileRow::LargeFileRow(AppState& state, QObject* parent)
+    : QStyledItemDelegate(parent), m_state(state),
+      m_oneLineText(QFontMetricsF(nameFont()).height() + 2 + nameLineHeight(folderFont()) + 2 + tagRowHeight()) {}
 
 LargeFileRow::Explanation LargeFileRow::explain(const AppState& state, const FileNode& node, const std::string& path) {
     Explanation e;
@@ -210,7 +212,7 @@ LargeFileRow::Geometry LargeFileRow::layout(const QRectF& row, const FileNode& n
 }
 
 QSize LargeFileRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    double text = QFontMetricsF(nameFont()).height() + 2 + nameLineHeight(folderFont()) + 2 + tagRowHeight();
+    double text = m_oneLineText;
     const LargeFilesModel* model = modelOf(index);
     // Only a row that says why the deletion would refuse its file may need more lines, at the width
     // the list gives it: its viewport's (the option's is the list's own, scroll bar included).

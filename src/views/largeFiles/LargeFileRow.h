@@ -97,6 +97,9 @@ private:
     [[nodiscard]] std::optional<Geometry> geometryAt(const QStyleOptionViewItem& option,
                                                      const QModelIndex& index) const;
     AppState& m_state;
+    // The texts' height in a row whose tag takes one line, made once: a list of 100,000 rows asks
+    // for each one's, and the font setting cannot change while the page exists.
+    double m_oneLineText;
 };
 
 } // namespace qnt
