@@ -400,8 +400,8 @@ void paintedRowList(QListView* list, const QColor& background) {
 
 void rowsOfTheirOwnHeight(QListView* list) {
     list->setUniformItemSizes(false);
-    // The list lays its items out again on a change of its width only where it wraps their texts;
-    // the delegates wrap their own, and take the width from the list's viewport.
+    // A list that wraps its items' texts lays them out again when its width changes, and on this
+    // setting's change; the delegates wrap their own, at the width of the list's viewport.
     list->setWordWrap(true);
 }
 

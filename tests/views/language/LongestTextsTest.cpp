@@ -179,9 +179,11 @@ protected:
         root->show();
     }
 
-    void show(AppState::Section section) {
+    // The page of section in the narrowest window, or in a wider one, as a user who narrows it later
+    // first sees it.
+    void show(AppState::Section section, bool wider = false) {
         state->setSection(section);
-        root->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        root->resize(MainWindow::minimumWidth + (wider ? 500 : 0), MainWindow::minimumHeight + (wider ? 200 : 0));
         settle();
     }
 
@@ -197,9 +199,14 @@ protected:
         EXPECT_TRUE(faults.empty()) << textfit::describe(faults).toStdString();
     }
 
-    // Scrolls each row of list to the top in turn, as far as the rows before it pushed it out of
-    // sight, and has look() judge every row wholly in sight; the window is checked at each stop.
+    // Narrows the window, scrolls each row of list to the top in turn, as far as the rows before it
+    // pushed it out of sight, and has look() judge every row wholly in sight; the window is checked
+    // at each stop. The list laid its rows out at the window's width before: it does so again.
     void eachRowInSight(QListView& list, const std::string& what, const std::function<void(int, QRect)>& look) {
+        // Laid out as the rows were shown, at the wider width, before the window narrows.
+        maybeSaveRender(*root, renderName(what + "-wider").c_str());
+        root->resize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+        settle();
         const int rows = list.model()->rowCount();
         for (int row = 0; row < rows;) {
             list.scrollTo(list.model()->index(row, 0), QAbstractItemView::PositionAtTop);
@@ -293,7 +300,7 @@ protected:
 TEST_P(LongestTexts, ALargeFileRowSaysWhyWhole) {
     const std::vector<FileNode::Ptr> files = refusedFiles(false);
     state->setRootNode(tree);
-    show(AppState::Section::largeFiles);
+    show(AppState::Section::largeFiles, true);
     auto* list = part<QListView>(*root, "listView");
     ASSERT_TRUE(test::waitUntil([&] { return list->model()->rowCount() == int(files.size()); }));
     eachRowInSight(*list, "large-files", [&](int row, QRect area) {
@@ -313,7 +320,7 @@ TEST_P(LongestTexts, BothRefusedCopiesSayWhyWhole) {
         groups.push_back({std::string(63, '0') + char('a' + i / 2), files[i]->size, {files[i], files[i + 1]}, {}});
     }
     state->setRootNode(tree);
-    show(AppState::Section::duplicates);
+    show(AppState::Section::duplicates, true);
     auto* page = part<DuplicatesView>(*root, "page");
     page->setFinder([groups](const FileNode::Ptr&, std::int64_t, const ScanCancellation&,
                              const DuplicateFinder::ProgressCallback&, DuplicateFinder::TreeGuard*) { return groups; });
@@ -365,7 +372,7 @@ TEST_P(LongestTexts, AnAnalysisRowKeepsEveryCountWithItsWord) {
     tree->smallFileBytes = 40'000'000'000'000'000;
     state->setRootNode(tree);
     state->setCurrentNode(tree);
-    show(AppState::Section::analysis);
+    show(AppState::Section::analysis, true);
     auto* list = part<QListView>(*part(*root, "childrenList"), "listView");
     const auto* model = qobject_cast<const ChildrenModel*>(list->model());
     ASSERT_NE(model, nullptr);
