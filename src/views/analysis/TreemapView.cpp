@@ -282,16 +282,25 @@ void TreemapView::drawLabels(QPainter& painter, const QRectF& r, const FileNode&
     }
     const QFont sizeFont = AppFont::make(9.5, AppFont::Weight::medium, AppFont::Design::rounded);
     const QFontMetricsF sizeMetrics(sizeFont);
-    // A lower bound says so here as everywhere; where the words do not fit, no figure is shown
-    // rather than one that reads as whole (the tooltip has it).
-    const QString size = qs(node.sizeText());
+    const QString size = tileFigure(node, sizeMetrics, room);
     const double sizeTop = nameTop + std::max(AppFont::scaledSize(15), nameMetrics.height());
-    if (sizeTop + sizeMetrics.height() > r.height() || sizeMetrics.horizontalAdvance(size) > room) {
+    if (sizeTop + sizeMetrics.height() > r.height() || size.isEmpty()) {
         return;
     }
     painter.setFont(sizeFont);
     painter.setPen(QColor::fromRgbF(1, 1, 1, 0.82f));
     painter.drawText(QPointF(left, r.y() + sizeTop + sizeMetrics.ascent()), size);
+}
+
+QString TreemapView::tileFigure(const FileNode& node, const QFontMetricsF& metrics, double room) {
+    // A lower bound says so here as everywhere: a language's words for it may take more room than a
+    // small tile has ("mindestens"), where the sign does not; the tooltip has the words.
+    const QString words = qs(node.sizeText());
+    if (metrics.horizontalAdvance(words) <= room) {
+        return words;
+    }
+    const QString sign = qs(L10n::format("≥ %@", {formattedBytesShort(node.size)}));
+    return node.holdsUnreadContent && metrics.horizontalAdvance(sign) <= room ? sign : QString();
 }
 
 QString TreemapView::tileLabel(const QString& name, const QFontMetricsF& metrics, double room) {

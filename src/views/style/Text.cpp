@@ -36,6 +36,15 @@ bool isSpaceAt(const QString& text, qsizetype i) {
     return i >= 0 && i < text.size() && text.at(i).category() == QChar::Separator_Space;
 }
 
+// Whether the character at i (a surrogate pair read whole) is a letter or a digit.
+bool letterOrNumberAt(const QString& text, qsizetype i) {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size()) {
+        return QChar::isLetterOrNumber(QChar::surrogateToUcs4(c, text.at(i + 1)));
+    }
+    return c.isLetterOrNumber();
+}
+
 // The end of the line of path that starts at start.
 qsizetype pathLineEnd(const QFontMetricsF& metrics, const QString& path, qsizetype start, double width) {
     const auto fits = [&](qsizetype end) { return metrics.horizontalAdvance(path.mid(start, end - start)) <= width; };
@@ -338,6 +347,25 @@ QString endsThatCanShow(const QFontMetricsF& metrics, const QString& text, Qt::T
     return text;
 }
 
+std::vector<std::pair<qsizetype, qsizetype>> wrappedRanges(const QFont& font, const QString& text, double width,
+                                                           const std::function<void(QTextLine&)>& adjust) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    std::vector<std::pair<qsizetype, qsizetype>> ranges;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (adjust) {
+            adjust(line);
+        }
+        ranges.emplace_back(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return ranges;
+}
+
 QStringList pathLines(const QFontMetricsF& metrics, const QString& path, double width, qsizetype limit) {
     QStringList lines;
     for (qsizetype start = 0; start < path.size() && lines.size() != limit;) {
@@ -391,6 +419,137 @@ std::vector<std::pair<qsizetype, qsizetype>> quotedParts(const QString& text) {
 }
 
 } // namespace
+
+namespace {
+
+// Where each quoted part of text stands with its quotation marks, and the spaces some languages set
+// inside them: the unit a line keeps together.
+struct QuotedUnit {
+    qsizetype start = 0; // of the part
+    qsizetype length = 0;
+    qsizetype from = 0; // of the unit
+    qsizetype to = 0;
+};
+
+std::vector<QuotedUnit> quotedUnits(const QString& text) {
+    std::vector<QuotedUnit> units;
+    for (const auto& [start, length] : quotedParts(text)) {
+        qsizetype from = start;
+        while (from > 0 && text.at(from - 1).isSpace()) {
+            --from;
+        }
+        qsizetype to = start + length;
+        while (to < text.size() && text.at(to).isSpace()) {
+            ++to;
+        }
+        units.push_back({start, length, std::max<qsizetype>(0, from - 1), std::min(text.size(), to + 1)});
+    }
+    return units;
+}
+
+} // namespace
+
+QString quotedPartsWithin(const QFontMetricsF& metrics, const QString& text, double width) {
+    QString result;
+    qsizetype at = 0;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    for (const QuotedUnit& unit : quotedUnits(text)) {
+        // The marks around the part, and what clings to the closing one up to where a line may end
+        // ("” ;", "'이기도 "), stand on its line too. Lines keep Hangul words whole, as the finder of
+        // breaks does not know.
+        qsizetype clinging = unit.to;
+        if (clinging < text.size() && text.at(clinging).script() == QChar::Script_Hangul) {
+            while (clinging < text.size() && !text.at(clinging).isSpace()) {
+                ++clinging;
+            }
+        } else if (clinging < text.size()) {
+            breaks.setPosition(clinging);
+            clinging = breaks.isAtBoundary() ? clinging : std::max(clinging, breaks.toNextBoundary());
+        }
+        const QString around = text.mid(unit.from, unit.start - unit.from) +
+                               text.mid(unit.start + unit.length, clinging - unit.start - unit.length);
+        const double room = width - metrics.horizontalAdvance(around);
+        const QString part = text.mid(unit.start, unit.length);
+        result += text.mid(at, unit.start - at);
+        result += widerThan(metrics, part, room) ? elided(metrics, part, Qt::ElideMiddle, std::max(0.0, room)) : part;
+        at = unit.start + unit.length;
+    }
+    return result + text.mid(at);
+}
+
+QStringList sentenceLines(const QFont& font, const QString& sentence, double width) {
+    const QString text = quotedPartsWithin(QFontMetricsF(font), sentence, width);
+    // A line may end before each unit, as the toolkit does not let it before an opening quotation
+    // mark after a space ("at “"): the text is laid out with a zero-width space there, taken out of
+    // the lines again.
+    const QChar opportunity(0x200B);
+    QString laidOut;
+    std::vector<QuotedUnit> units;
+    qsizetype at = 0;
+    for (QuotedUnit unit : quotedUnits(text)) {
+        laidOut += text.mid(at, unit.from - at);
+        at = unit.from;
+        if (unit.from > 0) {
+            laidOut += opportunity;
+        }
+        const qsizetype shift = laidOut.size() - unit.from;
+        unit.from += shift;
+        unit.to += shift;
+        units.push_back(unit);
+    }
+    laidOut += text.mid(at);
+
+    QStringList lines;
+    for (const auto& [start, length] : wrappedRanges(font, laidOut, width, [&](QTextLine& line) {
+             const qsizetype end = line.textStart() + line.textLength();
+             for (const QuotedUnit& unit : units) {
+                 if (unit.from > line.textStart() && unit.from < end && end < unit.to) {
+                     line.setLineWidth(QFontMetricsF(font).horizontalAdvance(
+                         laidOut.mid(line.textStart(), unit.from - line.textStart())));
+                     return;
+                 }
+             }
+         })) {
+        lines << laidOut.mid(start, length).remove(opportunity);
+    }
+    return withoutLoneLastCharacter(lines);
+}
+
+QStringList withoutLoneLastCharacter(QStringList lines) {
+    if (lines.size() < 2) {
+        return lines;
+    }
+    const QString before = lines[lines.size() - 2];
+    const QString text = before + lines.last();
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(before.size());
+    if (characters.toNextBoundary() != text.size() || !letterOrNumberAt(text, before.size())) {
+        return lines;
+    }
+    // The last characters of the line before, up to three of them (a small kana or a mark may not
+    // begin a line), go down with it where a line may begin before them; the line before keeps two
+    // at least, and no space lies between.
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    characters.setPosition(before.size());
+    for (int moved = 1; moved <= 3; ++moved) {
+        const qsizetype at = characters.toPreviousBoundary();
+        if (at <= 0 || !letterOrNumberAt(text, at)) {
+            return lines;
+        }
+        breaks.setPosition(at);
+        if (breaks.isAtBoundary()) {
+            QTextBoundaryFinder kept(QTextBoundaryFinder::Grapheme, text);
+            kept.setPosition(at);
+            if (kept.toPreviousBoundary() <= 0) {
+                return lines;
+            }
+            lines[lines.size() - 2] = text.left(at);
+            lines.last() = text.mid(at);
+            return lines;
+        }
+    }
+    return lines;
+}
 
 QString elidedQuotedFirst(const QFontMetricsF& metrics, const QString& text, double width) {
     if (!widerThan(metrics, text, width)) {
