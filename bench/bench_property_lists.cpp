@@ -2,10 +2,11 @@
 // 900,000 references to one value (900 KB), 5,000 references to one 400 KB data object, a binary
 // dictionary of one key given over and over, XML arrays and dictionaries filling 1 MiB; and what
 // the settings store pays to start from a 16.7 MB XML file and a 16 MB binary one of 7.5 million
-// entries, and to write back an XML file near the limit (compact, or of many keys). Each case
-// runs once; "peak_MB" is how much the process's resident size grew at its most while it ran,
-// "values" how many values the read gave (0: the file was refused), "files_after" how many files
-// the settings folder holds after two changes (the file, the lock, and one set aside if any).
+// entries, and to write back an XML file near the limit (compact, or of many keys) and a binary one
+// of 900,000 references to one empty dictionary or one integer. Each case runs once; "peak_MB" is
+// how much the process's resident size grew at its most while it ran, "values" how many values the
+// read gave (0: the file was refused), "files_after" how many files the settings folder holds after
+// two changes (the file, the lock, and one set aside if any) and "written_KB" the size of the file.
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 
@@ -14,6 +15,8 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -156,17 +159,26 @@ private:
     std::string m_bytes;
 };
 
-// Starts a store from the file and makes two changes, as a run that changes two settings does.
+// Starts a store from the file and makes two changes, as a run that changes two settings does,
+// until both are written; "change_ms" is the longest a change held its caller (the window).
 void settings(benchmark::State& state, const std::string& bytes) {
     const SettingsFile file(bytes);
     state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1024;
-    measure(state, [&file] {
+    double longestChange = 0;
+    measure(state, [&file, &longestChange] {
         qnt::UserDefaults defaults(file.reset());
-        defaults.set("added", 1);
-        defaults.set("added", 2);
+        for (const int value : {1, 2}) {
+            const auto started = std::chrono::steady_clock::now();
+            defaults.set("added", value);
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+            longestChange = std::max(longestChange, took.count());
+        }
+        defaults.flush();
         return static_cast<std::size_t>(defaults.hasStoredValue("many") || defaults.hasStoredValue("appLanguage"));
     });
+    state.counters["change_ms"] = longestChange;
     state.counters["files_after"] = static_cast<double>(file.filesBeside());
+    state.counters["written_KB"] = static_cast<double>(std::filesystem::file_size(file.path())) / 1024;
 }
 
 } // namespace
@@ -184,5 +196,11 @@ BENCHMARK_CAPTURE(settings, binary_16MB_7_5M_entries, qnt::test::oneKeyOverAndOv
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(settings, xml_compact_1MB, settingsXml(140'000))->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(settings, xml_41k_keys_1MB, settingsKeys(41'000))->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(settings, binary_900k_refs_to_one_empty_dict, qnt::test::settingsWithWideArray(900'000, "\xD0"))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(settings, binary_900k_refs_to_one_integer, qnt::test::settingsWithWideArray(900'000, "\x10\x07"))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

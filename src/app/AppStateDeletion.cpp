@@ -291,7 +291,7 @@ void AppState::deleteFiles(std::vector<FileNode::Ptr> nodes, std::vector<FileSta
                         completion(taken->deleted);
                     }
                     // One path per deleted file: let go of on a pool thread, as the run's records are.
-                    appStatePool().start([deleted = std::move(taken->deleted)] {});
+                    startOn(appStatePool(), [deleted = std::move(taken->deleted)] {});
                 });
 }
 

@@ -221,7 +221,7 @@ void AppState::detachGone(std::shared_ptr<DeletionRun> run, std::size_t from, Fi
     // A large run leaves a detached node and a record per item; freeing them here would hold the
     // window about as long as a slice of detaching. Nothing reads them any more (a node another
     // holder keeps stays with it), so a pool thread lets go of them.
-    appStatePool().start([gone = std::move(run->gone), outcomes = std::move(run->outcomes)] {});
+    startOn(appStatePool(), [gone = std::move(run->gone), outcomes = std::move(run->outcomes)] {});
 }
 
 void AppState::stopDeletionAfterCurrentItem() {

@@ -29,7 +29,7 @@ template <class T> void AppState::publish(T& field, T value, void (AppState::*si
 template <class Work, class Apply> void AppState::runInBackground(Work work, Apply apply) {
     using Result = std::invoke_result_t<Work&>;
     QPointer<AppState> self(this);
-    appStatePool().start([self, work = std::move(work), apply = std::move(apply)]() mutable {
+    startOn(appStatePool(), [self, work = std::move(work), apply = std::move(apply)]() mutable {
         std::optional<Result> result =
             resultOrFailure<std::optional<Result>>(work, [](const std::exception*) { return std::nullopt; });
         postToState(self, [apply = std::move(apply), result = std::move(result)](AppState& state) mutable {

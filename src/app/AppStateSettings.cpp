@@ -1,5 +1,6 @@
 #include "app/AppState.h"
 
+#include "app/MainThreadHandover.h"
 #include "app/UpdaterService.h"
 #include "platform/UserDefaults.h"
 
@@ -66,22 +67,14 @@ void AppState::registerSettingAcceptance() {
 }
 
 void AppState::reportSettingsThatCannotBeSaved() {
-    // A write may come from any thread; the alert is the main thread's.
+    // The store reports on its writing thread, where the state may be going at that very moment:
+    // it is looked at only on the main thread, where the alert is made.
     UserDefaults::standard().setWriteFailureHandler(
         [self = QPointer<AppState>(this)](const UserDefaults::WriteFailure& failure) {
-            if (!self) {
-                return;
-            }
-            const std::string text = L10n::format("设置无法保存：「%@」：%@。所做的更改只在本次运行中有效。",
-                                                  {failure.path, failure.reason});
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, text] {
-                    if (self) {
-                        self->setAlertMessage(text);
-                    }
-                },
-                Qt::QueuedConnection);
+            deliverTo(self, [failure](AppState& state) {
+                state.setAlertMessage(L10n::format("设置无法保存：「%@」：%@。所做的更改只在本次运行中有效。",
+                                                   {failure.path, failure.reason}));
+            });
         });
 }
 

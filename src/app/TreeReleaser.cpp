@@ -71,7 +71,7 @@ void TreeReleaser::step() {
         }
     }
     // Trimming a large heap takes a while too; any thread may do it.
-    appStatePool().start([] { FreedMemory::giveBack(); });
+    startOn(appStatePool(), [] { FreedMemory::giveBack(); });
 }
 
 } // namespace qnt

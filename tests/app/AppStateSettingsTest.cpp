@@ -37,7 +37,8 @@ TEST_F(AppStateSettings, SettingsReadTheRegisteredDefaultsAndWriteThroughAtOnce)
     state.setSetting("minFileSizeMB", 0.25);
     EXPECT_EQ(redraws, 4);
 
-    // What another process would read from the file.
+    // What another process would read from the file once the writes are done.
+    UserDefaults::standard().flush();
     const UserDefaults fresh(UserDefaults::standard().filePath());
     EXPECT_TRUE(fresh.boolValue("enablePermanentDelete"));
     EXPECT_TRUE(fresh.hasStoredValue("allowAdminDelete"));
@@ -56,12 +57,14 @@ TEST_F(AppStateSettings, ASettingThatCannotBeSavedIsSaidOnce) {
     UserDefaults::standard().setFilePath(blocked + "/defaults.plist");
     AppState state(test::fakeServices());
     state.setSetting("fontScale", PlistValue(std::int64_t{140}));
+    UserDefaults::standard().flush();
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(state.numberSetting("fontScale"), 140) << "in force for this run";
     EXPECT_EQ(state.alertMessage(), L10n::format("设置无法保存：「%@」：%@。所做的更改只在本次运行中有效。",
                                                  {blocked, std::strerror(ENOTDIR)}));
     state.setAlertMessage(std::nullopt);
     state.setSetting("minFileSizeMB", 0.25);
+    UserDefaults::standard().flush();
     QCoreApplication::processEvents();
     EXPECT_EQ(state.alertMessage(), std::nullopt) << "said once";
 }

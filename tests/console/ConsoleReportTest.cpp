@@ -30,6 +30,15 @@
 namespace qnt {
 namespace {
 
+std::string repeatedText(std::string_view text, std::size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
 TEST(ConsoleSupportTest, ByteCountInDecimalUnits) {
     const std::vector<std::pair<std::int64_t, std::string>> cases{
         {-5, "0 B"},
@@ -300,14 +309,35 @@ TEST(BtmParseModeTest, EmptyDumpPrintsOnlyTheCount) {
     EXPECT_EQ(out.str(), "BTM parsed: 0\n");
 }
 
+// A text of a record is shown up to 200 bytes, cut where a character ends, with "…" after it.
+TEST(BtmParseModeTest, LongTextsAreCutAtAWholeCharacter) {
+    const struct {
+        std::string name;
+        std::string shown;
+    } rows[] = {
+        {std::string(200, 'n'), std::string(200, 'n')},
+        {std::string(201, 'n'), std::string(200, 'n') + "…"},
+        {"a" + repeatedText("€", 100), "a" + repeatedText("€", 66) + "…"}, // the 67th would end at byte 202
+        {repeatedText("é", 150), repeatedText("é", 100) + "…"},
+    };
+    for (const auto& row : rows) {
+        std::ostringstream out;
+        EXPECT_EQ(BtmParseMode::run("Item 1:\nName: " + row.name + "\nDeveloper: " + row.name + "\n", out), 0);
+        EXPECT_EQ(out.str(), "BTM parsed: 1\n - " + row.shown + " | " + row.shown + " |  | enabled=nil | \n");
+    }
+}
+
 // A dump near the size the mode reads (64 MiB) holding 4.5 million records, and one of nothing but
 // line breaks: the mode prints the count and ten records, holding beside the dump no more than
-// twice its size.
+// twice its size. One record whose texts fill the dump costs nothing beside it, however its texts
+// grow when written out or lowered, and prints a short line.
 TEST(BtmParseModeTest, AHugeDumpCostsAtMostTwiceItsSizeBesideIt) {
+    constexpr std::size_t kText = 16u << 20;
     const struct {
         const char* what;
         std::function<std::string()> make;
         std::string countLine;
+        long dumpsBeside; // the growth allowed, in dumps (beside a few MB)
     } dumps[] = {
         {"4.5 million records",
          [] {
@@ -321,8 +351,14 @@ TEST(BtmParseModeTest, AHugeDumpCostsAtMostTwiceItsSizeBesideIt) {
              }
              return text;
          },
-         "BTM parsed: 4500000"},
-        {"only line breaks", [] { return std::string(63u << 20, '\n'); }, "BTM parsed: 0"},
+         "BTM parsed: 4500000", 2},
+        {"only line breaks", [] { return std::string(63u << 20, '\n'); }, "BTM parsed: 0", 2},
+        {"a name of control characters, each written out in four",
+         [] { return "Item 1:\nName: " + std::string(kText, '\x01') + "\n"; }, "BTM parsed: 1", 0},
+        {"a URL alone, which is also the record's name and id",
+         [] { return "Item 1:\nURL: /" + std::string(kText, 'a') + "\n"; }, "BTM parsed: 1", 0},
+        {"a status that is not ASCII",
+         [] { return "Item 1:\nName: n\nStatus: " + repeatedText("É", kText / 2) + "\n"; }, "BTM parsed: 1", 0},
     };
     for (const auto& dump : dumps) {
         SCOPED_TRACE(dump.what);
@@ -336,9 +372,12 @@ TEST(BtmParseModeTest, AHugeDumpCostsAtMostTwiceItsSizeBesideIt) {
         const long growth = peak.growthMB();
         const std::string printed = out.str();
         EXPECT_EQ(printed.substr(0, printed.find('\n')), dump.countLine);
-        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), dump.countLine == "BTM parsed: 0" ? 1 : 11);
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), dump.countLine == "BTM parsed: 0"   ? 1
+                                                                    : dump.countLine == "BTM parsed: 1" ? 2
+                                                                                                        : 11);
+        EXPECT_LT(printed.size(), 16u << 10);
         const long dumpMB = static_cast<long>(text.size() >> 20);
-        EXPECT_LE(growth, 2 * dumpMB) << "the dump holds " << dumpMB << " MB";
+        EXPECT_LE(growth, dump.dumpsBeside * dumpMB + 4) << "the dump holds " << dumpMB << " MB";
     }
 }
 

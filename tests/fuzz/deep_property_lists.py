@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes property lists nested as deep and spread as wide as fit the program's read limits into
 the folder given: arrays in arrays, a binary one of 120,000 levels (under 1 MiB) and an XML one of
-200,000 levels (3 MB); a binary array of 900,000 references to one value, and one of a few thousand
-references to one large data object; so that the fuzzer starts from inputs that size."""
+200,000 levels (3 MB); binary arrays of 900,000 references to one value and to one empty
+dictionary (which a writer that compares each container with every other one takes minutes to write
+there), and one of a few thousand references to one large data object; so that the fuzzer starts
+from inputs that size."""
 import struct
 import sys
 from pathlib import Path
@@ -42,5 +44,6 @@ folder.mkdir(parents=True, exist_ok=True)
 (folder / "deep-binary.plist").write_bytes(binary(120_000))
 (folder / "deep-xml.plist").write_bytes(xml(200_000))
 (folder / "wide-binary.plist").write_bytes(wide_binary(900_000, bytes([0x09])))
+(folder / "wide-empty-dicts.plist").write_bytes(wide_binary(900_000, bytes([0xD0])))
 (folder / "wide-shared-data.plist").write_bytes(wide_binary(5_000, bytes([0x4F, 0x12]) + struct.pack(">I", 400_000) +
                                                            bytes(400_000)))

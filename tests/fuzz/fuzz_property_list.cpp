@@ -65,15 +65,21 @@ std::size_t depthOf(plist_t node) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const auto value = qnt::PropertyList::parse(bytes);
-    // Under the address sanitizer every realloc moves the block, and the library's writers grow
-    // their buffers and object tables by fixed steps: a list of 900,000 items then takes minutes
-    // to write, where the plain build writes it in a quarter of a second. Writing is exercised on
-    // the smaller inputs; reading on all.
+    // Under the address sanitizer every realloc moves the block, and the library's XML writer grows
+    // its buffer by fixed steps: a list of 900,000 items then takes minutes to write, where the
+    // plain build writes it in a quarter of a second. It is exercised on the smaller inputs.
     if (value && size <= kLargestWritten) {
         (void)qnt::PropertyList::toXml(*value);
-        const auto again = qnt::PropertyList::parse(qnt::PropertyList::toBinary(*value));
-        if (value->asDict() != nullptr && !again) {
-            std::abort(); // a dictionary that was read must survive being written
+    }
+    // The binary writer takes time in proportion to the values (a writer that compares containers
+    // with each other takes a square of their number): every input that was read is written, and
+    // what is written within the read limits reads back as the same values.
+    if (value) {
+        const std::string binary = qnt::PropertyList::toBinary(*value);
+        const auto again = qnt::PropertyList::parse(binary);
+        if (again ? qnt::PropertyList::toBinary(*again) != binary
+                  : qnt::PropertyList::withinReadLimits(binary, binary.size())) {
+            std::abort();
         }
     }
     if (size > 0 && qnt::PropertyListNesting::withinBound(bytes, kSmallBound)) {

@@ -115,8 +115,10 @@ struct Cache {
     std::unordered_map<std::string, std::shared_ptr<const Table>> tables;
 };
 
+// Never destroyed: a settings write that is still running while the program ends words its
+// failure with these tables, after the statics made later than the settings are gone.
 Cache& cache() {
-    static Cache instance;
+    static Cache& instance = *new Cache;
     return instance;
 }
 

@@ -65,6 +65,7 @@ LargeFileList LargeFileList::collect(const FileNode::Ptr& root, std::int64_t min
         return list;
     }
     std::vector<FileNode::FileWithPath> found;
+    std::vector<std::int64_t> sizes;
     std::vector<std::int64_t> freed;
     {
         std::shared_lock<std::shared_mutex> lock;
@@ -72,26 +73,23 @@ LargeFileList LargeFileList::collect(const FileNode::Ptr& root, std::int64_t min
             lock = std::shared_lock<std::shared_mutex>(*guard);
         }
         found = root->collectFilesWithPaths(minSize);
-        // What the record of names shared with files elsewhere says, read while no detach changes it.
+        // The sizes, which a re-measure after a move to the Trash sets anew, and what the record of
+        // names shared with files elsewhere says, read while no detach or re-measure changes them.
+        sizes.reserve(found.size());
         freed.reserve(found.size());
         for (const auto& file : found) {
-            freed.push_back(file.node->size - file.node->bytesKeptByOtherNames(FileNode::Removal::toTrash));
+            sizes.push_back(file.node->size);
+            freed.push_back(sizes.back() - file.node->bytesKeptByOtherNames(FileNode::Removal::toTrash));
         }
     }
     if (stopped()) {
         return {};
     }
-    // From here on only what no detach changes is read: a file's own name, size and date.
-    std::vector<std::int64_t> sizes;
-    sizes.reserve(found.size());
-    for (const auto& file : found) {
-        sizes.push_back(file.node->size);
-    }
+    // From here on only what nothing changes is read: a file's own name and date.
     auto& entries = list.m_entries;
     entries.reserve(found.size());
-    for (std::uint32_t index : orderBy(std::move(sizes), std::greater<>())) {
-        const std::int64_t size = found[index].node->size;
-        entries.push_back({std::move(found[index].node), std::move(found[index].path), size, freed[index], {}});
+    for (std::uint32_t index : orderBy(sizes, std::greater<>())) {
+        entries.push_back({std::move(found[index].node), std::move(found[index].path), sizes[index], freed[index], {}});
     }
     // Where each file lies is read from the disk, outside the guard: a deletion must not wait.
     for (Entry& entry : entries) {

@@ -38,10 +38,12 @@ std::string resourcesDirectory() {
             return *g_override;
         }
     }
-    static const std::string besideExecutable = [] {
+    // Never destroyed, as the texts' tables are not: a settings write still running while the
+    // program ends may look its texts up.
+    static const std::string& besideExecutable = *new std::string([] {
         const std::string dir = executableDirectory();
         return dir.empty() ? std::string() : PathUtils::standardize(dir + "/../share/qntarnivale");
-    }();
+    }());
     return besideExecutable;
 }
 

@@ -19,12 +19,16 @@ std::string_view trimTrailingSlashes(std::string_view path) {
 } // namespace
 
 std::string lastComponent(std::string_view path) {
+    return std::string(lastComponentView(path));
+}
+
+std::string_view lastComponentView(std::string_view path) {
     path = trimTrailingSlashes(path);
     if (path == "/") {
         return "/";
     }
     const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 std::string extension(std::string_view path) {

@@ -10,6 +10,8 @@ namespace qnt::PathUtils {
 // Text after the last "/" (the whole text when it holds none); "/" for "/".
 // Trailing slashes are ignored ("a/b/" gives "b").
 [[nodiscard]] std::string lastComponent(std::string_view path);
+// The same as a view into path ("/" being a literal), for a caller that keeps no copy.
+[[nodiscard]] std::string_view lastComponentView(std::string_view path);
 // Extension of the last component: the text after its last "."; empty when there is no ".",
 // the name starts with its only "." (".zip") or ends with ".".
 [[nodiscard]] std::string extension(std::string_view path);

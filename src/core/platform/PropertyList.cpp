@@ -4,6 +4,7 @@
 #include "platform/FileReading.h"
 
 #include "platform/PathUtils.h"
+#include "platform/PropertyListBinary.h"
 #include "platform/PropertyListNesting.h"
 
 #include <plist/plist.h>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qnt {
 
@@ -77,8 +79,7 @@ namespace PropertyList {
 
 namespace {
 
-// Seconds between 1970-01-01 and the property-list epoch 2001-01-01.
-constexpr double kEpochOffset = 978307200.0;
+constexpr double kEpochOffset = PropertyListBinary::kSecondsFrom1970To2001;
 // Deeper nesting than any real property list is left out (the rest of the file is kept), so that
 // hostile files cannot exhaust the stack through the recursive conversion below.
 constexpr int kMaxDepth = 256;
@@ -371,7 +372,55 @@ std::string toXml(const PlistValue& value) {
 }
 
 std::string toBinary(const PlistValue& value) {
-    return serialize(value, plist_to_bin, plist_to_bin_free);
+    return PropertyListBinary::write(value, kMaxDepth);
+}
+
+namespace {
+
+// No value takes fewer bytes of XML than "<true/>".
+constexpr std::size_t kLeastXmlBytesPerValue = 7;
+
+// Whether value holds more than limit values, itself included; stops counting there, so that a
+// wide list costs no more than the limit.
+bool holdsMoreValuesThan(const PlistValue& value, std::size_t limit) {
+    std::size_t count = 0;
+    std::vector<const PlistValue*> pending{&value};
+    while (!pending.empty()) {
+        const PlistValue* next = pending.back();
+        pending.pop_back();
+        if (++count > limit) {
+            return true;
+        }
+        if (const auto* array = next->asArray()) {
+            for (const auto& item : *array) {
+                pending.push_back(&item);
+            }
+        } else if (const auto* dict = next->asDict()) {
+            for (const auto& [key, item] : *dict) {
+                pending.push_back(&item);
+            }
+        }
+        if (count + pending.size() > limit) {
+            return true; // each one waiting counts at least once
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<std::string> toBytesWithinReadLimits(const PlistValue& value, std::size_t maxBytes) {
+    // The XML of many values is not even made where it could not fit: the library builds a tree
+    // of its own for it, many times the size of the values.
+    if (!holdsMoreValuesThan(value, maxBytes / kLeastXmlBytesPerValue)) {
+        if (std::string xml = toXml(value); withinReadLimits(xml, maxBytes)) {
+            return xml;
+        }
+    }
+    if (std::string binary = toBinary(value); withinReadLimits(binary, maxBytes)) {
+        return binary;
+    }
+    return std::nullopt;
 }
 
 } // namespace PropertyList

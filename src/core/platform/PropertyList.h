@@ -47,6 +47,7 @@ public:
     [[nodiscard]] const Data* asData() const { return std::get_if<Data>(&m_value); }
     [[nodiscard]] const Array* asArray() const { return std::get_if<Array>(&m_value); }
     [[nodiscard]] const Dict* asDict() const { return std::get_if<Dict>(&m_value); }
+    [[nodiscard]] Dict* asDict() { return std::get_if<Dict>(&m_value); }
     [[nodiscard]] std::optional<bool> asBool() const;
     // Integers and reals convert into each other (an integer 115 reads as 115.0); booleans read as 0/1.
     [[nodiscard]] std::optional<double> asDouble() const;
@@ -85,7 +86,14 @@ inline constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 [[nodiscard]] bool withinReadLimits(std::string_view bytes, std::size_t maxBytes = kMaxFileBytes);
 
 [[nodiscard]] std::string toXml(const PlistValue& value);
+// Every distinct value is written once and referred to wherever it occurs (see PropertyListBinary).
 [[nodiscard]] std::string toBinary(const PlistValue& value);
+
+// The bytes that readFile() with maxBytes reads value back from: XML as a person may read it, or
+// the binary form where the XML would not be taken (its indentation can make it much larger than
+// the values); nothing when neither would. Time and memory in proportion to the values.
+[[nodiscard]] std::optional<std::string> toBytesWithinReadLimits(const PlistValue& value,
+                                                                 std::size_t maxBytes = kMaxFileBytes);
 
 } // namespace PropertyList
 } // namespace qnt

@@ -13,8 +13,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -206,26 +209,15 @@ bool hasOtherNames(int folderFd, const std::string& name) {
     return ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
 }
 
-// The bytes of the settings file for content: XML as the user may read it, or the binary form
-// where the XML would not be read back (its indentation makes it much larger than the content);
-// nothing when neither would be.
-std::optional<std::string> settingsBytes(const PlistValue::Dict& content) {
-    const PlistValue root(content);
-    for (auto write : {PropertyList::toXml, PropertyList::toBinary}) {
-        std::string bytes = write(root);
-        if (PropertyList::withinReadLimits(bytes, kMaxFileBytes)) {
-            return bytes;
-        }
-    }
-    return std::nullopt;
-}
-
+// The settings as a dictionary, when the file holds one that can also be written back: one that
+// could be read but not written (a binary list whose few bytes stand for much more text than it
+// holds, say) would fail every change, so it counts as one that cannot be read and goes aside.
 std::optional<PlistValue::Dict> readSettings(const std::string& file) {
     auto root = PropertyList::readFile(file, kMaxFileBytes);
-    if (!root || root->asDict() == nullptr) {
+    if (!root || root->asDict() == nullptr || !PropertyList::toBytesWithinReadLimits(*root, kMaxFileBytes)) {
         return std::nullopt;
     }
-    return *root->asDict();
+    return std::move(*root->asDict());
 }
 
 using WriteFailure = UserDefaults::WriteFailure;
@@ -244,13 +236,13 @@ struct Aside {
 };
 
 // Puts the changes over what the settings file holds now and writes it; nothing when it was
-// written (or needed nothing), else what refused it. known is what the store holds: the content
-// of a file that cannot be read, which is moved aside first (when aside allows it; else nothing is
-// written). Nothing is written that would not be read back. From the read to the rename the lock
-// beside the settings is held.
+// written (or needed nothing), else what refused it. known() gives what the store holds: the
+// content of a file that cannot be read, which is moved aside first (when aside allows it; else
+// nothing is written). Nothing is written that would not be read back. From the read to the rename
+// the lock beside the settings is held.
 std::optional<WriteFailure> writeChanges(const std::string& path,
                                          const std::map<std::string, std::optional<PlistValue>>& changes,
-                                         const PlistValue::Dict& known, Aside& aside) {
+                                         const std::function<PlistValue::Dict()>& known, Aside& aside) {
     // Nothing is made beside what is left alone, not even the lock.
     if (const Place place = inspect(path); place.kind == Place::Kind::leftAlone) {
         return WriteFailure{path, place.shownReason()};
@@ -264,31 +256,31 @@ std::optional<WriteFailure> writeChanges(const std::string& path,
     if (place.kind == Place::Kind::leftAlone) {
         return WriteFailure{path, place.shownReason()};
     }
-    std::optional<PlistValue::Dict> before;
-    if (place.kind == Place::Kind::file) {
-        before = readSettings(place.file);
-    }
-    PlistValue::Dict content;
-    if (before) {
-        content = *before;
-    } else if (place.kind == Place::Kind::file) {
-        content = known; // the file goes aside, and what this store holds stands in for it
-    }
-    for (const auto& [key, value] : changes) {
-        if (value) {
-            content.insert_or_assign(key, *value);
-        } else {
-            content.erase(key);
-        }
-    }
-    if (before && content == *before) {
-        return std::nullopt;
-    }
+    std::optional<PlistValue::Dict> before =
+        place.kind == Place::Kind::file ? readSettings(place.file) : std::optional<PlistValue::Dict>();
     if (place.kind == Place::Kind::file && !before && !aside.allowed) {
         aside.refused = true;
         return WriteFailure{path, L10n::t("无法作为设置读取，且本次运行已经移开过一份")};
     }
-    const std::optional<std::string> bytes = settingsBytes(content);
+    // Changed in place rather than copied: the settings may hold a great many values.
+    PlistValue::Dict content = before ? std::move(*before)
+                               : place.kind == Place::Kind::file
+                                   ? known() // the file goes aside, and what this store holds stands in for it
+                                   : PlistValue::Dict();
+    bool changed = !before;
+    for (const auto& [key, value] : changes) {
+        if (!value) {
+            changed = content.erase(key) > 0 || changed;
+        } else if (const auto it = content.find(key); it == content.end() || it->second != *value) {
+            content.insert_or_assign(key, *value);
+            changed = true;
+        }
+    }
+    if (!changed) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> bytes =
+        PropertyList::toBytesWithinReadLimits(PlistValue(std::move(content)), kMaxFileBytes);
     if (!bytes) {
         return WriteFailure{path, L10n::t("设置会超过能够读回的大小")};
     }
@@ -354,6 +346,7 @@ UserDefaults::UserDefaults(std::string filePath) : m_path(std::move(filePath)) {
 }
 
 void UserDefaults::setFilePath(std::string filePath) {
+    flush();
     std::lock_guard saving(m_saveMutex);
     std::lock_guard lock(m_mutex);
     m_path = std::move(filePath);
@@ -473,9 +466,53 @@ void UserDefaults::change(const std::string& key, std::optional<PlistValue> valu
         m_stored.erase(key);
     }
     m_pending.insert_or_assign(key, std::move(value));
-    const std::uint64_t generation = ++m_generation;
-    lock.unlock();
-    save(generation);
+    ++m_generation;
+    if (std::exchange(m_writing, true)) {
+        return; // the running write, or the one after it, takes this change along
+    }
+    // The writing thread reads and writes numbers (ClassicNumbersScope copies its thread's locale)
+    // and words the system's errors in the locale of the thread that made the change, copied on
+    // that thread: the C library sizes a copy of the process's locale before it takes the lock that
+    // setting the locale takes, so a copy made on one thread while another sets it overruns.
+    const locale_t locale = ::duplocale(::uselocale(static_cast<locale_t>(nullptr)));
+    try {
+        std::thread([this, locale] { writeWhileChanged(locale); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had (no memory, a thread limit reached): the change is written here.
+        if (locale != static_cast<locale_t>(nullptr)) {
+            ::freelocale(locale);
+        }
+        lock.unlock();
+        writeWhileChanged(static_cast<locale_t>(nullptr));
+    }
+}
+
+void UserDefaults::writeWhileChanged(locale_t locale) {
+    if (locale != static_cast<locale_t>(nullptr)) {
+        ::uselocale(locale);
+    }
+    std::unique_lock lock(m_mutex);
+    while (m_takenGeneration < m_generation) {
+        lock.unlock();
+        save();
+        lock.lock();
+    }
+    if (locale != static_cast<locale_t>(nullptr)) {
+        ::uselocale(LC_GLOBAL_LOCALE);
+        ::freelocale(locale);
+    }
+    m_writing = false;
+    m_written.notify_all();
+    // Nothing of the store is touched from here on: a waiting destructor may free it.
+}
+
+void UserDefaults::flush() {
+    std::unique_lock lock(m_mutex);
+    m_written.wait(lock, [this] { return !m_writing; });
+}
+
+UserDefaults::~UserDefaults() {
+    flush();
 }
 
 void UserDefaults::load() {
@@ -499,6 +536,7 @@ void UserDefaults::load() {
 }
 
 void UserDefaults::keepChangesInMemory() {
+    flush();
     std::lock_guard lock(m_saveMutex);
     m_inMemoryOnly = true;
 }
@@ -508,16 +546,15 @@ void UserDefaults::setWriteFailureHandler(WriteFailureHandler handler) {
     m_onWriteFailure = std::move(handler);
 }
 
-void UserDefaults::save(std::uint64_t generation) {
+void UserDefaults::save() {
     std::unique_lock saving(m_saveMutex);
-    if (generation <= m_savedGeneration || m_inMemoryOnly) {
-        return; // a later save has already taken this change along
-    }
     std::unique_lock lock(m_mutex);
+    m_takenGeneration = m_generation;
+    if (m_inMemoryOnly) {
+        return;
+    }
     const std::string path = m_path;
     Changes changes = std::exchange(m_pending, {});
-    const PlistValue::Dict known = m_stored;
-    m_savedGeneration = m_generation;
     lock.unlock();
     if (path.empty() || changes.empty()) {
         return;
@@ -525,6 +562,11 @@ void UserDefaults::save(std::uint64_t generation) {
     // A file that cannot be read is moved aside once a run: should one turn up there again, it is
     // left for the user rather than filling the folder with copies.
     Aside aside{m_movedAsideFrom != path};
+    // Copied only for a file that goes aside: the settings may hold a great many values.
+    const auto known = [this] {
+        std::lock_guard holding(m_mutex);
+        return m_stored;
+    };
     const std::optional<WriteFailure> failed = writeChanges(path, changes, known, aside);
     if (aside.moved) {
         m_movedAsideFrom = path;

@@ -2,8 +2,10 @@
 
 #include "platform/PropertyList.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <locale.h>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -12,9 +14,11 @@
 
 namespace qnt {
 
-// The user's settings: a property-list file, written atomically (temporary file + rename) on
-// every change, with registered defaults kept in memory only. Reads never touch the disk and
-// are safe from any thread. Nothing stored is lost:
+// The user's settings: a property-list file, written atomically (temporary file + rename) after
+// every change, with registered defaults kept in memory only. Reads never touch the disk and are
+// safe from any thread; a change returns at once and the file is written on a thread of the
+// store's own, one write at a time and in the order of the changes, each taking along every change
+// made until it starts. Nothing stored is lost:
 // - a value that cannot be read is left out and every other one kept; a stored value that a key's
 //   acceptance refuses reads as absent and stays in the file as it is;
 // - each write reads the file again and puts only the keys this store changed over what it holds
@@ -22,12 +26,14 @@ namespace qnt {
 //   an exclusive lock (flock on "<name>.lock" beside the settings path), so that two programs
 //   writing at once take turns;
 // - a regular file that cannot be read or parsed at all (or is larger than any property list the
-//   program reads, 1 MiB) is moved aside (beside the settings path, as "<name>.unreadable", then
-//   ".unreadable.2", ...; a link there is moved itself) before a write, one line on standard error
-//   saying so, and a write that cannot do that writes nothing; a run does so once, and leaves a
-//   file that cannot be read found there later as it is, writing nothing over it;
-// - what is written is read back: XML, or the binary form where the XML would exceed the limit,
-//   and nothing where that would too;
+//   program reads, 1 MiB, or holds what could not be written back within that) is moved aside
+//   (beside the settings path, as "<name>.unreadable", then ".unreadable.2", ...; a link there is
+//   moved itself) before a write, one line on standard error saying so, and a write that cannot do
+//   that writes nothing; a run does so once, and leaves a file that cannot be read found there
+//   later as it is, writing nothing over it;
+// - what is written is read back: XML, or the binary form where the XML would exceed the limit
+//   (each distinct value in it once, so that it takes time and room in proportion to what was
+//   read), and nothing where that would too;
 // - a link to a regular file is written through (the link stays, its target gets the content);
 // - the file keeps its mode, group and (where the process may give it away) owner; one with other
 //   names (hard links) is written in place under the lock, so that every name keeps showing it;
@@ -43,9 +49,14 @@ public:
     [[nodiscard]] static std::string standardFilePath();
 
     explicit UserDefaults(std::string filePath);
+    // Waits for the changes made so far to be written (see flush).
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
-    // Points the store at another file and reloads from it (tests use a temporary file).
-    // Registered defaults are kept.
+    // Points the store at another file and reloads from it (tests use a temporary file), once the
+    // changes made so far are written to the file they were made for. Registered defaults are
+    // kept.
     void setFilePath(std::string filePath);
     [[nodiscard]] std::string filePath() const;
 
@@ -74,14 +85,20 @@ public:
     // form of a setting through it); nothing when none is stored.
     [[nodiscard]] std::optional<PlistValue> storedObject(const std::string& key) const;
 
-    // Stores the value and writes the file; a null value removes the key (from the file too, when
-    // another program stored it there). A file that cannot be written leaves the change in memory
-    // for this run, and the next write tries it again.
+    // Stores the value and has the file written; a null value removes the key (from the file too,
+    // when another program stored it there). A file that cannot be written leaves the change in
+    // memory for this run, and the next write tries it again.
     void set(const std::string& key, PlistValue value);
     void remove(const std::string& key);
 
+    // Returns once every change made before the call has been written, or has failed and been
+    // reported. Blocks for the disk: not for the main thread of a window, nor for the failure
+    // handler, which would wait for itself.
+    void flush();
+
     // From now on changes stay in memory for this run and the file is never written (a run that
     // only shows the user's settings, such as an off-screen rendering, must not change them).
+    // Changes made before are written first.
     void keepChangesInMemory();
 
     // Why a change could not be written: the file or folder that refused it and the system's
@@ -91,8 +108,8 @@ public:
         std::string reason;
         bool operator==(const WriteFailure&) const = default;
     };
-    // Called on the writing thread, outside the store's locks, when a write fails after one that
-    // did not (or as the first): a folder that stays read-only is reported once, not at every
+    // Called on the store's writing thread, outside the store's locks, when a write fails after one
+    // that did not (or as the first): a folder that stays read-only is reported once, not at every
     // change. Replaces an earlier handler; an empty one reports nothing.
     using WriteFailureHandler = std::function<void(const WriteFailure&)>;
     void setWriteFailureHandler(WriteFailureHandler handler);
@@ -103,7 +120,9 @@ private:
 
     void load();
     void change(const std::string& key, std::optional<PlistValue> value);
-    void save(std::uint64_t generation);
+    // Writes until no change is left, in locale (none: the thread's own).
+    void writeWhileChanged(locale_t locale);
+    void save();
     [[nodiscard]] bool accepts(const std::string& key, const PlistValue& value) const;
 
     mutable std::mutex m_mutex;
@@ -112,11 +131,13 @@ private:
     Changes m_pending; // changes not yet in the file
     PlistValue::Dict m_registered;
     std::map<std::string, Acceptance> m_acceptance;
-    std::uint64_t m_generation = 0;
+    std::uint64_t m_generation = 0;      // counts the changes
+    std::uint64_t m_takenGeneration = 0; // the changes up to it are taken by a write
+    bool m_writing = false;              // the writing thread runs
+    std::condition_variable m_written;   // told when it ends; with m_mutex
 
     // Writes happen outside m_mutex so that readers never wait for the disk; this one orders them.
     std::mutex m_saveMutex;
-    std::uint64_t m_savedGeneration = 0;
     bool m_inMemoryOnly = false;          // guarded by m_saveMutex
     bool m_failing = false;               // the last write failed; guarded by m_saveMutex
     WriteFailureHandler m_onWriteFailure; // guarded by m_mutex

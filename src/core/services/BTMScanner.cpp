@@ -6,6 +6,7 @@
 #include "services/AdminAuthorizer.h"
 #include "services/InventoryText.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -269,14 +270,22 @@ template <typename OnRecord> void forEachRecord(std::string_view dump, const OnR
     close();
 }
 
+// Whether text lowered holds part (ASCII, lower case), told without a lowered copy of text, which
+// may be most of a dump: ASCII letters lower to ASCII letters, and the only other characters that
+// lower to any ASCII letter (the Kelvin sign to "k", and a capital I with a dot above to an "i"
+// followed by a combining dot) give none of the letter runs looked for here.
+bool holdsLowered(std::string_view text, std::string_view part) {
+    const auto lowerAscii = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                       [&](char a, char b) { return lowerAscii(a) == b; }) != text.end();
+}
+
 std::optional<bool> enabledState(const Record& record, std::string_view disposition) {
-    const std::string lower = UnicodeText::lowercased(disposition);
-    if (contains(lower, "enabled") || contains(lower, "allowed")) {
-        return !(contains(lower, "disabled") || contains(lower, "not allowed"));
+    if (holdsLowered(disposition, "enabled") || holdsLowered(disposition, "allowed")) {
+        return !(holdsLowered(disposition, "disabled") || holdsLowered(disposition, "not allowed"));
     }
     if (const std::string_view enabled = record.values[kEnabled]; !enabled.empty()) {
-        const std::string value = UnicodeText::lowercased(enabled);
-        return value == "1" || value == "true" || value == "yes";
+        return lowersTo(enabled, "1") || lowersTo(enabled, "true") || lowersTo(enabled, "yes");
     }
     return std::nullopt;
 }
@@ -335,13 +344,27 @@ private:
 
 // The name a record's item gets: its own, else the last component of its URL; empty when it has
 // neither, and it gives no item.
-std::string nameOf(const Record& record) {
-    std::string name(record.firstOf({kDisplayName, kName, kLabel}));
-    return name.empty() ? PathUtils::lastComponent(record.firstOf({kUrl, kCachedUrl, kPath})) : name;
+std::string_view nameOf(const Record& record) {
+    const std::string_view name = record.firstOf({kDisplayName, kName, kLabel});
+    return name.empty() ? PathUtils::lastComponentView(record.firstOf({kUrl, kCachedUrl, kPath})) : name;
+}
+
+// text cut to at most maxBytes bytes of whole characters (text is UTF-8), with "…" after it where
+// more followed.
+std::string cut(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) {
+        return std::string(text);
+    }
+    std::size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return std::string(text.substr(0, end)) + "…";
 }
 
 // Calls onItem(number, makeItem) for each record that gives an item, in order: number counts the
-// items from 0, and makeItem() builds the item, for a caller that needs it.
+// items from 0, and makeItem(maxTextBytes) builds the item, for a caller that needs it, each of its
+// texts cut to maxTextBytes (see cut).
 template <typename OnItem> void forEachItem(std::string_view dump, const OnItem& onItem) {
     if (!PathUtils::isValidUtf8(dump)) {
         return;
@@ -360,7 +383,7 @@ template <typename OnItem> void forEachItem(std::string_view dump, const OnItem&
             identifier = {};
         }
         const std::string_view url = record.firstOf({kUrl, kCachedUrl, kPath});
-        std::string name = nameOf(record);
+        const std::string_view name = nameOf(record);
         if (name.empty()) {
             return;
         }
@@ -371,16 +394,17 @@ template <typename OnItem> void forEachItem(std::string_view dump, const OnItem&
         if (!seen.insert(id, id.empty() ? std::optional<std::size_t>(number) : std::nullopt)) {
             return;
         }
-        onItem(itemNumber++, [&] {
+        onItem(itemNumber++, [&](std::size_t maxTextBytes) {
+            const std::string_view disposition = record.firstOf({kDisposition, kStatus, kState});
             BTMItem item;
-            item.id = id.empty() ? std::to_string(number) : std::string(id);
-            item.name = std::move(name);
-            item.developer = record.firstOf({kDeveloperName, kDeveloper, kTeamIdentifier});
-            item.type = record.firstOf({kType, kItemType, kKind});
-            item.identifier = identifier;
-            item.url = url;
-            item.disposition = record.firstOf({kDisposition, kStatus, kState});
-            item.enabled = enabledState(record, item.disposition);
+            item.id = id.empty() ? std::to_string(number) : cut(id, maxTextBytes);
+            item.name = cut(name, maxTextBytes);
+            item.developer = cut(record.firstOf({kDeveloperName, kDeveloper, kTeamIdentifier}), maxTextBytes);
+            item.type = cut(record.firstOf({kType, kItemType, kKind}), maxTextBytes);
+            item.identifier = cut(identifier, maxTextBytes);
+            item.url = cut(url, maxTextBytes);
+            item.disposition = cut(disposition, maxTextBytes);
+            item.enabled = enabledState(record, disposition);
             return item;
         });
     });
@@ -429,15 +453,15 @@ bool isRecordHeader(std::string_view line) {
 
 std::vector<BTMItem> parse(std::string_view dump) {
     std::vector<BTMItem> items;
-    forEachItem(dump, [&](std::size_t, const auto& makeItem) { items.push_back(makeItem()); });
+    forEachItem(dump, [&](std::size_t, const auto& makeItem) { items.push_back(makeItem(dump.size())); });
     return items;
 }
 
-DumpSummary summarize(std::string_view dump, std::size_t keep) {
+DumpSummary summarize(std::string_view dump, std::size_t keep, std::size_t maxTextBytes) {
     DumpSummary summary;
     forEachItem(dump, [&](std::size_t number, const auto& makeItem) {
         if (number < keep) {
-            summary.first.push_back(makeItem());
+            summary.first.push_back(makeItem(maxTextBytes));
         }
         ++summary.count;
     });

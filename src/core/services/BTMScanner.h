@@ -78,10 +78,12 @@ struct DumpSummary {
     std::size_t count = 0;
     std::vector<BTMItem> first;
 };
-// The same reading, keeping only the first keep items: beside the dump it holds the record being
-// read and 12 bytes for each record with a name, at most 1.4 times the dump's size (a record with
-// a name takes at least 9 bytes of it).
-[[nodiscard]] DumpSummary summarize(std::string_view dump, std::size_t keep);
+// The same reading, keeping only the first keep items, each of their texts cut to at most
+// maxTextBytes bytes of whole characters with "…" after it where more followed: beside the dump
+// it holds the record being read, 12 bytes for each record with a name, at most 1.4 times the
+// dump's size (a record with a name takes at least 9 bytes of it), and the kept items' texts,
+// however long the dump's texts are.
+[[nodiscard]] DumpSummary summarize(std::string_view dump, std::size_t keep, std::size_t maxTextBytes);
 
 // Whether one line (already trimmed of spaces and tabs) opens a record: "#1", "Item 1" or
 // "- item: 1", each optionally followed by ":", in any letter case.

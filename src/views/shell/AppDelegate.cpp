@@ -31,6 +31,8 @@ void printLine(const std::string& line) {
 
 AppDelegate::AppDelegate(AppState& state, ScreenshotOptions options, QObject* parent)
     : QObject(parent), m_state(state), m_options(std::move(options)), m_exit([](int status) {
+          // _Exit runs no destructor, the settings store's (which waits for its writes) included.
+          UserDefaults::standard().flush();
           std::fflush(nullptr);
           std::_Exit(status);
       }),

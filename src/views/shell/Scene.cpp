@@ -7,6 +7,7 @@
 #include "app/ScreenshotOptions.h"
 #include "app/UpdaterService.h"
 #include "l10n/L10n.h"
+#include "platform/UserDefaults.h"
 #include "views/controls/Widgets.h"
 #include "views/desktop/DesktopServices.h"
 #include "views/desktop/FolderPanel.h"
@@ -106,7 +107,11 @@ int exec(int& argc, char** argv) {
         QuitSignals::install([] { QuitRequest::askBySignal(AppState::shared()); });
     }
     scene.start();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The last changes are written while the application still stands: a write that fails reports
+    // to it.
+    UserDefaults::standard().flush();
+    return status;
 }
 
 } // namespace qnt::QNTarnivaleApp

@@ -82,6 +82,29 @@ inline std::string oneKeyOverAndOver(std::uint32_t count) {
     return binaryList({dict, std::string("\x5B") + "appLanguage", std::string("\x52") + "de"}, 1);
 }
 
+// Settings as a user may find them: a text size of 130, and under "many" an array of count
+// references, one byte each, to one value, whose bytes are value; padding bytes follow the objects,
+// which nothing refers to.
+inline std::string settingsWithWideArray(std::uint32_t count, const std::string& value, std::size_t padding = 0) {
+    std::string array = "\xAF\x12";
+    appendBigEndian(array, count, 4);
+    array += std::string(count, '\x05');
+    return binaryList({"\xD2\x01\x02\x03\x04",
+                       "\x59"
+                       "fontScale",
+                       "\x54"
+                       "many",
+                       "\x10\x82", array, value, dataObject(static_cast<std::uint32_t>(padding))},
+                      1);
+}
+
+// An ASCII string object of size copies of c.
+inline std::string asciiObject(std::uint32_t size, char c) {
+    std::string text = "\x5F\x12";
+    appendBigEndian(text, size, 4);
+    return text + std::string(size, c);
+}
+
 // Arrays nested depth deep, each holding the next, the last one empty.
 inline std::string nestedArrays(std::uint32_t depth) {
     std::vector<std::string> objects;

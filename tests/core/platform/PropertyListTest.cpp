@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace qnt {
@@ -134,6 +135,71 @@ TEST(PropertyListTest, AWideListIsReadWholeAndOneOfManyCopiesNot) {
     EXPECT_EQ(shared->asArray()->size(), 4u);
     EXPECT_EQ(shared->asArray()->front(), PlistValue(PlistValue::Data{std::string(400'000, '\0')}));
     EXPECT_FALSE(PropertyList::parse(test::wideArray(5000, test::dataObject(400'000))));
+}
+
+// The binary form has a width for each integer, count, reference and offset: each value reads
+// back as it was on either side of every step from one width to the next.
+TEST(PropertyListTest, TheBinaryFormKeepsEveryValue) {
+    const auto distinctIntegers = [](std::int64_t count) {
+        PlistValue::Array items;
+        for (std::int64_t i = 0; i < count; ++i) {
+            items.emplace_back(i);
+        }
+        return PlistValue(std::move(items));
+    };
+    const struct {
+        const char* what;
+        PlistValue value;
+    } rows[] = {
+        {"integers of every width",
+         PlistValue::Array{0, 255, 256, 65535, 65536, std::int64_t{4294967295}, std::int64_t{4294967296},
+                           std::numeric_limits<std::int64_t>::max(), -1, std::numeric_limits<std::int64_t>::min()}},
+        {"reals", PlistValue::Array{0.0, -2.5, 1e308, 4.9e-324}},
+        {"strings about the count of 15",
+         PlistValue::Array{"", "fourteen chars", "fifteen chars!!", "sixteen chars!!!"}},
+        {"text that is not ASCII",
+         PlistValue::Array{"é", "Répertoire 中文 with more than fifteen units", "😀 beyond the plane"}},
+        {"a NUL inside text", PlistValue::Array{std::string("a\0b", 3), std::string("\xC3\xA9\0", 3)}},
+        {"data", PlistValue::Array{PlistValue::Data{}, PlistValue::Data{std::string(15, '\x80')},
+                                   PlistValue::Data{std::string(300, '\0')}}},
+        {"offsets past 64 KiB", PlistValue::Array{std::string(70'000, 'a'), std::string(70'000, 'b'), true}},
+        {"references past 255 objects", distinctIntegers(300)},
+        {"references past 65,535 objects", distinctIntegers(70'000)},
+        {"a key that is also a value",
+         PlistValue::Dict{{"name", "name"}, {"schlüssel", PlistValue::Dict{{"name", PlistValue::Array{}}}}}},
+        {"empty containers in containers",
+         PlistValue::Array{PlistValue::Array{}, PlistValue::Dict{}, PlistValue::Array{PlistValue::Array{}}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(PropertyList::parse(PropertyList::toBinary(row.value)), row.value);
+    }
+}
+
+// A list that refers to one value over and over is written about as small as it was read, and as
+// fast: a writer that makes a container of each reference and compares it with every other takes
+// a square of their number, and writes seven bytes each.
+TEST(PropertyListTest, EqualValuesAreWrittenOnce) {
+    constexpr std::size_t kCount = 200'000;
+    const struct {
+        const char* what;
+        PlistValue item;
+    } rows[] = {
+        {"one empty dictionary", PlistValue::Dict{}},
+        {"one empty array", PlistValue::Array{}},
+        {"one string", "x"},
+        {"one integer", 7},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const PlistValue wide(PlistValue::Dict{{"fontScale", 130}, {"many", PlistValue::Array(kCount, row.item)}});
+        const std::string binary = PropertyList::toBinary(wide);
+        EXPECT_LT(binary.size(), kCount + 200) << "one byte a reference";
+        EXPECT_EQ(PropertyList::parse(binary), wide);
+        const auto bytes = PropertyList::toBytesWithinReadLimits(wide);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(PropertyList::parse(*bytes), wide);
+    }
 }
 
 TEST(PropertyListTest, ByteOrderMarkBeforeXmlIsSkipped) {

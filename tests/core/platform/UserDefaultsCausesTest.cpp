@@ -70,6 +70,7 @@ TEST(UserDefaultsCausesTest, ACauseIsSaidInTheProgramsLanguage) {
             defaults.setWriteFailureHandler(
                 [&](const UserDefaults::WriteFailure& f) { reports.push_back(f.path + ": " + f.reason); });
             defaults.set("value", row.value);
+            defaults.flush();
             EXPECT_EQ(reports, std::vector<std::string>{row.refused + ": " + row.reasons.at(code)});
         }
     }

@@ -1,4 +1,5 @@
 #include "platform/UserDefaults.h"
+#include "platform/FileDescriptor.h"
 #include "platform/PathUtils.h"
 
 #include "BinaryListBytes.h"
@@ -6,16 +7,21 @@
 #include "PeakMemory.h"
 #include "TestSupport.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -45,6 +51,7 @@ TEST(UserDefaultsTest, StoredValuesSurviveAReload) {
 
     reloaded.remove("appLanguage");
     reloaded.set("fontScale", PlistValue()); // a null value removes too
+    reloaded.flush();
     UserDefaults again(path);
     EXPECT_FALSE(again.string("appLanguage"));
     EXPECT_FALSE(again.hasStoredValue("fontScale"));
@@ -66,6 +73,7 @@ TEST(UserDefaultsTest, RegisteredDefaultsAreNeverWritten) {
     EXPECT_EQ(defaults.doubleValue("fontScale"), 115.0); // the registration shows again
 
     defaults.set("other", "x");
+    defaults.flush();
     auto file = PropertyList::readFile(path);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->find("fontScale"), nullptr);
@@ -120,6 +128,7 @@ TEST(UserDefaultsTest, UnreadableOrForeignFilesStartEmpty) {
         UserDefaults defaults(dir / "d.plist");
         EXPECT_FALSE(defaults.object("a"));
         defaults.set("k", "v"); // and can still be written over
+        defaults.flush();
         EXPECT_EQ(UserDefaults(dir / "d.plist").string("k"), "v");
     }
 }
@@ -188,6 +197,7 @@ TEST(UserDefaultsTest, NothingReadableIsLostByTheNextWrite) {
         test::writeFile(path, settingsFile(row.extra));
         UserDefaults defaults(path);
         defaults.set("added", 1);
+        defaults.flush();
         const auto written = PropertyList::readFile(path);
         ASSERT_TRUE(written && written->asDict());
         for (const auto& [key, value] : userSettings()) {
@@ -239,6 +249,10 @@ TEST(UserDefaultsTest, AFileThatCannotBeReadIsKeptAsideBeforeAnyWrite) {
          settingsFile("<key>many</key><array>" + repeated("<true/>", 2'380'000) + "</array>")},
         // 15 MB that the library would make 15 million values of.
         {"binary of 7.5 million entries", test::oneKeyOverAndOver(7'500'000)},
+        // 70 KB standing for 21 copies of one 50 KB text: as XML over the limit, and as binary
+        // too little beside the text it stands for, so every change would fail.
+        {"binary that could be read but not written back",
+         test::settingsWithWideArray(21, test::asciiObject(50'000, 'x'), 20'000)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -263,7 +277,7 @@ TEST(UserDefaultsTest, AFileThatCannotBeReadIsKeptAsideBeforeAnyWrite) {
             ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
             seen = test::runUnprivileged([&] {
                 UserDefaults defaults(path);
-                const bool empty = !defaults.object("appLanguage");
+                const bool empty = !defaults.object("fontScale");
                 defaults.set("added", 1);
                 return std::string(empty ? "empty" : "read");
             });
@@ -271,12 +285,13 @@ TEST(UserDefaultsTest, AFileThatCannotBeReadIsKeptAsideBeforeAnyWrite) {
         } else {
             const test::PeakMemory peak;
             UserDefaults defaults(path);
-            seen = defaults.object("appLanguage") ? "read" : "empty";
+            seen = defaults.object("fontScale") ? "read" : "empty";
             if (peak.available()) {
                 EXPECT_LT(peak.growthMB(), 16) << "looked at no more than a small settings file";
             }
             defaults.set("added", 1);
             defaults.set("added", 2); // only the first write moves anything
+            defaults.flush();
             EXPECT_EQ(defaults.integer("added"), 2) << "kept in memory either way";
         }
         EXPECT_EQ(seen, "empty");
@@ -299,27 +314,45 @@ TEST(UserDefaultsTest, AFileThatCannotBeReadIsKeptAsideBeforeAnyWrite) {
 }
 
 // Written back indented, a compact XML file near the read limit would outgrow it and go aside on
-// the next write: the binary form is written then, and read back whole. What neither form would
-// bring back is not written; the change lasts for the run, and the file stays as it was.
+// the next write: the binary form is written then, and read back whole. A binary file that refers
+// to one value over and over is written back as small as it was. What neither form would bring
+// back is not written; the change lasts for the run, and the file stays as it was.
 TEST(UserDefaultsTest, WhatIsWrittenIsReadBack) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        PlistValue::Array many;
+        std::size_t largest; // the size the file may have when written
+    } rows[] = {
+        {"compact XML that indented outgrows the limit",
+         settingsFile("<key>many</key><array>" + repeated("<true/>", 140'000) + "</array>"),
+         PlistValue::Array(140'000, true), PropertyList::kMaxFileBytes},
+        {"300,000 references to one empty dictionary", test::settingsWithWideArray(300'000, "\xD0"),
+         PlistValue::Array(300'000, PlistValue::Dict{}), 300'200},
+    };
+    ASSERT_GT(PropertyList::toXml(*PropertyList::parse(rows[0].bytes)).size(), PropertyList::kMaxFileBytes);
     test::TempDir dir;
     const std::string path = dir / "defaults.plist";
-    const std::string compact = settingsFile("<key>many</key><array>" + repeated("<true/>", 140'000) + "</array>");
-    ASSERT_LT(compact.size(), PropertyList::kMaxFileBytes);
-    ASSERT_GT(PropertyList::toXml(*PropertyList::parse(compact)).size(), PropertyList::kMaxFileBytes);
-    test::writeFile(path, compact);
-    UserDefaults defaults(path);
-    ASSERT_TRUE(defaults.hasStoredValue("many"));
-    defaults.set("added", 1);
-    const std::string written = readAll(path);
-    EXPECT_LE(written.size(), PropertyList::kMaxFileBytes);
-    UserDefaults again(path);
-    EXPECT_EQ(again.array("many"), PlistValue::Array(140'000, true));
-    EXPECT_EQ(again.string("appLanguage"), "de");
-    EXPECT_EQ(again.integer("added"), 1);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_LT(row.bytes.size(), PropertyList::kMaxFileBytes);
+        test::writeFile(path, row.bytes);
+        UserDefaults defaults(path);
+        ASSERT_TRUE(defaults.hasStoredValue("many"));
+        defaults.set("added", 1);
+        defaults.flush();
+        EXPECT_LE(readAll(path).size(), row.largest);
+        const UserDefaults again(path);
+        EXPECT_EQ(again.array("many"), row.many);
+        EXPECT_EQ(again.integer("added"), 1);
+        EXPECT_FALSE(std::filesystem::exists(path + ".unreadable"));
+    }
 
+    const std::string written = readAll(path);
+    UserDefaults again(path);
     const PlistValue huge(PlistValue::Data{std::string(2 * PropertyList::kMaxFileBytes, 'x')});
     again.set("huge", huge);
+    again.flush();
     EXPECT_EQ(again.object("huge"), huge);
     EXPECT_EQ(readAll(path), written);
     EXPECT_FALSE(std::filesystem::exists(path + ".unreadable"));
@@ -334,16 +367,19 @@ TEST(UserDefaultsTest, ARunMovesAFileAsideOnce) {
     test::writeFile(path, "first garbage");
     UserDefaults defaults(path);
     defaults.set("a", 1);
+    defaults.flush();
     EXPECT_EQ(readAll(path + ".unreadable"), "first garbage");
     test::writeFile(path, "second garbage");
     defaults.set("a", 2);
     defaults.set("b", 1);
+    defaults.flush();
     EXPECT_EQ(readAll(path), "second garbage");
     EXPECT_FALSE(std::filesystem::exists(path + ".unreadable.2"));
     EXPECT_EQ(defaults.integer("a"), 2);
 
     std::filesystem::remove(path);
     defaults.set("c", 1);
+    defaults.flush();
     UserDefaults again(path);
     EXPECT_EQ(again.integer("a"), 2);
     EXPECT_EQ(again.integer("b"), 1);
@@ -377,6 +413,7 @@ TEST(UserDefaultsTest, ASettingsFileThatIsALinkIsWrittenThroughIt) {
         ASSERT_EQ(::symlink(row.target.c_str(), (dir / row.link).c_str()), 0);
         UserDefaults defaults(dir / row.link);
         defaults.set("added", 1);
+        defaults.flush();
         struct stat st {};
         ASSERT_EQ(::lstat((dir / row.link).c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -395,6 +432,7 @@ TEST(UserDefaultsTest, ASettingsFileThatIsALinkIsWrittenThroughIt) {
     for (const char* name : {"loop-a", "nowhere"}) {
         UserDefaults leftAlone(dir / name);
         leftAlone.set("added", 1);
+        leftAlone.flush();
         EXPECT_EQ(leftAlone.integer("added"), 1) << name;
         EXPECT_EQ(std::filesystem::symlink_status(dir / name).type(), std::filesystem::file_type::symlink) << name;
     }
@@ -410,9 +448,14 @@ TEST(UserDefaultsTest, EachStoreWritesOnlyTheKeysItChanged) {
     test::writeFile(path, PropertyList::toXml(PlistValue(userSettings())));
     UserDefaults first(path);
     UserDefaults second(path);
+    const auto stored = [&](const std::string& key) {
+        first.flush();
+        second.flush();
+        return UserDefaults(path).storedObject(key);
+    };
     first.set("fontScale", 140);
+    first.flush();
     second.set("minFileSizeMB", 4.0);
-    const auto stored = [&path](const std::string& key) { return UserDefaults(path).storedObject(key); };
     EXPECT_EQ(stored("fontScale"), PlistValue(140)) << "the second store's stale value is not written back";
     EXPECT_EQ(stored("minFileSizeMB"), PlistValue(4.0));
     EXPECT_EQ(stored("appLanguage"), PlistValue("de"));
@@ -425,6 +468,7 @@ TEST(UserDefaultsTest, EachStoreWritesOnlyTheKeysItChanged) {
     // A key the first store never held, stored by the second since: its removal still reaches
     // the file.
     second.set("other", "x");
+    second.flush();
     first.remove("other");
     EXPECT_FALSE(stored("other"));
     EXPECT_EQ(stored("minFileSizeMB"), PlistValue(4.0));
@@ -452,6 +496,7 @@ TEST(UserDefaultsTest, TwoProgramsSettingTheirOwnKeysKeepEveryValue) {
             for (int i = 1; i <= kWrites; ++i) {
                 store.set(key + std::to_string(i), i);
             }
+            store.flush(); // _exit leaves the store as it is
             ::_exit(0);
         }
         ASSERT_GT(pid, 0);
@@ -542,11 +587,55 @@ TEST(UserDefaultsTest, WritesLeaveNoTemporaryFilesAndArePrivate) {
     for (int i = 0; i < 20; ++i) {
         defaults.set("n", i);
     }
+    defaults.flush();
     EXPECT_EQ(test::entriesOf(dir.path()), (std::vector<std::string>{"d.plist", "d.plist.lock"}));
     struct stat st {};
     ASSERT_EQ(stat((dir / "d.plist").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);
     EXPECT_EQ(UserDefaults(dir / "d.plist").integer("n"), 19);
+}
+
+// A change returns while the file is out of reach (another program holds its lock for a long write,
+// a slow disk): the store holds it and writes it later, after the changes before it.
+TEST(UserDefaultsTest, AChangeNeverWaitsForTheFile) {
+    test::TempDir dir;
+    const std::string path = dir / "d.plist";
+    UserDefaults defaults(path);
+    defaults.set("n", 0);
+    defaults.flush();
+    FileDescriptor held(::open((path + ".lock").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(held.valid());
+    ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+    auto changes = std::async(std::launch::async, [&defaults] {
+        for (int i = 1; i <= 100; ++i) {
+            defaults.set("n", i);
+        }
+    });
+    EXPECT_EQ(changes.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the changes waited for the lock";
+    ASSERT_EQ(::flock(held.get(), LOCK_UN), 0);
+    changes.wait();
+    EXPECT_EQ(defaults.integer("n"), 100);
+    defaults.flush();
+    EXPECT_EQ(UserDefaults(path).integer("n"), 100);
+}
+
+// The process's locale is set on the main thread (the toolkit sets it as it starts) while the
+// store writes on its own thread: the writes go on in the locale of the changes, whole, and
+// nothing else is harmed.
+TEST(UserDefaultsTest, WritesGoOnWhileTheProcessLocaleIsSet) {
+    test::TempDir dir;
+    UserDefaults defaults(dir / "d.plist");
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    for (int i = 0; i < 500; ++i) {
+        defaults.set("real", 0.5 + i);
+        for (int j = 0; j < 50; ++j) {
+            std::setlocale(LC_ALL, j % 2 == 0 ? "C.UTF-8" : "C");
+        }
+    }
+    std::setlocale(LC_ALL, previous.c_str());
+    defaults.flush();
+    EXPECT_EQ(UserDefaults(dir / "d.plist").doubleValue("real"), 499.5);
 }
 
 TEST(UserDefaultsTest, ConcurrentReadsAndWritesEndWithTheLastValue) {
@@ -564,6 +653,7 @@ TEST(UserDefaultsTest, ConcurrentReadsAndWritesEndWithTheLastValue) {
     for (auto& thread : threads) {
         thread.join();
     }
+    defaults.flush();
     UserDefaults reloaded(dir / "d.plist");
     for (int t = 0; t < 4; ++t) {
         EXPECT_EQ(reloaded.integer("key" + std::to_string(t)), 49);
@@ -585,6 +675,7 @@ TEST(UserDefaultsTest, StandardStoreFollowsXdgConfigHome) {
     test::FreshDefaults fresh;
     EXPECT_EQ(UserDefaults::standard().filePath(), fresh.filePath());
     UserDefaults::standard().set("probe", 1);
+    UserDefaults::standard().flush();
     EXPECT_TRUE(PropertyList::readFile(fresh.filePath()));
 }
 
@@ -649,14 +740,17 @@ TEST(UserDefaultsTest, AWriteThatFailsIsReportedOnceWithItsCause) {
             row.block();
             defaults.set("a", 1);
             defaults.set("b", 2);
+            defaults.flush();
             note("blocked");
             row.unblock();
             defaults.set("c", 3);
+            defaults.flush();
             const UserDefaults written(path);
             text +=
                 "written: " + std::to_string(written.integer("a") + written.integer("b") + written.integer("c")) + "\n";
             row.block();
             defaults.set("d", 4);
+            defaults.flush();
             note("blocked again");
             row.unblock();
             return text;

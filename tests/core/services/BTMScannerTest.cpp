@@ -262,7 +262,7 @@ TEST(BTMScannerParse, AnIdMetAgainAfterThousandsOfRecordsIsDropped) {
         ids.push_back(parsed.id);
     }
     EXPECT_EQ(ids, expectedIds);
-    const BTMScanner::DumpSummary summary = BTMScanner::summarize(dump, 3);
+    const BTMScanner::DumpSummary summary = BTMScanner::summarize(dump, 3, dump.size());
     EXPECT_EQ(summary.count, items.size());
     EXPECT_EQ(summary.first, std::vector<BTMItem>(items.begin(), items.begin() + 3));
 }

@@ -89,8 +89,11 @@ protected:
     SettingsViewTest() { L10n::setOverrideCode("zh-Hans"); }
     ~SettingsViewTest() override { L10n::setOverrideCode(std::nullopt); }
 
-    // What another process would read from the settings file now.
-    [[nodiscard]] UserDefaults storedSettings() const { return UserDefaults(UserDefaults::standard().filePath()); }
+    // What another process would read from the settings file once the changes so far are written.
+    [[nodiscard]] UserDefaults storedSettings() const {
+        UserDefaults::standard().flush();
+        return UserDefaults(UserDefaults::standard().filePath());
+    }
 
     test::FreshDefaults defaults;
     test::TempDir config{"qnt-config-"};
