@@ -238,8 +238,11 @@ DuplicateGroupCard::FileTexts DuplicateGroupCard::fileTexts(const QRectF& row, c
     const QFontMetricsF nameMetrics(m_metrics.name);
     const QFontMetricsF folderMetrics(m_metrics.folder);
     const double room = std::max(0.0, right - badgeRoom - x);
-    const double nameNatural = nameMetrics.horizontalAdvance(name) + 1;
-    const double folderNatural = folderMetrics.horizontalAdvance(folder) + 1;
+    // No line is wider than the row, so a name or a folder is measured only that far: a folder
+    // thousands of levels deep would take a while on every paint.
+    const double widest = std::max(0.0, right - x) + 1;
+    const double nameNatural = widthUpTo(nameMetrics, name, widest) + 1;
+    const double folderNatural = widthUpTo(folderMetrics, folder, widest) + 1;
     const double top = inner.center().y() - (m_metrics.nameLine + 1 + m_metrics.folderLine) / 2;
     // Why the deletion would refuse the file, on the name's line at its end before the date: the
     // name is mostly short (copies share it), and the folder keeps the line below. The words are
