@@ -45,9 +45,19 @@ void ToastView::setText(const QString& text) {
     update();
 }
 
+const QStringList& ToastView::lines() const {
+    const QFont font = textFont();
+    if (m_lines.isEmpty() || m_linesOf != m_text || m_linesFont != font) {
+        m_linesOf = m_text;
+        m_linesFont = font;
+        m_lines = textLines(m_text);
+    }
+    return m_lines;
+}
+
 QSizeF ToastView::capsuleSize() const {
     const QFontMetricsF metrics(textFont());
-    const QStringList lines = textLines(m_text);
+    const QStringList& lines = this->lines();
     double widest = 0;
     for (const QString& line : lines) {
         // The spaces a line ends in, where it breaks, take no room.
@@ -93,7 +103,7 @@ void ToastView::paintEvent(QPaintEvent*) {
     painter.setFont(textFont());
     painter.setPen(Theme::label());
     const QRectF textRect = content.adjusted(iconW + kSpacing, 0, 0, 0);
-    const QStringList lines = textLines(m_text);
+    const QStringList& lines = this->lines();
     double top = textRect.top() + (textRect.height() - linesHeight(metrics, lines.size())) / 2;
     for (const QString& line : lines) {
         painter.drawText(QRectF(textRect.left(), top, textRect.width(), metrics.height()),

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 namespace qnt {
@@ -25,7 +27,13 @@ protected:
 private:
     [[nodiscard]] QSizeF capsuleSize() const;
     [[nodiscard]] QRectF capsuleRect() const;
+    // The text's lines, set again only when the text or its font changes: the notice is sized and
+    // drawn for every frame it fades in and out in.
+    [[nodiscard]] const QStringList& lines() const;
     QString m_text;
+    mutable QString m_linesOf;
+    mutable QFont m_linesFont;
+    mutable QStringList m_lines;
 };
 
 } // namespace qnt
