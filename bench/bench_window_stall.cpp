@@ -5,12 +5,13 @@
 // empty files in a folder of the temporary folder, with the sizes of large files in the tree, and
 // removed at the end), while the duplicates page and the large-files page tick everything and move
 // it to a Trash of their own: the press of "Move to Trash" until its confirmation shows its
-// figures, the confirmation until the deletion runs, and the deletion's end. A timer on
+// figures, the confirmation until the deletion runs, the moves, and the deletion's end from its
+// last file on (the deleting thread waits there until the bench begins to count). A timer on
 // the main thread ticks every 5 ms; the longest gap between two ticks is the longest the window
 // did not answer. Below 100 ms a user takes the window as answering at once. Beside it stands the
 // longest the main thread itself worked between two ticks: on a busy machine a gap holds time the
 // system gave to other programs (and to the scan's own threads), which no change of the window's
-// work shortens.
+// work shortens; and all the main thread worked for the step, less what the ticks cost it idle.
 //
 //   bench_window_stall [FOLDER]
 //
