@@ -2,6 +2,7 @@
 
 #include "app/AppSection.h"
 #include "app/AppServices.h"
+#include "app/AppStateTypes.h"
 #include "app/ToastMessage.h"
 #include "engine/DiskScanner.h"
 #include "engine/DuplicateFinder.h"
@@ -9,6 +10,7 @@
 #include "l10n/L10n.h"
 #include "model/DuplicateResults.h"
 #include "model/FileNode.h"
+#include "model/FileNodeHardLinks.h"
 #include "platform/PropertyList.h"
 
 #include <QObject>
@@ -17,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,14 +51,7 @@ class AppState final : public QObject {
 public:
     using Section = AppSection;
 
-    // A folder the overview offers for one-click authorisation. Identity is the path.
-    struct RecommendedDirectory {
-        std::string name;     // translation key of the row title
-        std::string path;     // absolute path
-        std::string subtitle; // translation key of the row description
-        std::string icon;     // symbol name
-        bool operator==(const RecommendedDirectory&) const = default;
-    };
+    using RecommendedDirectory = state::RecommendedDirectory;
 
     // Walkers of the published tree on other threads (duplicate search, large-file list) hold this
     // shared while they read children lists (the duplicate finder takes it itself when handed
@@ -236,12 +232,7 @@ public:
     void scanSystemData(bool force);
 
     // Extensions and background items.
-    // How a read of the Background Task Management records ended: the records, or the reader's
-    // message in the interface language (then no records).
-    struct BTMReadOutcome {
-        std::vector<BTMItem> items;
-        std::optional<std::string> error;
-    };
+    using BTMReadOutcome = state::BTMReadOutcome;
     // Reads the inventory of extensions and background items on the screens' pool (every call
     // reads anew) and hands it to done on the main thread, unless receiver is gone by then. The
     // state itself does not change.
@@ -255,6 +246,10 @@ public:
     // The node of the current tree at an absolute path (empty components ignored); null when there
     // is no tree or the path is not in it.
     [[nodiscard]] FileNode::Ptr findNode(const std::string& path) const;
+    // Where the tree now shows an item that the last deletion moved from path into the Trash: its
+    // node under each name the tree reaches it by (a Trash folder inside the scanned folder, or
+    // one a mount shows there). Empty when the tree shows it nowhere.
+    [[nodiscard]] std::vector<FileNode::Ptr> trashedInTree(const std::string& path) const;
     // Lets the user pick a folder in the store's panel; a chosen folder updates the count, redraws
     // everything and shows "已授权：<name>" (also when it was already authorised).
     void addAuthorizedDirectory();
@@ -347,10 +342,7 @@ public:
     // mount shows them at, the Trash's own folders included), each path once, and the bytes their
     // deletion frees: blocks another name keeps are not freed, and, for a move to the Trash, names
     // already in the Trash go when it is emptied.
-    struct DeletionPromise {
-        std::size_t files = 0;
-        std::int64_t bytes = 0;
-    };
+    using DeletionPromise = state::DeletionPromise;
     [[nodiscard]] DeletionPromise deletionPromise(const std::vector<FileNode::Ptr>& nodes, bool permanent) const;
     // The same, the places judged by refusal (nodes just judged need not be judged again).
     [[nodiscard]] DeletionPromise deletionPromise(const std::vector<FileNode::Ptr>& nodes, bool permanent,
@@ -427,6 +419,7 @@ signals:
     void treeChanged();
 
 private:
+    using DeletionRun = state::DeletionRun;
     // Setters of the properties that only the operations change.
     void setIsScanning(bool value);
     void setProgress(ScanProgress value);
@@ -483,49 +476,27 @@ private:
     void forgetUnreadableFolders(std::int64_t count);
     // The folders of the subtree whose content could not be read, as the scan counted them.
     [[nodiscard]] static std::int64_t unreadableFoldersIn(const FileNode& top);
-    // The Trash folders the outcomes' moves put items into ("<trash>/files/<name>": the Trash
-    // folder holds the record in "info" beside it too).
-    [[nodiscard]] static std::set<std::string> trashFoldersOf(const std::vector<DeletionOutcome>& outcomes);
-    // After moves to the Trash: each Trash folder the moves used (made, or already there) is put in
-    // the tree as the disk now holds it, under every name the tree reaches it by (its own path, a
-    // bind mount showing it inside the scanned folder), so that sizes, counts and the unreadable
-    // folders it holds stay what a rescan would find.
-    void remeasureTrashFolders(const std::set<std::string>& trashFolders);
-    // After a deletion of items named by path (a System Data location's items, an application's
-    // leftovers) that the tree may show too: what went leaves the tree, a folder deleted in part is
-    // measured again, and the Trash folders the moves used are taken in, as after a deletion from
-    // the analysis page.
-    void followPathDeletionsInTree(const std::vector<DeletionOutcome>& outcomes, bool permanent);
-    // The rest of that on the main thread, given every name under which the tree reaches those
-    // folders: what a move made where the tree shows nothing (the home trash and the folders above
-    // it, a mount's own Trash) is scanned and taken in whole; a Trash folder the tree shows takes
-    // in the folders and large files the moves put there, then is measured again.
-    void takeInTrashFolders(const std::vector<std::string>& names);
-    // Takes each (folder, node) found on the disk into the tree, unless the folder left the tree
-    // or shows that name already; the banner counts the unreadable folders they hold. Whether any
-    // was taken in.
-    bool adoptIntoTree(const std::vector<std::pair<FileNode::Ptr, FileNode::Ptr>>& found);
-    // Measures a folder of the tree again (after a deletion that removed only part of it) and
-    // puts what is left in its place: its gone nodes leave, the totals of the rest and of its
-    // ancestors follow the disk.
+    // After a deletion run, whatever page it came from, the tree follows what it did on the disk,
+    // so that it stays what a scan of its folder would find: what went leaves it under every name
+    // the tree holds of it (a bound folder shows a place twice; a mount point that showed it is
+    // measured again), a file it holds no node for (folded into its folder) leaves its folder's
+    // counts, a folder removed in part is measured again under every name, and what the moves put
+    // into a Trash folder the tree reaches (and the Trash folders a move made, also one that
+    // failed) is taken in. The run's own gone nodes are detached already (byNode: they are the
+    // nodes of the paths asked for).
+    void followInTree(const DeletionRun& run, FileNode::Removal how);
+    // Measures a folder of the tree again (after a deletion that removed only part of it, or a
+    // file it shows no node for) and puts what is left in its place: its gone nodes leave, the
+    // totals of the rest and of its ancestors follow the disk. One measure runs at a time, in the
+    // order asked for (measureNext starts the next one).
     void remeasureNode(const FileNode::Ptr& folder);
-    void applyShownSizes(const std::vector<FileNode::Ptr>& folders, const std::vector<FileNode::Ptr>& files,
-                         const ShownSizes& sizes);
+    void measureNext();
+    void applyShownSizes(const state::Remeasure& measure, const ShownSizes& sizes);
+    // Where mounts show a place twice inside the tree (mountsShowTwice): a file that lost names
+    // to a removal for good and kept one link, seen under two names, is counted under each.
+    void followSingleLinks();
     // Whether the node lies in the tree held by rootNode.
     [[nodiscard]] bool belongsToCurrentTree(const FileNode::Ptr& node) const;
-    struct DeletionRun {
-        std::vector<DeletionOutcome> outcomes; // one per path, in order
-        // When asked for: what deleting the paths frees, measured before deleting (a file they
-        // share counts once, one that another name keeps not at all).
-        std::int64_t measuredBytes = 0;
-        // Nodes of the tree whose items went, in order: detached on the main thread before the run
-        // is applied, a slice at a time, so that the window answers whatever their number.
-        std::vector<FileNode::Ptr> gone;
-        // Filled as they are detached: the blocks other names of their files keep (not freed).
-        std::int64_t keptByOtherNames = 0;
-        // Where moves to the Trash put the run's items: each Trash folder (not "files" in it).
-        std::set<std::string> trashFolders;
-    };
     using ApplyDeletion = std::function<void(AppState&, const DeletionRun&)>;
     // Sets isDeleting and deletes in the background (measuring the paths first when asked); on the
     // main thread clears isDeleting and hands over one outcome per path (failed ones for whatever
@@ -544,13 +515,7 @@ private:
     // event loop running between them, then calls then.
     void detachGone(std::shared_ptr<DeletionRun> run, std::size_t from, FileNode::Removal how,
                     std::function<void()> then);
-    // What a look on the deleting thread finds before the first file goes (it reads the disk): the
-    // files it holds back, each a failed outcome with its reason, and what must still hold right
-    // before each other one goes, by its path in the tree (its refusal then, or nothing).
-    struct FilesChecked {
-        std::vector<DeletionOutcome> refused;
-        std::unordered_map<std::string, std::function<std::optional<std::string>()>> beforeActing;
-    };
+    using FilesChecked = state::FilesChecked;
     using FilesCheck = std::function<FilesChecked()>;
     // deleteFileNodes and deleteDuplicatePlan: each node, with the content it must still have
     // (contents: one per node, or none for none). The nodes are sorted out, their paths built and
@@ -559,12 +524,7 @@ private:
     void deleteFiles(std::vector<FileNode::Ptr> nodes, std::vector<FileStamp> contents, bool permanent,
                      DeletionCompletion completion, std::vector<DeletionOutcome> refused, FilesCheck check = {});
 
-    // A scan asked for while a deletion ran, waiting for it to end.
-    struct WaitingScan {
-        std::string path;
-        std::int64_t generation = 0;
-        ScanCancellation::Ptr token;
-    };
+    using WaitingScan = state::WaitingScan;
     // Walks the folder in the background for the scan run of this generation.
     void walkFolder(const std::string& path, std::int64_t generation, const ScanCancellation::Ptr& token);
     // Starts the waiting scan once no deletion runs, or ends it as cancelled when its token was
@@ -620,15 +580,8 @@ private:
     std::shared_ptr<TreeGuard> m_treeGuard = std::make_shared<TreeGuard>();
     // Counts the changes of the tree in place, so that a deletion announces treeChanged() once.
     std::uint64_t m_treeEdits = 0;
-    // The protection shown for an item whose path the kernel cannot take in one call.
-    struct ShownVerdict {
-        std::weak_ptr<FileNode> node;
-        std::optional<PlaceVerdict> verdict;
-        bool judging = false;
-        // Arrived and not yet asked for: the page rebuilt for it takes it without judging again.
-        bool fresh = false;
-        std::uint64_t arrivals = 0;
-    };
+    state::TreeFollowing m_following;
+    using ShownVerdict = state::ShownVerdict;
     ShownVerdict m_shownVerdict;
     // The judgement of path as protection() makes it (the scan root aside).
     [[nodiscard]] PlaceVerdict protectionAt(const std::string& path) const;

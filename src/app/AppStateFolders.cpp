@@ -10,46 +10,8 @@
 namespace qnt {
 
 FileNode::Ptr AppState::findNode(const std::string& path) const {
-    if (!m_rootNode) {
-        return nullptr;
-    }
-    const std::string rootPath = m_rootNode->path();
-    if (path == rootPath) {
-        return m_rootNode;
-    }
-    std::string_view rest;
-    if (rootPath == "/") {
-        if (path.empty() || path.front() != '/') {
-            return nullptr;
-        }
-        rest = std::string_view(path).substr(1);
-    } else if (path.size() > rootPath.size() && path.compare(0, rootPath.size(), rootPath) == 0 &&
-               path[rootPath.size()] == '/') {
-        rest = std::string_view(path).substr(rootPath.size() + 1);
-    } else {
-        return nullptr;
-    }
-    FileNode::Ptr node = m_rootNode;
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view part = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (part.empty()) {
-            continue;
-        }
-        FileNode::Ptr next;
-        for (const auto& child : node->children) {
-            if (child->name == part) {
-                next = child;
-                break;
-            }
-        }
-        if (!next) {
-            return nullptr;
-        }
-        node = next;
-    }
-    return node;
+    const std::optional<TreeFollow::Reach> reached = TreeFollow::reach(m_rootNode, path);
+    return reached && reached->missing.empty() ? reached->node : nullptr;
 }
 
 void AppState::announceAuthorized(const std::string& folder) {

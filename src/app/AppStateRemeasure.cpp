@@ -1,21 +1,20 @@
 #include "app/AppState.h"
 
 #include "app/AppStateJobs.h"
-#include "engine/DiskScanner.h"
 #include "model/FileNodeHardLinks.h"
-#include "platform/Collation.h"
 #include "platform/MountTable.h"
+#include "platform/ParentFolder.h"
 #include "platform/PathUtils.h"
-#include "platform/UserDefaults.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,375 +22,350 @@
 #include <utility>
 #include <vector>
 
-// What a deletion left on the disk inside the tree (the Trash folders its moves filled, the rest of
-// a folder removed in part) measured again and put in place of what the tree showed.
+// After a deletion, the tree follows the disk: under every name it holds of a place that changed,
+// what went leaves it, what is left of a folder is measured again, and what the deletion brought
+// into a Trash folder it reaches is taken in. Every page's deletion goes through here.
 
 namespace qnt {
 
-std::set<std::string> AppState::trashFoldersOf(const std::vector<DeletionOutcome>& outcomes) {
-    std::set<std::string> folders;
-    for (const auto& outcome : outcomes) {
-        if (outcome.success && outcome.trashedURL) {
-            folders.insert(PathUtils::deletingLastComponent(PathUtils::deletingLastComponent(*outcome.trashedURL)));
-        } else if (!outcome.madeTrashFolders.empty()) {
-            // A move that failed after making the Trash's folders leaves them on the disk.
-            folders.insert(outcome.madeTrashFolders.front());
-        }
-    }
-    return folders;
-}
-
 namespace {
 
-// The names under which a tree rooted at rootPath reaches the Trash folders: each folder's own
-// path and every place a mount shows it at (a bind of the home's data folder inside the scanned
-// folder shows the home trash a second time).
-std::vector<std::string> namesInTree(const std::set<std::string>& folders, const std::string& rootPath) {
-    const auto mounts = MountTable::current();
-    std::vector<std::string> names;
-    const auto add = [&](const std::string& name) {
-        if (PathUtils::isSameOrBelow(name, rootPath) && std::find(names.begin(), names.end(), name) == names.end()) {
-            names.push_back(name);
-        }
-    };
-    for (const std::string& folder : folders) {
-        add(folder);
-        if (const Mount* mount = mounts ? MountTable::holding(*mounts, folder) : nullptr) {
-            for (const std::string& elsewhere : MountTable::samePlaceElsewhere(*mounts, *mount, folder)) {
-                add(elsewhere);
-            }
+// Whether node is top or lies below it.
+bool within(FileNode::Ptr node, const FileNode::Ptr& top) {
+    for (; node; node = node->parent.lock()) {
+        if (node == top) {
+            return true;
         }
     }
-    return names;
+    return false;
 }
 
-// A folder of the tree to look into for what it lacks: every entry it does not show, or only the
-// one named (a Trash folder, or a folder above one, that the move made).
-struct Look {
-    FileNode::Ptr folder;
-    std::string path;
-    std::unordered_set<std::string> shown;
-    std::optional<std::string> only;
-};
-
-// Something a look found, made as the scan would make it, to be taken into the tree.
-struct Found {
-    std::size_t look = 0;
-    FileNode::Ptr node;
-};
-
-// A scan's root carries its whole path as its name: the same folder as a node named name, with
-// its counters, findings and subtree. The scan's record of hard links stays behind: its names are
-// the subtree's alone, already counted once within it.
-FileNode::Ptr namedAs(const FileNode& scanned, std::string name) {
-    auto node = FileNode::makeDirectory(std::move(name));
-    node->isUnreadable = scanned.isUnreadable;
-    node->isUnenterable = scanned.isUnenterable;
-    node->isPackage = scanned.isPackage;
-    node->device = scanned.device;
-    node->inode = scanned.inode;
-    node->ownSize = scanned.ownSize;
-    node->ownFileCount = scanned.ownFileCount;
-    node->smallFileBytes = scanned.smallFileBytes;
-    node->smallFileCount = scanned.smallFileCount;
-    node->logicalSize = scanned.logicalSize;
-    node->modifiedAt = scanned.modifiedAt;
-    for (const auto& child : scanned.children) {
-        node->append(child);
-    }
-    node->finalizeTree();
-    return node;
-}
-
-using ScanTree = std::function<FileNode::Ptr(const std::string&, std::int64_t, const ScanCancellation&,
-                                             const DiskScanner::ProgressCallback&)>;
-
-// What the looks find on the disk: each folder they lack, scanned whole, and each file large
-// enough to be shown on its own (smaller ones are counted in their folder by the measure after).
-std::vector<Found> lookFor(const std::vector<Look>& looks, std::int64_t threshold, const ScanTree& scan) {
-    std::vector<Found> found;
-    const ScanCancellation never;
-    for (std::size_t i = 0; i < looks.size(); ++i) {
-        const Look& look = looks[i];
-        std::vector<std::string> names;
-        if (look.only) {
-            names.push_back(*look.only);
-        } else if (DIR* listing = ::opendir(look.path.c_str())) {
-            while (const dirent* entry = ::readdir(listing)) {
-                const std::string_view name = entry->d_name;
-                if (name != "." && name != ".." && !look.shown.contains(std::string(name))) {
-                    names.emplace_back(name);
-                }
-            }
-            ::closedir(listing);
+// Of the files, each looked for in a folder that holds a name of it, those with a single link.
+std::vector<FileIdentity> singleLinkedIn(const std::vector<std::pair<FileIdentity, std::string>>& looks) {
+    std::vector<FileIdentity> single;
+    for (const auto& [identity, folder] : looks) {
+        DIR* listing = ::opendir(folder.c_str());
+        if (listing == nullptr) {
+            continue;
         }
-        for (std::string& name : names) {
-            const std::string path = PathUtils::appending(look.path, name);
+        while (const dirent* entry = ::readdir(listing)) {
             struct stat status {};
-            if (::lstat(path.c_str(), &status) != 0) {
-                continue;
-            }
-            if (S_ISDIR(status.st_mode)) {
-                if (const FileNode::Ptr scanned = scan(path, threshold, never, {})) {
-                    found.push_back({i, namedAs(*scanned, std::move(name))});
+            if (::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                FileIdentity::of(status) == identity) {
+                if (status.st_nlink == 1) {
+                    single.push_back(identity);
                 }
-                continue;
-            }
-            const std::int64_t allocated = static_cast<std::int64_t>(status.st_blocks) * 512;
-            if (!look.only && S_ISREG(status.st_mode) && status.st_nlink <= 1 &&
-                (allocated >= threshold || status.st_size >= threshold)) {
-                auto node = FileNode::makeFile(std::move(name), allocated, status.st_size,
-                                               FileTime(status.st_mtim.tv_sec, status.st_mtim.tv_nsec));
-                node->setIdentity(FileIdentity::of(status));
-                found.push_back({i, std::move(node)});
+                break;
             }
         }
+        ::closedir(listing);
     }
-    return found;
+    return single;
 }
 
-// The order of a folder's children: by size, then by name as the Finder lists them.
-bool listedBefore(const FileNode::Ptr& a, const FileNode::Ptr& b) {
-    if (a->size != b->size) {
-        return a->size > b->size;
+// The folders of shape (by index) at or below a place inside path where another mount is
+// attached: a measure of path does not enter them.
+std::vector<bool> beyondMounts(const std::string& path, const ShownShape& shape) {
+    std::vector<bool> beyond(shape.folders.size(), false);
+    const auto mounts = MountTable::current();
+    const std::string real = realPath(path);
+    if (!mounts || real.empty() || shape.folders.empty()) {
+        return beyond;
     }
-    return Collation::localizedStandardCompare(a->name, b->name) < 0;
-}
-
-// Takes node, a finalised subtree that lies in folder on disk, into the tree: its totals, and
-// whether it holds content that could not be read, are added to folder and every ancestor, each
-// moving forward among its siblings as far as its new size takes it.
-void adopt(const FileNode::Ptr& folder, const FileNode::Ptr& node) {
-    auto& children = folder->children;
-    FileNode::noteReshaped();
-    node->parent = folder;
-    children.insert(std::find_if(children.begin(), children.end(),
-                                 [&](const FileNode::Ptr& child) { return listedBefore(node, child); }),
-                    node);
-    const std::int64_t dirs = node->isDirectory ? node->dirCount + 1 : 0;
-    const bool unread = node->isDirectory && node->holdsUnreadContent;
-    for (FileNode::Ptr at = folder; at; at = at->parent.lock()) {
-        at->size += node->size;
-        at->fileCount += node->fileCount;
-        at->dirCount += dirs;
-        at->holdsUnreadContent = at->holdsUnreadContent || unread;
-        if (const FileNode::Ptr up = at->parent.lock()) {
-            auto& siblings = up->children;
-            auto it = std::find(siblings.begin(), siblings.end(), at);
-            for (; it != siblings.end() && it != siblings.begin() && listedBefore(*it, *(it - 1)); --it) {
-                std::iter_swap(it, it - 1);
-            }
+    std::vector<std::string> inside;
+    for (const Mount& mount : *mounts) {
+        if (!mount.covered && mount.mountPoint != real && PathUtils::isSameOrBelow(mount.mountPoint, real)) {
+            inside.push_back(mount.mountPoint.substr(real == "/" ? 1 : real.size() + 1));
         }
     }
-}
-
-std::unordered_set<std::string> namesShownIn(const FileNode& folder) {
-    std::unordered_set<std::string> names;
-    for (const auto& child : folder.children) {
-        names.insert(child->name);
+    if (inside.empty()) {
+        return beyond;
     }
-    return names;
+    std::map<std::pair<std::size_t, std::string_view>, std::size_t> childOf;
+    for (std::size_t i = 1; i < shape.folders.size(); ++i) {
+        childOf.emplace(std::pair<std::size_t, std::string_view>(shape.folders[i].folder, shape.folders[i].name), i);
+    }
+    for (const std::string& place : inside) {
+        std::size_t at = 0;
+        std::string_view rest = place;
+        while (!rest.empty()) {
+            const std::size_t slash = rest.find('/');
+            const auto next = childOf.find({at, rest.substr(0, slash)});
+            if (next == childOf.end()) {
+                at = SIZE_MAX;
+                break;
+            }
+            at = next->second;
+            rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        }
+        if (at != SIZE_MAX && at != 0) {
+            beyond[at] = true;
+        }
+    }
+    // Pre-order: a folder's own folder comes before it.
+    for (std::size_t i = 1; i < shape.folders.size(); ++i) {
+        beyond[i] = beyond[i] || beyond[shape.folders[i].folder];
+    }
+    return beyond;
 }
 
 } // namespace
 
-void AppState::remeasureTrashFolders(const std::set<std::string>& trashFolders) {
-    if (!m_rootNode || trashFolders.empty()) {
-        return;
+std::vector<FileNode::Ptr> AppState::trashedInTree(const std::string& path) const {
+    std::vector<FileNode::Ptr> nodes;
+    if (const auto names = m_following.trashedNames.find(path); names != m_following.trashedNames.end()) {
+        for (const std::string& name : names->second) {
+            if (FileNode::Ptr node = findNode(name)) {
+                nodes.push_back(std::move(node));
+            }
+        }
     }
-    runInBackground([trashFolders, rootPath = m_rootNode->path()] { return namesInTree(trashFolders, rootPath); },
-                    [](AppState& state, std::optional<std::vector<std::string>> names) {
-                        if (names) {
-                            state.takeInTrashFolders(*names);
-                        }
-                    });
+    return nodes;
 }
 
-void AppState::followPathDeletionsInTree(const std::vector<DeletionOutcome>& outcomes, bool permanent) {
-    if (!m_rootNode) {
-        return;
+void AppState::followInTree(const DeletionRun& run, FileNode::Removal how) {
+    m_following.trashedNames.clear();
+    const TreeFollowPlan& plan = run.follow;
+    if (!m_rootNode || plan.root != m_rootNode) {
+        return; // a rescan replaced the tree meanwhile: it shows the disk already
     }
-    const auto how = permanent ? FileNode::Removal::permanent : FileNode::Removal::toTrash;
-    const std::string rootPath = m_rootNode->path();
-    // Whether node is top or lies below it.
-    const auto within = [](FileNode::Ptr node, const FileNode::Ptr& top) {
-        for (; node; node = node->parent.lock()) {
-            if (node == top) {
+    const std::uint64_t edits = m_treeEdits;
+    std::vector<FileNode::Ptr> measure;
+    // The names that left the tree just now: what lies inside one of them left with it.
+    std::set<std::string> left;
+    const std::string& rootPath = m_rootNode->name;
+    const auto leftWithAFolder = [&](std::string path) {
+        for (; !left.empty() && path != rootPath && path.size() > 1; path = PathUtils::deletingLastComponent(path)) {
+            if (left.contains(path)) {
                 return true;
             }
         }
         return false;
     };
-    bool detached = false;
-    for (const DeletionOutcome& outcome : outcomes) {
-        if (outcome.url == rootPath || !PathUtils::isSameOrBelow(outcome.url, rootPath)) {
-            continue;
-        }
-        const FileNode::Ptr node = findNode(outcome.url);
-        if (!node) {
-            continue;
-        }
-        if (outcome.success) {
-            // The view does not stay on a folder that went.
-            const FileNode::Ptr parent = node->parent.lock();
-            if (within(m_currentNode, node)) {
-                setCurrentNode(parent);
-            }
-            if (within(m_selectedNode, node)) {
-                setSelectedNode(parent);
-            }
-            detachNode(node, how);
-            detached = true;
-        } else if (outcome.removedInPart) {
-            remeasureNode(node);
-        }
-    }
-    if (detached) {
-        publish(m_currentNode, m_currentNode, &AppState::currentNodeChanged);
-        emit treeChanged();
-    }
-    remeasureTrashFolders(trashFoldersOf(outcomes));
-}
-
-void AppState::takeInTrashFolders(const std::vector<std::string>& names) {
-    if (!m_rootNode) {
-        return;
-    }
-    const std::string rootPath = m_rootNode->path();
-    std::set<std::pair<const FileNode*, std::string>> taken;
-    for (const std::string& name : names) {
-        if (!PathUtils::isSameOrBelow(name, rootPath)) {
-            continue;
-        }
-        // The nearest folder the tree shows at or above the Trash folder, and the folder below it
-        // on the way there that the move made.
-        std::string at = name;
-        std::string made;
-        FileNode::Ptr node = findNode(at);
-        while ((!node || !node->isDirectory) && at != rootPath) {
-            made = PathUtils::lastComponent(at);
-            at = PathUtils::deletingLastComponent(at);
-            node = findNode(at);
-        }
-        if (!node || !node->isDirectory) {
-            continue;
-        }
-        std::vector<Look> looks;
-        if (!made.empty()) {
-            looks.push_back({node, at, {}, made});
-        } else {
-            // The moves put their items in "files" and their records in "info", and made either
-            // where it was missing.
-            looks.push_back({node, at, namesShownIn(*node), std::nullopt});
-            for (const auto& child : node->children) {
-                if (child->isDirectory && (child->name == "files" || child->name == "info")) {
-                    looks.push_back({child, PathUtils::appending(at, child->name), namesShownIn(*child), std::nullopt});
-                }
-            }
-        }
-        if (!taken.emplace(node.get(), made).second) {
-            continue;
-        }
-        const bool whole = !made.empty();
-        auto shared = std::make_shared<const std::vector<Look>>(std::move(looks));
-        runInBackground([shared,
-                         threshold = minFileSizeThreshold(UserDefaults::standard().doubleValue("minFileSizeMB")),
-                         scan = m_services.scanTree] { return lookFor(*shared, threshold, scan); },
-                        [shared, node, whole](AppState& state, std::optional<std::vector<Found>> found) {
-                            std::vector<std::pair<FileNode::Ptr, FileNode::Ptr>> into;
-                            for (Found& item : found.value_or(std::vector<Found>{})) {
-                                into.emplace_back((*shared)[item.look].folder, std::move(item.node));
-                            }
-                            const bool added = state.adoptIntoTree(into);
-                            // A folder scanned whole is in the tree as the disk holds it; elsewhere the measure
-                            // puts the records and small files the moves left in their folders' counts.
-                            if (!whole || !added) {
-                                state.remeasureNode(node);
-                            }
-                        });
-    }
-}
-
-bool AppState::adoptIntoTree(const std::vector<std::pair<FileNode::Ptr, FileNode::Ptr>>& found) {
-    std::int64_t unreadable = 0;
-    bool added = false;
-    {
-        std::unique_lock lock(*m_treeGuard);
-        for (const auto& [folder, node] : found) {
-            // A rescan may have replaced the tree meanwhile, or another look took the item in.
-            if (!belongsToCurrentTree(folder) ||
-                std::any_of(folder->children.begin(), folder->children.end(),
-                            [&](const FileNode::Ptr& child) { return child->name == node->name; })) {
+    for (const TreeFollowPlan::Place& place : plan.places) {
+        const DiskChange& change = run.changes[place.change];
+        for (const TreeFollowPlan::Name& name : place.names) {
+            // The run detached the node of the path it was asked for itself.
+            if ((name.asked && change.gone && run.byNode) || leftWithAFolder(name.path)) {
                 continue;
             }
-            adopt(folder, node);
-            unreadable += unreadableFoldersIn(*node);
-            added = true;
+            const FileNode::Ptr node = findNode(name.path);
+            if (node && change.gone && !name.mountPoint && node != m_rootNode) {
+                // The view does not stay on a folder that went.
+                const FileNode::Ptr parent = node->parent.lock();
+                if (within(m_currentNode, node)) {
+                    setCurrentNode(parent);
+                }
+                if (within(m_selectedNode, node)) {
+                    setSelectedNode(parent);
+                }
+                detachNode(node, how);
+                left.insert(name.path);
+                continue;
+            }
+            if (node && node->isDirectory) {
+                measure.push_back(node);
+                continue;
+            }
+            // No node of its own (a file folded into its folder): its folder is measured again,
+            // and a name it shares with files elsewhere leaves the record of hard links first.
+            std::optional<TreeFollow::Reach> reached = TreeFollow::reach(m_rootNode, name.path);
+            if (!reached || !reached->node->isDirectory) {
+                continue;
+            }
+            if (change.gone && change.shown.kind != ItemIdentity::Kind::folder && m_rootNode->hardLinks) {
+                std::unique_lock lock(*m_treeGuard);
+                if (m_rootNode->hardLinks->foldedNameGone(*reached->node, change.shown.file,
+                                                          how == FileNode::Removal::toTrash)) {
+                    ++m_treeEdits;
+                }
+            }
+            measure.push_back(reached->node);
         }
-        if (added) {
+    }
+    std::int64_t unreadable = 0;
+    {
+        std::unique_lock lock(*m_treeGuard);
+        // The files that arrived in one folder are taken in together, whatever their number.
+        std::vector<std::pair<FileNode::Ptr, std::vector<FileNode::FoundFile>>> files;
+        for (const TreeFollowPlan::Arrival& arrival : plan.arrivals) {
+            if (!belongsToCurrentTree(arrival.folder)) {
+                continue;
+            }
+            if (arrival.scanned) {
+                const FileNode::Ptr node = FileNode::asEntry(arrival.scanned, arrival.name);
+                arrival.folder->adoptAdjustingAncestors(node);
+                // The banner counts the folders the tree holds that could not be read, those moved
+                // into the Trash included.
+                unreadable += node->parent.lock() == arrival.folder ? unreadableFoldersIn(*node) : 0;
+            } else if (arrival.file) {
+                if (files.empty() || files.back().first != arrival.folder) {
+                    files.emplace_back(arrival.folder, std::vector<FileNode::FoundFile>{});
+                }
+                files.back().second.push_back(*arrival.file);
+            } else {
+                measure.push_back(arrival.folder);
+            }
             ++m_treeEdits;
         }
-    }
-    if (added) {
-        // The banner counts the folders the tree holds that could not be read, those moved into
-        // the Trash included.
-        if (unreadable > 0) {
-            setLastScanErrors(m_lastScanErrors + unreadable);
+        for (const auto& [folder, found] : files) {
+            folder->adoptFilesAdjustingAncestors(found, plan.threshold);
         }
-        publish(m_currentNode, m_currentNode, &AppState::currentNodeChanged);
-        emit treeChanged();
     }
-    return added;
+    if (unreadable > 0) {
+        setLastScanErrors(m_lastScanErrors + unreadable);
+    }
+    for (const TreeFollowPlan::Trashed& trashed : plan.trashed) {
+        m_following.trashedNames[run.changes[trashed.change].url] = trashed.names;
+    }
+    for (const FileNode::Ptr& folder : measure) {
+        remeasureNode(folder);
+    }
+    m_following.mountsShowTwice = plan.twins;
+    followSingleLinks();
+    if (m_treeEdits != edits) {
+        publish(m_currentNode, m_currentNode, &AppState::currentNodeChanged);
+    }
+}
+
+void AppState::followSingleLinks() {
+    FileNodeHardLinks* links = m_rootNode ? m_rootNode->hardLinks.get() : nullptr;
+    if (links == nullptr) {
+        return;
+    }
+    std::vector<FileNodeHardLinks::Thinned> thinned = links->takeThinned();
+    if (!m_following.mountsShowTwice || thinned.empty()) {
+        return;
+    }
+    std::vector<std::pair<FileIdentity, std::string>> looks;
+    for (const auto& file : thinned) {
+        looks.emplace_back(file.identity, file.folder->path());
+    }
+    runInBackground([looks] { return singleLinkedIn(looks); },
+                    [root = m_rootNode](AppState& state, std::optional<std::vector<FileIdentity>> single) {
+                        if (!single || single->empty() || state.m_rootNode != root || !root->hardLinks) {
+                            return;
+                        }
+                        {
+                            std::unique_lock lock(*state.m_treeGuard);
+                            for (const FileIdentity& identity : *single) {
+                                root->hardLinks->singleLinked(identity);
+                            }
+                            ++state.m_treeEdits;
+                        }
+                        state.publish(state.m_currentNode, state.m_currentNode, &AppState::currentNodeChanged);
+                        emit state.treeChanged();
+                    });
 }
 
 void AppState::remeasureNode(const FileNode::Ptr& folder) {
     if (!folder || !folder->isDirectory || !belongsToCurrentTree(folder)) {
         return;
     }
+    const bool waiting = std::any_of(m_following.measureQueue.begin(), m_following.measureQueue.end(),
+                                     [&](const std::weak_ptr<FileNode>& queued) { return queued.lock() == folder; });
+    if (!waiting) {
+        m_following.measureQueue.push_back(folder);
+    }
+    measureNext();
+}
+
+void AppState::measureNext() {
+    FileNode::Ptr folder;
+    // Not while a deletion runs: it changes the disk before the tree follows it, and a measure
+    // taken meanwhile would count what the tree is about to take in.
+    while (!m_following.measuring && !m_isDeleting && !folder && !m_following.measureQueue.empty()) {
+        folder = m_following.measureQueue.front().lock();
+        m_following.measureQueue.pop_front();
+        if (folder && !belongsToCurrentTree(folder)) {
+            folder.reset();
+        }
+    }
+    if (!folder) {
+        return;
+    }
+    m_following.measuring = true;
     // The tree's shape below the folder, in pre-order: a folder comes before what it holds. Each
     // item is named within its folder, never by a path, whatever the depth.
-    std::vector<FileNode::Ptr> folders;
-    std::vector<FileNode::Ptr> files;
-    ShownShape shape;
+    auto measure = std::make_shared<state::Remeasure>();
+    measure->edits = m_treeEdits;
+    auto shape = std::make_shared<ShownShape>();
     std::vector<std::pair<FileNode::Ptr, std::size_t>> stack{{folder, 0}};
     while (!stack.empty()) {
         auto [node, within] = std::move(stack.back());
         stack.pop_back();
         if (!node->isDirectory) {
-            files.push_back(node);
-            shape.files.push_back({within, node->name});
+            measure->files.push_back(node);
+            shape->files.push_back({within, node->name});
             continue;
         }
-        const std::size_t index = folders.size();
+        const std::size_t index = measure->folders.size();
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
             stack.emplace_back(*it, index);
         }
-        folders.push_back(node);
-        shape.folders.push_back({within, index == 0 ? std::string() : node->name});
+        measure->folders.push_back(node);
+        shape->folders.push_back({within, index == 0 ? std::string() : node->name});
     }
-    // Blocks the tree counts at a name outside the folder are not counted in it again.
-    std::vector<FileIdentity> elsewhere;
-    if (m_rootNode->hardLinks) {
-        elsewhere = m_rootNode->hardLinks->chargedOutside(*folder);
-    }
-    auto measure = m_services.measureShown;
-    runInBackground([measure, path = folder->path(), shape = std::move(shape),
-                     elsewhere] { return measure(path, shape, elsewhere); },
-                    [folder, folders, files](AppState& state, std::optional<ShownSizes> sizes) {
-                        // A rescan may have replaced the tree meanwhile; it shows the disk already.
-                        if (!sizes || sizes->folders.size() != folders.size() || sizes->files.size() != files.size() ||
-                            !state.belongsToCurrentTree(folder)) {
+    // Done, or given up: the next one may start. A measure whose picture of the tree changed
+    // meanwhile (a deletion, another measure) is not applied but made again from the tree as it
+    // is then, so that what it finds is put where the tree now holds it.
+    const auto finish = [](AppState& state, const std::shared_ptr<state::Remeasure>& measured, bool again) {
+        state.m_following.measuring = false;
+        if (again) {
+            state.m_following.measureQueue.push_front(measured->folders.front());
+        }
+        state.measureNext();
+    };
+    // What another mount shows inside the folder (a bind mount, a file system mounted there) is
+    // not measured with it: the measure stays on the folder's mount, as the deletion's removal
+    // does, and the tree keeps what it shows there.
+    runInBackground([path = folder->path(), shape] { return beyondMounts(path, *shape); },
+                    [measure, shape, finish](AppState& state, std::optional<std::vector<bool>> beyond) {
+                        const FileNode::Ptr& top = measure->folders.front();
+                        if (!beyond || beyond->size() != measure->folders.size() || !state.belongsToCurrentTree(top) ||
+                            state.m_treeEdits != measure->edits || state.m_isDeleting) {
+                            finish(state, measure, beyond && state.belongsToCurrentTree(top));
                             return;
                         }
-                        state.applyShownSizes(folders, files, *sizes);
-                        // What the pages listed from the folder is taken again, as after the deletion itself.
-                        emit state.treeChanged();
+                        for (std::size_t i = 0; i < measure->folders.size(); ++i) {
+                            if ((*beyond)[i]) {
+                                measure->unmeasured.insert(measure->folders[i].get());
+                            }
+                        }
+                        // The names of files with other names are counted without bytes: the record puts the
+                        // blocks where it charges them (the name the walk meets first need not be that one).
+                        std::vector<FileIdentity> elsewhere;
+                        if (state.m_rootNode->hardLinks) {
+                            elsewhere = state.m_rootNode->hardLinks->namedIn(*top);
+                        }
+                        state.runInBackground([measureShown = state.m_services.measureShown, path = top->path(), shape,
+                                               elsewhere] { return measureShown(path, *shape, elsewhere); },
+                                              [measure, finish](AppState& state, std::optional<ShownSizes> sizes) {
+                                                  const bool current =
+                                                      state.belongsToCurrentTree(measure->folders.front());
+                                                  // A rescan may have replaced the tree meanwhile; it shows the disk
+                                                  // already.
+                                                  if (!sizes || sizes->folders.size() != measure->folders.size() ||
+                                                      sizes->files.size() != measure->files.size() || !current ||
+                                                      state.m_treeEdits != measure->edits || state.m_isDeleting) {
+                                                      finish(state, measure, current && sizes.has_value());
+                                                      return;
+                                                  }
+                                                  state.applyShownSizes(*measure, *sizes);
+                                                  // What the pages listed from the folder is taken again, as after the
+                                                  // deletion itself.
+                                                  emit state.treeChanged();
+                                                  finish(state, measure, false);
+                                              });
                     });
 }
 
-void AppState::applyShownSizes(const std::vector<FileNode::Ptr>& folders, const std::vector<FileNode::Ptr>& files,
-                               const ShownSizes& sizes) {
+void AppState::applyShownSizes(const state::Remeasure& measure, const ShownSizes& sizes) {
+    const std::vector<FileNode::Ptr>& folders = measure.folders;
+    const std::vector<FileNode::Ptr>& files = measure.files;
+    const FileNodeHardLinks::FolderSet& unmeasured = measure.unmeasured;
     std::unique_lock lock(*m_treeGuard);
+    ++m_treeEdits;
     const FileNode::Ptr& folder = folders.front();
     if (!sizes.folders.front().found) {
         lock.unlock();
@@ -403,6 +377,9 @@ void AppState::applyShownSizes(const std::vector<FileNode::Ptr>& folders, const 
     std::vector<FileNode::Ptr> leaving;
     const auto mark = [&](const FileNode::Ptr& node, bool found) {
         const FileNode::Ptr above = node->parent.lock();
+        if (unmeasured.contains(node.get()) || (above && unmeasured.contains(above.get()))) {
+            return;
+        }
         if (above && gone.contains(above.get())) {
             gone.insert(node.get());
         } else if (!found) {
@@ -419,7 +396,8 @@ void AppState::applyShownSizes(const std::vector<FileNode::Ptr>& folders, const 
     // The record of names shared with files elsewhere learns what the measure found first, so that
     // a file it counted inside the folder is not handed to a name outside as the gone nodes leave.
     if (FileNodeHardLinks* links = m_rootNode->hardLinks.get()) {
-        links->remeasured(*folder, FileNodeHardLinks::IdentitySet(sizes.linked.begin(), sizes.linked.end()), gone);
+        links->remeasured(*folder, FileNodeHardLinks::IdentitySet(sizes.linked.begin(), sizes.linked.end()), gone,
+                          unmeasured);
     }
     std::int64_t unreadable = 0;
     for (const FileNode::Ptr& node : leaving) {
@@ -427,7 +405,7 @@ void AppState::applyShownSizes(const std::vector<FileNode::Ptr>& folders, const 
         node->removeFromParentAdjustingAncestors();
     }
     for (std::size_t i = 0; i < folders.size(); ++i) {
-        if (gone.contains(folders[i].get())) {
+        if (gone.contains(folders[i].get()) || unmeasured.contains(folders[i].get())) {
             continue;
         }
         FileNode& node = *folders[i];
@@ -439,14 +417,19 @@ void AppState::applyShownSizes(const std::vector<FileNode::Ptr>& folders, const 
         node.logicalSize = measured.logicalBytes;
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!gone.contains(files[i].get())) {
+        const FileNode::Ptr above = files[i]->parent.lock();
+        if (!gone.contains(files[i].get()) && !(above && unmeasured.contains(above.get()))) {
             files[i]->size = sizes.files[i].bytes;
             files[i]->logicalSize = sizes.files[i].logicalBytes;
         }
     }
+    if (FileNodeHardLinks* links = m_rootNode->hardLinks.get()) {
+        links->chargeCarriers(*folder, unmeasured);
+    }
     folder->refinalizeAdjustingAncestors();
     lock.unlock();
     forgetUnreadableFolders(unreadable);
+    followSingleLinks();
     // The pages read the tree again.
     publish(m_currentNode, m_currentNode, &AppState::currentNodeChanged);
 }

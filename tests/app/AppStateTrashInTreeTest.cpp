@@ -1,17 +1,15 @@
 #include "AppTestSupport.h"
+#include "OwnMountNamespace.h"
 #include "TestSupport.h"
+#include "TreeOnDisk.h"
 #include "app/AppState.h"
 #include "engine/DiskScanner.h"
 #include "engine/FileSizeCalculator.h"
-#include "platform/Process.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <sstream>
 #include <string>
-#include <sys/mount.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,57 +19,6 @@
 
 namespace qnt {
 namespace {
-
-// What find lists below path: its folders, and everything else.
-struct Found {
-    std::int64_t folders = 0;
-    std::int64_t files = 0;
-};
-
-Found findBelow(const std::string& path) {
-    Found found;
-    for (const auto& [type, into] : {std::pair{"d", &found.folders}, std::pair{"!d", &found.files}}) {
-        std::vector<std::string> argv{"find", path, "-mindepth", "1"};
-        if (std::string(type) == "!d") {
-            argv.insert(argv.end(), {"!", "-type", "d"});
-        } else {
-            argv.insert(argv.end(), {"-type", "d"});
-        }
-        const ProcessResult listing = Process::run(argv);
-        EXPECT_EQ(listing.exitStatus, 0) << path;
-        std::istringstream lines(listing.output);
-        for (std::string line; std::getline(lines, line);) {
-            ++*into;
-        }
-    }
-    return found;
-}
-
-// Where the tree's own figures disagree with each other: each folder's size and counts are its
-// own and its children's, so that the treemap's areas add up to what its header says.
-std::string sumsThatDisagree(const FileNode::Ptr& top) {
-    std::vector<FileNode::Ptr> stack{top};
-    while (!stack.empty()) {
-        const FileNode::Ptr node = stack.back();
-        stack.pop_back();
-        if (!node->isDirectory) {
-            continue;
-        }
-        std::int64_t bytes = node->ownSize;
-        std::int64_t files = node->ownFileCount;
-        std::int64_t dirs = 0;
-        for (const auto& child : node->children) {
-            bytes += child->size;
-            files += child->fileCount;
-            dirs += child->isDirectory ? child->dirCount + 1 : 0;
-            stack.push_back(child);
-        }
-        if (bytes != node->size || files != node->fileCount || dirs != node->dirCount) {
-            return node->path();
-        }
-    }
-    return {};
-}
 
 // The real scan, with each folder named "sealed" taken as one the scan could not read (the suite
 // runs as root, who can read everything), reported as the scan reports it.
@@ -133,16 +80,16 @@ protected:
             if (!node) {
                 return path + " is not in the tree";
             }
-            const Found found = findBelow(path);
+            const std::int64_t folders = test::findCount(path, true);
+            const std::int64_t files = test::findCount(path, false);
             const std::int64_t du = test::duBytes(path);
-            if (node->size != du || node->dirCount != found.folders || node->fileCount != found.files) {
+            if (node->size != du || node->dirCount != folders || node->fileCount != files) {
                 return path + ": " + std::to_string(node->size) + " bytes, " + std::to_string(node->dirCount) +
                        " folders, " + std::to_string(node->fileCount) + " files; du " + std::to_string(du) + ", find " +
-                       std::to_string(found.folders) + " folders, " + std::to_string(found.files) + " files";
+                       std::to_string(folders) + " folders, " + std::to_string(files) + " files";
             }
         }
-        const std::string off = sumsThatDisagree(state.rootNode());
-        return off.empty() ? off : off + ": its figures are not its own and its children's";
+        return test::sumsThatDisagree(state.rootNode());
     }
 };
 
@@ -193,64 +140,10 @@ TEST_F(TrashInTree, TheHomeTrashTheMoveUsedIsInTheTree) {
     }
 }
 
-// Mounts that every thread of the program sees: the test runs again, alone, in a process that
-// `unshare -m` gives a mount namespace of its own. True inside that process; outside it, the
-// child's verdict becomes this test's.
-bool inOwnMountNamespace() {
-    static constexpr const char* kMarker = "QNT_TEST_OWN_MOUNT_NAMESPACE";
-    if (std::getenv(kMarker) != nullptr) {
-        return true;
-    }
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    char exe[4096] = {};
-    const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (length <= 0) {
-        test::skipTest("the test program cannot find itself to run in a mount namespace of its own");
-        return false;
-    }
-    const test::ScopedEnvironment marker(kMarker, std::string("1"));
-    const ProcessResult run =
-        Process::run({"unshare", "-m", "--propagation", "private", std::string(exe, length), filter}, true);
-    if (!run.launched || run.errorOutput.starts_with("unshare:")) {
-        test::skipTest("no mount namespace of its own (unshare -m): " + run.errorOutput);
-        return false;
-    }
-    if (const auto skipped = run.output.find("Skipped"); skipped != std::string::npos && run.exitStatus == 0) {
-        test::skipTest("in its own mount namespace: " + run.output.substr(skipped));
-        return false;
-    }
-    EXPECT_EQ(run.exitStatus, 0) << run.output << run.errorOutput;
-    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
-    return false;
-}
-
-// A mount made for one test, detached when it ends.
-class Mounted {
-public:
-    Mounted(const char* source, const std::string& target, const char* type, unsigned long flags) : m_target(target) {
-        if (::mount(source, target.c_str(), type, flags, nullptr) != 0) {
-            m_reason = std::string("cannot mount here: ") + std::strerror(errno);
-        }
-    }
-    ~Mounted() {
-        if (m_reason.empty()) {
-            ::umount2(m_target.c_str(), MNT_DETACH);
-        }
-    }
-    Mounted(const Mounted&) = delete;
-    Mounted& operator=(const Mounted&) = delete;
-    [[nodiscard]] const std::string& reason() const { return m_reason; }
-
-private:
-    std::string m_target;
-    std::string m_reason;
-};
-
 // A memory file system mounted inside the scanned folder: a folder moved from it goes to the Trash
 // at the top of that mount, which the move makes there and which is then in the tree whole.
 TEST_F(TrashInTree, AMountsOwnTrashMadeInsideTheScannedFolderIsInTheTree) {
-    if (!inOwnMountNamespace()) {
+    if (!test::inOwnMountNamespace()) {
         return;
     }
     test::TempDir fresh{"qnt-trash-mount-"};
@@ -258,7 +151,7 @@ TEST_F(TrashInTree, AMountsOwnTrashMadeInsideTheScannedFolderIsInTheTree) {
     const std::string volume = scanned + "/vol";
     test::makeDirs(volume);
     test::writeFile(scanned + "/keep.bin", std::string(1'000'000, 'k'));
-    const Mounted memory("tmpfs", volume, "tmpfs", 0);
+    const test::Mounted memory("tmpfs", volume, "tmpfs", 0);
     if (!memory.reason().empty()) {
         test::skipTest(memory.reason());
         return;
@@ -280,7 +173,7 @@ TEST_F(TrashInTree, AMountsOwnTrashMadeInsideTheScannedFolderIsInTheTree) {
 // The home trash lies outside the scanned folder, which shows it through a bind mount of the
 // home's data folder: what the move put there is counted where the tree reaches it.
 TEST_F(TrashInTree, ATrashReachedThroughABindMountIsMeasuredWhereTheTreeShowsIt) {
-    if (!inOwnMountNamespace()) {
+    if (!test::inOwnMountNamespace()) {
         return;
     }
     test::TempDir fresh{"qnt-trash-bind-"};
@@ -293,7 +186,7 @@ TEST_F(TrashInTree, ATrashReachedThroughABindMountIsMeasuredWhereTheTreeShowsIt)
     test::writeFile(scanned + "/b/c/two.bin", std::string(1'200'000, '2'));
     test::writeFile(scanned + "/b/c/small.txt", "small");
     test::makeDirs(view);
-    const Mounted bind(data.c_str(), view, nullptr, MS_BIND);
+    const test::Mounted bind(data.c_str(), view, nullptr, MS_BIND);
     if (!bind.reason().empty()) {
         test::skipTest(bind.reason());
         return;

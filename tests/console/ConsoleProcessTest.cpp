@@ -2,6 +2,8 @@
 // folder, the settings, the Trash and the temporary folder are the test's own.
 #include "../core/platform/TrashMounts.h"
 #include "ProgramRun.h"
+#include "l10n/L10n.h"
+#include "l10n/TextFormat.h"
 #include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -170,6 +173,59 @@ TEST(ConsoleProcessTest, SelfTestTakesAwayTheTrashFoldersItMade) {
             EXPECT_EQ(entriesOf(trash + "/files"), std::vector<std::string>{"kept.txt"});
             EXPECT_EQ(entriesOf(trash + "/info"), std::vector<std::string>{"kept.txt.trashinfo"});
         }
+    }
+}
+
+// Where the home trash's side refuses a move (its files folder on another disk, its info folder
+// bound read-only or on a full disk) while the test's own disk is fine, the self-test's two moves
+// name that Trash folder and why, in the program's language, and take back the Trash folders
+// they made on the way: the Trash holds what it held before.
+TEST(ConsoleProcessTest, SelfTestNamesTheTrashFolderThatRefusedAndTakesBackWhatItMade) {
+    const std::string target = kFixtures + "/console/tree";
+    const struct {
+        const char* what;
+        const char* mounted; // the Trash folder the test puts a mount at
+        bool readOnly;       // else a disk of its own
+        bool full;
+        const char* key;
+    } rows[] = {
+        {"files on another disk", "files", false, false,
+         "废纸篓文件夹「%@」位于另一个磁盘或挂载上，项目不能移入其中，项目未被移动"},
+        {"info bound read-only", "info", true, false,
+         "无法写入废纸篓文件夹「%@」：它位于只读的磁盘或挂载上，项目未被移动"},
+        {"info on a full disk", "info", false, true,
+         "无法写入废纸篓文件夹「%@」：所在磁盘已满（或磁盘配额已用完），项目未被移动"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ProgramSandbox sandbox;
+        sandbox.setEnv("LANGUAGE", "de");
+        const std::string folder = sandbox.trash() + "/" + row.mounted;
+        test::makeDirs(folder);
+        std::unique_ptr<test::ScopedMount> mount;
+        if (row.readOnly) {
+            mount = std::make_unique<test::BindMount>(folder, folder, true);
+        } else {
+            mount = std::make_unique<test::MemoryMount>(folder, "size=64k");
+        }
+        if (!mount->ok()) {
+            GTEST_SKIP() << mount->reason();
+        }
+        if (row.full) {
+            std::ofstream filler(folder + "/filler", std::ios::binary);
+            const std::string block(4096, 'f');
+            while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+            }
+        }
+        const auto before = entriesOf(folder);
+        const auto result = sandbox.run({"--selftest", target, "app=NoSuchApplication"});
+        EXPECT_EQ(result.exitStatus, 0) << result.output;
+        const std::string message = formatText(L10n::translate(row.key, "de"), {folder}, "de");
+        EXPECT_TRUE(result.hasLine("  ❌ 目录删除失败: " + message)) << result.output;
+        EXPECT_TRUE(result.hasLine("  ❌ 删除失败: " + message)) << result.output;
+        EXPECT_EQ(entriesOf(sandbox.temporary()), std::vector<std::string>{});
+        EXPECT_EQ(entriesOf(sandbox.trash()), std::vector<std::string>{row.mounted});
+        EXPECT_EQ(entriesOf(folder), before);
     }
 }
 

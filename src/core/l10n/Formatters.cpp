@@ -1,12 +1,14 @@
 #include "l10n/Formatters.h"
 
 #include "l10n/L10n.h"
+#include "platform/UnicodeText.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <unicode/datefmt.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
@@ -81,20 +83,26 @@ icu::UnicodeString withYear(const icu::UnicodeString& pattern, const icu::Unicod
     return out;
 }
 
-} // namespace
+// A formatter of one style, made for the language in force and kept while it stays in force.
+struct MomentFormat {
+    explicit MomentFormat(icu::DateFormat::EStyle style) : timeStyle(style) {}
 
-std::string formattedDate(const FileTime& when) {
-    // Making a formatter costs far more than using one, and a list paints a date per row.
-    thread_local std::string formatterCode;
-    thread_local std::unique_ptr<icu::SimpleDateFormat> formatter;
-    thread_local std::unique_ptr<icu::Calendar> calendar;
-    thread_local icu::UnicodeString pattern;
+    icu::DateFormat::EStyle timeStyle;
+    std::string code;
+    std::unique_ptr<icu::SimpleDateFormat> formatter;
+    std::unique_ptr<icu::Calendar> calendar;
+    icu::UnicodeString pattern;
+};
+
+// The medium date, followed by the time in the format's time style when it has one.
+std::string formattedMoment(const FileTime& when, MomentFormat& format) {
+    auto& [timeStyle, formatterCode, formatter, calendar, pattern] = format;
     const std::string code = L10n::effectiveCode();
     if (!formatter || code != formatterCode) {
         UErrorCode status = U_ZERO_ERROR;
         const icu::Locale locale = icu::Locale::forLanguageTag(code, status);
-        std::unique_ptr<icu::DateFormat> made(icu::DateFormat::createDateInstance(
-            icu::DateFormat::kMedium, U_SUCCESS(status) ? locale : icu::Locale::getRoot()));
+        std::unique_ptr<icu::DateFormat> made(icu::DateFormat::createDateTimeInstance(
+            icu::DateFormat::kMedium, timeStyle, U_SUCCESS(status) ? locale : icu::Locale::getRoot()));
         formatter.reset(dynamic_cast<icu::SimpleDateFormat*>(made.get()));
         if (formatter) {
             made.release();
@@ -147,6 +155,19 @@ std::string formattedDate(const FileTime& when) {
     std::string out;
     text.toUTF8String(out);
     return out;
+}
+
+} // namespace
+
+std::string formattedDate(const FileTime& when) {
+    // Making a formatter costs far more than using one, and a list paints a date per row.
+    thread_local MomentFormat format(icu::DateFormat::kNone);
+    return formattedMoment(when, format);
+}
+
+std::string formattedDateTime(const FileTime& when) {
+    thread_local MomentFormat format(icu::DateFormat::kShort);
+    return formattedMoment(when, format);
 }
 
 std::string formattedDuration(double seconds) {
@@ -211,19 +232,25 @@ const char* invisibleCharacterName(char32_t c) {
 
 namespace {
 
-// Whether a joiner between before and after joins two pictures of one emoji ("🧑‍💻"): before is a
-// picture, a skin tone or the emoji presentation selector ending one, and after is a picture.
-bool joinsEmoji(UChar32 before, UChar32 after) {
-    const bool endsPicture = before >= 0 && (u_hasBinaryProperty(before, UCHAR_EXTENDED_PICTOGRAPHIC) ||
-                                             u_hasBinaryProperty(before, UCHAR_EMOJI_MODIFIER) || before == 0xFE0F);
-    return endsPicture && after >= 0 && u_hasBinaryProperty(after, UCHAR_EXTENDED_PICTOGRAPHIC);
-}
-
 // Whether c is a letter or digit written right to left, which would carry the parts of a path
 // around it along in its direction.
 bool runsRightToLeft(UChar32 c) {
     const UCharDirection direction = u_charDirection(c);
     return direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC || direction == U_ARABIC_NUMBER;
+}
+
+// Of a strong letter, whether it is written right to left; nothing for a character without a
+// direction of its own (digits, punctuation, marks, pictures).
+std::optional<bool> strongDirection(UChar32 c) {
+    switch (u_charDirection(c)) {
+    case U_LEFT_TO_RIGHT:
+        return false;
+    case U_RIGHT_TO_LEFT:
+    case U_RIGHT_TO_LEFT_ARABIC:
+        return true;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -232,16 +259,18 @@ std::string oneLineText(std::string_view bytes, EdgeSpaces edges) {
     std::string shown;
     shown.reserve(bytes.size());
     constexpr UChar32 kSpaceMark = 0x2423; // ␣
-    constexpr std::string_view kIsolate = "\u2066";
+    constexpr std::string_view kLeftToRightIsolate = "\u2066";
+    constexpr std::string_view kRightToLeftIsolate = "\u2067";
     constexpr std::string_view kIsolateEnd = "\u2069";
     bool leading = edges == EdgeSpaces::marked;
     // The spaces seen since the last other character: where they start in shown, and how many.
     std::size_t runStart = 0;
     std::size_t runLength = 0;
-    // The name being shown (the path's part since its last "/"): where it starts in shown, and
-    // whether it holds a character written right to left.
+    // The name being shown (the path's part since its last "/"): where it starts in shown, whether
+    // it holds a character written right to left, and the direction of its first strong letter.
     std::size_t nameStart = 0;
     bool rightToLeft = false;
+    std::optional<bool> startsRightToLeft;
     const auto appendPoint = [&shown](UChar32 c) {
         // Every point appended here is a valid scalar value, and the buffer holds the longest.
         char buffer[U8_MAX_LENGTH];
@@ -258,14 +287,13 @@ std::string oneLineText(std::string_view bytes, EdgeSpaces edges) {
     };
     const auto endName = [&] {
         if (rightToLeft) {
-            shown.insert(nameStart, kIsolate);
+            shown.insert(nameStart, startsRightToLeft.value_or(false) ? kRightToLeftIsolate : kLeftToRightIsolate);
             shown += kIsolateEnd;
         }
     };
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     // Names and paths are far below 2 GiB; a longer text is shown only up to that point.
     const auto size = static_cast<int32_t>(std::min<std::size_t>(bytes.size(), INT32_MAX));
-    UChar32 previous = -1;
     for (int32_t i = 0; i < size;) {
         // Printable ASCII other than the space shows as it is and is written left to right: a run
         // of it is taken whole, without the character database, so that a path thousands of levels
@@ -298,8 +326,6 @@ std::string oneLineText(std::string_view bytes, EdgeSpaces edges) {
         const int32_t start = i;
         UChar32 c = 0;
         U8_NEXT(data, i, size, c);
-        const UChar32 before = previous;
-        previous = c;
         if (c == '/') {
             endName();
         }
@@ -316,13 +342,8 @@ std::string oneLineText(std::string_view bytes, EdgeSpaces edges) {
             runLength = 0;
         }
         const char* invisible = c >= 0 ? invisibleCharacterName(static_cast<char32_t>(c)) : nullptr;
-        if (c == 0x200D && invisible != nullptr) {
-            UChar32 after = -1;
-            int32_t next = i;
-            if (next < size) {
-                U8_NEXT(data, next, size, after);
-            }
-            invisible = joinsEmoji(before, after) ? nullptr : invisible;
+        if (invisible != nullptr && UnicodeText::joinerDrawsWithText(bytes, static_cast<std::size_t>(start))) {
+            invisible = nullptr;
         }
         if (c < 0) {
             static constexpr char kHex[] = "0123456789ABCDEF";
@@ -344,11 +365,15 @@ std::string oneLineText(std::string_view bytes, EdgeSpaces edges) {
             appendName(invisible);
         } else {
             rightToLeft = rightToLeft || runsRightToLeft(c);
+            if (!startsRightToLeft) {
+                startsRightToLeft = strongDirection(c);
+            }
             shown.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
         }
         if (c == '/') {
             nameStart = shown.size();
             rightToLeft = false;
+            startsRightToLeft.reset();
         }
     }
     if (edges == EdgeSpaces::marked && runLength > 0) {

@@ -17,6 +17,9 @@ namespace qnt {
 // "Jun 5, 2024", "2024年6月5日". Any moment a file system can store, each day as stat shows it
 // (the Gregorian calendar all the way back; year 0 before year 1, then -1, -2...).
 [[nodiscard]] std::string formattedDate(const FileTime& when);
+// The same day followed by its time of day in the language's short style: "Jun 5, 2024, 9:21 PM",
+// "2024年6月5日 晚上9:21".
+[[nodiscard]] std::string formattedDateTime(const FileTime& when);
 // Seconds as translated milliseconds, seconds, or minutes and seconds.
 [[nodiscard]] std::string formattedDuration(double seconds);
 // A formatted size or count as every surface shows it: where it is a lower bound (part of what it
@@ -36,14 +39,16 @@ namespace qnt {
 // return, next line, line or paragraph separator) as "⏎", a tab as "⇥", another C0 control as its
 // control picture ("␛" for escape), DEL as "␡", another C1 control as "⍰", a character that takes
 // no room or turns the text's direction as its short name in angle brackets ("<RLO>", "<ZWSP>";
-// a joiner inside an emoji sequence, which joins the pictures, is kept), and each byte of an
+// a joiner or non-joiner that the text draws with, between the pictures of an emoji or in the
+// spelling of a script that shapes with it, is kept: UnicodeText::joinerDrawsWithText), and each byte of an
 // ill-formed sequence as its value in hexadecimal ("<FF>"), so that two names that differ in such
 // bytes, or from a name holding U+FFFD itself, read differently. Spaces at the start or the end (any
 // space separator, the no-break and ideographic ones too) show as "␣" each, so that a name of
 // spaces, or one that begins or ends with them, shows where it begins and ends; spaces between
 // other characters stay as they are. A name (each part of a path between its "/") that holds
-// right-to-left letters or digits is isolated (U+2066 ... U+2069) so that it is laid out left to
-// right among the others: the parts of a path never trade places. Everything else, other scripts
+// right-to-left letters or digits is isolated, so that the parts of a path never trade places, in
+// the direction of its first strong letter: right to left (U+2067 ... U+2069) where that letter is
+// written so, else left to right (U+2066 ... U+2069). Everything else, other scripts
 // and emoji too, is kept as it is. Only for showing: search, sorting and every file operation use
 // the bytes themselves.
 enum class EdgeSpaces { marked, kept };

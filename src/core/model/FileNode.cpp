@@ -34,14 +34,14 @@ std::string upperExtension(const std::string& lowered) {
     return out;
 }
 
-bool sortsBefore(const FileNode::Ptr& a, const FileNode::Ptr& b) {
+} // namespace
+
+bool FileNode::sortsBefore(const Ptr& a, const Ptr& b) {
     if (a->size != b->size) {
         return a->size > b->size;
     }
     return Collation::localizedStandardCompare(a->name, b->name) < 0;
 }
-
-} // namespace
 
 FileNode::Ptr FileNode::makeDirectory(std::string name, bool isDirectory) {
     return std::make_shared<FileNode>(std::move(name), isDirectory);
@@ -143,106 +143,6 @@ void FileNode::finalizeTree() {
             std::stable_sort(node->children.begin(), node->children.end(), sortsBefore);
         }
         stack.pop_back();
-    }
-}
-
-void FileNode::removeFromParentAdjustingAncestors(Removal how) {
-    Ptr owner = parent.lock();
-    if (!owner) {
-        return;
-    }
-    auto& siblings = owner->children;
-    auto it = std::find_if(siblings.begin(), siblings.end(), [this](const Ptr& c) { return c.get() == this; });
-    if (it == siblings.end()) {
-        return;
-    }
-    // Keep this node alive while it is taken out of the list, whoever else holds it.
-    Ptr self = *it;
-    siblings.erase(it);
-    const std::int64_t bytes = size;
-    const std::int64_t files = fileCount;
-    const std::int64_t dirs = isDirectory ? dirCount + 1 : 0;
-    FileNode* root = owner.get();
-    // What could not be read goes with this node: a folder above it holds such content only if
-    // it still does elsewhere.
-    bool settled = !holdsUnreadContent;
-    for (Ptr ancestor = owner; ancestor; ancestor = ancestor->parent.lock()) {
-        ancestor->size = std::max<std::int64_t>(ancestor->size - bytes, 0);
-        ancestor->fileCount = std::max<std::int64_t>(ancestor->fileCount - files, 0);
-        ancestor->dirCount = std::max<std::int64_t>(ancestor->dirCount - dirs, 0);
-        if (!settled) {
-            ancestor->holdsUnreadContent =
-                ancestor->contentUnread() || std::any_of(ancestor->children.begin(), ancestor->children.end(),
-                                                         [](const Ptr& child) { return child->holdsUnreadContent; });
-            settled = ancestor->holdsUnreadContent;
-        }
-        root = ancestor.get();
-    }
-    parent.reset();
-    noteReshaped();
-    if (root->hardLinks) {
-        root->hardLinks->detached(*this, *owner, how == Removal::toTrash);
-    }
-}
-
-void FileNode::refinalizeAdjustingAncestors() {
-    const std::int64_t bytes = size;
-    const std::int64_t files = fileCount;
-    const std::int64_t dirs = dirCount;
-    finalizeTree();
-    for (Ptr up = parent.lock(); up; up = up->parent.lock()) {
-        up->size = std::max<std::int64_t>(up->size + size - bytes, 0);
-        up->fileCount = std::max<std::int64_t>(up->fileCount + fileCount - files, 0);
-        up->dirCount = std::max<std::int64_t>(up->dirCount + dirCount - dirs, 0);
-    }
-}
-
-std::int64_t FileNode::bytesKeptByOtherNames(Removal how) const {
-    const Ptr owner = parent.lock();
-    if (!owner) {
-        return 0;
-    }
-    const FileNode* root = owner->top();
-    return root->hardLinks ? root->hardLinks->keptBytes(*this, *owner, how == Removal::toTrash) : 0;
-}
-
-std::vector<std::string> FileNode::otherNamesInTree() const {
-    const Ptr owner = parent.lock();
-    if (!owner) {
-        return {};
-    }
-    const FileNode* root = owner->top();
-    return root->hardLinks ? root->hardLinks->otherNames(*this, *owner) : std::vector<std::string>{};
-}
-
-const FileNode* FileNode::top() const {
-    const FileNode* node = this;
-    for (Ptr up = node->parent.lock(); up; up = up->parent.lock()) {
-        node = up.get();
-    }
-    return node;
-}
-
-void FileNode::insertInOrder(const Ptr& child) {
-    if (!child->children.empty()) {
-        noteReshaped();
-    }
-    child->parent = weak_from_this();
-    auto at = std::find_if(children.begin(), children.end(), [&](const Ptr& c) { return sortsBefore(child, c); });
-    children.insert(at, child);
-}
-
-void FileNode::growWithAncestors(std::int64_t bytes) {
-    FileNode* node = this;
-    node->size += bytes;
-    for (Ptr up = node->parent.lock(); up; up = up->parent.lock()) {
-        auto& siblings = up->children;
-        auto it = std::find_if(siblings.begin(), siblings.end(), [node](const Ptr& c) { return c.get() == node; });
-        for (; it != siblings.end() && it != siblings.begin() && sortsBefore(*it, *(it - 1)); --it) {
-            std::iter_swap(it, it - 1);
-        }
-        node = up.get();
-        node->size += bytes;
     }
 }
 

@@ -133,6 +133,43 @@ public:
     // does for its subtree, and passes the change on to every ancestor (never below 0). For a
     // folder whose counters were measured again.
     void refinalizeAdjustingAncestors();
+
+    // The tree's one way of taking in what appeared on disk since it was scanned (what a move put
+    // into a Trash folder, a Trash folder a move made), so that it stays what a scan of the whole
+    // folder would find.
+    //
+    // Takes child into this folder: a finished subtree, a folder scanned on its own (named as its
+    // entry here: asEntry) or a file node. Its totals and whether it holds content that could not
+    // be read are added to this folder and every ancestor, each moving forward among its siblings
+    // as far as its new size takes it. The record of hard links the child's scan made joins the
+    // tree's (held by its root, made when missing): a file the tree counts already under another
+    // name counts no bytes in the child, whose names become further names of it, as one scan of
+    // the whole would have counted it once. Nothing happens when this is no folder or already
+    // holds an item of the child's name.
+    void adoptAdjustingAncestors(const Ptr& child);
+    // What a look at one entry found of a file that is no folder.
+    struct FoundFile {
+        enum class Kind : std::uint8_t { regular, link, other };
+        std::string name;
+        Kind kind = Kind::regular;
+        std::int64_t size = 0; // allocated bytes
+        std::int64_t logicalSize = 0;
+        std::optional<TimePoint> modifiedAt;
+        FileIdentity identity;
+        std::uint64_t links = 1;
+    };
+    // Takes files found in this folder into the tree as a scan would count them: each a node of
+    // its own when it reaches threshold (a link never), else folded into this folder's counters. A
+    // file with other names joins the tree's record; when another name in the tree counts it
+    // already, it is a file without bytes here, as adoptAdjustingAncestors takes one. A file whose
+    // name this folder shows already, or that comes twice, is left out; nothing happens when this
+    // is no folder. All at once, whatever their number: the new nodes are put among the children
+    // in one pass, and every ancestor's totals change once.
+    void adoptFilesAdjustingAncestors(const std::vector<FoundFile>& files, std::int64_t threshold);
+    // A scan's root (named by its whole path) as the entry name of the folder it lies in: a node
+    // with its counters, findings, children and record of hard links; the scanned root is left
+    // empty.
+    [[nodiscard]] static Ptr asEntry(const Ptr& scanned, std::string name);
     // Of this node's size, the bytes that deleting its file or folder leaves on disk: blocks of
     // files that still have a name elsewhere, in the tree, outside it or in the Trash. For a move
     // to the Trash, the bytes that emptying the Trash afterwards still leaves (names already in the
@@ -205,12 +242,18 @@ public:
 
 private:
     friend class FileNodeHardLinks;
+    // The order of a folder's children: by size, then by name as the Finder lists them.
+    static bool sortsBefore(const Ptr& a, const Ptr& b);
     // Inserts a child after every child that sorts before or with it; no totals are touched.
     void insertInOrder(const Ptr& child);
     // Adds bytes to the size of this folder and of every ancestor, moving each forward among its
     // siblings as far as its new size takes it.
     void growWithAncestors(std::int64_t bytes);
     [[nodiscard]] const FileNode* top() const;
+    [[nodiscard]] FileNode& topFolder();
+    // Adds a file count, a folder count and the bytes to this folder and every ancestor (the bytes
+    // as growWithAncestors does), and whether content could not be read.
+    void addToAncestors(std::int64_t bytes, std::int64_t files, std::int64_t dirs, bool unread);
 };
 
 } // namespace qnt

@@ -26,6 +26,9 @@ void FileNodeHardLinks::addFile(std::int64_t allocated, std::int64_t logical, st
         std::min<std::uint64_t>(std::max<std::uint64_t>(linkCount, names.size()), kNone - 1));
     const auto index = static_cast<std::uint32_t>(m_files.size());
     m_files.push_back(file);
+    if (m_identitiesKnown && identity != FileIdentity{}) {
+        m_byIdentity.emplace(identity, index);
+    }
     for (std::size_t i = 0; i < names.size(); ++i) {
         const auto name = static_cast<std::uint32_t>(m_nameFolders.size());
         m_nameFolders.push_back(names[i].folder);
@@ -138,6 +141,9 @@ void FileNodeHardLinks::detached(const FileNode& gone, const FileNode& folder, b
                 ++file.trashed;
             }
         }
+        if (!toTrash) {
+            m_thinned.insert(entry.file);
+        }
         if (file.carrier == entry.name) {
             carried.push_back(entry.file);
         }
@@ -145,6 +151,33 @@ void FileNodeHardLinks::detached(const FileNode& gone, const FileNode& folder, b
     for (const std::uint32_t file : carried) {
         handOver(file);
     }
+}
+
+std::vector<FileIdentity> FileNodeHardLinks::namedIn(const FileNode& folder) const {
+    std::unordered_set<std::uint32_t> listed;
+    std::vector<FileIdentity> named;
+    forEachNameIn(folder, folder, [&](const FolderEntry& entry) {
+        if (listed.insert(entry.file).second) {
+            named.push_back(m_files[entry.file].identity);
+        }
+    });
+    return named;
+}
+
+void FileNodeHardLinks::chargeCarriers(const FileNode& folder, const FolderSet& unmeasured) {
+    forEachNameIn(folder, folder, [&](const FolderEntry& entry) {
+        File& file = m_files[entry.file];
+        if (file.carrier != entry.name || unmeasured.contains(entry.folder)) {
+            return;
+        }
+        if (file.node != nullptr) {
+            file.node->size = file.allocated;
+        } else {
+            FileNode* at = m_nameFolders[entry.name];
+            at->ownSize += file.allocated;
+            at->smallFileBytes += file.allocated;
+        }
+    });
 }
 
 std::vector<FileIdentity> FileNodeHardLinks::chargedOutside(const FileNode& folder) const {
@@ -166,8 +199,8 @@ std::vector<FileIdentity> FileNodeHardLinks::chargedOutside(const FileNode& fold
     return outside;
 }
 
-void FileNodeHardLinks::remeasured(FileNode& folder, const IdentitySet& found,
-                                   const std::unordered_set<const FileNode*>& gone) {
+void FileNodeHardLinks::remeasured(FileNode& folder, const IdentitySet& found, const FolderSet& gone,
+                                   const FolderSet& unmeasured) {
     if (m_files.empty()) {
         return;
     }
@@ -175,6 +208,7 @@ void FileNodeHardLinks::remeasured(FileNode& folder, const IdentitySet& found,
         m_nameFolders[name] = nullptr;
         m_texts.erase(name);
         file.remaining -= file.remaining > 0 ? 1 : 0;
+        m_thinned.insert(static_cast<std::uint32_t>(&file - m_files.data()));
     };
     // Found files charged to a name in folder that is gone, and a name of each that stays.
     std::unordered_map<std::uint32_t, std::uint32_t> lostCarriers;
@@ -183,6 +217,9 @@ void FileNodeHardLinks::remeasured(FileNode& folder, const IdentitySet& found,
     forEachNameIn(folder, folder, [&](const FolderEntry& entry) {
         File& file = m_files[entry.file];
         const bool isCarrier = file.carrier == entry.name;
+        if (unmeasured.contains(entry.folder)) {
+            return;
+        }
         if (!found.contains(file.identity)) {
             drop(entry.name, file);
             if (isCarrier) {

@@ -56,17 +56,62 @@ public:
     void detached(const FileNode& gone, const FileNode& folder, bool toTrash = false);
 
     using IdentitySet = std::unordered_set<FileIdentity, FileIdentityHash>;
-    // The files with a name in folder's subtree whose blocks are charged to a name outside it: a
-    // measure of the folder alone counts those names without bytes.
+    using FolderSet = std::unordered_set<const FileNode*>;
+    // The files with a name in folder's subtree whose blocks are charged to a name outside it.
     [[nodiscard]] std::vector<FileIdentity> chargedOutside(const FileNode& folder) const;
+    // The files with a name in folder's subtree: a measure of the folder counts their names
+    // without bytes, and chargeCarriers puts the blocks where the record charges them.
+    [[nodiscard]] std::vector<FileIdentity> namedIn(const FileNode& folder) const;
+    // After such a measure (and remeasured): the blocks of each file charged to a name in folder's
+    // subtree outside the unmeasured folders, at that name: its file node, or its folder's own
+    // counters. The names a walk meets first need not be the ones the record charges.
+    void chargeCarriers(const FileNode& folder, const FolderSet& unmeasured);
     // folder was measured again while its subtree still shows what the scan found; found holds
     // the multiply-linked files it still has a name of, and gone the nodes below it the measure
     // did not find, which the caller detaches next. Names in gone folders and those of gone file
     // nodes leave the record, and so do all the names in folder of a file not found, whose
     // blocks, when charged there, go to the first name left outside it, as after a detach. A
     // file found stays charged inside folder, where the measure counted it, and detaching the
-    // gone nodes then moves nothing.
-    void remeasured(FileNode& folder, const IdentitySet& found, const std::unordered_set<const FileNode*>& gone);
+    // gone nodes then moves nothing. Names in the unmeasured folders stay as they are.
+    void remeasured(FileNode& folder, const IdentitySet& found, const FolderSet& gone,
+                    const FolderSet& unmeasured = {});
+
+    // What appeared in the tree since the scan (FileNode's adopting operations).
+    // Whether a name in the tree carries the blocks of the file.
+    [[nodiscard]] bool counted(const FileIdentity& identity) const;
+    // other, the record a scan of a subtree made apart, joins this one as the subtree joins the
+    // tree. A file this record counts already under a name in the tree counts no bytes in the
+    // subtree: its counted name there is folded into its folder as a file without bytes (a file
+    // node it had leaves), and its names become further names of the file here. Any other file
+    // keeps its counted name. Whether the subtree's counters changed (it is to be finalised again).
+    bool adopted(FileNodeHardLinks&& other);
+    // A name in folder, found since the scan, of a file with several hard links: it joins the
+    // record, as a further name of the file when the record has it, else as a file of its own. It
+    // carries the file's blocks when no name in the tree did (node: the file node it is shown by
+    // then, if any); the caller counts them. The caller seals the record after the last one.
+    void nameArrived(FileNode& folder, std::string text, FileNode* node, std::int64_t allocated, std::int64_t logical,
+                     std::uint64_t links, const FileIdentity& identity);
+    // A name of the file, not shown as a node, went from folder (deleted by its path): it leaves the
+    // record and the folder's counts; when it carried the file's blocks, they leave the folder and
+    // its ancestors and go to the first name left in the tree, as after a detach. False, with
+    // nothing changed, when the record holds no name of that file in folder.
+    bool foldedNameGone(FileNode& folder, const FileIdentity& identity, bool toTrash);
+    // The names that lay in old lie in now (a node that took old's place and children).
+    void folderReplaced(const FileNode* old, FileNode* now);
+    // A file that lost a name to a removal for good, and still has two names or more in the tree,
+    // with the folder of one of them.
+    struct Thinned {
+        FileIdentity identity;
+        const FileNode* folder = nullptr;
+    };
+    // Those files since the last call. Names of one file beyond its link count are the same entry
+    // seen through two mounts (a folder bound inside the tree): once a single link is left, a scan
+    // counts the file under each such name (singleLinked).
+    [[nodiscard]] std::vector<Thinned> takeThinned();
+    // The file has a single link now, seen under each name the record holds of it: each counts its
+    // blocks as a file of its own (shown by a node of its own where the file was shown by one), as
+    // a scan counts a file with one link under every name it meets, and the file leaves the record.
+    void singleLinked(const FileIdentity& identity);
 
 private:
     static constexpr std::uint32_t kNone = UINT32_MAX;
@@ -90,12 +135,25 @@ private:
     // Calls fn(entry) for every name still in the record that lies in gone's subtree, in pre-order.
     template <class Fn> void forEachNameIn(const FileNode& gone, const FileNode& folder, Fn fn) const;
     void handOver(std::uint32_t file);
+    // The file of that identity (none for the identity no scan gives); the lookup is built on
+    // first use, for the adopting operations only.
+    [[nodiscard]] std::uint32_t fileOf(const FileIdentity& identity) const;
+    // Puts the names still in the tree of the file at the end of the name list, so that names
+    // added after them keep its names together (the old places no longer count).
+    void renumber(std::uint32_t file);
+    // Adds a name of the file at the end of the name list (which must be the file's).
+    std::uint32_t addName(std::uint32_t file, FileNode* folder, std::string text);
+    // Sorts the folder entries added since from on into the rest.
+    void sortFrom(std::size_t from);
 
     std::vector<File> m_files;
     std::vector<FileNode*> m_nameFolders; // per name; null once the name is gone
     // Sorted by folder after seal(); an entry whose name now lies elsewhere (m_nameFolders) no longer counts.
     std::vector<FolderEntry> m_byFolder;
     std::unordered_map<std::uint32_t, std::string> m_texts;
+    std::unordered_set<std::uint32_t> m_thinned;
+    mutable std::unordered_map<FileIdentity, std::uint32_t, FileIdentityHash> m_byIdentity;
+    mutable bool m_identitiesKnown = false;
 };
 
 } // namespace qnt

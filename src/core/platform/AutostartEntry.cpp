@@ -1,25 +1,17 @@
 #include "platform/AutostartEntry.h"
 
+#include "l10n/ErrorText.h"
 #include "l10n/L10n.h"
 #include "platform/ConfigHome.h"
 #include "platform/FileWriting.h"
 #include "platform/PathUtils.h"
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 namespace qnt {
-
-namespace {
-
-std::string errnoText(int error) {
-    return std::strerror(error);
-}
-
-} // namespace
 
 std::string AutostartEntry::standardDirectory() {
     const std::string base = configHome();
@@ -81,10 +73,10 @@ std::optional<std::string> AutostartEntry::registerItem() const {
         return L10n::t("找不到应用程序");
     }
     if (!hasFolder()) {
-        return errnoText(ENOENT);
+        return errorText(ENOENT);
     }
     if (const int error = FileWriting::makeFolders(m_directory); error != 0) {
-        return errnoText(error);
+        return errorText(error);
     }
     const std::string entry = "[Desktop Entry]\n"
                               "Type=Application\n"
@@ -96,14 +88,14 @@ std::optional<std::string> AutostartEntry::registerItem() const {
                               "X-GNOME-Autostart-enabled=true\n";
     // Readable by others, as a desktop entry written by any other program would be.
     if (const int error = FileWriting::writeAtomically(entryPath(), entry, 0644); error != 0) {
-        return errnoText(error);
+        return errorText(error);
     }
     return std::nullopt;
 }
 
 std::optional<std::string> AutostartEntry::unregisterItem() const {
     if (hasFolder() && ::unlink(entryPath().c_str()) != 0 && errno != ENOENT) {
-        return errnoText(errno);
+        return errorText(errno);
     }
     return std::nullopt;
 }

@@ -234,4 +234,16 @@ std::string toValidUtf8(std::string_view text) {
     return result;
 }
 
+std::size_t utf8PrefixLength(std::string_view text, std::size_t size) {
+    std::size_t end = 0;
+    while (end < text.size()) {
+        const std::size_t length = std::max<std::size_t>(sequenceLength(text, end), 1);
+        if (end + length > size) {
+            break;
+        }
+        end += length;
+    }
+    return end;
+}
+
 } // namespace qnt::PathUtils

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,9 @@ namespace qnt::PathUtils {
 [[nodiscard]] bool isValidUtf8(std::string_view text);
 // The text with every byte that starts no well-formed UTF-8 sequence replaced by U+FFFD.
 [[nodiscard]] std::string toValidUtf8(std::string_view text);
+// The length of the longest start of text, at most size bytes, that splits no well-formed UTF-8
+// sequence; every other byte stands for itself. Never less than size - 3 (nor than text's own
+// length where that is smaller), so that a name which is not UTF-8 is never cut to nothing.
+[[nodiscard]] std::size_t utf8PrefixLength(std::string_view text, std::size_t size);
 
 } // namespace qnt::PathUtils

@@ -54,6 +54,31 @@ FileDescriptor openNearest(std::string path, std::string& opened) {
     }
 }
 
+// Whether the folder at path, or the nearest folder above it that exists, is the folder item or
+// lies inside it. Told by identity, climbing through "..", so that no spelling of either path
+// (a link, XDG_DATA_HOME elsewhere) hides it.
+bool liesInside(const std::string& path, const struct stat& item) {
+    std::string nearest;
+    FileDescriptor folder = openNearest(path, nearest);
+    for (int level = 0; folder.valid() && level < PATH_MAX / 2; ++level) {
+        struct stat here {};
+        if (::fstat(folder.get(), &here) != 0) {
+            return false;
+        }
+        if (here.st_dev == item.st_dev && here.st_ino == item.st_ino) {
+            return true;
+        }
+        FileDescriptor above(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat up {};
+        if (!above.valid() || ::fstat(above.get(), &up) != 0 ||
+            (up.st_dev == here.st_dev && up.st_ino == here.st_ino)) {
+            return false; // the root, or a folder that cannot be passed
+        }
+        folder = std::move(above);
+    }
+    return false;
+}
+
 // The highest ancestor of realFolder (itself included) on the same device, never above stopAt.
 std::string topDirectory(const std::string& realFolder, dev_t device, std::string_view stopAt) {
     std::string current = realFolder;
@@ -205,15 +230,11 @@ std::string deletionDate() {
     return text;
 }
 
-// Cuts a name to at most size bytes without splitting a UTF-8 sequence.
+// Cuts a name to at most size bytes without splitting a UTF-8 character. Bytes that form none
+// are cut anywhere: a name of stray continuation bytes would otherwise have no place to be cut
+// but its start, and an empty name moves nothing.
 std::string truncated(std::string_view name, std::size_t size) {
-    if (name.size() <= size) {
-        return std::string(name);
-    }
-    while (size > 0 && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80) {
-        --size;
-    }
-    return std::string(name.substr(0, size));
+    return std::string(name.substr(0, PathUtils::utf8PrefixLength(name, size)));
 }
 
 // The attempt-th name for an item: the name itself, then "stem.2.ext", "stem.3.ext", ... Short
@@ -307,6 +328,14 @@ TrashResult moveInto(int trashFd, const std::string& trashPath, int parentFd, co
         ::unlinkat(infoFd.get(), infoName.c_str(), 0);
         if (error == EXDEV) {
             return crossDeviceFailure(parentFd, filesFd.get(), trashPath + "/files", itemTop);
+        }
+        if (error == ENOENT || error == ENOTDIR) {
+            // Also what a rename says when the folder it moves into went away meanwhile: the item
+            // is gone only where its own name is.
+            struct stat still {};
+            if (::fstatat(parentFd, name.c_str(), &still, AT_SYMLINK_NOFOLLOW) == 0) {
+                return trashFailure(error, trashPath + "/files");
+            }
         }
         if (error != EEXIST) {
             return failure(error);
@@ -410,7 +439,11 @@ TrashResult moveToTrash(int parentFd, const std::string& realParent, const std::
     const Placement placement = placementOf(parentFd, realParent, item, homeTrash, mounts);
     std::vector<std::string> made;
     TrashResult result;
-    if (placement.homeTrash) {
+    if (placement.homeTrash && isFolder && liesInside(homeTrash, item)) {
+        // rename() would refuse it as a move into itself; known before anything is made inside it.
+        result = trashFailure(EINVAL, homeTrash);
+        result.trashInsideItem = true;
+    } else if (placement.homeTrash) {
         const FileDescriptor trashFd = openHomeTrash(homeTrash, made, result);
         if (trashFd.valid()) {
             result = moveInto(trashFd.get(), homeTrash, parentFd, name, originalPath, isFolder, placement.topDirectory,

@@ -15,7 +15,9 @@ namespace qnt {
 struct TrashResult {
     bool success = false;
     std::string trashedPath; // where the item now lies: <trash>/files/<name>; empty on failure
-    int error = 0;           // errno of the step that failed; 0 on success
+    // errno of the step that failed; 0 on success. ENOENT without a trashFolder only where the
+    // item's own place was found empty: a rename says it too when its target folder went away.
+    int error = 0;
     // On failure, when the Trash's side failed rather than the item's: the Trash folder that could
     // not be made, opened or written to (the home trash, "$topdir/.Trash-$uid", or the "files" or
     // "info" folder inside one; error tells why). Empty otherwise.
@@ -32,6 +34,9 @@ struct TrashResult {
     // On failure: the item was not the one the caller expected when it was to be moved (see
     // moveToTrash); nothing was moved and no record is left.
     bool itemChanged = false;
+    // On failure: the item is a folder that holds the Trash it was to go into (named in
+    // trashFolder); nothing was made, written or moved.
+    bool trashInsideItem = false;
     // The folders this call made (the Trash, its files and info folders, and the folders above
     // a home trash that were missing), outermost first; set on success and on failure alike.
     std::vector<std::string> madeFolders;

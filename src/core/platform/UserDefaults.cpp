@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include "l10n/ErrorText.h"
+#include "l10n/L10n.h"
 #include "platform/ConfigHome.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileWriting.h"
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,46 +66,79 @@ std::string kindOf(mode_t mode) {
     }
 }
 
+// What kindOf says, in the program's language, of the thing itself.
+std::string shownKind(mode_t mode) {
+    switch (mode & S_IFMT) {
+    case S_IFDIR:
+        return L10n::t("是一个文件夹");
+    case S_IFIFO:
+        return L10n::t("是一个命名管道");
+    case S_IFSOCK:
+        return L10n::t("是一个套接字");
+    case S_IFCHR:
+        return L10n::t("是一个字符设备");
+    case S_IFBLK:
+        return L10n::t("是一个块设备");
+    default:
+        return L10n::t("不是普通文件");
+    }
+}
+
 // What the settings path holds, found without opening anything: a device may act on being
 // opened, and a rename or a replacement would take the name from whatever is there.
 struct Place {
     enum class Kind { nothing, file, leftAlone };
     Kind kind = Kind::nothing;
     std::string file;   // file: the regular file to read and replace, the path or where its links lead
-    std::string reason; // leftAlone: what is there
+    std::string reason; // leftAlone: what is there, for the log
+    // The same in the program's language, for a write that is refused. Made only then: the store
+    // that holds the language setting may be the one being made.
+    std::function<std::string()> shownReason;
 };
 
-Place leftAlone(std::string reason) {
-    return {Place::Kind::leftAlone, {}, std::move(reason)};
+Place leftAlone(std::string reason, std::function<std::string()> shownReason) {
+    return {Place::Kind::leftAlone, {}, std::move(reason), std::move(shownReason)};
 }
 
 Place inspect(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         // Missing, or below something that is no folder: a write makes it or fails.
-        return errno == ENOENT || errno == ENOTDIR
+        const int error = errno;
+        return error == ENOENT || error == ENOTDIR
                    ? Place{}
-                   : leftAlone(std::string("cannot be looked at (") + std::strerror(errno) + ")");
+                   : leftAlone(std::string("cannot be looked at (") + std::strerror(error) + ")",
+                               [error] { return L10n::format("无法查看（%@）", {errorText(error)}); });
     }
     if (S_ISREG(st.st_mode)) {
-        return {Place::Kind::file, path, {}};
+        return {Place::Kind::file, path, {}, {}};
     }
     if (!S_ISLNK(st.st_mode)) {
-        return leftAlone("is " + kindOf(st.st_mode));
+        return leftAlone("is " + kindOf(st.st_mode), [mode = st.st_mode] { return shownKind(mode); });
     }
     const std::string target = linkEnd(path);
     if (target.empty()) {
-        return leftAlone("is a symbolic link that cannot be followed to its end");
+        return leftAlone("is a symbolic link that cannot be followed to its end",
+                         [] { return L10n::t("是一个无法追踪到终点的符号链接"); });
     }
     if (::lstat(target.c_str(), &st) != 0) {
-        return leftAlone("is a symbolic link to " + target + ", which " +
-                         (errno == ENOENT ? std::string("does not exist")
-                                          : std::string("cannot be looked at (") + std::strerror(errno) + ")"));
+        const int error = errno;
+        if (error == ENOENT) {
+            return leftAlone("is a symbolic link to " + target + ", which does not exist",
+                             [target] { return L10n::format("是指向「%@」的符号链接，而它不存在", {target}); });
+        }
+        return leftAlone(
+            "is a symbolic link to " + target + ", which cannot be looked at (" + std::strerror(error) + ")",
+            [target, error] {
+                return L10n::format("是指向「%@」的符号链接，而它无法查看（%@）", {target, errorText(error)});
+            });
     }
     if (!S_ISREG(st.st_mode)) {
-        return leftAlone("is a symbolic link to " + kindOf(st.st_mode) + ", " + target);
+        return leftAlone("is a symbolic link to " + kindOf(st.st_mode) + ", " + target, [target, mode = st.st_mode] {
+            return L10n::format("是指向「%@」的符号链接，而它%@", {target, shownKind(mode)});
+        });
     }
-    return {Place::Kind::file, target, {}};
+    return {Place::Kind::file, target, {}, {}};
 }
 
 // Moves the file name inside the open folder to the first free "<name>.unreadable[.N]" beside it;
@@ -194,8 +230,10 @@ std::optional<PlistValue::Dict> readSettings(const std::string& file) {
 
 using WriteFailure = UserDefaults::WriteFailure;
 
+// The causes are said in the program's language, which is read from the standard store: a write
+// never runs under that store's lock.
 WriteFailure failure(const std::string& path, int error) {
-    return {path, std::strerror(error)};
+    return {path, errorText(error)};
 }
 
 // What a write may do with a file at the settings path that cannot be read, and what it did.
@@ -215,7 +253,7 @@ std::optional<WriteFailure> writeChanges(const std::string& path,
                                          const PlistValue::Dict& known, Aside& aside) {
     // Nothing is made beside what is left alone, not even the lock.
     if (const Place place = inspect(path); place.kind == Place::Kind::leftAlone) {
-        return WriteFailure{path, place.reason};
+        return WriteFailure{path, place.shownReason()};
     }
     const std::string folder = PathUtils::deletingLastComponent(path);
     if (const int error = FileWriting::makeFolders(folder); error != 0) {
@@ -224,7 +262,7 @@ std::optional<WriteFailure> writeChanges(const std::string& path,
     const FileDescriptor lock = lockBeside(path, true);
     const Place place = inspect(path);
     if (place.kind == Place::Kind::leftAlone) {
-        return WriteFailure{path, place.reason};
+        return WriteFailure{path, place.shownReason()};
     }
     std::optional<PlistValue::Dict> before;
     if (place.kind == Place::Kind::file) {
@@ -248,11 +286,11 @@ std::optional<WriteFailure> writeChanges(const std::string& path,
     }
     if (place.kind == Place::Kind::file && !before && !aside.allowed) {
         aside.refused = true;
-        return WriteFailure{path, "cannot be read as settings, and this run has moved one aside already"};
+        return WriteFailure{path, L10n::t("无法作为设置读取，且本次运行已经移开过一份")};
     }
     const std::optional<std::string> bytes = settingsBytes(content);
     if (!bytes) {
-        return WriteFailure{path, "the settings would be larger than can be read back"};
+        return WriteFailure{path, L10n::t("设置会超过能够读回的大小")};
     }
     // Through a link only to the regular file it leads to; anything else is made at the path.
     const std::string target = before ? place.file : path;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace qnt::DeletionFailure {
@@ -94,6 +95,12 @@ std::string fileSystemRefusalText(const std::string& top) {
                             {oneLineText(mount->mountPoint), oneLineText(mount->fileSystemType)});
     }
     return L10n::format("挂载在「%@」的文件系统不能在其内部移动该项目，项目未被移动", {oneLineText(top)});
+}
+
+// Whether the folder open at fd lies on a mount that takes no changes.
+bool isOnReadOnlyMount(int fd) {
+    struct statvfs volume {};
+    return ::fstatvfs(fd, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0;
 }
 
 // text, the cause of a permission failure on the entry name in the open folder dirFd: an
@@ -204,12 +211,23 @@ std::string removalText(const Removal& removal, const ParentFolder& parent) {
 
 std::string trashFailureText(const TrashResult& trashed, const ParentFolder& parent) {
     const int error = trashed.error;
-    if (error == ENOSPC || error == EDQUOT || error == EROFS || error == ENAMETOOLONG) {
+    // Where the item's own place is read-only, that is what refuses, whichever Trash it was to go to.
+    if ((error == EROFS && (trashed.trashFolder.empty() || isOnReadOnlyMount(parent.fd()))) ||
+        (trashed.trashFolder.empty() && (error == ENOSPC || error == EDQUOT || error == ENAMETOOLONG))) {
         return readableError(error, parent.itemPath());
     }
     if (!trashed.trashFolder.empty()) {
         const std::string folder = oneLineText(trashed.trashFolder);
+        if (trashed.trashInsideItem) {
+            return L10n::format("废纸篓文件夹「%@」位于该项目之内，不能把该项目移到废纸篓，项目未被移动", {folder});
+        }
         switch (error) {
+        // The item's disk may be fine: the Trash's record or folder is what could not be written.
+        case EROFS:
+            return L10n::format("无法写入废纸篓文件夹「%@」：它位于只读的磁盘或挂载上，项目未被移动", {folder});
+        case ENOSPC:
+        case EDQUOT:
+            return L10n::format("无法写入废纸篓文件夹「%@」：所在磁盘已满（或磁盘配额已用完），项目未被移动", {folder});
         case ENOTDIR:
         case EEXIST:
             return L10n::format("无法创建废纸篓文件夹「%@」：它的路径上有不是文件夹的项目，项目未被移动", {folder});

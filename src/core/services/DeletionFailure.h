@@ -49,9 +49,10 @@ namespace DeletionFailure {
 // met, else its error.
 [[nodiscard]] std::string removalText(const Removal& removal, const ParentFolder& parent);
 
-// Why a move to the Trash failed: the disk, the Trash's own folder (which one, and why: one on
-// another disk than the item included), the item's file system where it refuses the move itself,
-// the mount, the folder that cannot be written, or the item inside parent.
+// Why a move to the Trash failed: the item's disk, the Trash's own folder (which one, and why: one
+// on another disk than the item, or one that cannot be written while the item's disk can, included),
+// a folder that holds the Trash, the item's file system where it refuses the move itself, the
+// mount, the folder that cannot be written, or the item inside parent.
 [[nodiscard]] std::string trashFailureText(const TrashResult& trashed, const ParentFolder& parent);
 
 } // namespace DeletionFailure

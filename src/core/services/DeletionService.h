@@ -127,7 +127,9 @@ using PlaceJudgement = std::function<PlaceVerdict(const std::string& path)>;
 // elsewhere it is moved like any item, and a failure names its owner and this account. A failure
 // names its real cause: the folder this account cannot write to (with its owner, or the missing
 // write permission of its own folder), a mount, a file's flag, the Trash's folder (one on another
-// disk too), the file system that refuses to move the item, the disk. terminateBundleID names an application to ask to
+// disk too, or one that is read-only or full while the item's disk is not), a folder that holds
+// the Trash, the file system that refuses to move the item, the disk. An item counts as already
+// gone only where its own place is found empty. terminateBundleID names an application to ask to
 // quit first; no Linux process carries a bundle identifier, so there nothing is asked. Blocks its thread (administrator
 // prompt); never throws.
 //

@@ -97,8 +97,12 @@ ChildrenList::ChildrenList(AppState& state, QWidget* parent) : QWidget(parent), 
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("listView"));
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new ChildRowDelegate(m_state, m_list));
+    m_rows = new ChildRowDelegate(m_state, m_list);
+    m_list->setItemDelegate(m_rows);
     Widgets::paintedRowList(m_list, Theme::panel());
+    // Counts that do not fit a line under a name wrap, and their row grows, at the list's width.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ChildrenList::fitRows);
+    m_list->viewport()->installEventFilter(this);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     column->addWidget(m_list, 1);
     m_fade = new FadeBand(this);
@@ -165,6 +169,26 @@ void ChildrenList::showContextMenu(const QPoint& pos) {
     } else if (chosen == copy) {
         copyPathWithNotice(m_state, node->path());
     }
+}
+
+void ChildrenList::fitRows() {
+    // Rows of one height while every one takes one line; else each of its own, laid out again
+    // whenever the width changes.
+    const bool oneHeight = m_rows->rowsOfOneLine(*m_model, m_list->viewport()->width());
+    if (oneHeight != m_list->uniformItemSizes()) {
+        if (oneHeight) {
+            Widgets::rowsOfOneHeight(m_list);
+        } else {
+            Widgets::rowsOfTheirOwnHeight(m_list);
+        }
+    }
+}
+
+bool ChildrenList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
+        fitRows();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ChildrenList::resizeEvent(QResizeEvent* event) {

@@ -13,6 +13,7 @@ class QToolButton;
 namespace qnt {
 
 class AppState;
+class ChildRowDelegate;
 
 // The upper half of the analysis side panel: "当前目录" with the child count, the sort menu, and
 // the list of the current directory's children (built lazily: folders can hold tens of
@@ -24,14 +25,18 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setSortMode(ChildrenModel::SortMode mode);
     void refresh();
     void showContextMenu(const QPoint& pos);
+    // Lets the list take its rows as of one height, or each of its own where one takes more lines.
+    void fitRows();
     AppState& m_state;
     ChildrenModel* m_model = nullptr;
     QListView* m_list = nullptr;
+    ChildRowDelegate* m_rows = nullptr;
     QLabel* m_count = nullptr;
     QToolButton* m_sortButton = nullptr;
     QWidget* m_fade = nullptr;

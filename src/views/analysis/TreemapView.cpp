@@ -6,6 +6,7 @@
 #include "views/controls/EmptyHint.h"
 #include "views/controls/Widgets.h"
 #include "views/style/AppFont.h"
+#include "views/style/EmojiText.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
@@ -274,23 +275,32 @@ void TreemapView::drawLabels(QPainter& painter, const QRectF& r, const FileNode&
     if (!name.isEmpty()) {
         painter.setFont(nameFont);
         painter.setPen(Qt::white);
-        painter.drawText(QPointF(left, r.y() + nameTop + nameMetrics.ascent()), name);
+        drawTextLine(painter, QPointF(left, r.y() + nameTop + nameMetrics.ascent()), name);
     }
     if (r.height() <= 38) {
         return;
     }
     const QFont sizeFont = AppFont::make(9.5, AppFont::Weight::medium, AppFont::Design::rounded);
     const QFontMetricsF sizeMetrics(sizeFont);
-    // A lower bound says so here as everywhere; where the words do not fit, no figure is shown
-    // rather than one that reads as whole (the tooltip has it).
-    const QString size = qs(node.sizeText());
+    const QString size = tileFigure(node, sizeMetrics, room);
     const double sizeTop = nameTop + std::max(AppFont::scaledSize(15), nameMetrics.height());
-    if (sizeTop + sizeMetrics.height() > r.height() || sizeMetrics.horizontalAdvance(size) > room) {
+    if (sizeTop + sizeMetrics.height() > r.height() || size.isEmpty()) {
         return;
     }
     painter.setFont(sizeFont);
     painter.setPen(QColor::fromRgbF(1, 1, 1, 0.82f));
     painter.drawText(QPointF(left, r.y() + sizeTop + sizeMetrics.ascent()), size);
+}
+
+QString TreemapView::tileFigure(const FileNode& node, const QFontMetricsF& metrics, double room) {
+    // A lower bound says so here as everywhere: a language's words for it may take more room than a
+    // small tile has ("mindestens"), where the sign does not; the tooltip has the words.
+    const QString words = qs(node.sizeText());
+    if (metrics.horizontalAdvance(words) <= room) {
+        return words;
+    }
+    const QString sign = qs(L10n::format("≥ %@", {formattedBytesShort(node.size)}));
+    return node.holdsUnreadContent && metrics.horizontalAdvance(sign) <= room ? sign : QString();
 }
 
 QString TreemapView::tileLabel(const QString& name, const QFontMetricsF& metrics, double room) {
@@ -364,7 +374,7 @@ void TreemapView::drawTitleBar(QPainter& painter) const {
     }
     painter.setFont(bar.subFont);
     painter.setPen(Theme::secondary());
-    painter.drawText(bar.subRect, Qt::AlignLeft | Qt::AlignTop, bar.subShown);
+    drawTextLine(painter, bar.subRect, Qt::AlignLeft | Qt::AlignTop, bar.subShown);
 }
 
 void TreemapView::drawHintLine(QPainter& painter) const {
@@ -423,8 +433,8 @@ void TreemapView::drawTooltip(QPainter& painter) const {
     painter.setPen(Theme::label());
     double top = frame.top() + 6;
     for (const QString& line : nameLines) {
-        painter.drawText(QRectF(frame.left() + 9, top, contentWidth + 1, nameMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignTop, line);
+        drawTextLine(painter, QRectF(frame.left() + 9, top, contentWidth + 1, nameMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignTop, line);
         top += nameMetrics.lineSpacing();
     }
     painter.setFont(detailFont);

@@ -49,6 +49,10 @@ public:
     // A tile's name as drawn in room pixels of a font: shortened with an ellipsis when too wide, and
     // empty when not even one character fits before it.
     [[nodiscard]] static QString tileLabel(const QString& name, const QFontMetricsF& metrics, double room);
+    // A tile's size as drawn under its name in room pixels: in words ("至少 6.2 MB" for a lower bound),
+    // or where those do not fit a lower bound's sign ("≥ 6.2 MB"); empty where neither fits, as a
+    // figure without its "at least" would read as whole.
+    [[nodiscard]] static QString tileFigure(const FileNode& node, const QFontMetricsF& metrics, double room);
 
 protected:
     bool event(QEvent* event) override;

@@ -7,6 +7,7 @@
 #include "views/controls/AppIconView.h"
 #include "views/controls/Widgets.h"
 #include "views/style/AppFont.h"
+#include "views/style/EmojiText.h"
 #include "views/style/Painting.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
@@ -125,7 +126,7 @@ void AppRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
 
     painter->setFont(nameFont());
     painter->setPen(Theme::label());
-    painter->drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter, g.nameText);
+    drawTextLine(*painter, g.name, Qt::AlignLeft | Qt::AlignVCenter, g.nameText);
     if (!g.runningDot.isEmpty()) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(Theme::positive());

@@ -1,11 +1,14 @@
 #include "views/controls/BoxedText.h"
 
 #include "views/controls/Widgets.h"
+#include "views/style/EmojiText.h"
 #include "views/style/Text.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace qnt {
 
@@ -18,7 +21,7 @@ QString BoxedText::shown() const {
 void BoxedText::paint(QPainter& painter) const {
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(box, alignment | Qt::AlignVCenter | Qt::TextSingleLine, shown());
+    drawTextLine(painter, box, alignment | Qt::AlignVCenter | Qt::TextSingleLine, shown());
 }
 
 bool showWholeTextAt(QWidget* widget, const QHelpEvent* event, const std::vector<BoxedText>& texts) {
@@ -28,6 +31,34 @@ bool showWholeTextAt(QWidget* widget, const QHelpEvent* event, const std::vector
         }
     }
     return false;
+}
+
+QStringList WrappedText::lines() const {
+    return sentenceLines(font, whole, std::max(1.0, box.width()));
+}
+
+double WrappedText::height() const {
+    return linesHeight(QFontMetricsF(font), lines().size());
+}
+
+void WrappedText::paint(QPainter& painter) const {
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setPen(color);
+    double top = box.top();
+    for (const QString& line : lines()) {
+        painter.drawText(QRectF(box.left(), top, box.width(), metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        top += metrics.lineSpacing();
+    }
+}
+
+bool showWholeTextAt(QWidget* widget, const QHelpEvent* event, const WrappedText& text) {
+    const QRectF area(text.box.topLeft(), QSizeF(text.box.width(), text.height()));
+    if (!area.contains(event->pos()) || text.lines().join(QString()) == text.whole) {
+        return false;
+    }
+    return Widgets::showWholeText(widget, event, text.whole, area.toAlignedRect());
 }
 
 } // namespace qnt

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -32,8 +33,26 @@ struct BoxedText {
     void paint(QPainter& painter) const;
 };
 
+// A sentence of the program's own words that a painted row sets in as many lines as it needs at
+// its box's width, so that every word of it is read: the row grows to hold them. What it quotes (a
+// path, a name) gives way in its middle to fit one line (sentenceLines), and then shows whole on
+// hover.
+struct WrappedText {
+    QRectF box; // its width, and where the first line's top is; the height is height()'s
+    QFont font;
+    QColor color;
+    QString whole;
+
+    // The lines as drawn.
+    [[nodiscard]] QStringList lines() const;
+    // What the lines take from the box's top to the last one's foot.
+    [[nodiscard]] double height() const;
+    void paint(QPainter& painter) const;
+};
+
 // Answers a ToolTip event over widget with the whole text of the shortened text under its point,
 // as plain text. False when no shortened text lies there, for the caller to go on.
 bool showWholeTextAt(QWidget* widget, const QHelpEvent* event, const std::vector<BoxedText>& texts);
+bool showWholeTextAt(QWidget* widget, const QHelpEvent* event, const WrappedText& text);
 
 } // namespace qnt

@@ -2,6 +2,7 @@
 
 #include "views/controls/Widgets.h"
 #include "views/controls/WordWrapLabel.h"
+#include "views/style/EmojiText.h"
 #include "views/style/Text.h"
 
 #include <QEvent>
@@ -124,14 +125,14 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     painter.setFont(shown.font);
     const QFontMetricsF m(shown.font);
     if (shown.lines.size() == 1) {
-        painter.drawText(QRectF(rect()), int(m_alignment), elided(m, m_text, m_mode, width()));
+        drawTextLine(painter, QRectF(rect()), int(m_alignment), elided(m, m_text, m_mode, width()));
         return;
     }
     // Lines of a wrapped text stand from the top, each aligned as the label is sideways.
     double top = 0;
     for (const QString& line : shown.lines) {
-        painter.drawText(QRectF(0, top, width(), m.height()), int(m_alignment & Qt::AlignHorizontal_Mask),
-                         line.trimmed());
+        drawTextLine(painter, QRectF(0, top, width(), m.height()), int(m_alignment & Qt::AlignHorizontal_Mask),
+                     line.trimmed());
         top += m.lineSpacing();
     }
 }

@@ -3,6 +3,7 @@
 #include "l10n/L10n.h"
 #include "views/controls/Widgets.h"
 #include "views/style/AppFont.h"
+#include "views/style/EmojiText.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
 
@@ -144,7 +145,7 @@ void PathButton::paintEvent(QPaintEvent*) {
     const QFontMetricsF metrics(font());
     double baseline = metrics.ascent();
     for (const QString& line : shownLines(width())) {
-        painter.drawText(QPointF(0, baseline), line);
+        drawTextLine(painter, QPointF(0, baseline), line);
         baseline += metrics.lineSpacing();
     }
 }

@@ -5,6 +5,7 @@
 #include "views/controls/Widgets.h"
 #include "views/controls/WrappingLabel.h"
 #include "views/style/AppFont.h"
+#include "views/style/EmojiText.h"
 #include "views/style/Painting.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
@@ -94,12 +95,12 @@ public:
         const double top = content.center().y() - (nameM.height() + 1 + pathHeight) / 2;
         painter->setFont(nameFont);
         painter->setPen(Theme::label());
-        painter->drawText(QRectF(textLeft, top, textW, nameM.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          elided(nameM, oneLine(item.name), Qt::ElideRight, textW));
+        drawTextLine(*painter, QRectF(textLeft, top, textW, nameM.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     elided(nameM, oneLine(item.name), Qt::ElideRight, textW));
         painter->setFont(pathFont);
         painter->setPen(Theme::tertiary());
-        painter->drawText(QRectF(textLeft, top + nameM.height() + 1, textW, pathHeight),
-                          Qt::AlignLeft | Qt::AlignVCenter, elided(pathM, oneLine(item.path), Qt::ElideMiddle, textW));
+        drawTextLine(*painter, QRectF(textLeft, top + nameM.height() + 1, textW, pathHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, elided(pathM, oneLine(item.path), Qt::ElideMiddle, textW));
         painter->restore();
     }
 };

@@ -1,6 +1,7 @@
 #include "views/controls/Shrinking.h"
 
 #include "views/controls/Widgets.h"
+#include "views/style/EmojiText.h"
 #include "views/style/Text.h"
 
 #include <QEvent>
@@ -47,8 +48,8 @@ void ShrinkingLabel::paintEvent(QPaintEvent* event) {
     painter.setFont(font());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     const QRect room = contentsRect();
-    painter.drawText(room, int(alignment()) | Qt::TextSingleLine,
-                     elided(QFontMetricsF(font()), text(), Qt::ElideRight, room.width()));
+    drawTextLine(painter, room, int(alignment()) | Qt::TextSingleLine,
+                 elided(QFontMetricsF(font()), text(), Qt::ElideRight, room.width()));
 }
 
 ShrinkingToolButton::ShrinkingToolButton(QWidget* parent) : QToolButton(parent) {
@@ -105,16 +106,29 @@ bool ShrinkingToolButton::event(QEvent* event) {
 }
 
 void ShrinkingToolButton::paintEvent(QPaintEvent* event) {
-    if (!shortened()) {
+    const QString shown =
+        shortened() ? elided(QFontMetricsF(font()), shownText(), m_elideMode, std::max(0.0, textRoom())) : shownText();
+    const bool pictures = !emojiLine(shown, font()).formats.isEmpty();
+    if (!shortened() && !pictures) {
         QToolButton::paintEvent(event);
         return;
     }
     QStylePainter painter(this);
     QStyleOptionToolButton option;
     initStyleOption(&option);
-    option.text = elided(QFontMetricsF(font()), shownText(), m_elideMode, std::max(0.0, textRoom()))
-                      .replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if (!pictures) {
+        option.text = QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        return;
+    }
+    // The style sets an emoji in pieces where its parts come from different fonts: it draws the
+    // button, and the text goes where it would set it, centred in the button's face.
+    option.text.clear();
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    painter.setFont(font());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    drawTextLine(painter, QRectF(style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, this)),
+                 Qt::AlignCenter | Qt::TextSingleLine, shown);
 }
 
 } // namespace qnt

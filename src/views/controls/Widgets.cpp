@@ -398,6 +398,18 @@ void paintedRowList(QListView* list, const QColor& background) {
     list->viewport()->setAutoFillBackground(false);
 }
 
+void rowsOfTheirOwnHeight(QListView* list) {
+    list->setUniformItemSizes(false);
+    // A list that wraps its items' texts lays them out again when its width changes, and on this
+    // setting's change; the delegates wrap their own, at the width of the list's viewport.
+    list->setWordWrap(true);
+}
+
+void rowsOfOneHeight(QListView* list) {
+    list->setUniformItemSizes(true);
+    list->setWordWrap(false);
+}
+
 QVBoxLayout* sheetColumn(QDialog* sheet, QSize size, const QString& title) {
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setFixedSize(size);

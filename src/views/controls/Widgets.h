@@ -115,6 +115,11 @@ void fillBackground(QWidget* widget, const QColor& color);
 // Sets a list view up for rows its delegate paints in full: no frame, selection or editing,
 // smooth scrolling, hover tracking, and the given background behind the rows.
 void paintedRowList(QListView* list, const QColor& background);
+// Lets each row of a list be as tall as its delegate says for the list's width, and lays the rows
+// out again when that width changes (a scroll bar coming or going too): for rows whose texts wrap.
+void rowsOfTheirOwnHeight(QListView* list);
+// Undoes rowsOfTheirOwnHeight: every row is as tall as the first.
+void rowsOfOneHeight(QListView* list);
 // Makes the dialog a sheet of the given fixed size on the window background, modal to its window,
 // and returns its column (no margins, no spacing) for the caller to fill.
 [[nodiscard]] QVBoxLayout* sheetColumn(QDialog* sheet, QSize size, const QString& title);

@@ -1,6 +1,7 @@
 #include "views/controls/WrappingLabel.h"
 
 #include "views/controls/Widgets.h"
+#include "views/style/EmojiText.h"
 #include "views/style/Text.h"
 
 #include <QEvent>
@@ -109,7 +110,8 @@ void WrappingLabel::paintEvent(QPaintEvent*) {
     const QRect area = contentsRect();
     double top = area.top();
     for (const QString& line : lines(width())) {
-        painter.drawText(QRectF(area.left(), top, area.width(), metrics.height()), Qt::AlignLeft | Qt::AlignTop, line);
+        drawTextLine(painter, QRectF(area.left(), top, area.width(), metrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                     line);
         top += metrics.lineSpacing();
     }
 }

@@ -22,8 +22,9 @@ struct Choice {
 // Turns the folder the panel hands back as text into a path.
 [[nodiscard]] Choice pathFromPanel(const QString& chosen);
 
-// The panel, ready to show: the toolkit's own labels in the interface language, and each column
-// as wide as its dates need.
+// The panel, ready to show: the toolkit's own labels in the interface language, each folder's
+// date and time as the other pages write dates (from lstat, the year whole), ordered by date on
+// those times, and each column as wide as its texts need.
 [[nodiscard]] std::unique_ptr<QFileDialog> panel(const FolderPickerRequest& request);
 
 // Shows the panel; a choice that names no existing folder is explained in an alert and counts as

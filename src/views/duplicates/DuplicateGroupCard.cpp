@@ -54,12 +54,12 @@ double symbolWidth() {
     return AppFont::scaledSize(10) + 2;
 }
 
-// Where a file row's tick box and date lie within the row.
-QRectF tickBox(const QRectF& row, double size) {
-    return {row.left() + kRowPadX, row.center().y() - size / 2, size, size};
+// Where a file row's tick box and date lie within the row's first lines (anchor).
+QRectF tickBox(const QRectF& anchor, double size) {
+    return {anchor.left() + kRowPadX, anchor.center().y() - size / 2, size, size};
 }
-QRectF dateBox(const QRectF& row, double width) {
-    return {row.right() - kRowPadX - width, row.top() + kRowPadY, width, row.height() - 2 * kRowPadY};
+QRectF dateBox(const QRectF& anchor, double width) {
+    return {anchor.right() - kRowPadX - width, anchor.top() + kRowPadY, width, anchor.height() - 2 * kRowPadY};
 }
 
 double topPadding(int row) {
@@ -110,20 +110,47 @@ QRectF DuplicateGroupCard::cardRect(const QRect& item, int row, int rowCount) {
             r.height() - topPadding(row) - bottomPadding(row, rowCount)};
 }
 
-QRectF DuplicateGroupCard::rowRect(const QRectF& card, std::size_t file) const {
-    return {card.left(), card.top() + m_metrics.header + 1 + static_cast<double>(file) * m_metrics.row, card.width(),
-            m_metrics.row};
+std::vector<double> DuplicateGroupCard::rowHeights(double width, const ListedDuplicateGroup& group) const {
+    std::vector<double> rows(group.group.files.size(), m_metrics.row);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (group.isRefused(i) && group.group.files[i] && i < group.paths.size()) {
+            const QRectF row(0, 0, width, m_metrics.row);
+            const FileTexts f = fileTexts(row, *group.group.files[i], group.paths[i], false, refusalOf(group, i));
+            rows[i] = std::max(m_metrics.row, f.why->box.top() + f.why->height() + kRowPadY);
+        }
+    }
+    return rows;
 }
 
-QRectF DuplicateGroupCard::tickRect(const QRectF& card, std::size_t file) const {
-    return tickBox(rowRect(card, file), m_metrics.tickSize);
+double DuplicateGroupCard::cardHeight(const std::vector<double>& rows) const {
+    double height = m_metrics.header + 1;
+    for (const double row : rows) {
+        height += row;
+    }
+    return height;
 }
 
-std::optional<std::size_t> DuplicateGroupCard::tickAt(const QRectF& card, std::size_t files,
+QRectF DuplicateGroupCard::rowRect(const QRectF& card, const std::vector<double>& rows, std::size_t file) const {
+    double top = card.top() + m_metrics.header + 1;
+    for (std::size_t i = 0; i < file && i < rows.size(); ++i) {
+        top += rows[i];
+    }
+    return {card.left(), top, card.width(), file < rows.size() ? rows[file] : m_metrics.row};
+}
+
+QRectF DuplicateGroupCard::tickRect(const QRectF& card, const ListedDuplicateGroup& group, std::size_t file) const {
+    const QRectF row = rowRect(card, rowHeights(card.width(), group), file);
+    return tickBox(QRectF(row.topLeft(), QSizeF(row.width(), m_metrics.row)), m_metrics.tickSize);
+}
+
+std::optional<std::size_t> DuplicateGroupCard::tickAt(const QRectF& card, const ListedDuplicateGroup& group,
                                                       const QPointF& point) const {
-    for (std::size_t i = 0; i < files; ++i) {
+    const std::vector<double> rows = rowHeights(card.width(), group);
+    for (std::size_t i = 0; i < rows.size() && i < group.paths.size(); ++i) {
+        const QRectF row = rowRect(card, rows, i);
         // A little slack around the box: it is small, and nothing else in the row reacts.
-        if (tickRect(card, i).adjusted(-3, -3, 3, 3).contains(point)) {
+        const QRectF box = tickBox(QRectF(row.topLeft(), QSizeF(row.width(), m_metrics.row)), m_metrics.tickSize);
+        if (box.adjusted(-3, -3, 3, 3).contains(point)) {
             return i;
         }
     }
@@ -135,10 +162,19 @@ QString DuplicateGroupCard::folderLine(const FileNode& node, const std::string& 
     return folder.empty() ? QStringLiteral("—") : oneLine(folder);
 }
 
-QSize DuplicateGroupCard::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+QSize DuplicateGroupCard::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const ListedDuplicateGroup* group = groupOf(index);
     const int rows = index.model() ? index.model()->rowCount() : 0;
-    const double card = m_metrics.card(group ? group->group.files.size() : 0);
+    double card = m_metrics.header + 1;
+    if (group && group->refusals.empty()) {
+        card += static_cast<double>(group->group.files.size()) * m_metrics.row;
+    } else if (group) {
+        // A file the deletion would refuse says why in the lines that takes at the card's width,
+        // which the list's viewport gives (the option's is the list's own, scroll bar included).
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        const int width = view ? view->viewport()->width() : option.rect.width();
+        card = cardHeight(rowHeights(cardRect(QRect(0, 0, width, 0), index.row(), rows).width(), *group));
+    }
     // No width: the list makes each card's item as wide as its viewport, whereas the option's is the
     // list's own, scroll bar included, and an item that wide takes hovers beside where it is drawn.
     return {0, int(std::ceil(topPadding(index.row()) + card + bottomPadding(index.row(), rows)))};
@@ -161,8 +197,9 @@ void DuplicateGroupCard::paint(QPainter* painter, const QStyleOptionViewItem& op
     paintHeader(*painter, card, group, groupsOf(index)->keepStrategy(), selected);
     painter->fillRect(QRectF(card.left(), card.top() + m_metrics.header, card.width(), 1), Theme::separator());
     const std::optional<std::string> kept = DuplicateKeepRules::keepPath(group, selected);
+    const std::vector<double> rows = rowHeights(card.width(), group);
     for (std::size_t i = 0; i < group.group.files.size() && i < group.paths.size(); ++i) {
-        const QRectF row = rowRect(card, i);
+        const QRectF row = rowRect(card, rows, i);
         if (!row.intersects(option.rect) || !group.group.files[i]) {
             continue;
         }
@@ -219,12 +256,15 @@ void DuplicateGroupCard::paintHeader(QPainter& painter, const QRectF& card, cons
 DuplicateGroupCard::FileTexts DuplicateGroupCard::fileTexts(const QRectF& row, const FileNode& node,
                                                             const std::string& path, bool kept,
                                                             const std::string& refusal) const {
-    const QRectF inner = row.adjusted(kRowPadX, kRowPadY, -kRowPadX, -kRowPadY);
+    // The name and the folder stand where they do in a row of its own height; why the deletion
+    // would refuse the file follows below them.
+    const QRectF anchor(row.topLeft(), QSizeF(row.width(), m_metrics.row));
+    const QRectF inner = anchor.adjusted(kRowPadX, kRowPadY, -kRowPadX, -kRowPadY);
     const double x = inner.left() + m_metrics.tickSize + kRowSpacing + kIcon + kRowSpacing;
     FileTexts f;
     double right = inner.right();
     if (node.modifiedAt) {
-        f.texts.push_back({dateBox(row, m_metrics.dateWidth), m_metrics.date, Theme::tertiary(),
+        f.texts.push_back({dateBox(anchor, m_metrics.dateWidth), m_metrics.date, Theme::tertiary(),
                            qs(formattedDate(*node.modifiedAt)), Qt::ElideRight, Qt::AlignRight});
         right -= m_metrics.dateWidth + kRowSpacing;
     }
@@ -235,46 +275,28 @@ DuplicateGroupCard::FileTexts DuplicateGroupCard::fileTexts(const QRectF& row, c
 
     const QString name = oneLine(node.name);
     const QString folder = folderLine(node, path);
-    const QFontMetricsF nameMetrics(m_metrics.name);
-    const QFontMetricsF folderMetrics(m_metrics.folder);
     const double room = std::max(0.0, right - badgeRoom - x);
     // No line is wider than the row, so a name or a folder is measured only that far: a folder
     // thousands of levels deep would take a while on every paint.
-    const double widest = std::max(0.0, right - x) + 1;
-    const double nameNatural = widthUpTo(nameMetrics, name, widest) + 1;
-    const double folderNatural = widthUpTo(folderMetrics, folder, widest) + 1;
+    const double nameWidth = std::min(widthUpTo(QFontMetricsF(m_metrics.name), name, room + 1) + 1, room);
+    const double folderWidth = std::min(widthUpTo(QFontMetricsF(m_metrics.folder), folder, room + 1) + 1, room);
     const double top = inner.center().y() - (m_metrics.nameLine + 1 + m_metrics.folderLine) / 2;
-    // Why the deletion would refuse the file, on the name's line at its end before the date: the
-    // name is mostly short (copies share it), and the folder keeps the line below. The words are
-    // read whole: the name gives way to them down to a quarter of the room, and a path or a name
-    // they quote gives way in its middle (elidedQuotedFirst) before any of their words would.
-    double nameRoom = room;
-    double folderRoom = room;
-    if (!refusal.empty()) {
-        const QString why = oneLine(refusal);
-        const double least = std::min(nameNatural, room / 4);
-        const double width = std::min(QFontMetricsF(m_metrics.date).horizontalAdvance(why) + 1,
-                                      std::max(0.0, right - x - least - kRowSpacing - badgeRoom));
-        f.texts.push_back({QRectF(right - width, top, width, m_metrics.nameLine), m_metrics.date, Theme::secondary(),
-                           why, Qt::ElideRight, Qt::AlignRight, true});
-        nameRoom = std::max(0.0, right - width - kRowSpacing - badgeRoom - x);
-        // The kept badge keeps to the name's line too, and the folder has the whole line below.
-        folderRoom = std::max(0.0, right - x);
-    }
-    const double nameWidth = std::min(nameNatural, nameRoom);
-    const double folderWidth = std::min(folderNatural, folderRoom);
     f.texts.push_back(
         {QRectF(x, top, nameWidth, m_metrics.nameLine), m_metrics.name, Theme::label(), name, Qt::ElideMiddle});
     f.texts.push_back({QRectF(x, top + m_metrics.nameLine + 1, folderWidth, m_metrics.folderLine), m_metrics.folder,
                        Theme::tertiary(), folder, Qt::ElideMiddle});
+    if (!refusal.empty()) {
+        // Read whole, in as many lines as it takes below the folder, under the date too.
+        const double below = top + m_metrics.nameLine + 1 + m_metrics.folderLine + 2;
+        f.why = WrappedText{QRectF(x, below, std::max(0.0, row.right() - kRowPadX - x), 0), m_metrics.date,
+                            Theme::secondary(), oneLine(refusal)};
+    }
     if (kept) {
         f.badge = badge;
-        // Between the two lines, after the wider of them; beside a refusal, after the name on its line.
-        const QPointF at =
-            refusal.empty() ? QPointF(x + std::max(nameWidth, folderWidth) + kRowSpacing,
-                                      inner.center().y() - badgeSize.height() / 2)
-                            : QPointF(x + nameWidth + kRowSpacing, top + (m_metrics.nameLine - badgeSize.height()) / 2);
-        f.badgeBox = QRectF(at, badgeSize);
+        // Between the two lines, after the wider of them.
+        f.badgeBox = QRectF(
+            QPointF(x + std::max(nameWidth, folderWidth) + kRowSpacing, inner.center().y() - badgeSize.height() / 2),
+            badgeSize);
     }
     return f;
 }
@@ -284,16 +306,20 @@ void DuplicateGroupCard::paintFile(QPainter& painter, const QRectF& row, const F
     if (ticked) {
         painter.fillRect(row, Theme::withOpacity(Theme::accent(), 0.05));
     }
-    const QRectF inner = row.adjusted(kRowPadX, kRowPadY, -kRowPadX, -kRowPadY);
+    const QRectF anchor(row.topLeft(), QSizeF(row.width(), m_metrics.row));
+    const QRectF inner = anchor.adjusted(kRowPadX, kRowPadY, -kRowPadX, -kRowPadY);
     const double tick = m_metrics.tickSize;
     // A file the deletion would refuse cannot be ticked: its box is disabled, and the row says why.
-    ControlStyle::paintTickBox(painter, tickBox(row, tick), ticked, refusal.empty());
+    ControlStyle::paintTickBox(painter, tickBox(anchor, tick), ticked, refusal.empty());
     FileIconView::paint(painter,
                         QRectF(inner.left() + tick + kRowSpacing, inner.center().y() - kIcon / 2, kIcon, kIcon), node);
 
     const FileTexts f = fileTexts(row, node, path, kept, refusal);
     for (const BoxedText& text : f.texts) {
         text.paint(painter);
+    }
+    if (f.why) {
+        f.why->paint(painter);
     }
     if (kept) {
         CapsuleLabel::paint(painter, f.badgeBox, f.badge, m_metrics.badge, keptLook());
@@ -313,7 +339,7 @@ bool DuplicateGroupCard::editorEvent(QEvent* event, QAbstractItemModel* model, c
     }
     const ListedDuplicateGroup& group = *clicked;
     const QRectF card = cardRect(option.rect, index.row(), model->rowCount());
-    const auto file = tickAt(card, std::min(group.group.files.size(), group.paths.size()), mouse->position());
+    const auto file = tickAt(card, group, mouse->position());
     if (!file) {
         return false;
     }
@@ -336,15 +362,17 @@ bool DuplicateGroupCard::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
             return true;
         }
         const std::optional<std::string> kept = DuplicateKeepRules::keepPath(*group, selected);
+        const std::vector<double> rows = rowHeights(card.width(), *group);
         for (std::size_t i = 0; i < group->group.files.size() && i < group->paths.size(); ++i) {
-            const QRectF row = rowRect(card, i);
+            const QRectF row = rowRect(card, rows, i);
             if (!group->group.files[i] || !row.contains(event->pos())) {
                 continue;
             }
             const std::string& path = group->paths[i];
-            const auto texts =
-                fileTexts(row, *group->group.files[i], path, kept && *kept == path, refusalOf(*group, i)).texts;
-            if (showWholeTextAt(view->viewport(), event, texts)) {
+            const FileTexts f =
+                fileTexts(row, *group->group.files[i], path, kept && *kept == path, refusalOf(*group, i));
+            if (showWholeTextAt(view->viewport(), event, f.texts) ||
+                (f.why && showWholeTextAt(view->viewport(), event, *f.why))) {
                 return true;
             }
         }

@@ -33,9 +33,10 @@ public:
     // part of the items).
     [[nodiscard]] static QRectF cardRect(const QRect& item, int row, int rowCount);
     // The tick box of a group's file, in the card's coordinates.
-    [[nodiscard]] QRectF tickRect(const QRectF& card, std::size_t file) const;
+    [[nodiscard]] QRectF tickRect(const QRectF& card, const ListedDuplicateGroup& group, std::size_t file) const;
     // The file whose tick box holds the point, if any.
-    [[nodiscard]] std::optional<std::size_t> tickAt(const QRectF& card, std::size_t files, const QPointF& point) const;
+    [[nodiscard]] std::optional<std::size_t> tickAt(const QRectF& card, const ListedDuplicateGroup& group,
+                                                    const QPointF& point) const;
     // The folder line of a file: its parent folder's path, or "—" once the file has no parent.
     [[nodiscard]] static QString folderLine(const FileNode& node, const std::string& path);
     // What the header says: the number of copies, the length of each, and what deleting every
@@ -68,20 +69,26 @@ private:
         // The name's and the folder's lines, each as tall as a name or path in its font needs.
         double nameLine = 0;
         double folderLine = 0;
+        // A file's row; one that says why the deletion would refuse its file is taller by the lines
+        // that takes (rowHeights).
         double row = 0;
-        [[nodiscard]] double card(std::size_t files) const { return header + 1 + static_cast<double>(files) * row; }
     };
 
+    // The height of each file's row of the group in a card width wide.
+    [[nodiscard]] std::vector<double> rowHeights(double width, const ListedDuplicateGroup& group) const;
+    // The card's height for those rows.
+    [[nodiscard]] double cardHeight(const std::vector<double>& rows) const;
     // Where a file's row lies in the card.
-    [[nodiscard]] QRectF rowRect(const QRectF& card, std::size_t file) const;
+    [[nodiscard]] QRectF rowRect(const QRectF& card, const std::vector<double>& rows, std::size_t file) const;
 
     // The header's texts (headerWords) in their boxes.
     [[nodiscard]] std::vector<BoxedText> headerTexts(const QRectF& card, const ListedDuplicateGroup& group,
                                                      KeepStrategy strategy, const PathSet& selected) const;
-    // A file row's texts (its date, name and folder, and why the deletion would refuse it, when it
-    // would: refusal) and, on the kept file, where its badge goes.
+    // A file row's texts (its date, name and folder, and below them why the deletion would refuse
+    // the file, when it would: refusal) and, on the kept file, where its badge goes.
     struct FileTexts {
         std::vector<BoxedText> texts;
+        std::optional<WrappedText> why;
         QString badge;
         QRectF badgeBox;
     };

@@ -226,16 +226,24 @@ void DuplicatesView::finishDeletion(const std::set<std::string>& deleted, const 
     // name in the tree still shows is replaced by that name.
     std::unordered_map<std::string, DuplicateResults::Successor> successors;
     const DuplicateResults::PlaceRefusal refusal = copyRefusal(m_state.listJudgement());
+    const auto succeed = [&](const std::string& path, const FileNode::Ptr& node, const std::string& name) {
+        if (!node || node->isDirectory) {
+            return false;
+        }
+        successors.emplace(path,
+                           DuplicateResults::Successor{node, name, FileStamp::atPath(name),
+                                                       refusal ? refusal(name) : ListedDuplicateGroup::Refusal{}});
+        return true;
+    };
     for (const auto& path : deleted) {
         const auto names = otherNames.find(path);
-        if (names == otherNames.end()) {
-            continue;
+        bool succeeded = false;
+        for (std::size_t i = 0; names != otherNames.end() && i < names->second.size() && !succeeded; ++i) {
+            succeeded = succeed(path, m_state.findNode(names->second[i]), names->second[i]);
         }
-        for (const auto& name : names->second) {
-            if (FileNode::Ptr node = m_state.findNode(name); node && !node->isDirectory) {
-                successors.emplace(
-                    path, DuplicateResults::Successor{node, name, FileStamp::atPath(name),
-                                                      refusal ? refusal(name) : ListedDuplicateGroup::Refusal{}});
+        // A copy moved into a Trash the tree reaches is still a copy there, as a new search finds it.
+        for (const FileNode::Ptr& node : succeeded ? std::vector<FileNode::Ptr>{} : m_state.trashedInTree(path)) {
+            if (succeed(path, node, node->path())) {
                 break;
             }
         }

@@ -265,7 +265,8 @@ QWidget* DuplicatesView::buildResults() {
     list->setObjectName(QStringLiteral("listView"));
     list->setModel(m_model);
     list->setItemDelegate(new DuplicateGroupCard([this](const std::string& path) { toggle(path); }, list));
-    list->setUniformItemSizes(false);
+    // A card grows by the lines its refused copies take to say why, at the list's width.
+    Widgets::rowsOfTheirOwnHeight(list);
     list->setFrameShape(QFrame::NoFrame);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -1,6 +1,7 @@
 #include "views/extensions/RowText.h"
 
 #include "views/controls/Widgets.h"
+#include "views/style/EmojiText.h"
 #include "views/style/Symbols.h"
 #include "views/style/Text.h"
 
@@ -214,7 +215,7 @@ void RowText::paintEvent(QPaintEvent*) {
             case Piece::Kind::text:
                 painter.setFont(piece.font);
                 painter.setPen(piece.color);
-                painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, placed[i].shown);
+                drawTextLine(painter, r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, placed[i].shown);
                 break;
             }
         }

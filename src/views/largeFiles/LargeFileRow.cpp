@@ -77,19 +77,19 @@ const LargeFilesModel* modelOf(const QModelIndex& index) {
     return qobject_cast<const LargeFilesModel*>(index.model());
 }
 
-// The row's texts that can be shortened, as the row draws them.
+// The row's texts that can be shortened, as the row draws them. Why the deletion would refuse the
+// file is not among them: it is read whole (refusalText).
 std::vector<BoxedText> boxedTexts(const LargeFileList::Entry& entry, const LargeFileRow::Explanation& explanation,
                                   const LargeFileRow::Geometry& g) {
     const FileNode& node = *entry.node;
     std::vector<BoxedText> texts{
         {g.name, nameFont(), Theme::label(), oneLine(node.name), Qt::ElideMiddle, Qt::AlignLeft},
         {g.folder, folderFont(), Theme::tertiary(), LargeFileRow::folderLine(entry), Qt::ElideMiddle, Qt::AlignLeft},
-        {g.tag, tagFont(),
-         explanation.refused     ? Theme::secondary()
-         : explanation.ownerName ? Theme::accent()
-                                 : Theme::tertiary(),
-         qs(explanation.tag), Qt::ElideRight, Qt::AlignLeft, explanation.refused},
     };
+    if (!explanation.refused) {
+        texts.push_back({g.tag, tagFont(), explanation.ownerName ? Theme::accent() : Theme::tertiary(),
+                         qs(explanation.tag), Qt::ElideRight, Qt::AlignLeft});
+    }
     if (node.modifiedAt) {
         texts.push_back({g.date, dateFont(), Theme::tertiary(), qs(formattedDate(*node.modifiedAt)), Qt::ElideRight,
                          Qt::AlignRight});
@@ -97,9 +97,16 @@ std::vector<BoxedText> boxedTexts(const LargeFileList::Entry& entry, const Large
     return texts;
 }
 
+// Why the deletion would refuse the file, in the lines its box needs.
+WrappedText refusalText(const LargeFileRow::Explanation& explanation, const QRectF& box) {
+    return {box, tagFont(), Theme::secondary(), qs(explanation.tag)};
+}
+
 } // namespace
 
-LargeFileRow::LargeFileRow(AppState& state, QObject* parent) : QStyledItemDelegate(parent), m_state(state) {}
+LargeFileRow::LargeFileRow(AppState& state, QObject* parent)
+    : QStyledItemDelegate(parent), m_state(state),
+      m_oneLineText(QFontMetricsF(nameFont()).height() + 2 + nameLineHeight(folderFont()) + 2 + tagRowHeight()) {}
 
 LargeFileRow::Explanation LargeFileRow::explain(const AppState& state, const FileNode& node, const std::string& path) {
     Explanation e;
@@ -142,57 +149,82 @@ LargeFileRow::Geometry LargeFileRow::layout(const QRectF& row, const FileNode& n
     Geometry g;
     g.background = row.adjusted(6, 0, -6, 0);
     const QRectF inner = row.adjusted(kPadX, kPadY, -kPadX, -kPadY);
-    const double cy = inner.center().y();
-    auto centered = [cy](double left, double width, double height) {
-        return QRectF(left, cy - height / 2, width, height);
-    };
 
+    // Across: the tick box and the icon, then the texts, then the date, the size and the actions
+    // button at the trailing edge.
     const double tickSide = symbolSide(13);
-    g.tick = centered(inner.left(), tickSide, tickSide);
-    g.icon = centered(g.tick.right() + kSpacing, kIcon, kIcon);
-
-    double right = inner.right();
-    g.menu = centered(right - kMenuWidth, kMenuWidth, kMenuWidth);
-    right = g.menu.left() - kSpacing;
-    const double sizeHeight = QFontMetricsF(sizeFont()).height();
+    const double iconLeft = inner.left() + tickSide + kSpacing;
+    const double menuLeft = inner.right() - kMenuWidth;
     // The date's and the size's frames grow with the text they hold.
     const double trailingFrame = AppFont::scaledSize(kTrailingFrame);
-    g.size = centered(right - trailingFrame, trailingFrame, sizeHeight);
-    right = g.size.left() - kSpacing;
-    if (node.modifiedAt) {
-        g.date = centered(right - trailingFrame, trailingFrame, QFontMetricsF(dateFont()).height());
-        right = g.date.left() - kSpacing;
+    const double sizeLeft = menuLeft - kSpacing - trailingFrame;
+    const double dateLeft = sizeLeft - kSpacing - trailingFrame;
+    const double textLeft = iconLeft + kIcon + kSpacing;
+    const double textRight =
+        std::max(textLeft, (node.modifiedAt ? dateLeft : sizeLeft) - kSpacing - kMinGap - kSpacing);
+
+    const QSizeF badge = CapsuleLabel::sizeFor(badgeText(explanation.safety), RiskBadge::font());
+    const double infoSide = symbolSide(9);
+    // Why the deletion would refuse the file is read whole: its lines run on below the date and the
+    // size up to the actions button, and the row grows to hold as many as it needs; the badge
+    // stands after the first.
+    const double tagEnd = explanation.refused ? std::max(textRight, sizeLeft + trailingFrame) : textRight;
+    const double tagRoom = std::max(0.0, tagEnd - textLeft - 5 - badge.width() - 5 - infoSide);
+    const QFontMetricsF tagMetrics(tagFont());
+    const double rowHeight = tagRowHeight();
+    double tagWidth = std::min(tagMetrics.horizontalAdvance(qs(explanation.tag)) + 1, tagRoom);
+    double tagInset = 0;
+    double tagHeight = rowHeight;
+    if (explanation.refused) {
+        const QStringList lines = refusalText(explanation, QRectF(0, 0, tagRoom, 0)).lines();
+        tagWidth = lines.size() == 1 ? std::min(tagMetrics.horizontalAdvance(lines.front()) + 1, tagRoom) : tagRoom;
+        // The first line stands where a one-line tag would, beside the badge.
+        tagInset = std::max(0.0, (rowHeight - tagMetrics.height()) / 2);
+        tagHeight = linesHeight(tagMetrics, lines.size());
     }
 
-    const double textLeft = g.icon.right() + kSpacing;
-    const double textRight = std::max(textLeft, right - kMinGap - kSpacing);
+    // Down: the texts in the middle of the row; the rest at the middle of where they would be with
+    // a tag of one line, beside the folder's line, whatever lines the tag takes below.
     const double nameHeight = QFontMetricsF(nameFont()).height();
     const double folderHeight = nameLineHeight(folderFont());
-    const double rowHeight = tagRowHeight();
-    double y = cy - (nameHeight + 2 + folderHeight + 2 + rowHeight) / 2;
+    const double oneLineText = nameHeight + 2 + folderHeight + 2 + rowHeight;
+    g.textHeight = oneLineText - rowHeight + std::max(rowHeight, tagInset + tagHeight);
+    double y = inner.center().y() - g.textHeight / 2;
+    const double cy = y + oneLineText / 2;
+    const auto centered = [cy](double left, double width, double height) {
+        return QRectF(left, cy - height / 2, width, height);
+    };
+    g.tick = centered(inner.left(), tickSide, tickSide);
+    g.icon = centered(iconLeft, kIcon, kIcon);
+    g.menu = centered(menuLeft, kMenuWidth, kMenuWidth);
+    g.size = centered(sizeLeft, trailingFrame, QFontMetricsF(sizeFont()).height());
+    if (node.modifiedAt) {
+        g.date = centered(dateLeft, trailingFrame, QFontMetricsF(dateFont()).height());
+    }
     g.name = QRectF(textLeft, y, textRight - textLeft, nameHeight);
     y += nameHeight + 2;
     g.folder = QRectF(textLeft, y, textRight - textLeft, folderHeight);
     y += folderHeight + 2;
-
-    const QSizeF badge = CapsuleLabel::sizeFor(badgeText(explanation.safety), RiskBadge::font());
-    const double infoSide = symbolSide(9);
-    // Why the deletion would refuse the file is read whole: its line runs on below the date and the
-    // size, which stand at the row's middle, up to the actions button.
-    const double tagEnd = explanation.refused ? std::max(textRight, g.size.right()) : textRight;
-    const double tagRoom = std::max(0.0, tagEnd - textLeft - 5 - badge.width() - 5 - infoSide);
-    const double tagWidth = std::min(QFontMetricsF(tagFont()).horizontalAdvance(qs(explanation.tag)) + 1, tagRoom);
-    g.tag = QRectF(textLeft, y, tagWidth, rowHeight);
-    g.badge = QPointF(g.tag.right() + 5, y + (rowHeight - badge.height()) / 2);
+    g.tag = QRectF(textLeft, y + tagInset, tagWidth, tagHeight);
+    g.badge = QPointF(textLeft + tagWidth + 5, y + (rowHeight - badge.height()) / 2);
     g.info = QRectF(g.badge.x() + badge.width() + 5, y + (rowHeight - infoSide) / 2, infoSide, infoSide);
     return g;
 }
 
-QSize LargeFileRow::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-    const double text = QFontMetricsF(nameFont()).height() + 2 + nameLineHeight(folderFont()) + 2 + tagRowHeight();
+QSize LargeFileRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    double text = m_oneLineText;
+    const LargeFilesModel* model = modelOf(index);
+    // Only a row that says why the deletion would refuse its file may need more lines, at the width
+    // the list gives it: its viewport's (the option's is the list's own, scroll bar included).
+    if (model && index.row() < model->rowCount() && !model->entryAt(index.row()).refusal.empty()) {
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        const double width = view ? view->viewport()->width() : option.rect.width();
+        const LargeFileList::Entry& entry = model->entryAt(index.row());
+        text = layout(QRectF(0, 0, width, 0), *entry.node, explain(m_state, entry)).textHeight;
+    }
     // The column of rows leaves one point between rows; it is part of each row. No width: the list
-    // makes each row as wide as its viewport, whereas the option's is the list's own, scroll bar
-    // included, and a row that wide would take clicks and hovers beside where it is drawn.
+    // makes each row as wide as its viewport, and a row as wide as the list would take clicks and
+    // hovers beside where it is drawn.
     return QSize(0, int(std::ceil(2 * kPadY + std::max(kIcon, text) + 1)));
 }
 
@@ -224,6 +256,9 @@ void LargeFileRow::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 
     for (const BoxedText& text : boxedTexts(entry, explanation, g)) {
         text.paint(p);
+    }
+    if (explanation.refused) {
+        refusalText(explanation, g.tag).paint(p);
     }
     RiskBadge::paint(p, g.badge, explanation.safety, true);
     Symbols::paint(p, g.info, "info.circle", Theme::tertiary(), 9);
@@ -289,7 +324,8 @@ bool LargeFileRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
     if (g && model) {
         const LargeFileList::Entry& entry = model->entryAt(index.row());
         const Explanation explanation = explain(m_state, entry);
-        if (showWholeTextAt(view->viewport(), event, boxedTexts(entry, explanation, *g))) {
+        if (showWholeTextAt(view->viewport(), event, boxedTexts(entry, explanation, *g)) ||
+            (explanation.refused && showWholeTextAt(view->viewport(), event, refusalText(explanation, g->tag)))) {
             return true;
         }
     }

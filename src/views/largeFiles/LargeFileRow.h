@@ -42,7 +42,8 @@ public:
     // its tag and what deleting it does say why, as the inspector does.
     [[nodiscard]] static Explanation explain(const AppState& state, const LargeFileList::Entry& entry);
 
-    // Where the parts of a row lie within its rectangle. date is empty for a file without one.
+    // Where the parts of a row lie within its rectangle. date is empty for a file without one; tag
+    // holds why the deletion would refuse the file in as many lines as it takes.
     struct Geometry {
         QRectF background;
         QRectF tick;
@@ -55,6 +56,7 @@ public:
         QRectF date;
         QRectF size;
         QRectF menu;
+        double textHeight = 0; // the name's, the folder's and the tag's lines, from the first's top
     };
     [[nodiscard]] static Geometry layout(const QRectF& row, const FileNode& node, const Explanation& explanation);
     // The folder line: the parent folder's full path, or "—" for a file no longer in the tree.
@@ -95,6 +97,9 @@ private:
     [[nodiscard]] std::optional<Geometry> geometryAt(const QStyleOptionViewItem& option,
                                                      const QModelIndex& index) const;
     AppState& m_state;
+    // The texts' height in a row whose tag takes one line, made once: a list of 100,000 rows asks
+    // for each one's, and the font setting cannot change while the page exists.
+    double m_oneLineText;
 };
 
 } // namespace qnt

@@ -271,6 +271,8 @@ QWidget* LargeFilesView::buildTreeBody() {
     auto* rows = new LargeFileRow(m_state, list);
     list->setItemDelegate(rows);
     Widgets::paintedRowList(list, Theme::background());
+    // A row that says why its file cannot be deleted takes the lines that needs at the list's width.
+    Widgets::rowsOfTheirOwnHeight(list);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     list->setFocusPolicy(Qt::NoFocus);
     m_parts.listArea->addWidget(list, 1);

@@ -2,6 +2,7 @@
 
 #include "l10n/FontScale.h"
 #include "l10n/L10n.h"
+#include "views/style/EmojiText.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -25,7 +26,9 @@ QStringList familiesForLanguage(const std::string& code) {
     } else if (code == "ko") {
         cjk = QStringLiteral("Noto Sans CJK KR");
     }
-    return {cjk, QStringLiteral("DejaVu Sans")};
+    // The colour emoji font comes before every other fallback: a picture that no earlier family has
+    // would otherwise come from the first font that does, a black-and-white symbol font, in pieces.
+    return {cjk, QString::fromLatin1(kEmojiFamily), QStringLiteral("DejaVu Sans")};
 }
 
 QFont::Weight qtWeight(Weight weight) {
@@ -74,7 +77,8 @@ double scaledSize(double size) {
 QFont make(double size, Weight weight, Design design) {
     QFont font;
     if (design == Design::monospaced) {
-        font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono CJK SC")});
+        font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QString::fromLatin1(kEmojiFamily),
+                          QStringLiteral("Noto Sans Mono CJK SC")});
         font.setStyleHint(QFont::Monospace);
     } else {
         font.setFamilies(familiesForLanguage(L10n::effectiveCode()));

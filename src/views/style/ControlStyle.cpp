@@ -1,9 +1,11 @@
 #include "views/style/ControlStyle.h"
 
+#include "views/style/EmojiText.h"
 #include "views/style/Text.h"
 #include "views/style/Theme.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -108,8 +110,31 @@ void drawRadioMark(const QStyleOption& option, QPainter& painter) {
 
 ControlStyle::ControlStyle() = default;
 
+void ControlStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                                const QString& text, QPalette::ColorRole textRole) const {
+    const QPen pen = painter->pen();
+    if (textRole != QPalette::NoRole) {
+        painter->setPen(QPen(palette.brush(textRole), pen.widthF()));
+    }
+    const bool drawn = drawTextWithPictures(*painter, QRectF(rect), flags, text);
+    painter->setPen(pen);
+    if (!drawn) {
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+    }
+}
+
 void ControlStyle::install() {
     QApplication::setStyle(new ControlStyle());
+    // The toolkit's own texts (text fields, menus, tips, the folder panel's lists) are set in the
+    // application's font: it takes the colour emoji font first among its fallbacks, as the
+    // interface fonts do, rather than a black-and-white symbol font.
+    QFont font = QApplication::font();
+    if (!font.families().contains(QString::fromLatin1(kEmojiFamily))) {
+        // By the face it resolves to: a generic name ("Sans Serif") matches no face in a list of
+        // families, which would then start with the emoji font, digits and spaces and all.
+        font.setFamilies({QFontInfo(font).family(), QString::fromLatin1(kEmojiFamily)});
+        QApplication::setFont(font);
+    }
 }
 
 void ControlStyle::paintTickBox(QPainter& painter, const QRectF& area, bool ticked, bool enabled) {

@@ -14,7 +14,8 @@ class ControlStyle : public QProxyStyle {
 public:
     ControlStyle();
 
-    // Makes a ControlStyle the style of the running application (which owns it).
+    // Makes a ControlStyle the style of the running application (which owns it), and the colour
+    // emoji font the first fallback of the application's font.
     static void install();
 
     // Paints a tick box as this style paints a check box's mark (the accent-filled tick, or the
@@ -29,6 +30,10 @@ public:
     // has, instead of losing its last letter to the edge.
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    // A label's or a button's text that holds emoji draws each as one colour picture (the
+    // platform style sets one in pieces where its parts come from different fonts).
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                      const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
 };
 
 } // namespace qnt

@@ -1,9 +1,12 @@
 #include "views/style/Text.h"
 
+#include "platform/UnicodeText.h"
+
 #include <QSet>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -11,8 +14,35 @@ namespace qnt {
 
 namespace {
 
+constexpr qsizetype kAround = 32;
+
+// The nearest place at or before at in text where no character is split.
+qsizetype wholeCharactersBefore(const QString& text, qsizetype at) {
+    while (at > 0 && !wholeCharactersAt(text, at)) {
+        --at;
+    }
+    return std::max<qsizetype>(at, 0);
+}
+
+// The nearest place at or after at in text where no character is split.
+qsizetype wholeCharactersAfter(const QString& text, qsizetype at) {
+    while (at < text.size() && !wholeCharactersAt(text, at)) {
+        ++at;
+    }
+    return std::min(at, text.size());
+}
+
 bool isSpaceAt(const QString& text, qsizetype i) {
     return i >= 0 && i < text.size() && text.at(i).category() == QChar::Separator_Space;
+}
+
+// Whether the character at i (a surrogate pair read whole) is a letter or a digit.
+bool letterOrNumberAt(const QString& text, qsizetype i) {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size()) {
+        return QChar::isLetterOrNumber(QChar::surrogateToUcs4(c, text.at(i + 1)));
+    }
+    return c.isLetterOrNumber();
 }
 
 // The end of the line of path that starts at start.
@@ -61,19 +91,15 @@ qsizetype pathLineEnd(const QFontMetricsF& metrics, const QString& path, qsizety
             return slash + 1;
         }
     }
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, path);
-    characters.setPosition(lo);
-    qsizetype end = characters.isAtBoundary() ? lo : characters.toPreviousBoundary();
-    for (qsizetype at = end; at > start; at = characters.toPreviousBoundary()) {
-        characters.setPosition(at);
+    qsizetype end = wholeCharactersBefore(path, lo);
+    for (qsizetype at = end; at > start; at = wholeCharactersBefore(path, at - 1)) {
         if (!isSpaceAt(path, at - 1) && !isSpaceAt(path, at)) {
             return at;
         }
     }
     // Nowhere to break but beside a space: as much as fits, and at least one whole character.
     if (end <= start) {
-        characters.setPosition(start);
-        end = characters.toNextBoundary();
+        end = wholeCharactersAfter(path, start + 1);
     }
     return end > start ? end : start + 1;
 }
@@ -122,21 +148,72 @@ double MeasuredWidth::of(const QString& text, const QFont& font) {
     return m_width;
 }
 
-namespace {
-
-// The nearest place at or before at in text where no character is split; only the few characters
-// around it are looked at, whatever the text's length.
-qsizetype characterBoundaryBefore(const QString& text, qsizetype at) {
-    constexpr qsizetype kAround = 32;
+bool wholeCharactersAt(const QString& text, qsizetype at) {
+    if (at <= 0 || at >= text.size()) {
+        return at == 0 || at == text.size();
+    }
     const qsizetype from = std::max<qsizetype>(0, at - kAround);
     const QString around = text.mid(from, std::min(text.size(), at + kAround) - from);
+    // The toolkit keeps an Indic syllable whole but parts a Myanmar killer from its letter; Unicode's
+    // clusters do the reverse: a place is whole where both agree.
     QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, around);
     characters.setPosition(at - from);
-    if (characters.isAtBoundary()) {
-        return at;
+    return characters.isAtBoundary() &&
+           UnicodeText::isClusterBoundary(
+               std::u16string_view(reinterpret_cast<const char16_t*>(around.utf16()), std::size_t(around.size())),
+               std::size_t(at - from));
+}
+
+namespace {
+
+bool opensIsolate(QChar c) {
+    return c.unicode() >= 0x2066 && c.unicode() <= 0x2068;
+}
+
+constexpr QChar kIsolateEnd(0x2069);
+
+// Where the isolate that is open at at in text begins (its opening mark), or -1 where none is. A
+// name is isolated alone (oneLine) and isolates never nest there; none spans a "/" of a path, so
+// the search stops there and costs no more than a name.
+qsizetype openIsolateAt(const QString& text, qsizetype at) {
+    for (qsizetype i = std::min(at, text.size()) - 1; i >= 0; --i) {
+        const QChar c = text.at(i);
+        if (opensIsolate(c)) {
+            return i;
+        }
+        if (c == kIsolateEnd || c == QLatin1Char('/')) {
+            return -1;
+        }
     }
-    const qsizetype before = characters.toPreviousBoundary();
-    return before > 0 ? from + before : from;
+    return -1;
+}
+
+// text with what lies between headEnd and tailStart replaced by an ellipsis. An isolate that the
+// cut opens or closes stays one: where the ellipsis stands inside a single name, it stays inside its
+// isolate, in the name's direction; where it replaces the end of one and the start of another, the
+// first is closed before it and the second reopened after it, each in its own direction.
+QString joinedAtEllipsis(const QString& text, qsizetype headEnd, qsizetype tailStart) {
+    const QChar ellipsis(0x2026);
+    const qsizetype headIsolate = openIsolateAt(text, headEnd);
+    const qsizetype tailIsolate = tailStart < text.size() ? openIsolateAt(text, tailStart) : -1;
+    QString joined = text.left(headEnd);
+    if (headIsolate >= 0 && headIsolate == tailIsolate) {
+        return joined + ellipsis + text.mid(tailStart);
+    }
+    if (headIsolate >= 0) {
+        // The ellipsis replaces the name's end: it stands inside its isolate.
+        joined += ellipsis;
+        joined += kIsolateEnd;
+        if (tailIsolate >= 0) {
+            joined += text.at(tailIsolate);
+        }
+        return joined + text.mid(tailStart);
+    }
+    if (tailIsolate >= 0) {
+        // The ellipsis replaces the name's start: it stands inside its isolate.
+        return joined + text.at(tailIsolate) + ellipsis + text.mid(tailStart);
+    }
+    return joined + ellipsis + text.mid(tailStart);
 }
 
 } // namespace
@@ -146,9 +223,9 @@ QString middleShortened(const QString& text, qsizetype limit) {
         return text;
     }
     const qsizetype half = std::max<qsizetype>(1, limit / 2);
-    const qsizetype headEnd = characterBoundaryBefore(text, half);
-    const qsizetype tailStart = std::max(headEnd, characterBoundaryBefore(text, text.size() - half));
-    return text.left(headEnd) + QChar(0x2026) + text.mid(tailStart);
+    const qsizetype headEnd = wholeCharactersBefore(text, half);
+    const qsizetype tailStart = std::max(headEnd, wholeCharactersBefore(text, text.size() - half));
+    return joinedAtEllipsis(text, headEnd, tailStart);
 }
 
 QString withNaturalEllipsis(QString shortened, Qt::TextElideMode mode) {
@@ -157,18 +234,7 @@ QString withNaturalEllipsis(QString shortened, Qt::TextElideMode mode) {
     if (at < 0) {
         return shortened;
     }
-    // These vowels are written before the consonant they follow in speech and belong with it;
-    // alone before the ellipsis they are drawn on a dotted circle.
-    const auto writtenBefore = [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= 0x0E40 && u <= 0x0E44) || (u >= 0x0EC0 && u <= 0x0EC4);
-    };
-    qsizetype ellipsisAt = at;
-    if (mode != Qt::ElideLeft) {
-        while (ellipsisAt > 0 && writtenBefore(shortened.at(ellipsisAt - 1))) {
-            shortened.remove(--ellipsisAt, 1);
-        }
-    }
+    const qsizetype ellipsisAt = at;
     // An ellipsis at an end takes the direction of the line, or of the isolate a name is set in,
     // and so would stand beside where a right-to-left name begins. A right-to-left mark on its
     // outer side makes it part of the run of letters it cuts, whose end it then marks.
@@ -210,6 +276,55 @@ QString withNaturalEllipsis(QString shortened, Qt::TextElideMode mode) {
     return shortened;
 }
 
+namespace {
+
+// Where the toolkit's shortening of text cut it: the length of the start and of the end it kept
+// around its ellipsis, or nothing where the shortened text is not such a start and end.
+std::optional<std::pair<qsizetype, qsizetype>> keptEnds(const QString& text, const QString& shortened) {
+    const QChar ellipsis(0x2026);
+    for (qsizetype at = shortened.lastIndexOf(ellipsis); at >= 0; at = shortened.lastIndexOf(ellipsis, at - 1)) {
+        const qsizetype tail = shortened.size() - at - 1;
+        if (at + tail <= text.size() && QStringView(shortened).left(at) == QStringView(text).left(at) &&
+            QStringView(shortened).right(tail) == QStringView(text).right(tail)) {
+            return std::pair{at, tail};
+        }
+        if (at == 0) {
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString elided(const QFontMetricsF& metrics, const QString& text, Qt::TextElideMode mode, double width) {
+    const QString ends = endsThatCanShow(metrics, text, mode, width);
+    for (double room = width; room > 0; room -= 1) {
+        const QString shortened = metrics.elidedText(ends, mode, room);
+        if (shortened == ends) {
+            return shortened;
+        }
+        if (shortened.isEmpty()) {
+            // The toolkit gives nothing where no character fits beside the ellipsis, at some widths
+            // where the ellipsis alone would.
+            break;
+        }
+        QString result = shortened;
+        // What is kept of the ends is the whole text's start and end (endsThatCanShow keeps them).
+        if (const auto kept = keptEnds(text, shortened)) {
+            const qsizetype headEnd = wholeCharactersBefore(text, kept->first);
+            const qsizetype tailStart = std::max(headEnd, wholeCharactersAfter(text, text.size() - kept->second));
+            result = joinedAtEllipsis(text, headEnd, tailStart);
+        }
+        result = withNaturalEllipsis(result, mode);
+        if (metrics.horizontalAdvance(result) <= width) {
+            return result;
+        }
+    }
+    const QString ellipsis(QChar(0x2026));
+    return metrics.horizontalAdvance(ellipsis) <= width ? ellipsis : QString();
+}
+
 QStringList middleLines(const QStringList& lines, qsizetype limit) {
     if (lines.size() <= limit) {
         return lines;
@@ -244,6 +359,25 @@ QString endsThatCanShow(const QFontMetricsF& metrics, const QString& text, Qt::T
         }
     }
     return text;
+}
+
+std::vector<std::pair<qsizetype, qsizetype>> wrappedRanges(const QFont& font, const QString& text, double width,
+                                                           const std::function<void(QTextLine&)>& adjust) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    std::vector<std::pair<qsizetype, qsizetype>> ranges;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (adjust) {
+            adjust(line);
+        }
+        ranges.emplace_back(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return ranges;
 }
 
 QStringList pathLines(const QFontMetricsF& metrics, const QString& path, double width, qsizetype limit) {
@@ -299,6 +433,137 @@ std::vector<std::pair<qsizetype, qsizetype>> quotedParts(const QString& text) {
 }
 
 } // namespace
+
+namespace {
+
+// Where each quoted part of text stands with its quotation marks, and the spaces some languages set
+// inside them: the unit a line keeps together.
+struct QuotedUnit {
+    qsizetype start = 0; // of the part
+    qsizetype length = 0;
+    qsizetype from = 0; // of the unit
+    qsizetype to = 0;
+};
+
+std::vector<QuotedUnit> quotedUnits(const QString& text) {
+    std::vector<QuotedUnit> units;
+    for (const auto& [start, length] : quotedParts(text)) {
+        qsizetype from = start;
+        while (from > 0 && text.at(from - 1).isSpace()) {
+            --from;
+        }
+        qsizetype to = start + length;
+        while (to < text.size() && text.at(to).isSpace()) {
+            ++to;
+        }
+        units.push_back({start, length, std::max<qsizetype>(0, from - 1), std::min(text.size(), to + 1)});
+    }
+    return units;
+}
+
+} // namespace
+
+QString quotedPartsWithin(const QFontMetricsF& metrics, const QString& text, double width) {
+    QString result;
+    qsizetype at = 0;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    for (const QuotedUnit& unit : quotedUnits(text)) {
+        // The marks around the part, and what clings to the closing one up to where a line may end
+        // ("” ;", "'이기도 "), stand on its line too. Lines keep Hangul words whole, as the finder of
+        // breaks does not know.
+        qsizetype clinging = unit.to;
+        if (clinging < text.size() && text.at(clinging).script() == QChar::Script_Hangul) {
+            while (clinging < text.size() && !text.at(clinging).isSpace()) {
+                ++clinging;
+            }
+        } else if (clinging < text.size()) {
+            breaks.setPosition(clinging);
+            clinging = breaks.isAtBoundary() ? clinging : std::max(clinging, breaks.toNextBoundary());
+        }
+        const QString around = text.mid(unit.from, unit.start - unit.from) +
+                               text.mid(unit.start + unit.length, clinging - unit.start - unit.length);
+        const double room = width - metrics.horizontalAdvance(around);
+        const QString part = text.mid(unit.start, unit.length);
+        result += text.mid(at, unit.start - at);
+        result += widerThan(metrics, part, room) ? elided(metrics, part, Qt::ElideMiddle, std::max(0.0, room)) : part;
+        at = unit.start + unit.length;
+    }
+    return result + text.mid(at);
+}
+
+QStringList sentenceLines(const QFont& font, const QString& sentence, double width) {
+    const QString text = quotedPartsWithin(QFontMetricsF(font), sentence, width);
+    // A line may end before each unit, as the toolkit does not let it before an opening quotation
+    // mark after a space ("at “"): the text is laid out with a zero-width space there, taken out of
+    // the lines again.
+    const QChar opportunity(0x200B);
+    QString laidOut;
+    std::vector<QuotedUnit> units;
+    qsizetype at = 0;
+    for (QuotedUnit unit : quotedUnits(text)) {
+        laidOut += text.mid(at, unit.from - at);
+        at = unit.from;
+        if (unit.from > 0) {
+            laidOut += opportunity;
+        }
+        const qsizetype shift = laidOut.size() - unit.from;
+        unit.from += shift;
+        unit.to += shift;
+        units.push_back(unit);
+    }
+    laidOut += text.mid(at);
+
+    QStringList lines;
+    for (const auto& [start, length] : wrappedRanges(font, laidOut, width, [&](QTextLine& line) {
+             const qsizetype end = line.textStart() + line.textLength();
+             for (const QuotedUnit& unit : units) {
+                 if (unit.from > line.textStart() && unit.from < end && end < unit.to) {
+                     line.setLineWidth(QFontMetricsF(font).horizontalAdvance(
+                         laidOut.mid(line.textStart(), unit.from - line.textStart())));
+                     return;
+                 }
+             }
+         })) {
+        lines << laidOut.mid(start, length).remove(opportunity);
+    }
+    return withoutLoneLastCharacter(lines);
+}
+
+QStringList withoutLoneLastCharacter(QStringList lines) {
+    if (lines.size() < 2) {
+        return lines;
+    }
+    const QString before = lines[lines.size() - 2];
+    const QString text = before + lines.last();
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(before.size());
+    if (characters.toNextBoundary() != text.size() || !letterOrNumberAt(text, before.size())) {
+        return lines;
+    }
+    // The last characters of the line before, up to three of them (a small kana or a mark may not
+    // begin a line), go down with it where a line may begin before them; the line before keeps two
+    // at least, and no space lies between.
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    characters.setPosition(before.size());
+    for (int moved = 1; moved <= 3; ++moved) {
+        const qsizetype at = characters.toPreviousBoundary();
+        if (at <= 0 || !letterOrNumberAt(text, at)) {
+            return lines;
+        }
+        breaks.setPosition(at);
+        if (breaks.isAtBoundary()) {
+            QTextBoundaryFinder kept(QTextBoundaryFinder::Grapheme, text);
+            kept.setPosition(at);
+            if (kept.toPreviousBoundary() <= 0) {
+                return lines;
+            }
+            lines[lines.size() - 2] = text.left(at);
+            lines.last() = text.mid(at);
+            return lines;
+        }
+    }
+    return lines;
+}
 
 QString elidedQuotedFirst(const QFontMetricsF& metrics, const QString& text, double width) {
     if (!widerThan(metrics, text, width)) {

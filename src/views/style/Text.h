@@ -11,8 +11,11 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qnt {
 
@@ -78,23 +81,24 @@ private:
 [[nodiscard]] QString endsThatCanShow(const QFontMetricsF& metrics, const QString& text, Qt::TextElideMode mode,
                                       double width);
 
-// A text the toolkit shortened, set right in every script: a Thai or Lao vowel written before
-// its consonant is not left standing before the ellipsis without it, and an ellipsis that cuts
-// right-to-left letters stands where they are cut, on their left at the end, in a line or an
-// isolate set left to right too.
+// A shortened text whose ellipsis stands where the letters are cut in every script: an ellipsis
+// that cuts right-to-left letters stands where they are cut, on their left at the end, in a line or
+// an isolate set left to right too.
 [[nodiscard]] QString withNaturalEllipsis(QString shortened, Qt::TextElideMode mode);
 
-// text shortened with an ellipsis to at most width. Qt's own elidedText() can come out a pixel or
-// two wider than asked, and the clip of the text's rectangle then cuts into the ellipsis.
-[[nodiscard]] inline QString elided(const QFontMetricsF& metrics, const QString& text, Qt::TextElideMode mode,
-                                    double width) {
-    const QString ends = endsThatCanShow(metrics, text, mode, width);
-    QString result = metrics.elidedText(ends, mode, width);
-    for (double room = width - 1; metrics.horizontalAdvance(result) > width && room > 0; room -= 1) {
-        result = metrics.elidedText(ends, mode, room);
-    }
-    return result == ends ? result : withNaturalEllipsis(result, mode);
-}
+// Whether text may be cut at at (shortened, or broken across lines) without splitting what draws as
+// one character, in any script: a letter and its marks, a surrogate pair, a conjunct or stacked
+// letter (Devanagari "क्ष", Myanmar "တ္တ"), a vowel written before its letter, an emoji sequence.
+// Only the characters around at are looked at, whatever the text's length.
+[[nodiscard]] bool wholeCharactersAt(const QString& text, qsizetype at);
+
+// text shortened with an ellipsis to at most width, cut only where wholeCharactersAt allows. A name
+// set apart in its own direction (oneLine) stays so: the ellipsis stands inside its isolate, which
+// is reopened or closed where the cut removed its start or end, so that the name keeps the direction
+// of its first strong letter and the ellipsis the side where its letters are cut. Qt's own
+// elidedText() can come out a pixel or two wider than asked, and the clip of the text's rectangle
+// then cuts into the ellipsis: the result is never wider than width.
+[[nodiscard]] QString elided(const QFontMetricsF& metrics, const QString& text, Qt::TextElideMode mode, double width);
 
 // A sentence of the program's own words shortened to at most width, where what it quotes (a path or
 // a name between quotation marks of any language: “”, „“, «», ‹›, 「」, 『』, '') gives way first: each
@@ -102,6 +106,25 @@ private:
 // whole. Only where every quoted part is down to an ellipsis and the sentence is still too wide does
 // its end give way.
 [[nodiscard]] QString elidedQuotedFirst(const QFontMetricsF& metrics, const QString& text, double width);
+
+// A sentence of the program's own words to be set in lines at most width wide: each part it quotes
+// (as elidedQuotedFirst finds them) that would not fit one line with its quotation marks loses its
+// middle to an ellipsis until it does, so that a path thousands of characters long takes one line
+// of the sentence, not dozens. The words themselves are never shortened.
+[[nodiscard]] QString quotedPartsWithin(const QFontMetricsF& metrics, const QString& text, double width);
+
+// A sentence of the program's own words set in font in lines at most width wide, every word whole:
+// what it quotes fits one line (quotedPartsWithin) and starts a line of its own, marks and all,
+// rather than break across two, where its shortening would read as the sentence's end. Otherwise
+// as wrappedLines breaks.
+[[nodiscard]] QStringList sentenceLines(const QFont& font, const QString& sentence, double width);
+
+// Lines of a wrapped text, the last of them not one character alone where the break before it lies
+// inside a run of letters (a script that breaks between any two, as Chinese and Japanese do, or a
+// word too long for a line): the line before gives it its last character, or its last two or three
+// where a line may not begin before the last (a small kana), and keeps two at least. The lines
+// still join back to the same text.
+[[nodiscard]] QStringList withoutLoneLastCharacter(QStringList lines);
 
 // The characters of text, each once, in the order first met (a surrogate pair stays whole).
 [[nodiscard]] QString distinctCharacters(const QString& text);
@@ -143,6 +166,12 @@ private:
 [[nodiscard]] QStringList pathLines(const QFontMetricsF& metrics, const QString& path, double width,
                                     qsizetype limit = -1);
 
+// Where the lines of text set in font at most width wide lie in it (start, length): broken between
+// words where it can be and anywhere in a word wider than a line. adjust may end each line earlier
+// (QTextLine::setNumColumns, setLineWidth) once it is laid out at width.
+[[nodiscard]] std::vector<std::pair<qsizetype, qsizetype>>
+wrappedRanges(const QFont& font, const QString& text, double width, const std::function<void(QTextLine&)>& adjust);
+
 // text set in font in lines at most width wide, broken between words where it can be and anywhere
 // in a word wider than that: the lines join back to text, each keeping the spaces it ends in.
 // A space next to a "/" begins or ends a name in a path: a line broken beside it would hide it at
@@ -158,28 +187,23 @@ private:
             laidOut[i] = QChar(0x00A0); // as wide as a space, and no break beside it
         }
     }
-    QTextLayout layout(laidOut, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
     QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        // A run too wide for any line is broken anywhere, beside such a space too: the line then
-        // ends a little earlier.
-        const qsizetype end = line.textStart() + line.textLength();
-        qsizetype kept = end;
-        while (kept < text.size() && kept - 1 > line.textStart() && (nameEdgeSpace(kept - 1) || nameEdgeSpace(kept))) {
-            --kept;
-        }
-        if (kept != end && !nameEdgeSpace(kept - 1) && !nameEdgeSpace(kept)) {
-            line.setNumColumns(int(kept - line.textStart()));
-        }
-        lines << text.mid(line.textStart(), line.textLength());
+    for (const auto& [start, length] : wrappedRanges(font, laidOut, width, [&](QTextLine& line) {
+             // A run too wide for any line is broken anywhere, beside such a space too: the line then
+             // ends a little earlier.
+             const qsizetype end = line.textStart() + line.textLength();
+             qsizetype kept = end;
+             while (kept < text.size() && kept - 1 > line.textStart() &&
+                    (nameEdgeSpace(kept - 1) || nameEdgeSpace(kept))) {
+                 --kept;
+             }
+             if (kept != end && !nameEdgeSpace(kept - 1) && !nameEdgeSpace(kept)) {
+                 line.setNumColumns(int(kept - line.textStart()));
+             }
+         })) {
+        lines << text.mid(start, length);
     }
-    layout.endLayout();
-    return lines;
+    return withoutLoneLastCharacter(lines);
 }
 
 } // namespace qnt

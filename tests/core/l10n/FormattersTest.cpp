@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 
 #include "FreshDefaults.h"
+#include "LocalDays.h"
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -16,6 +17,9 @@
 
 namespace qnt {
 namespace {
+
+using test::localNoon;
+using test::utcMidnight;
 
 TEST(FormattersTest, BytesInDecimalUnitsWithoutLocale) {
     const std::pair<std::int64_t, const char*> cases[] = {
@@ -88,11 +92,30 @@ TEST(FormattersTest, OneLineTextMarksWhatWouldBreakOrHideTheLine) {
         {"a\u200Bb\u200Cc\u200Dd\u2060e\uFEFF", "a<ZWSP>b<ZWNJ>c<ZWJ>d<WJ>e<BOM>"},
         {"\u200B", "<ZWSP>"},
         {"❤️\u200D🔥 🧑\u200Dx", "❤️\u200D🔥 🧑<ZWJ>x"}, // a joiner joins pictures only between them
-        // A name written right to left is isolated: it never trades places with the path's others.
-        {"/x/\u05D0/\u05D1.exe", "/x/\u2066\u05D0\u2069/\u2066\u05D1.exe\u2069"},
-        {"\u05E9\u05DC\u05D5\u05DD.txt", "\u2066\u05E9\u05DC\u05D5\u05DD.txt\u2069"},
-        {"/\u0661/\u0662", "/\u2066\u0661\u2069/\u2066\u0662\u2069"}, // Arabic digits
-        {"\u05D0 ", "\u2066\u05D0␣\u2069"},
+        // A joiner or non-joiner of a script's spelling draws as the script draws it; where it
+        // changes nothing that shows, two names would read alike: it is marked.
+        {"\u0915\u094D\u200D\u0937", "\u0915\u094D\u200D\u0937"},             // Devanagari half form
+        {"\u0915\u094D\u200C\u0937", "\u0915\u094D\u200C\u0937"},             // and its refusal
+        {"\u0DC1\u0DCA\u200D\u0DBB\u0DD3", "\u0DC1\u0DCA\u200D\u0DBB\u0DD3"}, // Sinhala "ශ්‍රී"
+        {"\u0D28\u0D4D\u200D", "\u0D28\u0D4D\u200D"},                         // a Malayalam chillu
+        {"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645",
+         "\u2067\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645\u2069"},     // Persian
+        {"\u0628\u064E\u200C\u0628", "\u2067\u0628\u064E\u200C\u0628\u2069"}, // a vowel mark between takes no part
+        {"\u0628\u200D", "\u2067\u0628\u200D\u2069"},                         // a letter's joining form at the end
+        {"\u0628\u200D\u0628", "\u2067\u0628<ZWJ>\u0628\u2069"},              // two letters that join anyway
+        {"\u0627\u200C\u0628", "\u2067\u0627<ZWNJ>\u0628\u2069"},             // alef never joins what follows
+        {"\u0915\u200D\u0937", "\u0915<ZWJ>\u0937"},                          // no virama to act on
+        {"\u0915\u094D\u200Cx", "\u0915\u094D<ZWNJ>x"},                       // nothing of the script after it
+        // A name that holds right-to-left letters or digits is isolated, so that it never trades places
+        // with the path's others, in the direction of its first strong letter.
+        {"/x/\u05D0/\u05D1.exe", "/x/\u2067\u05D0\u2069/\u2067\u05D1.exe\u2069"},
+        {"\u05E9\u05DC\u05D5\u05DD.txt", "\u2067\u05E9\u05DC\u05D5\u05DD.txt\u2069"},
+        {"/\u0661/\u0662", "/\u2066\u0661\u2069/\u2066\u0662\u2069"}, // Arabic digits: no strong letter
+        {"\u05D0 ", "\u2067\u05D0␣\u2069"},
+        {"تقرير Report.bin", "\u2067تقرير Report.bin\u2069"},
+        {"Report تقرير.bin", "\u2066Report تقرير.bin\u2069"},
+        {"2024 تقرير", "\u20672024 تقرير\u2069"}, // digits have no direction of their own
+        {"/a/b تقرير", "/a/\u2066b تقرير\u2069"}, // the name's own first letter, not the path's
         {"报告 2024.pdf", "报告 2024.pdf"},
         {"Café\xC2\xA0ñ", "Café\xC2\xA0ñ"}, // a no-break space is no control
         {"📁 🧑‍💻 ✅", "📁 🧑‍💻 ✅"},
@@ -153,39 +176,6 @@ TEST(FormattersTest, DatesInTheInterfaceLanguagesMediumStyle) {
         UserDefaults::standard().set("appLanguage", language);
         EXPECT_EQ(formattedDate(when), text) << language;
     }
-}
-
-// Seconds since 1970 of midnight, UTC, that starts a day of the Gregorian calendar (counted back
-// past 1582).
-std::int64_t utcMidnight(std::int64_t year, unsigned month, unsigned day) {
-    year -= month <= 2;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t yearOfEra = year - era * 400;
-    const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const std::int64_t days = era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
-    return days * 86'400;
-}
-
-// The local time zone's offset from UTC at a moment, as the C library reckons it. Its years end
-// near two billion; a moment beyond is moved by whole 400-year cycles just inside, where the zone
-// keeps to the same first or last rule as at the moment itself.
-long localOffset(std::int64_t seconds) {
-    constexpr std::int64_t cycle = 146'097LL * 86'400;
-    constexpr std::int64_t reach = 1'000'000 * cycle;
-    if (seconds > reach) {
-        seconds -= ((seconds - reach) / cycle + 1) * cycle;
-    } else if (seconds < -reach) {
-        seconds += ((-reach - seconds) / cycle + 1) * cycle;
-    }
-    const std::time_t probe = seconds;
-    struct tm local {};
-    return ::localtime_r(&probe, &local) != nullptr ? local.tm_gmtoff : 0;
-}
-
-// Noon, local time, of a day: the day whatever the time zone.
-std::int64_t localNoon(std::int64_t year, unsigned month, unsigned day) {
-    const std::int64_t noon = utcMidnight(year, month, day) + 43'200;
-    return noon - localOffset(noon);
 }
 
 TEST(FormattersTest, DatesOfEveryYearAFileSystemStores) {

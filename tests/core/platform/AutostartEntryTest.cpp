@@ -1,6 +1,8 @@
 #include "platform/AutostartEntry.h"
 
+#include "FreshDefaults.h"
 #include "TestSupport.h"
+#include "l10n/L10n.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,18 @@ TEST(AutostartEntryTest, WithoutAFolderNothingIsWrittenOrRemoved) {
     EXPECT_EQ(entry.unregisterItem(), std::nullopt);
     std::filesystem::current_path(previous);
     EXPECT_TRUE(std::filesystem::exists(dir / "qntarnivale.desktop")) << "a relative path never reaches a file";
+}
+
+// The reason goes into a sentence of the interface: it is in the interface's language, not the
+// C library's.
+TEST(AutostartEntryTest, AFailureSaysWhyInTheProgramsLanguage) {
+    const test::FreshDefaults fresh;
+    test::TempDir dir("qnt-autostart-");
+    test::writeFile(dir / "autostart", "a file where the folder goes");
+    const AutostartEntry entry(dir / "autostart", "/usr/bin/qnt");
+    L10n::setOverrideCode("de");
+    EXPECT_EQ(entry.registerItem(), "Ist kein Verzeichnis");
+    L10n::setOverrideCode(std::nullopt);
 }
 
 TEST(AutostartEntryTest, StandardFolderFollowsTheConfigurationHome) {

@@ -45,6 +45,14 @@ std::string nameOf(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
+// The original place a .trashinfo file records, decoded.
+std::string recordedPath(const std::string& infoFile) {
+    const std::string info = readFile(infoFile);
+    const auto start = info.find("\nPath=");
+    const auto end = info.find('\n', start + 1);
+    return start == std::string::npos ? std::string() : test::percentDecoded(info.substr(start + 6, end - start - 6));
+}
+
 std::size_t entryCount(const std::string& folder) {
     std::error_code ec;
     std::size_t count = 0;
@@ -133,6 +141,116 @@ TEST_F(TrashTest, LongNamesFitBesideTheirInfoFile) {
         EXPECT_TRUE(exists(Trash::infoFileFor(result.trashedPath)));
     }
     EXPECT_EQ(entryCount(trash + "/files"), 2u);
+}
+
+// However a long name's bytes fall, its Trash name keeps a part of it (never nothing), leaves room
+// for the record beside it, and takes numbers where the name is taken: each item is moved, never
+// reported gone while it stays.
+TEST_F(TrashTest, ALongNameIsCutToAPartOfItNeverToNothing) {
+    const std::string sequence = "\xE6\x97\xA5"; // 日
+    std::string characters;
+    for (int i = 0; i < 85; ++i) {
+        characters += sequence;
+    }
+    const struct {
+        const char* what;
+        std::string name;
+    } cases[] = {
+        {"one byte, then stray continuation bytes", "A" + std::string(250, '\x80')},
+        {"continuation bytes only", std::string(255, '\xBF')},
+        {"sequence starts without their ends", std::string(255, '\xE6')},
+        {"sequences cut short",
+         [] {
+             std::string name;
+             for (int i = 0; i < 127; ++i) {
+                 name += "\xE6\x97";
+             }
+             return name + "a";
+         }()},
+        {"dots only", std::string(255, '.')},
+        {"an extension only, of stray bytes", "." + std::string(254, '\x80')},
+        {"a short stem and a long extension of stray bytes", "x." + std::string(253, '\xBF')},
+        {"255 bytes of characters", characters},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.name.size(), static_cast<std::size_t>(NAME_MAX));
+        const std::string original = dir / ("home/" + c.name);
+        std::vector<std::string> trashedNames;
+        for (int round = 0; round < 3; ++round) {
+            writeFile(original, c.what + std::to_string(round));
+            const TrashResult result = Trash::moveToTrash(original, trash);
+            ASSERT_TRUE(result.success) << result.error;
+            EXPECT_FALSE(exists(original));
+            EXPECT_EQ(readFile(result.trashedPath), c.what + std::to_string(round));
+            const std::string trashedName = nameOf(result.trashedPath);
+            EXPECT_GE(trashedName.size(), 100u);
+            EXPECT_LE(trashedName.size() + 10, static_cast<std::size_t>(NAME_MAX));
+            // Numbered names keep the start of the stem; the first keeps the start of the name.
+            EXPECT_EQ(trashedName.substr(0, round == 0 ? 50 : 1), c.name.substr(0, round == 0 ? 50 : 1));
+            EXPECT_EQ(recordedPath(Trash::infoFileFor(result.trashedPath)), original);
+            trashedNames.push_back(trashedName);
+        }
+        EXPECT_NE(trashedNames[0], trashedNames[1]);
+        EXPECT_NE(trashedNames[1], trashedNames[2]);
+        EXPECT_NE(trashedNames[0], trashedNames[2]);
+    }
+}
+
+// A rename refused with "no such file" while the item stays where it was is the Trash's doing (its
+// files folder went meanwhile): the result names that folder and never reads as the item gone.
+TEST_F(TrashTest, ARenameRefusedWhileTheItemStaysNamesTheTrash) {
+    const std::string item = dir / "home/stays.txt";
+    writeFile(item, "stays");
+    const FileDescriptor folder(::open((dir / "home").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder.valid());
+    const TrashResult result =
+        Trash::moveToTrash(folder.get(), dir / "home", "stays.txt", trash, std::nullopt, [&](const struct stat&) {
+            std::filesystem::remove(trash + "/files"); // empty: it goes
+            return true;
+        });
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.error, ENOENT);
+    EXPECT_EQ(result.trashFolder, trash + "/files");
+    EXPECT_EQ(readFile(item), "stays");
+    EXPECT_EQ(entryCount(trash + "/info"), 0u);
+}
+
+// A folder that holds the home trash cannot go into it: said before anything is made or written
+// in it, however the Trash's path is spelled.
+TEST_F(TrashTest, AFolderHoldingTheTrashIsRefusedBeforeAnythingIsMade) {
+    const std::string local = dir / "home/.local";
+    const std::string link = dir / "share-link";
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        std::string homeTrash;
+    } cases[] = {
+        {"the Trash is there", [&] { test::makeDirs(trash + "/files"); }, trash},
+        {"the Trash is not made yet", [] {}, trash},
+        {"the Trash reached through a link",
+         [&] {
+             test::makeDirs(local + "/share");
+             ASSERT_EQ(::symlink((local + "/share").c_str(), link.c_str()), 0);
+         },
+         link + "/Trash"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(local, ignored);
+        std::filesystem::remove(link, ignored);
+        writeFile(local + "/state/kept.txt", "kept");
+        c.prepare();
+        const auto before = test::entriesOf(local + "/share");
+        const TrashResult result = Trash::moveToTrash(local, c.homeTrash);
+        EXPECT_FALSE(result.success);
+        EXPECT_TRUE(result.trashInsideItem);
+        EXPECT_EQ(result.trashFolder, c.homeTrash);
+        EXPECT_EQ(result.madeFolders, std::vector<std::string>{});
+        EXPECT_EQ(test::entriesOf(local + "/share"), before);
+        EXPECT_EQ(readFile(local + "/state/kept.txt"), "kept");
+    }
 }
 
 TEST_F(TrashTest, FailuresLeaveNothingBehind) {

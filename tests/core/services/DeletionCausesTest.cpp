@@ -70,6 +70,16 @@ std::string trashText(const char* key, const std::string& folder) {
     return L10n::format(key, {folder});
 }
 
+// Fills the disk that holds folder to the last block.
+void fillUp(const std::string& folder) {
+    const FileDescriptor filler(::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(filler.valid());
+    const std::string block(4096, 'f');
+    while (::write(filler.get(), block.data(), block.size()) > 0) {
+    }
+    ASSERT_EQ(errno, ENOSPC);
+}
+
 // Whether any Trash record lies below root.
 bool holdsARecord(const std::string& root) {
     for (const auto& [path, kind] : snapshot(root)) {
@@ -153,7 +163,8 @@ TEST_F(DeletionFixture, EachTrashFailureNamesTheTrashAndWhy) {
     }
 }
 
-// On a full disk the move fails before anything moves, without a record cut short, and says so.
+// On a full disk the move fails before anything moves, without a record cut short, and names the
+// Trash folder that could not be written.
 TEST_F(DeletionFixture, AFullDiskMovesNothingAndLeavesNoRecord) {
     const std::string small = dir / "small";
     test::makeDirs(small);
@@ -162,20 +173,81 @@ TEST_F(DeletionFixture, AFullDiskMovesNothingAndLeavesNoRecord) {
         GTEST_SKIP() << disk.reason();
     }
     writeFile(small + "/item.txt", "item");
-    {
-        const FileDescriptor filler(::open((small + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-        ASSERT_TRUE(filler.valid());
-        const std::string block(4096, 'f');
-        while (::write(filler.get(), block.data(), block.size()) > 0) {
-        }
-        ASSERT_EQ(errno, ENOSPC);
-    }
+    ASSERT_NO_FATAL_FAILURE(fillUp(small));
     const DeletionOutcome outcome = run({small + "/item.txt"}, DeletionMode::trash).front();
     EXPECT_FALSE(outcome.success);
-    EXPECT_EQ(outcome.message, L10n::t("磁盘已满（或磁盘配额已用完），无法删除"));
+    EXPECT_EQ(outcome.message, trashText("无法写入废纸篓文件夹「%@」：所在磁盘已满（或磁盘配额已用完），项目未被移动",
+                                         small + "/.Trash-" + std::to_string(::getuid()) + "/info"));
     EXPECT_EQ(snapshot(small).at("item.txt"), "file:item");
     EXPECT_FALSE(holdsARecord(small));
     EXPECT_FALSE(holdsARecord(trash));
+}
+
+// Where only the home trash's side cannot be written (its files or info folder bound read-only, or
+// on a full disk of its own) while the item's disk takes changes, the message names that Trash
+// folder and what keeps it from being written, not the item's disk; a folder that holds the Trash
+// is named as such. The item stays, with no record and nothing made inside it.
+TEST_F(DeletionFixture, ATrashFolderThatCannotBeWrittenIsNamedNotTheItemsDisk) {
+    const std::string localTrash = home + "/.local/share/Trash";
+    const auto readOnly = [](const std::string& folder) {
+        return trashText("无法写入废纸篓文件夹「%@」：它位于只读的磁盘或挂载上，项目未被移动", folder);
+    };
+    struct Row {
+        std::string what;
+        std::function<std::unique_ptr<test::ScopedMount>()> attach;
+        std::vector<std::string> items;
+        std::string trashRoot;
+        std::string expected;
+    };
+    const std::vector<Row> rows{
+        {"files bound read-only",
+         [&] { return std::make_unique<test::BindMount>(trash + "/files", trash + "/files", true); },
+         {"file.txt", "folder"},
+         trash,
+         readOnly(trash + "/files")},
+        {"info bound read-only",
+         [&] { return std::make_unique<test::BindMount>(trash + "/info", trash + "/info", true); },
+         {"file.txt", "folder"},
+         trash,
+         readOnly(trash + "/info")},
+        {"info on a full disk of its own",
+         [&] {
+             auto disk = std::make_unique<test::MemoryMount>(trash + "/info", "size=64k");
+             if (disk->ok()) {
+                 fillUp(trash + "/info");
+             }
+             return disk;
+         },
+         {"file.txt", "folder"},
+         trash,
+         trashText("无法写入废纸篓文件夹「%@」：所在磁盘已满（或磁盘配额已用完），项目未被移动", trash + "/info")},
+        {"the folder holds the Trash",
+         [] { return std::unique_ptr<test::ScopedMount>(); },
+         {".local"},
+         localTrash,
+         trashText("废纸篓文件夹「%@」位于该项目之内，不能把该项目移到废纸篓，项目未被移动", localTrash)},
+    };
+    test::makeDirs(trash + "/files");
+    test::makeDirs(trash + "/info");
+    writeFile(home + "/.local/state/kept.txt", "kept");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto attached = row.attach();
+        if (attached && !attached->ok()) {
+            GTEST_SKIP() << attached->reason();
+        }
+        environment.trashRoot = row.trashRoot;
+        for (const std::string& item : row.items) {
+            const Tree before = snapshot(home + "/" + item);
+            const DeletionOutcome outcome = run({home + "/" + item}, DeletionMode::trash).front();
+            EXPECT_FALSE(outcome.success) << item;
+            EXPECT_EQ(outcome.message, row.expected) << item;
+            EXPECT_EQ(snapshot(home + "/" + item), before) << item;
+        }
+        EXPECT_FALSE(holdsARecord(dir.path()));
+        EXPECT_EQ(test::entriesOf(trash + "/files"), std::vector<std::string>{});
+    }
+    EXPECT_EQ(test::entriesOf(home + "/.local"), std::vector<std::string>{"state"});
 }
 
 // A file marked immutable or append-only, or a folder so marked that holds it, is named with its

@@ -130,6 +130,21 @@ TEST_F(DeletionFixture, SameNameTwiceKeepsBothInTheTrash) {
     EXPECT_EQ(trashed.at(outcomes[1].trashedURL->substr(trash.size() + 7)), "file:other");
 }
 
+// A name whose Trash name must be cut short, of bytes that form no character after the first: the
+// item lies in the Trash with its record, and counts as deleted because it went, not as gone.
+TEST_F(DeletionFixture, ALongNameOfStrayBytesGoesToTheTrash) {
+    const std::string name = "A" + std::string(250, '\x80');
+    writeFile(home + "/" + name, "stray");
+    const DeletionOutcome outcome = run({home + "/" + name}, DeletionMode::trash).front();
+    EXPECT_TRUE(outcome.success);
+    EXPECT_EQ(outcome.message, std::nullopt);
+    EXPECT_FALSE(exists(home + "/" + name));
+    ASSERT_TRUE(outcome.trashedURL.has_value());
+    EXPECT_EQ(outcome.trashedURL->rfind(trash + "/files/A\x80", 0), 0u) << *outcome.trashedURL;
+    EXPECT_EQ(snapshot(trash + "/files"), (Tree{{outcome.trashedURL->substr(trash.size() + 7), "file:stray"}}));
+    EXPECT_TRUE(exists(Trash::infoFileFor(*outcome.trashedURL)));
+}
+
 TEST_F(DeletionFixture, EmptyListWithABundleIdentifierReturnsAtOnce) {
     auto start = std::chrono::steady_clock::now();
     auto outcomes = DeletionService::deleteItems(std::vector<DeletionRequest>{}, DeletionMode::trash,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "l10n/Formatters.h"
 #include "views/analysis/TreemapView.h"
 #include "views/style/Text.h"
 
@@ -36,8 +37,10 @@ inline std::vector<textfit::Fault> treemapTextFaults(TreemapView& view) {
             if (shown.endsWith(ellipsis)) {
                 shown.chop(1);
             }
+            // Its size in words, or in the short form a lower bound takes on a small tile.
             const bool ownLabel =
-                oneLine(tile.node->displayName()).startsWith(shown) || run.text == qs(tile.node->sizeText());
+                oneLine(tile.node->displayName()).startsWith(shown) || run.text == qs(tile.node->sizeText()) ||
+                (tile.node->holdsUnreadContent && run.text.contains(qs(formattedBytesShort(tile.node->size))));
             if (!ownLabel) {
                 faults.push_back({QStringLiteral("TreemapView"), run.text,
                                   QStringLiteral("drawn on the tile of \"%1\"").arg(tileName)});

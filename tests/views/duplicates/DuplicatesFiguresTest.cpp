@@ -28,6 +28,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -371,6 +372,55 @@ TEST_F(DuplicatesTest, EverySurfaceAgreesWithWhatTheMoveFreesForEveryPatternOfTi
         EXPECT_EQ(state.toast()->text,
                   L10n::format("已移到废纸篓：约 %@，清空废纸篓后释放", {formattedBytesShort(freed)}));
         EXPECT_TRUE(fs::exists(outside + "/d1.bin"));
+    }
+}
+
+// Right after a move, the page shows what a new search of the same tree finds: a copy moved into a
+// Trash the scanned folder holds is a copy there (one the deletion refuses, nothing to free), so a
+// group keeps it, and one moved out of the scanned folder leaves its group.
+TEST_F(DuplicatesTest, AfterAMoveThePageShowsWhatSearchingAgainFinds) {
+    struct Case {
+        const char* name;
+        bool trashInTree;
+        std::size_t groupsAfter;
+    };
+    const Case cases[] = {{"the Trash inside the scanned folder", true, 2}, {"the Trash outside it", false, 0}};
+    showPage();
+    pickSize(0);
+    int index = 0;
+    // Each group's paths, the groups in their order, and the figures the summary shows.
+    const auto shown = [&] {
+        std::vector<std::vector<std::string>> groups;
+        for (int row = 0; row < model().rowCount(); ++row) {
+            std::vector<std::string> paths = groupPaths(static_cast<std::size_t>(row));
+            std::sort(paths.begin(), paths.end());
+            groups.push_back(std::move(paths));
+        }
+        std::sort(groups.begin(), groups.end());
+        const bool listed = shownContent() == Content::groups;
+        return std::make_tuple(groups, listed ? textOf("groupCountLabel") : QString(),
+                               listed ? textOf("wastedLabel") : QString());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir / ("answer" + std::to_string(index++));
+        const test::ScopedEnvironment trashHere("XDG_DATA_HOME", c.trashInTree ? folder + "/data" : dataHome);
+        const test::CopiesFolder copies(folder + "/scanned");
+        scan(folder);
+        auto* start = part<StyledButton>(page, "startButton");
+        QTest::mouseClick(start, Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return !searching(); }));
+        ASSERT_EQ(model().rowCount(), 2);
+        trashTicked();
+        ASSERT_FALSE(state.alertMessage().has_value()) << *state.alertMessage();
+        ASSERT_EQ(shownContent(), c.groupsAfter > 0 ? Content::groups : Content::nothingFound);
+        const auto afterMove = shown();
+        EXPECT_EQ(std::get<0>(afterMove).size(), c.groupsAfter);
+        EXPECT_TRUE(model().tickedPaths().empty()) << "a copy in the Trash cannot be ticked";
+
+        QTest::mouseClick(start, Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return !searching(); }));
+        EXPECT_EQ(shown(), afterMove);
     }
 }
 

@@ -212,7 +212,8 @@ protected:
         auto* delegate = qobject_cast<DuplicateGroupCard*>(list->itemDelegate());
         ASSERT_NE(delegate, nullptr);
         const QRectF card = DuplicateGroupCard::cardRect(list->visualRect(index), row, model().rowCount());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, delegate->tickRect(card, file).center().toPoint());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          delegate->tickRect(card, *model().groupAt(row), file).center().toPoint());
     }
 
     // Confirms the move-to-Trash alert and waits for the deletion to end.

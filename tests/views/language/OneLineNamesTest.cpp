@@ -614,7 +614,8 @@ protected:
                 const QRectF rect =
                     DuplicateGroupCard::cardRect(list->visualRect(model->index(row)), row, model->rowCount());
                 for (std::size_t file = 0; file < model->groupAt(row)->group.files.size(); ++file) {
-                    found.push_back({list->viewport(), card->tickRect(rect, file).toAlignedRect()});
+                    found.push_back(
+                        {list->viewport(), card->tickRect(rect, *model->groupAt(row), file).toAlignedRect()});
                 }
             }
         } else if (display == "leftover rows") {

@@ -23,6 +23,7 @@
 // program's), its dates written as the language writes them.
 #include "app/AppState.h"
 #include "engine/DiskScanner.h"
+#include "l10n/Formatters.h"
 #include "l10n/L10n.h"
 #include "platform/UserDefaults.h"
 #include "services/DeletionService.h"
@@ -51,15 +52,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractProxyModel>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -736,10 +739,14 @@ TEST_P(TextFits, EveryStateAUserReachesFitsItsTexts) {
             if (language != QLatin1String("en")) {
                 EXPECT_FALSE(shown.contains(QStringLiteral("Folder"))) << shown.join(QLatin1Char('|')).toStdString();
             }
-            const auto* files = qobject_cast<const QFileSystemModel*>(details->model());
+            const auto* list = qobject_cast<const QAbstractProxyModel*>(details->model());
+            ASSERT_NE(list, nullptr);
+            const auto* files = qobject_cast<const QFileSystemModel*>(list->sourceModel());
             ASSERT_NE(files, nullptr);
-            const QDateTime modified = files->lastModified(files->index(0, 0, details->rootIndex()));
-            const QString date = QLocale(language).toString(modified, QLocale::ShortFormat);
+            const QModelIndex first = list->mapToSource(list->index(0, 0, details->rootIndex()));
+            struct stat status {};
+            ASSERT_EQ(::lstat(QFile::encodeName(files->filePath(first)).constData(), &status), 0);
+            const QString date = qs(formattedDateTime(FileTime(status.st_mtim.tv_sec, status.st_mtim.tv_nsec)));
             EXPECT_TRUE(shown.contains(date))
                 << date.toStdString() << " not in " << shown.join(QLatin1Char('|')).toStdString();
             maybeSaveRender(*panel, renderName("folder-panel").c_str());

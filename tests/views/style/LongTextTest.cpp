@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QToolTip>
 
+#include <algorithm>
 #include <functional>
 
 namespace qnt {
@@ -30,6 +31,23 @@ namespace {
 QString deepPath(int levels) {
     return QStringLiteral("/srv/deep") + QStringLiteral("/d").repeated(levels) + QStringLiteral("/data.bin");
 }
+
+// Sentences of the program's that quote a path, in the marks of each language, before and after it.
+const struct {
+    const char* before;
+    const char* after;
+} kQuotingSentences[] = {
+    {"This item is also “", "”: Protected system location; it cannot be deleted"},
+    {"Dieses Objekt ist auch „", "“: Geschützter Systempfad, Löschen nicht möglich"},
+    {"Cet élément est aussi « ", " » : Emplacement système protégé"},
+    {"この項目は「", "」でもあります：削除できません"},
+    {"이 항목은 '", "'이기도 합니다: 삭제할 수 없습니다"},
+    {"“Mail” belongs to root, and only an item's owner may move '", "'"},
+    {"Another file system or folder is mounted at “", "”; nothing in it was changed. Unmount it first."},
+    {"Unter „", "“ ist ein anderes Dateisystem oder ein anderer Ordner eingehängt; darin wurde nichts verändert."},
+    {"Un autre système de fichiers ou dossier est monté sur « ", " » ; rien de son contenu n’a été modifié."},
+    {"「", "」には別のファイルシステムまたはフォルダがマウントされています。先にアンマウントしてください"},
+};
 
 // Shortening only the ends that can show gives what Qt gives for the whole text, whichever side
 // the ellipsis takes.
@@ -64,20 +82,9 @@ TEST(LongTextTest, AWidthMeasuredUpToACap) {
 // marks its language quotes with and however deep the path is: the words around it stay whole.
 TEST(LongTextTest, ASentenceGivesWayInsideWhatItQuotes) {
     const QFontMetricsF metrics(AppFont::make(10));
-    const struct {
-        const char* before;
-        const char* after;
-    } sentences[] = {
-        {"This item is also “", "”: Protected system location; it cannot be deleted"},
-        {"Dieses Objekt ist auch „", "“: Geschützter Systempfad, Löschen nicht möglich"},
-        {"Cet élément est aussi « ", " » : Emplacement système protégé"},
-        {"この項目は「", "」でもあります：削除できません"},
-        {"이 항목은 '", "'이기도 합니다: 삭제할 수 없습니다"},
-        {"“Mail” belongs to root, and only an item's owner may move '", "'"},
-    };
     for (const QString& path :
          {QStringLiteral("/usr/lib/modules/6.1.0-18-amd64/kernel/drivers/gpu/drm/amd/amdgpu"), deepPath(100000)}) {
-        for (const auto& sentence : sentences) {
+        for (const auto& sentence : kQuotingSentences) {
             const QString before = QString::fromUtf8(sentence.before);
             const QString after = QString::fromUtf8(sentence.after);
             const QString whole = before + path + after;
@@ -93,6 +100,75 @@ TEST(LongTextTest, ASentenceGivesWayInsideWhatItQuotes) {
                       before + QStringLiteral("/usr") + after);
         }
     }
+}
+
+// The same sentences set in lines: every word of them whole and in order at any width, what they
+// quote on one line of its own with its marks (the path shortened in its middle to fit it), and no
+// line wider than the width.
+TEST(LongTextTest, ASentenceInLinesKeepsItsWordsAndWhatItQuotesOnOneLine) {
+    const QFont font = AppFont::make(10);
+    const QFontMetricsF metrics(font);
+    for (const QString& path :
+         {QStringLiteral("/srv/Archiv/Quartalsberichte 2024/Abschlussfassung"), deepPath(100000)}) {
+        for (const auto& sentence : kQuotingSentences) {
+            const QString before = QString::fromUtf8(sentence.before);
+            const QString after = QString::fromUtf8(sentence.after);
+            for (const double width : {150.0, 230.0, 400.0}) {
+                SCOPED_TRACE((before + QString::number(width)).toStdString());
+                const QStringList lines = sentenceLines(font, before + path + after, width);
+                for (const QString& line : lines) {
+                    EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), width) << line.toStdString();
+                }
+                const QString joined = lines.join(QString());
+                EXPECT_TRUE(joined.startsWith(before + path.left(2))) << joined.toStdString();
+                EXPECT_TRUE(joined.endsWith(path.right(1) + after)) << joined.toStdString();
+                const QString open = before.trimmed().right(1);
+                const QString close = after.trimmed().left(1);
+                EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                        [&](const QString& line) {
+                                            return line.contains(open + path.left(2)) ||
+                                                   line.contains(open + QLatin1Char(' ') + path.left(2));
+                                        }) &&
+                            std::any_of(lines.begin(), lines.end(),
+                                        [&](const QString& line) {
+                                            const qsizetype at = line.indexOf(open);
+                                            return at >= 0 && line.indexOf(close, at + 1) > at;
+                                        }))
+                    << "the quoted path across lines: " << lines.join(QStringLiteral(" | ")).toStdString();
+            }
+        }
+    }
+}
+
+// A line of one character alone, broken from the line above inside a run of letters, takes the
+// last character of that line with it where a line may begin there; beside a space, or where the
+// line above would keep one character, nothing moves.
+TEST(LongTextTest, NoWrappedLineEndsInACharacterAlone) {
+    const struct {
+        QStringList lines;
+        QStringList expected;
+    } cases[] = {
+        {{QStringLiteral("完全磁盘访"), QStringLiteral("问")}, {QStringLiteral("完全磁盘"), QStringLiteral("访问")}},
+        {{QStringLiteral("先にアンマウントしてくださ"), QStringLiteral("い")},
+         {QStringLiteral("先にアンマウントしてくだ"), QStringLiteral("さい")}},
+        {{QStringLiteral("Beende zuerst die "), QStringLiteral("A")},
+         {QStringLiteral("Beende zuerst die "), QStringLiteral("A")}},
+        {{QStringLiteral("完全"), QStringLiteral("问")}, {QStringLiteral("完全"), QStringLiteral("问")}},
+        // "ッ" may not begin a line.
+        {{QStringLiteral("フォルダのチェッ"), QStringLiteral("ク")},
+         {QStringLiteral("フォルダの"), QStringLiteral("チェック")}},
+        {{QStringLiteral("一行"), QStringLiteral("两行")}, {QStringLiteral("一行"), QStringLiteral("两行")}},
+        {{QStringLiteral("𡨸𫝀𬺰"), QStringLiteral("𰻞")},
+         {QStringLiteral("𡨸𫝀"), QStringLiteral("𬺰𰻞")}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(withoutLoneLastCharacter(c.lines), c.expected) << c.lines.join(QStringLiteral(" | ")).toStdString();
+    }
+    // Set in lines by the shared wrapping too.
+    const QFont font = AppFont::make(10.5 * 1.4);
+    const QString title = QStringLiteral("完全磁盘访问");
+    const double width = QFontMetricsF(font).horizontalAdvance(QStringLiteral("完全磁盘访")) + 1;
+    EXPECT_EQ(wrappedLines(font, title, width), (QStringList{QStringLiteral("完全磁盘"), QStringLiteral("访问")}));
 }
 
 // A path button shows the start and the end of a path 100,000 levels deep on its two lines, and is

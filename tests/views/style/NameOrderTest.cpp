@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -31,7 +32,8 @@ double startOf(const std::vector<painted_text_detail::RecordingEngine::Run>& run
 // A name written right to left keeps its place in a path, drawn on one line or set in wrapped lines
 // alike: the folder "א" of "/x/א/ב.exe" stands left of the file "ב.exe" in it, as the path reads,
 // where the letters' direction would otherwise carry the "/" between them and swap the two; and a
-// Hebrew name keeps its extension at its end.
+// name reads in the direction of its first letter: a Hebrew name's extension at its end, on its
+// left, and a Latin name's Arabic word on the right.
 TEST(NameOrderTest, ANameWrittenRightToLeftKeepsItsPlaceInAPath) {
     const struct {
         const char* name;
@@ -41,8 +43,12 @@ TEST(NameOrderTest, ANameWrittenRightToLeftKeepsItsPlaceInAPath) {
     } cases[] = {
         {"two Hebrew names", "/x/\u05D0/\u05D1.exe", QStringLiteral("\u05D0"), QStringLiteral("\u05D1")},
         {"two names of Arabic digits", "/x/\u0661/\u0662", QStringLiteral("\u0661"), QStringLiteral("\u0662")},
-        {"a Hebrew name's extension", "/x/\u05E9\u05DC\u05D5\u05DD.txt", QStringLiteral("\u05E9"),
-         QStringLiteral("txt")},
+        {"a Hebrew name's extension", "/x/\u05E9\u05DC\u05D5\u05DD.txt", QStringLiteral("txt"),
+         QStringLiteral("\u05E9")},
+        {"an Arabic name's Latin word", "/x/\u062A\u0642\u0631\u064A\u0631 Report.bin", QStringLiteral("Report"),
+         QStringLiteral("\u062A")},
+        {"a Latin name's Arabic word", "/x/Report \u062A\u0642\u0631\u064A\u0631.bin", QStringLiteral("Report"),
+         QStringLiteral("\u062A")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,13 +79,18 @@ double ellipsisSide(const QString& shown, const QFont& font) {
     layout.beginLayout();
     QTextLine line = layout.createLine();
     layout.endLayout();
-    const int at = static_cast<int>(shown.indexOf(QChar(0x2026)));
-    return std::min(line.cursorToX(at), line.cursorToX(at + 1)) / line.naturalTextWidth();
+    // Where the ellipsis's own glyph is drawn.
+    const auto runs = layout.glyphRuns(static_cast<int>(shown.indexOf(QChar(0x2026))), 1);
+    if (runs.isEmpty() || runs.front().positions().isEmpty()) {
+        return -1;
+    }
+    return runs.front().positions().front().x() / line.naturalTextWidth();
 }
 
 // A name cut short shows its ellipsis where the letters it cuts end: on the left of letters written
 // right to left, on the right of letters written left to right, and the other way round for a name
-// shortened at its start; also where a name is set apart to keep its place in a path.
+// shortened at its start; also where a name is set apart to keep its place in a path, which keeps
+// the direction of its first letter whichever end is cut.
 TEST(NameOrderTest, TheEllipsisStandsWhereTheNameEnds) {
     const QFont font = AppFont::make(12);
     const QFontMetricsF metrics(font);
@@ -96,7 +107,11 @@ TEST(NameOrderTest, TheEllipsisStandsWhereTheNameEnds) {
          oneLine("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05EA\u05D9\u05E7\u05D9\u05D9\u05D4"),
          Qt::ElideRight, true},
         {"Hebrew name whose extension is cut", oneLine("\u05E9\u05DC\u05D5\u05DD.photographs-of-the-holiday"),
-         Qt::ElideRight, false},
+         Qt::ElideRight, true},
+        {"Arabic name with a Latin word, end cut", oneLine("\u062A\u0642\u0631\u064A\u0631 Report-of-the-year.bin"),
+         Qt::ElideRight, true},
+        {"Arabic name with a Latin word, start cut", oneLine("\u062A\u0642\u0631\u064A\u0631 Report-of-the-year.bin"),
+         Qt::ElideLeft, false},
         {"Latin, end cut", QStringLiteral("holiday photographs"), Qt::ElideRight, false},
         {"Latin, start cut", QStringLiteral("holiday photographs"), Qt::ElideLeft, true},
     };
@@ -105,6 +120,7 @@ TEST(NameOrderTest, TheEllipsisStandsWhereTheNameEnds) {
         const QString shown = elided(metrics, c.text, c.mode, metrics.horizontalAdvance(c.text) * 0.6);
         ASSERT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
         const double side = ellipsisSide(shown, font);
+        ASSERT_GE(side, 0);
         EXPECT_EQ(side < 0.2, c.onTheLeft) << side;
     }
 }
