@@ -306,18 +306,30 @@ std::string oneLineText(std::string_view bytes, EdgeSpaces edges) {
                 ++end;
             }
             const std::string_view run = bytes.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(end - i));
+            // An ASCII letter is a strong letter written left to right.
+            const auto firstStrong = [&startsRightToLeft](std::string_view part) {
+                const bool letter = std::any_of(part.begin(), part.end(), [](char byte) {
+                    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+                });
+                if (!startsRightToLeft && letter) {
+                    startsRightToLeft = false;
+                }
+            };
             if (const std::size_t last = run.rfind('/'); last != std::string_view::npos) {
                 const std::size_t first = run.find('/');
                 shown.append(run.substr(0, first));
+                firstStrong(run.substr(0, first));
                 endName();
                 shown.append(run.substr(first, last + 1 - first));
                 nameStart = shown.size();
                 rightToLeft = false;
+                startsRightToLeft.reset();
                 shown.append(run.substr(last + 1));
+                firstStrong(run.substr(last + 1));
             } else {
                 shown.append(run);
+                firstStrong(run);
             }
-            previous = data[end - 1];
             leading = false;
             runLength = 0;
             i = end;
