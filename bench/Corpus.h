@@ -14,15 +14,24 @@
 
 namespace qnt::bench {
 
-// The corpus folder: $BENCH_DATA, else "bench-data" in the temporary folder ($TMPDIR or /tmp),
-// where the generator puts it by default.
-inline std::string dataFolder() {
-    if (const char* env = std::getenv("BENCH_DATA"); env != nullptr && *env != '\0') {
-        return env;
+// The corpus folder: $BENCH_DATA, else one of this account's and this SCALE's own in the
+// temporary folder, as the generator chooses it (`make-corpus.py --where`). Empty when that folder
+// cannot serve (another account's, or a corpus of another scale); the generator has said why then.
+inline std::string dataFolder(const char* program) {
+    const ProcessResult where = Process::run({"python3", QNT_CORPUS_GENERATOR, "--where"});
+    std::string folder = where.output;
+    while (!folder.empty() && folder.back() == '\n') {
+        folder.pop_back();
     }
-    std::error_code error;
-    const auto temporary = std::filesystem::temp_directory_path(error);
-    return (error ? std::filesystem::path("/tmp") : temporary) / "bench-data";
+    if (!where.launched || where.exitStatus == 127) {
+        std::printf("%s: python3 cannot be started (scripts/install-deps installs it)\n", program);
+        return {};
+    }
+    if (where.exitStatus != 0 || folder.empty()) {
+        std::printf("%s: no corpus folder to use\n", program);
+        return {};
+    }
+    return folder;
 }
 
 // Makes sure data holds the corpus, judged by `marker` (a path inside it): when the marker is

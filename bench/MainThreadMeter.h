@@ -11,8 +11,18 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define QNT_BENCH_CALLGRIND 1
+#endif
 
 namespace qnt::bench {
 
@@ -22,6 +32,51 @@ inline qint64 mainThreadCpu() {
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
+
+// Under callgrind (`valgrind --tool=callgrind --instr-atstart=no --separate-threads=yes TOOL`)
+// each step's instructions are counted on their own and dumped under its name, a figure the
+// machine's load does not change; the program runs many times slower there, so a step is given
+// that much longer to settle, and the ticks, which would count many times over, stop. Elsewhere
+// these do nothing.
+class CountedStep {
+public:
+    static bool profiling() {
+#ifdef QNT_BENCH_CALLGRIND
+        return RUNNING_ON_VALGRIND != 0;
+#else
+        return false;
+#endif
+    }
+    // The time a step that takes `milliseconds` to settle is given here.
+    static int settleTime(int milliseconds) {
+        return profiling() ? milliseconds * 40 : milliseconds;
+    }
+    static void begin() {
+#ifdef QNT_BENCH_CALLGRIND
+        CALLGRIND_START_INSTRUMENTATION;
+        CALLGRIND_ZERO_STATS;
+#endif
+        counting() = true;
+    }
+    // Dumps what was counted since begin(), if anything was.
+    static void end(const std::string& name) {
+        if (!std::exchange(counting(), false)) {
+            return;
+        }
+#ifdef QNT_BENCH_CALLGRIND
+        CALLGRIND_DUMP_STATS_AT(name.c_str());
+        CALLGRIND_STOP_INSTRUMENTATION;
+#else
+        (void)name;
+#endif
+    }
+
+private:
+    static bool& counting() {
+        static bool on = false;
+        return on;
+    }
+};
 
 // The ticks of the main thread: the longest gap between two since the last reset, and the longest
 // time the main thread spent working (its CPU time) between two. A gap much longer than the work
@@ -34,13 +89,31 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
         m_clock.start();
         reset();
-        m_timer.start();
+        if (!CountedStep::profiling()) {
+            m_timer.start();
+        }
     }
     void reset() {
         m_last = m_clock.nsecsElapsed();
+        m_start = m_last;
         m_lastCpu = mainThreadCpu();
+        m_startCpu = m_lastCpu;
         m_longest = 0;
         m_longestWork = 0;
+    }
+    // What the ticks themselves cost the main thread while nothing else runs, taken over that many
+    // milliseconds of an idle event loop: left out of totalWorkMilliseconds() from then on, so
+    // that a step given a second to settle is not charged a second of ticks. In ms per second.
+    double calibrate(int milliseconds) {
+        reset();
+        QEventLoop loop;
+        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+        loop.exec();
+        const qint64 elapsed = m_clock.nsecsElapsed() - m_start;
+        m_idleShare =
+            elapsed > 0 ? static_cast<double>(mainThreadCpu() - m_startCpu) / static_cast<double>(elapsed) : 0;
+        reset();
+        return m_idleShare * 1000;
     }
     // The longest gap so far and the longest work in one, the one still open included, in ms.
     [[nodiscard]] double longestMilliseconds() {
@@ -48,6 +121,13 @@ public:
         return static_cast<double>(m_longest) / 1e6;
     }
     [[nodiscard]] double longestWorkMilliseconds() const { return static_cast<double>(m_longestWork) / 1e6; }
+    // All the main thread worked since the last reset, in ms, less what the ticks cost it idle
+    // (calibrate): a step's work spread over many turns of the event loop keeps the window
+    // answering and yet costs the user this much.
+    [[nodiscard]] double totalWorkMilliseconds() const {
+        const double ticks = m_idleShare * static_cast<double>(m_clock.nsecsElapsed() - m_start);
+        return std::max(0.0, static_cast<double>(mainThreadCpu() - m_startCpu) - ticks) / 1e6;
+    }
 
 private:
     void tick() {
@@ -62,7 +142,10 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    qint64 m_start = 0;
     qint64 m_lastCpu = 0;
+    double m_idleShare = 0;
+    qint64 m_startCpu = 0;
     qint64 m_longest = 0;
     qint64 m_longestWork = 0;
 };
@@ -88,8 +171,51 @@ inline bool runUntil(const std::function<bool()>& done, int milliseconds) {
     return reached;
 }
 
+// Runs the event loop for that long, with no timer of its own on the way.
 inline void settle(int milliseconds) {
-    (void)runUntil([] { return false; }, milliseconds);
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
+
+// Holds a worker at a point of its work, once armed, until the main thread opens it: where the
+// window's work for a step starts as a worker hands its result over, a moment the window itself
+// does not show, the bench begins to count there.
+class WorkerGate {
+public:
+    void arm() {
+        std::lock_guard lock(m_mutex);
+        m_armed = true;
+        m_open = false;
+    }
+    // On the worker: holds here while armed, at most a few minutes, should the bench be gone.
+    void pass() {
+        std::unique_lock lock(m_mutex);
+        if (!std::exchange(m_armed, false)) {
+            return;
+        }
+        m_waiting = true;
+        m_opened.wait_for(lock, std::chrono::minutes(5), [this] { return m_open; });
+        m_waiting = false;
+    }
+    [[nodiscard]] bool waiting() {
+        std::lock_guard lock(m_mutex);
+        return m_waiting;
+    }
+    void open() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_armed = false;
+    bool m_open = false;
+    bool m_waiting = false;
+};
 
 } // namespace qnt::bench

@@ -2,6 +2,7 @@
 // makes them, for the tools that watch the program at work on a real folder.
 #pragma once
 
+#include "app/AppServices.h"
 #include "app/AppState.h"
 #include "platform/FreedMemory.h"
 #include "platform/UserDefaults.h"
@@ -11,18 +12,24 @@
 
 #include <QApplication>
 
+#include <functional>
 #include <optional>
 
 namespace qnt::bench {
 
 class OffscreenWindow {
 public:
-    // The application object, the state, and the window's content at the window's size, shown.
-    // The user's settings are read, never written.
-    OffscreenWindow(int& argc, char** argv) : m_app(argc, argv) {
+    // The application object, the state (with the services given, the program's own unless a
+    // benchmark watches one of them), and the window's content at the window's size, shown. The
+    // user's settings are read, never written.
+    OffscreenWindow(int& argc, char** argv, const std::function<AppServices()>& services = {}) : m_app(argc, argv) {
         ControlStyle::install();
         UserDefaults::standard().keepChangesInMemory();
-        m_state.emplace();
+        if (services) {
+            m_state.emplace(services());
+        } else {
+            m_state.emplace();
+        }
         m_root.emplace(*m_state);
         m_root->resize(1340, 840);
         m_root->show();

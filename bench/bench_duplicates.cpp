@@ -3,9 +3,9 @@
 // peak resident memory (ru_maxrss) is its own. Our figure includes building the tree, since
 // the other tools walk the folder themselves.
 //
-// Corpus: bench::dataFolder() ($BENCH_DATA), made by make-corpus.py when its dups/ is missing.
-// Runs: $BENCH_RUNS (default 5), the tools taking turns; the median run of each tool is reported,
-// and the ratio of the best runs too (the least disturbed by other work on the machine).
+// Corpus: bench::dataFolder() ($BENCH_DATA, else one per account and scale), made by make-corpus.py when its dups/ is
+// missing. Runs: $BENCH_RUNS (default 5), the tools taking turns; the median run of each tool is reported, and the
+// ratio of the best runs too (the least disturbed by other work on the machine).
 
 #include "Corpus.h"
 #include "engine/DiskScanner.h"
@@ -245,9 +245,9 @@ std::string manifestValue(const std::string& file, const std::string& key) {
 } // namespace
 
 int main() {
-    const std::string data = bench::dataFolder();
+    const std::string data = bench::dataFolder("bench_duplicates");
     const std::string root = data + "/dups";
-    if (!bench::ensureCorpus(data, root, true, "bench_duplicates")) {
+    if (data.empty() || !bench::ensureCorpus(data, root, true, "bench_duplicates")) {
         return 1;
     }
     const int runs = std::max(1, std::atoi(std::getenv("BENCH_RUNS") ? std::getenv("BENCH_RUNS") : "5"));

@@ -5,8 +5,9 @@
 // so that the wall time covers start-up for all and ru_maxrss is theirs alone; several runs taking
 // turns, medians shown.
 //
-// The corpus is taken from $BENCH_DATA (default bench-data in the temporary folder) and generated
-// there with bench/make-corpus.py (see Corpus.h) when its wide/ tree is missing.
+// The corpus is taken from $BENCH_DATA (default one of the account's and SCALE's own in the
+// temporary folder) and generated there with bench/make-corpus.py (see Corpus.h) when its wide/
+// tree is missing.
 // SCANNER_REPS (default 7) and SCANNER_COLD_REPS (default 3) set the repetitions.
 
 #include "Corpus.h"
@@ -180,9 +181,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--scan-once") {
         return scanOnce(argv[2]);
     }
-    const std::string data = qnt::bench::dataFolder();
+    const std::string data = qnt::bench::dataFolder("bench_scanner");
     const std::string tree = data + "/wide";
-    if (!qnt::bench::ensureCorpus(data, data + "/wide.manifest", false, "bench_scanner")) {
+    if (data.empty() || !qnt::bench::ensureCorpus(data, data + "/wide.manifest", false, "bench_scanner")) {
         return 1;
     }
     const auto repetitions = [](const char* name, int fallback) {

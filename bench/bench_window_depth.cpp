@@ -3,24 +3,34 @@
 // one level, opening the breadcrumb's menu of collapsed parents and picking in it, "Locate in Space
 // Analysis" from the large-files page, the inspector of the deepest file, the hover text of its
 // path, Copy Path, the permanent-delete sheet and the Trash confirmation of the large-files page
-// and of the inspector (with the size each dialog opens at, against the screen's), and sorting the
-// 100,000 folders by name and by size. The same steps at the scan root stand beside them. A step
-// answers at once when the main thread works under 100 ms for it.
+// and of the inspector (with the size each dialog opens at, against the screen's), the duplicates
+// page's search result with the deepest file one of two copies and its Trash confirmation, and
+// sorting the 100,000 folders by name and by size. The same steps at the scan root stand beside
+// them. For each step it prints the longest the main thread worked in one go and all it worked
+// for the step; a step answers at once when the main thread works under 100 ms for it.
 //
 //   bench_window_depth [--font-scale S] [FOLDER]
 //
+// Under callgrind (see CountedStep in MainThreadMeter.h) each step's instructions are dumped
+// under its name, figures that do not depend on the machine's load.
+//
 // FOLDER holds the trees bench/make-chain.py makes (FOLDER/deep and FOLDER/flat); it defaults to
-// chain/ in $BENCH_DATA (default bench-data in the temporary folder), made there when missing. For the
-// large-files page, a 60 MB file (blocks allocated, nothing written) is put beside the chain's
-// bottom file for the run and removed at its end. The user's settings are read, never written;
-// --font-scale takes the steps at another of the text sizes the settings offer (1.4 the largest).
+// chain/ in the corpus folder (Corpus.h: $BENCH_DATA, else the account's and SCALE's own), made
+// there when missing. For the large-files page, a 60 MB file (blocks allocated, nothing written)
+// is put beside the chain's bottom file for the run, and an older copy of it at the chain's top
+// for the duplicates page, both removed at its end; two runs on one chain at once would take each
+// other's files away. The user's settings
+// are read, never written; --font-scale takes the steps at another of the text sizes the settings
+// offer (1.4 the largest).
 #include "Corpus.h"
 #include "MainThreadMeter.h"
 #include "OffscreenWindow.h"
 
+#include "engine/DuplicateFinder.h"
 #include "platform/UserDefaults.h"
 #include "views/analysis/ChildrenList.h"
 #include "views/analysis/InspectorView.h"
+#include "views/duplicates/DuplicatesView.h"
 #include "views/largeFiles/LargeFilesView.h"
 
 #include <QAbstractButton>
@@ -36,22 +46,27 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+using qnt::bench::CountedStep;
 using qnt::bench::runUntil;
 using qnt::bench::settle;
 using qnt::bench::StallMeter;
 
 constexpr const char* kLargeName = "bench-depth-large.bin";
+constexpr const char* kCopyName = "bench-depth-copy.bin";
 constexpr off_t kLargeBytes = 60'000'000;
 
 // The chain's bottom folder, reached one level at a time (its path is far past PATH_MAX); -1
@@ -69,38 +84,66 @@ int openBottom(const std::string& chain) {
     return fd;
 }
 
-// The 60 MB file at the bottom of the chain for the run, taken away again at its end.
+// 60 MB of zeros in folder under name, older than anything else of the run when old; 0 or the
+// error.
+int makeLargeFile(int folder, const char* name, bool old) {
+    const int fd = ::openat(folder, name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return errno;
+    }
+    int error = ::posix_fallocate(fd, 0, kLargeBytes);
+    const timespec past[2] = {{1'500'000'000, 0}, {1'500'000'000, 0}};
+    if (error == 0 && old && ::futimens(fd, past) != 0) {
+        error = errno;
+    }
+    ::close(fd);
+    return error;
+}
+
+// The 60 MB file at the bottom of the chain for the run, and an older copy of it at the chain's
+// top (the duplicates page keeps that one and ticks the deep one), taken away again at its end.
 class LargeFileAtBottom {
 public:
-    explicit LargeFileAtBottom(const std::string& chain) : m_folder(openBottom(chain)) {
-        if (m_folder < 0) {
+    explicit LargeFileAtBottom(const std::string& chain)
+        : m_top(::open(chain.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), m_folder(openBottom(chain)) {
+        if (m_folder < 0 || m_top < 0) {
+            m_error = errno;
             return;
         }
-        const int fd = ::openat(m_folder, kLargeName, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        m_made = fd >= 0 && ::posix_fallocate(fd, 0, kLargeBytes) == 0;
-        if (fd >= 0) {
-            ::close(fd);
+        m_error = makeLargeFile(m_folder, kLargeName, false);
+        if (m_error == 0) {
+            m_error = makeLargeFile(m_top, kCopyName, true);
         }
+        m_made = m_error == 0;
     }
     ~LargeFileAtBottom() {
         if (m_folder >= 0) {
             ::unlinkat(m_folder, kLargeName, 0);
             ::close(m_folder);
         }
+        if (m_top >= 0) {
+            ::unlinkat(m_top, kCopyName, 0);
+            ::close(m_top);
+        }
     }
     LargeFileAtBottom(const LargeFileAtBottom&) = delete;
     LargeFileAtBottom& operator=(const LargeFileAtBottom&) = delete;
     [[nodiscard]] bool made() const { return m_made; }
+    // Why the file could not be made.
+    [[nodiscard]] int error() const { return m_error; }
 
 private:
+    int m_top;
     int m_folder;
     bool m_made = false;
+    int m_error = 0;
 };
 
 struct Step {
     std::string name;
     double stall = 0;
     double work = 0;
+    double total = 0;
     std::string note;
 };
 
@@ -165,7 +208,11 @@ int main(int argc, char** argv) {
                              "bench/make-chain.py)\n");
         return 2;
     }
-    const std::string folder = args.size() == 1 ? args[0] : qnt::bench::dataFolder() + "/chain";
+    const std::string data = args.empty() ? qnt::bench::dataFolder("bench_window_depth") : std::string();
+    if (args.empty() && data.empty()) {
+        return 1;
+    }
+    const std::string folder = args.size() == 1 ? args[0] : data + "/chain";
     if (args.empty() && !std::filesystem::exists(folder + "/flat")) {
         std::printf("making the chain and the flat folder in %s...\n", folder.c_str());
         std::fflush(stdout);
@@ -179,8 +226,16 @@ int main(int argc, char** argv) {
     const std::string flat = folder + "/flat";
     LargeFileAtBottom large(deep);
     if (!large.made()) {
-        std::fprintf(stderr, "bench_window_depth: no chain at %s (make it with bench/make-chain.py %s)\n", deep.c_str(),
-                     folder.c_str());
+        // A chain another account made is there to read, not to write into.
+        if (large.error() == ENOENT) {
+            std::fprintf(stderr, "bench_window_depth: no chain at %s (make it with bench/make-chain.py %s)\n",
+                         deep.c_str(), folder.c_str());
+        } else {
+            std::fprintf(stderr,
+                         "bench_window_depth: cannot put a file at the bottom of the chain in %s (%s); give a "
+                         "FOLDER of your own, or set BENCH_DATA to one\n",
+                         deep.c_str(), std::strerror(large.error()));
+        }
         return 1;
     }
     qnt::bench::OffscreenWindow window(argc, argv);
@@ -194,14 +249,20 @@ int main(int argc, char** argv) {
     settle(500);
 
     StallMeter meter;
+    std::printf("the meter's ticks cost the idle main thread %.1f ms a second, left out of the figures \"in all\"\n",
+                meter.calibrate(2000));
     std::vector<Step> steps;
     const auto step = [&](const std::string& name, const std::function<void()>& action, int milliseconds,
                           const std::function<std::string()>& note = {}) {
-        settle(200);
+        settle(CountedStep::settleTime(200));
         meter.reset();
+        CountedStep::begin();
         action();
-        settle(milliseconds);
-        steps.push_back({name, meter.longestMilliseconds(), meter.longestWorkMilliseconds(), note ? note() : ""});
+        settle(CountedStep::settleTime(milliseconds));
+        CountedStep::end(name);
+        const double total = meter.totalWorkMilliseconds();
+        steps.push_back(
+            {name, meter.longestMilliseconds(), meter.longestWorkMilliseconds(), total, note ? note() : ""});
     };
     const auto scan = [&](const std::string& path) {
         state.performScan(path);
@@ -347,6 +408,41 @@ int main(int argc, char** argv) {
     dialogStep("Move to Trash confirmation (inspector)", "deleteConfirm",
                [&] { part<QAbstractButton>(*inspector, "trashButton")->click(); });
 
+    // The duplicates page finds the deep file and its copy at the top, and ticks the deep one.
+    state.setSection(qnt::AppState::Section::duplicates);
+    settle(500);
+    if (auto* duplicates = shown.findChild<qnt::DuplicatesView*>()) {
+        // The search's result is counted from its hand-over on: the search before it (reading 120 MB
+        // on a worker, and the window showing its progress meanwhile) takes what the disk does.
+        qnt::bench::WorkerGate found;
+        duplicates->setFinder(
+            [&found](const qnt::FileNode::Ptr& root, std::int64_t minBytes, const qnt::ScanCancellation& cancel,
+                     const qnt::DuplicateFinder::ProgressCallback& progress, qnt::DuplicateFinder::TreeGuard* guard) {
+                auto groups = qnt::DuplicateFinder::find(root, minBytes, cancel, progress, guard);
+                found.pass();
+                return groups;
+            });
+        found.arm();
+        duplicates->startScan();
+        (void)runUntil([&] { return found.waiting(); }, 30 * 60 * 1000);
+        const std::string name = "duplicates: the search's result shown";
+        settle(CountedStep::settleTime(200));
+        meter.reset();
+        CountedStep::begin();
+        found.open();
+        const bool shownGroups =
+            runUntil([&] { return part<QAbstractButton>(*duplicates, "trashButton") != nullptr; }, 30 * 60 * 1000);
+        settle(CountedStep::settleTime(500));
+        CountedStep::end(name);
+        const double total = meter.totalWorkMilliseconds();
+        steps.push_back({name, meter.longestMilliseconds(), meter.longestWorkMilliseconds(), total,
+                         shownGroups ? "" : "no group found"});
+        if (shownGroups) {
+            dialogStep("Move to Trash confirmation (duplicates)", "trashAlert",
+                       [&] { part<QAbstractButton>(*duplicates, "trashButton")->click(); });
+        }
+    }
+
     // The folder of 100,000 folders.
     if (!scan(flat)) {
         return 1;
@@ -371,8 +467,8 @@ int main(int argc, char** argv) {
 
     double longestWork = 0;
     for (const Step& s : steps) {
-        std::printf("  %-52s main thread at work %7.1f ms  (longest stall %7.1f ms)%s%s\n", s.name.c_str(), s.work,
-                    s.stall, s.note.empty() ? "" : "  ", s.note.c_str());
+        std::printf("  %-52s main thread at work %7.1f ms, in all %7.1f ms  (longest stall %7.1f ms)%s%s\n",
+                    s.name.c_str(), s.work, s.total, s.stall, s.note.empty() ? "" : "  ", s.note.c_str());
         longestWork = std::max(longestWork, s.work);
     }
     std::printf("longest work of the main thread for one step: %.1f ms (%s 100 ms)\n", longestWork,

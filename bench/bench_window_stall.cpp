@@ -5,18 +5,19 @@
 // empty files in a folder of the temporary folder, with the sizes of large files in the tree, and
 // removed at the end), while the duplicates page and the large-files page tick everything and move
 // it to a Trash of their own: the press of "Move to Trash" until its confirmation shows its
-// figures, the confirmation until the deletion runs, and the deletion's end. A timer on
+// figures, the confirmation until the deletion runs, the moves, and the deletion's end from its
+// last file on (the deleting thread waits there until the bench begins to count). A timer on
 // the main thread ticks every 5 ms; the longest gap between two ticks is the longest the window
 // did not answer. Below 100 ms a user takes the window as answering at once. Beside it stands the
 // longest the main thread itself worked between two ticks: on a busy machine a gap holds time the
 // system gave to other programs (and to the scan's own threads), which no change of the window's
-// work shortens.
+// work shortens; and all the main thread worked for the step, less what the ticks cost it idle.
 //
 //   bench_window_stall [FOLDER]
 //
-// FOLDER defaults to the corpus's wide/ tree, taken from $BENCH_DATA (default bench-data in the
-// temporary folder) and generated there with bench/make-corpus.py (see Corpus.h) when missing. The
-// user's settings are read, never written.
+// FOLDER defaults to the corpus's wide/ tree, taken from $BENCH_DATA (default one of the account's
+// and SCALE's own in the temporary folder) and generated there with bench/make-corpus.py (see
+// Corpus.h) when missing. The user's settings are read, never written.
 #include "Corpus.h"
 #include "MainThreadMeter.h"
 #include "OffscreenWindow.h"
@@ -33,6 +34,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -45,6 +47,7 @@
 
 namespace {
 
+using qnt::bench::CountedStep;
 using qnt::bench::runUntil;
 using qnt::bench::settle;
 using qnt::bench::StallMeter;
@@ -53,6 +56,7 @@ struct Phase {
     std::string name;
     double longest = 0;
     double longestWork = 0;
+    double totalWork = 0;
 };
 
 constexpr int kLargeFolders = 1000;
@@ -157,6 +161,34 @@ private:
     std::string m_folder;
 };
 
+// The program's deletion, held before the last file of a deletion it is armed for: the window's
+// work for the deletion's end starts as that file is done.
+class LastFileGate {
+public:
+    [[nodiscard]] qnt::AppServices services() {
+        qnt::AppServices services = qnt::AppServices::live();
+        services.deleteItems = [this, deleteItems = services.deleteItems](const auto& requests, auto mode,
+                                                                          const auto& bundle, bool admin) {
+            if (m_left.load() > 0 && m_left.fetch_sub(1) == 1) {
+                m_gate.pass();
+            }
+            return deleteItems(requests, mode, bundle, admin);
+        };
+        return services;
+    }
+    // The next deletion holds before its count-th file.
+    void arm(int count) {
+        m_gate.arm();
+        m_left = count;
+    }
+    [[nodiscard]] bool waiting() { return m_gate.waiting(); }
+    void open() { m_gate.open(); }
+
+private:
+    std::atomic<int> m_left{0};
+    qnt::bench::WorkerGate m_gate;
+};
+
 // The visible trash confirmation of a page (an alert or the batch dialog), if one is open.
 QMessageBox* openConfirmation(QWidget& window) {
     for (auto* box : window.findChildren<QMessageBox*>()) {
@@ -191,17 +223,20 @@ int main(int argc, char** argv) {
     if (argc == 2) {
         folder = argv[1];
     } else {
-        const std::string data = qnt::bench::dataFolder();
+        const std::string data = qnt::bench::dataFolder("bench_window_stall");
         folder = data + "/wide";
-        if (!qnt::bench::ensureCorpus(data, data + "/wide.manifest", true, "bench_window_stall")) {
+        if (data.empty() || !qnt::bench::ensureCorpus(data, data + "/wide.manifest", true, "bench_window_stall")) {
             return 1;
         }
     }
-    qnt::bench::OffscreenWindow window(argc, argv);
+    LastFileGate gate;
+    qnt::bench::OffscreenWindow window(argc, argv, [&gate] { return gate.services(); });
     qnt::AppState& state = window.state();
     settle(1000);
 
     StallMeter meter;
+    std::printf("the meter's ticks cost the idle main thread %.1f ms a second, left out of the figures \"in all\"\n",
+                meter.calibrate(2000));
     std::vector<Phase> phases;
     // The scan's end is its own phase: the moment the state says that the scan ended, what the
     // window waited for so far belongs to the walk, what follows to the hand-over of its tree.
@@ -210,7 +245,8 @@ int main(int argc, char** argv) {
         QObject splitter;
         QObject::connect(&state, &qnt::AppState::isScanningChanged, &splitter, [&] {
             if (!state.isScanning()) {
-                phases.push_back({scan, meter.longestMilliseconds(), meter.longestWorkMilliseconds()});
+                phases.push_back({scan, meter.longestMilliseconds(), meter.longestWorkMilliseconds(),
+                                  meter.totalWorkMilliseconds()});
                 meter.reset();
             }
         });
@@ -220,14 +256,16 @@ int main(int argc, char** argv) {
             return false;
         }
         settle(2000);
-        phases.push_back({handOver, meter.longestMilliseconds(), meter.longestWorkMilliseconds()});
+        phases.push_back(
+            {handOver, meter.longestMilliseconds(), meter.longestWorkMilliseconds(), meter.totalWorkMilliseconds()});
         return state.rootNode() != nullptr;
     };
     const auto show = [&](const std::string& name, qnt::AppState::Section section, int milliseconds) {
         meter.reset();
         state.setSection(section);
         settle(milliseconds);
-        phases.push_back({name, meter.longestMilliseconds(), meter.longestWorkMilliseconds()});
+        phases.push_back(
+            {name, meter.longestMilliseconds(), meter.longestWorkMilliseconds(), meter.totalWorkMilliseconds()});
     };
 
     if (!scanAndHandOver("scan, its progress shown", "hand-over to the analysis page")) {
@@ -244,7 +282,8 @@ int main(int argc, char** argv) {
     meter.reset();
     state.clearScanResults();
     settle(2000);
-    phases.push_back({"Settings -> Clear", meter.longestMilliseconds(), meter.longestWorkMilliseconds()});
+    phases.push_back({"Settings -> Clear", meter.longestMilliseconds(), meter.longestWorkMilliseconds(),
+                      meter.totalWorkMilliseconds()});
 
     // Everything ticked on the duplicates and large-files pages, and moved to the Trash.
     SelectionTree selection;
@@ -261,31 +300,46 @@ int main(int argc, char** argv) {
         outcomes.push_back(what + ": " + std::to_string(files) + " files left in the tree (" +
                            (files == expected ? "as expected" : "expected " + std::to_string(expected)) + ")");
     };
-    const auto record = [&](const std::string& name) {
-        phases.push_back({name, meter.longestMilliseconds(), meter.longestWorkMilliseconds()});
-    };
-    // Presses the page's trash button, confirms, and waits for the deletion's end: three phases.
-    const auto trashEverything = [&](const std::string& what, QAbstractButton* trash) {
+    // A phase is counted under callgrind (CountedStep) unless it is the deletion's long run.
+    const auto begin = [&](bool counted = true) {
         meter.reset();
+        if (counted) {
+            CountedStep::begin();
+        }
+    };
+    const auto record = [&](const std::string& name) {
+        CountedStep::end(name);
+        phases.push_back(
+            {name, meter.longestMilliseconds(), meter.longestWorkMilliseconds(), meter.totalWorkMilliseconds()});
+    };
+    // Presses the page's trash button, confirms, and waits for the deletion's end: four phases.
+    const auto trashEverything = [&](const std::string& what, QAbstractButton* trash, int files) {
+        begin();
         trash->click();
         QMessageBox* box = nullptr;
         (void)runUntil([&] { return (box = openConfirmation(shown)) != nullptr; }, 60'000);
-        settle(300);
+        settle(CountedStep::settleTime(300));
         record(what + ": Move to Trash until its confirmation");
         QAbstractButton* confirm = box ? destructiveButton(*box) : nullptr;
         if (!confirm) {
             std::fprintf(stderr, "bench_window_stall: no confirmation for %s\n", what.c_str());
             return;
         }
-        meter.reset();
+        gate.arm(files);
+        begin();
         confirm->click();
         (void)runUntil([&] { return state.isDeleting(); }, 60'000);
-        settle(100);
+        settle(CountedStep::settleTime(100));
         record(what + ": confirmed, the deletion starts");
-        meter.reset();
-        (void)runUntil([&] { return !state.isDeleting(); }, 30 * 60 * 1000);
-        settle(2000);
-        record(what + ": the deletion ends and the pages follow");
+        begin(false);
+        (void)runUntil([&] { return gate.waiting() || !state.isDeleting(); }, 3 * 60 * 60 * 1000);
+        const bool held = gate.waiting();
+        record(what + ": the deletion runs");
+        begin();
+        gate.open();
+        (void)runUntil([&] { return !state.isDeleting(); }, 3 * 60 * 60 * 1000);
+        settle(CountedStep::settleTime(2000));
+        record(what + (held ? ": its end, the pages following" : ": its end (NOT held before its last file)"));
     };
     state.setRootNode(selection.root);
     state.setCurrentNode(selection.root);
@@ -302,7 +356,7 @@ int main(int argc, char** argv) {
         settle(1000);
     }
     if (auto* trash = part<QAbstractButton>(shown, "trashButton")) {
-        trashEverything("duplicates, " + std::to_string(2 * kCopyGroups) + " copies", trash);
+        trashEverything("duplicates, " + std::to_string(2 * kCopyGroups) + " copies", trash, 2 * kCopyGroups);
         left("after the duplicates' deletion", kLargeFolders * kLargePerFolder + kCopyGroups);
     } else {
         std::fprintf(stderr, "bench_window_stall: the duplicates page showed no groups\n");
@@ -317,12 +371,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_window_stall: the large-files page did not list the files\n");
     } else {
         settle(1000);
-        meter.reset();
+        begin();
         part<QAbstractButton>(shown, "selectAllButton")->click();
-        settle(500);
+        settle(CountedStep::settleTime(500));
         record("large files, Select All on " + std::to_string(kLargeFolders * kLargePerFolder));
         if (auto* trash = part<QAbstractButton>(shown, "batchTrashButton")) {
-            trashEverything("large files, " + std::to_string(kLargeFolders * kLargePerFolder) + " files", trash);
+            trashEverything("large files, " + std::to_string(kLargeFolders * kLargePerFolder) + " files", trash,
+                            kLargeFolders * kLargePerFolder);
             left("after the large files' deletion", kCopyGroups);
         }
     }
@@ -334,8 +389,8 @@ int main(int argc, char** argv) {
     double longest = 0;
     double longestWork = 0;
     for (const Phase& phase : phases) {
-        std::printf("  %-48s longest stall %7.1f ms  (main thread at work %6.1f ms)\n", phase.name.c_str(),
-                    phase.longest, phase.longestWork);
+        std::printf("  %-52s longest stall %7.1f ms  (main thread at work %6.1f ms, in all %7.1f ms)\n",
+                    phase.name.c_str(), phase.longest, phase.longestWork, phase.totalWork);
         longest = std::max(longest, phase.longest);
         longestWork = std::max(longestWork, phase.longestWork);
     }

@@ -2,10 +2,16 @@
 """Builds the corpus the benchmarks time the scanner and the duplicate finder on.
 
     bench/make-corpus.py [FOLDER]
+    bench/make-corpus.py --where
     bench/make-corpus.py --help
 
-FOLDER defaults to $BENCH_DATA, else bench-data in the temporary folder ($TMPDIR, else /tmp).
-A folder whose name starts with "-" is given as ./-name.
+FOLDER defaults to $BENCH_DATA, else bench-data-UID-SCALE in the temporary folder ($TMPDIR, else
+/tmp), for example /tmp/bench-data-1000-small: each account and scale has a corpus of its own.
+A folder whose name starts with "-" is given as ./-name. --where prints the folder the
+benchmarks take (the same choice, FOLDER aside) and writes nothing; it ends with status 2 and
+says why, asking for BENCH_DATA, where that folder cannot serve: the default folder is not a
+folder of this account's own, or the folder holds a corpus made at another scale than SCALE
+asks for (the benchmarks never run on it then; a run of this generator replaces it).
 Settings come from the environment:
 
     SCALE     full (the default, factor 1.0), small (0.05), tiny (0.01) or a factor in (0, 1.5].
@@ -28,6 +34,7 @@ What FOLDER holds afterwards:
     dups.manifest      the expected duplicate groups in figures
     dups.expected.tsv  one line per path in an expected group
     .bench-corpus      the mark of a corpus folder: nothing else is ever removed or replaced
+    chain/             bench_window_depth's trees (bench/make-chain.py), when it ran; kept
 
 The trees are the ones the project's earlier benchmark figures were taken on; keep the order in
 which the random generators are drawn from exactly as it is, or every later figure stops being
@@ -65,6 +72,8 @@ def folder_argument(argv):
     if any(argument in ("-h", "--help") for argument in arguments):
         print(__doc__.strip())
         sys.exit(0)
+    if arguments == ["--where"]:
+        return ""
     for argument in arguments:
         if argument.startswith("-"):
             print(f"make-corpus: unknown option {argument}\n\n{__doc__.strip()}", file=sys.stderr)
@@ -77,10 +86,8 @@ def folder_argument(argv):
 
 class Settings:
     def __init__(self, argv, environ):
-        temporary = environ.get("TMPDIR") or "/tmp"
         given = folder_argument(argv)
-        self.folder = given or environ.get("BENCH_DATA") or os.path.join(temporary, "bench-data")
-        self.scale_name = environ.get("SCALE", "full")
+        self.scale_name = environ.get("SCALE") or "full"
         try:
             self.factor = SCALES.get(self.scale_name) or float(self.scale_name)
         except ValueError:
@@ -93,10 +100,55 @@ class Settings:
             fail("SEED must be a whole number", 2)
         self.long_path = environ.get("LONGPATH", "0") == "1"
         self.verify = environ.get("VERIFY", "1") != "0"
+        # A folder in the shared temporary folder under a name of its own per account and scale:
+        # one account's corpus is never another's, and a small run never finds a full corpus.
+        self.chosen = bool(given or environ.get("BENCH_DATA"))
+        temporary = environ.get("TMPDIR") or "/tmp"
+        self.folder = given or environ.get("BENCH_DATA") or os.path.join(
+            temporary, f"bench-data-{os.geteuid()}-{self.scale_name}")
 
     def scaled(self, full_count, least=1):
         """The count at this scale; never below least."""
         return max(least, round(full_count * self.factor))
+
+
+def corpus_scale(folder):
+    """The factor the corpus in folder was made at, from its manifests; None without a corpus."""
+    if not os.path.exists(os.path.join(folder, ".bench-corpus")):
+        return None
+    for name in ("wide.manifest", "dups.manifest"):
+        try:
+            with open(os.path.join(folder, name)) as manifest:
+                for line in manifest:
+                    if line.startswith("scale "):
+                        return float(line.split()[1])
+        except (OSError, ValueError, IndexError):
+            continue
+    return None
+
+
+def refusal(settings):
+    """Why the folder cannot serve this account at this scale, or None."""
+    folder = os.path.abspath(settings.folder)
+    ask = "; set BENCH_DATA to a folder of your own" if not settings.chosen else ""
+    try:
+        status = os.stat(folder) if settings.chosen else os.lstat(folder)
+    except FileNotFoundError:
+        return None
+    except OSError as error:
+        return f"cannot look at {folder}: {error.strerror}{ask or '; set BENCH_DATA to another folder'}"
+    if not stat.S_ISDIR(status.st_mode):
+        return f"{folder} is not a folder{ask or '; set BENCH_DATA to another folder'}"
+    # The default name is this account's: under another owner it is not a corpus this account
+    # made, and what it holds cannot be trusted or replaced.
+    if not settings.chosen and status.st_uid != os.geteuid():
+        return f"{folder} belongs to another account (user id {status.st_uid}){ask}"
+    made_at = corpus_scale(folder)
+    if made_at is not None and abs(made_at - settings.factor) > 1e-9:
+        return (f"{folder} holds a corpus made at scale {made_at:g}, not the {settings.factor:g} SCALE={settings.scale_name} "
+                f"asks for; set BENCH_DATA to another folder, or run bench/make-corpus.py {folder} with that SCALE "
+                f"to replace it")
+    return None
 
 
 def remove_tree(path):
@@ -113,12 +165,16 @@ def remove_tree(path):
 def prepare(settings):
     """Makes the folder ready for a new corpus: removes an earlier one, never anything else."""
     folder = os.path.abspath(settings.folder)
+    ask = "set BENCH_DATA to another folder" if settings.chosen else "set BENCH_DATA to a folder of your own"
     try:
         os.makedirs(folder, exist_ok=True)
     except OSError as error:
-        fail(f"cannot make the folder {folder}: {error.strerror}", 2)
+        fail(f"cannot make the folder {folder}: {error.strerror}; {ask}", 2)
+    if not os.access(folder, os.W_OK | os.X_OK):
+        fail(f"cannot write into {folder} (another account's?); {ask}", 2)
     marker = os.path.join(folder, ".bench-corpus")
-    if os.listdir(folder) and not os.path.exists(marker):
+    # The depth benchmark's trees may come first into a folder of its own choosing.
+    if set(os.listdir(folder)) - {"chain"} and not os.path.exists(marker):
         fail(f"{folder} is not empty and has no .bench-corpus marker; refusing to touch it", 2)
     for name in ("wide", "dups", "wide.manifest", "dups.manifest", "dups.expected.tsv"):
         path = os.path.join(folder, name)
@@ -142,6 +198,17 @@ def main():
     if sys.version_info < (3, 9):
         fail("needs python3 >= 3.9", 2)
     settings = Settings(sys.argv, os.environ)
+    if sys.argv[1:] == ["--where"]:
+        reason = refusal(settings)
+        if reason:
+            fail(reason, 2)
+        print(os.path.abspath(settings.folder))
+        return
+    # A folder named by the caller holding a corpus of another scale is replaced, as asked; the
+    # default folder must be this account's.
+    reason = None if settings.chosen else refusal(settings)
+    if reason:
+        fail(reason, 2)
     folder = prepare(settings)
     os.umask(0o022)
     pool = Pool(settings.seed)

@@ -52,7 +52,12 @@ void AppState::detachNode(const FileNode::Ptr& node, FileNode::Removal how) {
 }
 
 std::int64_t AppState::detachHoldingGuard(const FileNode::Ptr& node, FileNode::Removal how) {
-    const std::int64_t unreadable = belongsToCurrentTree(node) ? unreadableFoldersIn(*node) : 0;
+    // Counted first: for a file it is mostly none, and then the walk up to the root, once for each
+    // of 100,000 files a deletion detaches, is left out.
+    std::int64_t unreadable = unreadableFoldersIn(*node);
+    if (unreadable > 0 && !belongsToCurrentTree(node)) {
+        unreadable = 0;
+    }
     node->removeFromParentAdjustingAncestors(how);
     ++m_treeEdits;
     return unreadable;

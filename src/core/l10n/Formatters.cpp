@@ -295,6 +295,46 @@ std::string oneLineText(std::string_view bytes, EdgeSpaces edges) {
     // Names and paths are far below 2 GiB; a longer text is shown only up to that point.
     const auto size = static_cast<int32_t>(std::min<std::size_t>(bytes.size(), INT32_MAX));
     for (int32_t i = 0; i < size;) {
+        // Printable ASCII other than the space shows as it is and is written left to right: a run
+        // of it is taken whole, without the character database, so that a path thousands of levels
+        // deep is made ready to show in a fraction of the time. Its first "/" ends the name before
+        // it, its last one starts the name after it.
+        const auto plain = [](uint8_t byte) { return byte > 0x20 && byte < 0x7F; };
+        if (plain(data[i])) {
+            int32_t end = i + 1;
+            while (end < size && plain(data[end])) {
+                ++end;
+            }
+            const std::string_view run = bytes.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(end - i));
+            // An ASCII letter is a strong letter written left to right.
+            const auto firstStrong = [&startsRightToLeft](std::string_view part) {
+                const bool letter = std::any_of(part.begin(), part.end(), [](char byte) {
+                    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+                });
+                if (!startsRightToLeft && letter) {
+                    startsRightToLeft = false;
+                }
+            };
+            if (const std::size_t last = run.rfind('/'); last != std::string_view::npos) {
+                const std::size_t first = run.find('/');
+                shown.append(run.substr(0, first));
+                firstStrong(run.substr(0, first));
+                endName();
+                shown.append(run.substr(first, last + 1 - first));
+                nameStart = shown.size();
+                rightToLeft = false;
+                startsRightToLeft.reset();
+                shown.append(run.substr(last + 1));
+                firstStrong(run.substr(last + 1));
+            } else {
+                shown.append(run);
+                firstStrong(run);
+            }
+            leading = false;
+            runLength = 0;
+            i = end;
+            continue;
+        }
         const int32_t start = i;
         UChar32 c = 0;
         U8_NEXT(data, i, size, c);

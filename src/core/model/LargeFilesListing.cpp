@@ -7,12 +7,13 @@ namespace qnt {
 
 LargeFilesListing::LargeFilesListing() : m_all(std::make_shared<LargeFileList>()) {}
 
-void LargeFilesListing::setFiles(std::shared_ptr<const LargeFileList> files) {
+std::shared_ptr<const LargeFileList> LargeFilesListing::setFiles(std::shared_ptr<const LargeFileList> files) {
     // Held until the ticks view the new collection's paths.
-    const std::shared_ptr<const LargeFileList> previous =
+    std::shared_ptr<const LargeFileList> previous =
         std::exchange(m_all, files ? std::move(files) : std::make_shared<LargeFileList>());
     moveTicks();
     deriveFiles();
+    return previous;
 }
 
 void LargeFilesListing::setSearch(std::string text) {

@@ -34,8 +34,9 @@ public:
     LargeFilesListing(const LargeFilesListing&) = delete;
     LargeFilesListing& operator=(const LargeFilesListing&) = delete;
 
-    // The latest collection (allFiles).
-    void setFiles(std::shared_ptr<const LargeFileList> files);
+    // The latest collection (allFiles). Gives back the one it replaces, for the caller to let go of
+    // where that may take a while: an entry per file, a hundred thousand of them after Select All.
+    std::shared_ptr<const LargeFileList> setFiles(std::shared_ptr<const LargeFileList> files);
     [[nodiscard]] const LargeFileList& all() const { return *m_all; }
     void setSearch(std::string text);
     [[nodiscard]] const std::string& search() const { return m_search; }

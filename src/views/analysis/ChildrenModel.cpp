@@ -5,6 +5,8 @@
 #include "platform/Collation.h"
 #include "views/style/Text.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -158,20 +160,23 @@ void ChildrenModel::reset(FileNode::Ptr directory, SortMode mode) {
     }
     m_mode = mode;
     m_sorting = true;
-    using Order = std::optional<std::vector<std::uint32_t>>;
+    // The rows come in their order from the worker, and the rows they replace go to one: each of
+    // 100,000 nodes held or let go of is a reach into memory of its own, tens of milliseconds in all.
+    using Sorted = std::optional<std::vector<FileNode::Ptr>>;
     runForReceiver(
-        this, [children] { return Order(nameOrder(*children)); }, [](const std::exception*) { return Order(); },
-        [sort, children](ChildrenModel& model, Order order) {
-            if (model.m_sorts != sort) {
-                return;
+        this, [children] { return Sorted(inOrder(*children, nameOrder(*children))); },
+        [](const std::exception*) { return Sorted(); },
+        [sort](ChildrenModel& model, Sorted sorted) {
+            if (model.m_sorts == sort) {
+                // A sort that failed leaves the rows in the tree's order.
+                model.beginResetModel();
+                if (sorted) {
+                    std::swap(model.m_children, *sorted);
+                }
+                model.m_sorting = false;
+                model.endResetModel();
             }
-            // A sort that failed leaves the rows in the tree's order.
-            model.beginResetModel();
-            if (order) {
-                model.m_children = inOrder(*children, *order);
-            }
-            model.m_sorting = false;
-            model.endResetModel();
+            QThreadPool::globalInstance()->start([left = std::move(sorted)] {});
         });
 }
 

@@ -139,23 +139,50 @@ void InspectorView::refresh() {
     if (m_shown && *m_shown == now) {
         return;
     }
-    m_shown = now;
-    rebuild();
+    std::optional<Signature> shown = std::exchange(m_shown, now);
+    std::optional<PlaceVerdict> verdict;
+    if (m_awaitingVerdict && shown) {
+        shown->verdicts = now.verdicts;
+        if (*shown == now && verdictCame(verdict)) {
+            return;
+        }
+    }
+    rebuild(std::move(verdict));
 }
 
-void InspectorView::rebuild() {
+bool InspectorView::verdictCame(std::optional<PlaceVerdict>& verdict) {
+    // Built before the verdict, the panel explained the item where it was asked for and refused
+    // nothing: a verdict that says the same leaves all of it standing (a deep item's panel costs a
+    // while to build), and only lets its deletion go ahead.
+    const FileNode::Ptr n = node();
+    verdict = n ? m_state.shownProtection(n, n->path()) : std::nullopt;
+    if (!verdict || verdict->reason || !verdict->place.empty()) {
+        return false;
+    }
+    m_awaitingVerdict = false;
+    const bool deleting = m_state.isDeleting();
+    for (QAbstractButton* button : {m_trashButton.data(), m_permanentButton.data()}) {
+        if (button != nullptr) {
+            button->setEnabled(!deleting);
+        }
+    }
+    return true;
+}
+
+void InspectorView::rebuild(std::optional<PlaceVerdict> judged) {
     Widgets::discard(m_layout, m_content);
+    m_awaitingVerdict = false;
     const FileNode::Ptr n = node();
     if (!n) {
         m_content = new EmptyHint("sidebar.squares.right", "选择一个项目", std::string("查看它的用途和删除影响"), this);
         m_content->setObjectName(QStringLiteral("emptyHint"));
     } else {
-        m_content = content(n);
+        m_content = content(n, std::move(judged));
     }
     Widgets::place(m_layout, m_content);
 }
 
-QWidget* InspectorView::content(const FileNode::Ptr& node) {
+QWidget* InspectorView::content(const FileNode::Ptr& node, std::optional<PlaceVerdict> known) {
     const InstalledApp* owner = m_state.owningApp(*node);
     // The path is built once for the whole panel (for a folder deep in a long chain it is a walk
     // over every folder above) and shared by its actions rather than copied into each: a deep
@@ -163,7 +190,8 @@ QWidget* InspectorView::content(const FileNode::Ptr& node) {
     // nothing is refused here and the deletion's buttons wait for it.
     const auto sharedPath = std::make_shared<const std::string>(node->path());
     const std::string& nodePath = *sharedPath;
-    const std::optional<PlaceVerdict> judged = m_state.shownProtection(node, nodePath);
+    const std::optional<PlaceVerdict> judged = known ? std::move(known) : m_state.shownProtection(node, nodePath);
+    m_awaitingVerdict = !judged;
     const PlaceVerdict protection = judged.value_or(PlaceVerdict{});
     const std::optional<std::string>& reason = protection.reason;
     // Where the deletion found the item to be another place too, that place is what is explained:
@@ -401,6 +429,7 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const SharedPath& n
     trash->setObjectName(QStringLiteral("trashButton"));
     trash->setSymbol("trash");
     trash->setEnabled(!deleting && judged);
+    m_trashButton = trash;
     // The message is set when asked for: it holds the whole path, a deep one costs a while.
     connect(trash, &QAbstractButton::clicked, this,
             [this, node, nodePath, info] { confirmTrash(node, deleteMessage(*node, *nodePath, info)); });
@@ -412,6 +441,7 @@ QWidget* InspectorView::actionBar(const FileNode::Ptr& node, const SharedPath& n
         more->setObjectName(QStringLiteral("permanentButton"));
         Widgets::setPlainToolTip(more, qs(L10n::t("永久删除…")));
         more->setEnabled(!deleting && judged);
+        m_permanentButton = more;
         connect(more, &QToolButton::clicked, this, [this, node] { confirmPermanent(node); });
         row->addWidget(more);
     }

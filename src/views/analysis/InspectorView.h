@@ -3,7 +3,10 @@
 #include "model/DirectoryKnowledge.h"
 #include "model/FileNode.h"
 #include "services/AppInventory.h"
+#include "services/DeletionService.h"
 
+#include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -50,8 +53,13 @@ private:
     [[nodiscard]] FileNode::Ptr node() const;
     [[nodiscard]] Signature signature() const;
     void refresh();
-    void rebuild();
-    QWidget* content(const FileNode::Ptr& node);
+    // A place judgement that came for the item shown, when it changes nothing but that the
+    // deletion may go ahead: the panel's deletion buttons are let go and true comes back. For
+    // anything else the caller builds the panel again, with the verdict (it is handed over once).
+    bool verdictCame(std::optional<PlaceVerdict>& verdict);
+    void rebuild(std::optional<PlaceVerdict> judged = std::nullopt);
+    // The panel for the node, judged as given, else as the state judges the item shown.
+    QWidget* content(const FileNode::Ptr& node, std::optional<PlaceVerdict> judged);
     using SharedPath = std::shared_ptr<const std::string>;
     QWidget* header(const FileNode::Ptr& node, const SharedPath& nodePath, QWidget* parent);
     QWidget* stats(const FileNode& node, QWidget* parent);
@@ -71,6 +79,11 @@ private:
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_content = nullptr;
     std::optional<Signature> m_shown;
+    // The panel shown waits for its item's place to be judged on a worker, with these buttons held
+    // back until then.
+    bool m_awaitingVerdict = false;
+    QPointer<QAbstractButton> m_trashButton;
+    QPointer<QAbstractButton> m_permanentButton;
 };
 
 } // namespace qnt

@@ -21,8 +21,9 @@ namespace {
 // The hover text's lines are about this many average characters wide: most paths read on one
 // line, a very long one as a column rather than one line across the screen.
 constexpr double kHoverLineCharacters = 80;
-// Wider than any screen: a path is measured whole only where it matters how much wider it is.
-constexpr double kWidthCap = 32768;
+// Wider than any screen (an 8K one is 7680 pixels): a path is measured no further, and a button
+// is made anew each time a panel is, so that a deep path costs what this width does each time.
+constexpr double kWidthCap = 8192;
 // More than the width a path's lines may add up to beyond the path's own on one line (glyphs
 // shaped apart at each break).
 constexpr double kBreakSlack = 8;
@@ -117,20 +118,14 @@ QSize PathButton::minimumSizeHint() const {
     return {20, heightFor(1)};
 }
 
-bool PathButton::widerThanRoom(double room) const {
-    // Layouts ask at the width the size hint gave, over and over.
-    if (m_widerThanRoom.room != room || m_widerThanRoom.text != text() || m_widerThanRoom.font != font()) {
-        m_widerThanRoom = {room, text(), font(), widerThan(QFontMetricsF(font()), text(), room)};
-    }
-    return m_widerThanRoom.wider;
-}
-
 int PathButton::heightForWidth(int width) const {
     // A path wider than all the lines it may take together needs more of them, so it takes them
-    // all: a layout asking at a huge width measures no path thousands of lines long.
+    // all. So does one wider than any screen, at any width: a layout asking at its size hint's
+    // width, beyond any screen too, measures no path thousands of lines long, and a button that
+    // wide is never shown.
     const double room = (width + kBreakSlack) * m_maxLines;
     const double whole = m_whole.of(text(), font());
-    if (whole < kWidthCap ? whole > room : room < kWidthCap || widerThanRoom(room)) {
+    if (whole >= kWidthCap || whole > room) {
         return heightFor(m_maxLines);
     }
     return heightFor(int(shownLines(width).size()));

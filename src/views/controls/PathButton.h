@@ -52,7 +52,6 @@ protected:
 
 private:
     [[nodiscard]] int heightFor(int lineCount) const;
-    [[nodiscard]] bool widerThanRoom(double room) const;
     [[nodiscard]] QStringList linesAt(double width) const;
 
     int m_maxLines;
@@ -67,14 +66,6 @@ private:
     mutable Shown m_shown;
     // The path's width on one line, up to a width beyond any screen.
     mutable MeasuredWidth m_whole;
-    // Whether the path, wider than any screen, is wider than the room last asked about too.
-    struct WiderThanRoom {
-        double room = -1;
-        QString text;
-        QFont font;
-        bool wider = false;
-    };
-    mutable WiderThanRoom m_widerThanRoom;
 };
 
 } // namespace qnt

@@ -45,18 +45,26 @@ void ToastView::setText(const QString& text) {
     update();
 }
 
-QSizeF ToastView::capsuleSize() const {
-    const QFontMetricsF metrics(textFont());
-    const QStringList lines = textLines(m_text);
-    double widest = 0;
-    for (const QString& line : lines) {
-        // The spaces a line ends in, where it breaks, take no room.
-        widest = std::max(widest, std::ceil(metrics.horizontalAdvance(line.trimmed())));
+const ToastView::Layout& ToastView::layout() const {
+    const QFont font = textFont();
+    if (!m_layout || m_layout->text != m_text || m_layout->font != font) {
+        const QFontMetricsF metrics(font);
+        QStringList lines = textLines(m_text);
+        double widest = 0;
+        for (const QString& line : lines) {
+            // The spaces a line ends in, where it breaks, take no room.
+            widest = std::max(widest, std::ceil(metrics.horizontalAdvance(line.trimmed())));
+        }
+        const double iconW = QFontMetricsF(Symbols::font(12)).height();
+        const double w = kPadX * 2 + iconW + kSpacing + std::min(widest, kMaxTextWidth);
+        const double h = kPadY * 2 + std::max(linesHeight(metrics, lines.size()), iconW);
+        m_layout = Layout{m_text, font, std::move(lines), QSizeF(w, h)};
     }
-    const double iconW = QFontMetricsF(Symbols::font(12)).height();
-    const double w = kPadX * 2 + iconW + kSpacing + std::min(widest, kMaxTextWidth);
-    const double h = kPadY * 2 + std::max(linesHeight(metrics, lines.size()), iconW);
-    return {w, h};
+    return *m_layout;
+}
+
+QSizeF ToastView::capsuleSize() const {
+    return layout().capsule;
 }
 
 QRectF ToastView::capsuleRect() const {
@@ -81,7 +89,7 @@ void ToastView::paintEvent(QPaintEvent*) {
     // Round at its ends up to two lines; a taller notice keeps that rounding at its corners, where
     // a rounder one would cut into the ends of its first and last lines.
     const double radius = std::min(capsule.height(), kPadY * 2 + linesHeight(metrics, 2)) / 2;
-    Painting::shadow(painter, capsule, radius, QColor::fromRgbF(0, 0, 0, 0.18F), 12, 0, 4);
+    paintShadow(painter, capsule, radius);
     // No blur of what lies behind exists here: the regular material is a nearly opaque fill.
     Painting::fillRounded(painter, capsule, radius, Theme::withOpacity(Theme::background(), 0.92));
     Painting::strokeInside(painter, capsule, radius, Theme::withOpacity(Theme::separator(), 0.5), 0.8);
@@ -93,13 +101,38 @@ void ToastView::paintEvent(QPaintEvent*) {
     painter.setFont(textFont());
     painter.setPen(Theme::label());
     const QRectF textRect = content.adjusted(iconW + kSpacing, 0, 0, 0);
-    const QStringList lines = textLines(m_text);
+    const QStringList& lines = layout().lines;
     double top = textRect.top() + (textRect.height() - linesHeight(metrics, lines.size())) / 2;
     for (const QString& line : lines) {
         painter.drawText(QRectF(textRect.left(), top, textRect.width(), metrics.height()),
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, line);
         top += metrics.lineSpacing();
     }
+}
+
+void ToastView::paintShadow(QPainter& painter, const QRectF& capsule, double radius) {
+    constexpr double kBlur = 12;
+    constexpr double kDrop = 4;
+    // The rings reach half the blur beyond the capsule; a pixel more holds their smoothed edge.
+    constexpr double kReach = kBlur / 2 + 1;
+    const QPointF origin(std::floor(capsule.left() - kReach), std::floor(capsule.top() - kReach));
+    const QPointF within = capsule.topLeft() - origin;
+    const double pixelRatio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    Shadow& shadow = m_shadow;
+    if (shadow.picture.isNull() || shadow.capsule != capsule.size() || shadow.within != within ||
+        shadow.radius != radius || shadow.pixelRatio != pixelRatio) {
+        const QSizeF area(within.x() + capsule.width() + kReach + 1,
+                          within.y() + capsule.height() + kDrop + kReach + 1);
+        QPixmap picture((area * pixelRatio).toSize());
+        picture.setDevicePixelRatio(pixelRatio);
+        picture.fill(Qt::transparent);
+        QPainter onPicture(&picture);
+        Painting::shadow(onPicture, QRectF(within, capsule.size()), radius, QColor::fromRgbF(0, 0, 0, 0.18F), kBlur, 0,
+                         kDrop);
+        onPicture.end();
+        shadow = Shadow{capsule.size(), within, radius, pixelRatio, std::move(picture)};
+    }
+    painter.drawPixmap(origin, shadow.picture);
 }
 
 } // namespace qnt

@@ -276,8 +276,10 @@ DuplicateGroupCard::FileTexts DuplicateGroupCard::fileTexts(const QRectF& row, c
     const QString name = oneLine(node.name);
     const QString folder = folderLine(node, path);
     const double room = std::max(0.0, right - badgeRoom - x);
-    const double nameWidth = std::min(QFontMetricsF(m_metrics.name).horizontalAdvance(name) + 1, room);
-    const double folderWidth = std::min(QFontMetricsF(m_metrics.folder).horizontalAdvance(folder) + 1, room);
+    // No line is wider than the row, so a name or a folder is measured only that far: a folder
+    // thousands of levels deep would take a while on every paint.
+    const double nameWidth = std::min(widthUpTo(QFontMetricsF(m_metrics.name), name, room + 1) + 1, room);
+    const double folderWidth = std::min(widthUpTo(QFontMetricsF(m_metrics.folder), folder, room + 1) + 1, room);
     const double top = inner.center().y() - (m_metrics.nameLine + 1 + m_metrics.folderLine) / 2;
     f.texts.push_back(
         {QRectF(x, top, nameWidth, m_metrics.nameLine), m_metrics.name, Theme::label(), name, Qt::ElideMiddle});

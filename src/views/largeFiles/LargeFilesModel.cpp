@@ -2,6 +2,8 @@
 
 #include "views/style/Text.h"
 
+#include <QThreadPool>
+
 #include <cstdint>
 #include <utility>
 
@@ -38,7 +40,11 @@ template <class Change> void LargeFilesModel::retickWith(Change change) {
 }
 
 void LargeFilesModel::setFiles(std::shared_ptr<const LargeFileList> files) {
-    resetWith([&] { m_listing.setFiles(std::move(files)); });
+    std::shared_ptr<const LargeFileList> replaced;
+    resetWith([&] { replaced = m_listing.setFiles(std::move(files)); });
+    // Its entries, each a path and a node held, go on a pool thread: on this one they would hold
+    // the window as long as the deletion's end that brought the new collection.
+    QThreadPool::globalInstance()->start([replaced = std::move(replaced)] {});
 }
 
 void LargeFilesModel::setSearch(std::string text) {

@@ -47,30 +47,44 @@ bool letterOrNumberAt(const QString& text, qsizetype i) {
 
 // The end of the line of path that starts at start.
 qsizetype pathLineEnd(const QFontMetricsF& metrics, const QString& path, qsizetype start, double width) {
-    const auto fits = [&](qsizetype end) { return metrics.horizontalAdvance(path.mid(start, end - start)) <= width; };
-    // The longest prefix that fits; widths grow with the prefix, so a search finds it. The prefix
-    // measured first doubles until one does not fit, so that a line costs what its own length
-    // does, not what the rest of a path far longer than it does.
+    const qsizetype size = path.size();
+    const auto widthTo = [&](qsizetype end) { return metrics.horizontalAdvance(path.mid(start, end - start)); };
+    // The longest prefix that fits; widths grow with the prefix, so a search finds it, between the
+    // longest prefix known to fit (at least one character: a line is never empty) and the
+    // shortest known not to. Each prefix measured is guessed from the widths measured so far, at
+    // first from the font's average character: a line costs a few measures of about its own
+    // length, not a dozen, nor what the rest of a path far longer than it does. Halving takes
+    // over where guessing does not close in.
     qsizetype lo = start + 1;
-    qsizetype hi = path.size() - 1;
-    for (qsizetype length = 64;; length *= 2) {
-        const qsizetype end = std::min(start + length, path.size());
-        if (!fits(end)) {
-            hi = end - 1;
-            break;
-        }
-        if (end == path.size()) {
-            return end;
-        }
-        lo = end;
-    }
-    while (lo < hi) {
-        const qsizetype mid = (lo + hi + 1) / 2;
-        if (fits(mid)) {
-            lo = mid;
+    qsizetype hi = size + 1;
+    qsizetype known = start; // the end of the longest prefix measured to fit, and its width
+    double knownWidth = 0;
+    double hiWidth = 0;
+    const double average = std::max(1.0, metrics.averageCharWidth());
+    qsizetype next = start + std::max<qsizetype>(2, qsizetype(std::ceil(width / average * 1.25)));
+    for (int guesses = 0; lo + 1 < hi; ++guesses) {
+        const qsizetype end = std::clamp(next, lo + 1, std::min(hi - 1, size));
+        const double measured = widthTo(end);
+        if (measured <= width) {
+            lo = end;
+            known = end;
+            knownWidth = measured;
         } else {
-            hi = mid - 1;
+            hi = end;
+            hiWidth = measured;
         }
+        if (hi > size) {
+            // Nothing too wide yet: a little past where the widths so far say the room ends.
+            next = knownWidth > 0 ? start + qsizetype(std::ceil(double(known - start) * width / knownWidth * 1.25))
+                                  : 2 * end - start;
+        } else if (guesses < 4 && hiWidth > knownWidth) {
+            next = known + qsizetype((width - knownWidth) / (hiWidth - knownWidth) * double(hi - known));
+        } else {
+            next = lo + (hi - lo) / 2;
+        }
+    }
+    if (lo >= size) {
+        return size;
     }
     for (qsizetype slash = lo - 1; slash > start; --slash) {
         if (path.at(slash) == QLatin1Char('/') && !isSpaceAt(path, slash + 1)) {
@@ -114,6 +128,14 @@ bool widerThan(const QFontMetricsF& metrics, const QString& text, double limit) 
     return false;
 }
 
+double widthUpTo(const QFontMetricsF& metrics, const QString& text, double cap) {
+    // A start already wider than the cap tells without the rest, however long.
+    if (text.size() > kMeasuredPiece && widerThan(metrics, text, cap)) {
+        return cap;
+    }
+    return std::min(metrics.horizontalAdvance(text), cap);
+}
+
 double MeasuredWidth::of(const QString& text, const QFont& font) {
     if (m_measured && text == m_text && font == m_font) {
         return m_width;
@@ -122,15 +144,7 @@ double MeasuredWidth::of(const QString& text, const QFont& font) {
     m_font = font;
     m_measured = true;
     const QFontMetricsF metrics(font);
-    // A start already wider than the cap tells without the rest, however long.
-    if (m_cap > 0 && text.size() > kMeasuredPiece && widerThan(metrics, text, m_cap)) {
-        m_width = m_cap;
-        return m_width;
-    }
-    m_width = metrics.horizontalAdvance(text);
-    if (m_cap > 0) {
-        m_width = std::min(m_width, m_cap);
-    }
+    m_width = m_cap > 0 ? widthUpTo(metrics, text, m_cap) : metrics.horizontalAdvance(text);
     return m_width;
 }
 

@@ -43,6 +43,10 @@ namespace qnt {
 // takes to tell: the cost follows the limit, not the text (a path 100,000 levels deep).
 [[nodiscard]] bool widerThan(const QFontMetricsF& metrics, const QString& text, double limit);
 
+// A text's width on one line, or cap where it is wider: a text far wider (a path 100,000 levels
+// deep) is measured only as far as it takes to tell, and costs what the cap does.
+[[nodiscard]] double widthUpTo(const QFontMetricsF& metrics, const QString& text, double cap);
+
 // A text's width on one line, measured again only when the text or the font changes: layouts ask
 // often, and a path can be thousands of times wider than the widget that shows it. With a cap, a
 // text wider than it is measured only as far as it takes to tell, and gives the cap.

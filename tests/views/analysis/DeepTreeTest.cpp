@@ -2,11 +2,15 @@
 // folder into itself leaves behind: the page shows its deepest folder and file with the widgets
 // a shallow one takes, and lets the user climb back up it.
 #include "app/AppState.h"
+#include "l10n/L10n.h"
+#include "platform/UserDefaults.h"
 #include "views/analysis/AnalysisHeader.h"
 #include "views/analysis/InspectorView.h"
+#include "views/controls/RiskBadge.h"
 #include "views/largeFiles/LargeFilesView.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/RootView.h"
+#include "views/style/Text.h"
 
 #include "FakeServices.h"
 #include "FreshDefaults.h"
@@ -28,6 +32,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace qnt {
@@ -52,6 +57,8 @@ struct HeldJudge {
     bool free = false;
     int onMainThread = 0;
     int judged = 0;
+    // What every judgement says, where set; else the deepest file is refused and nothing else.
+    std::optional<PlaceVerdict> verdict;
 
     void release() {
         const std::lock_guard lock(mutex);
@@ -69,6 +76,9 @@ AppServices heldJudging(const std::shared_ptr<HeldJudge>& held) {
         ++held->judged;
         held->onMainThread += QThread::currentThread() == main ? 1 : 0;
         held->letGo.wait_for(lock, std::chrono::seconds(2), [&] { return held->free; });
+        if (held->verdict) {
+            return *held->verdict;
+        }
         return path.ends_with("/data.bin") ? PlaceVerdict{kRefusal, {}} : PlaceVerdict{};
     };
     return services;
@@ -160,6 +170,54 @@ TEST_F(DeepTree, TheInspectorJudgesADeepItemOnAWorkerAndShowsTheVerdictWhenItCom
     const std::lock_guard lock(held->mutex);
     EXPECT_GE(held->judged, 1);
     EXPECT_EQ(held->onMainThread, 0);
+}
+
+// A verdict that lets the deletion go ahead where the item was asked for only lets the inspector's
+// waiting buttons go: the panel built before it stays. One that finds the item another place too
+// builds the panel again, explaining that place.
+TEST_F(DeepTree, TheInspectorBuildsADeepItemsPanelAgainOnlyForAVerdictThatChangesIt) {
+    UserDefaults::standard().set("enablePermanentDelete", PlistValue(true));
+    auto* inspector = part<InspectorView>(window, "inspector");
+    ASSERT_NE(inspector, nullptr);
+    const FileNode::Ptr file = deepest->children.front();
+    const auto riskShown = [&] {
+        const QList<RiskBadge*> badges = shownParts<RiskBadge>(*inspector);
+        return badges.size() == 1 ? badges.front()->text() : QString();
+    };
+    const QString systemRisk = qs(L10n::t(RiskBadge::labelKey(SafetyLevel::system, true)));
+    const struct {
+        const char* name;
+        PlaceVerdict verdict;
+        bool panelStays;
+    } cases[] = {
+        {"nothing refused, nowhere else", PlaceVerdict{}, true},
+        {"another place too", PlaceVerdict{std::nullopt, "/etc/hostname"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const std::lock_guard lock(held->mutex);
+            held->free = false;
+            held->verdict = c.verdict;
+        }
+        state.setSelectedNode(deepest);
+        state.setSelectedNode(file);
+        QApplication::processEvents();
+        QAbstractButton* trash = part<QAbstractButton>(*inspector, "trashButton");
+        QAbstractButton* permanent = part<QAbstractButton>(*inspector, "permanentButton");
+        ASSERT_NE(trash, nullptr);
+        ASSERT_NE(permanent, nullptr);
+        ASSERT_FALSE(trash->isEnabled());
+        ASSERT_FALSE(permanent->isEnabled());
+        const std::uint64_t arrived = state.shownVerdicts();
+        held->release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state.shownVerdicts() > arrived; }, 5000));
+        QApplication::processEvents();
+        EXPECT_EQ(part<QAbstractButton>(*inspector, "trashButton") == trash, c.panelStays);
+        EXPECT_TRUE(part<QAbstractButton>(*inspector, "trashButton")->isEnabled());
+        EXPECT_TRUE(part<QAbstractButton>(*inspector, "permanentButton")->isEnabled());
+        EXPECT_EQ(riskShown() == systemRisk, !c.panelStays);
+    }
 }
 
 // The confirmation of a deep file opens once its place is judged: clicks meanwhile open no
