@@ -176,7 +176,7 @@ void ChildrenModel::reset(FileNode::Ptr directory, SortMode mode) {
                 model.m_sorting = false;
                 model.endResetModel();
             }
-            QThreadPool::globalInstance()->start([left = std::move(sorted)] {});
+            startOn(*QThreadPool::globalInstance(), [left = std::move(sorted)] {});
         });
 }
 

@@ -1,5 +1,6 @@
 #include "views/largeFiles/LargeFilesModel.h"
 
+#include "app/MainThreadHandover.h"
 #include "views/style/Text.h"
 
 #include <QThreadPool>
@@ -44,7 +45,7 @@ void LargeFilesModel::setFiles(std::shared_ptr<const LargeFileList> files) {
     resetWith([&] { replaced = m_listing.setFiles(std::move(files)); });
     // Its entries, each a path and a node held, go on a pool thread: on this one they would hold
     // the window as long as the deletion's end that brought the new collection.
-    QThreadPool::globalInstance()->start([replaced = std::move(replaced)] {});
+    startOn(*QThreadPool::globalInstance(), [replaced = std::move(replaced)] {});
 }
 
 void LargeFilesModel::setSearch(std::string text) {
