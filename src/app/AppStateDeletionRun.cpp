@@ -223,10 +223,11 @@ void AppState::detachGone(std::shared_ptr<DeletionRun> run, std::size_t from, Fi
         return;
     }
     then();
-    // A large run leaves a detached node and a record per item; freeing them here would hold the
-    // window about as long as a slice of detaching. Nothing reads them any more (a node another
-    // holder keeps stays with it), so a pool thread lets go of them.
-    startOn(appStatePool(), [gone = std::move(run->gone), outcomes = std::move(run->outcomes)] {});
+    // A large run leaves a detached node, a record and a change on the disk per item, and the
+    // plan the tree followed; freeing them here would hold the window longer than a slice of
+    // detaching. Nothing reads them any more (a node another holder keeps stays with it), so a
+    // pool thread lets go of all of them.
+    startOn(appStatePool(), [left = std::move(*run)] {});
 }
 
 void AppState::stopDeletionAfterCurrentItem() {
