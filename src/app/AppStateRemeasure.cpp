@@ -187,9 +187,16 @@ void AppState::followInTree(const DeletionRun& run, FileNode::Removal how) {
     {
         std::unique_lock lock(*m_treeGuard);
         // The files that arrived in one folder are taken in together, whatever their number.
-        std::vector<std::pair<FileNode::Ptr, std::vector<FileNode::FoundFile>>> files;
+        std::vector<const TreeFollowPlan::Arrival*> files;
+        const FileNode* lastFolder = nullptr;
+        bool lastInTree = false;
         for (const TreeFollowPlan::Arrival& arrival : plan.arrivals) {
-            if (!belongsToCurrentTree(arrival.folder)) {
+            // Arrivals mostly share a folder: whether it is still in the tree is asked once.
+            if (arrival.folder.get() != lastFolder) {
+                lastFolder = arrival.folder.get();
+                lastInTree = belongsToCurrentTree(arrival.folder);
+            }
+            if (!lastInTree) {
                 continue;
             }
             if (arrival.scanned) {
@@ -198,18 +205,15 @@ void AppState::followInTree(const DeletionRun& run, FileNode::Removal how) {
                 // The banner counts the folders the tree holds that could not be read, those moved
                 // into the Trash included.
                 unreadable += node->parent.lock() == arrival.folder ? unreadableFoldersIn(*node) : 0;
-            } else if (arrival.file) {
-                if (files.empty() || files.back().first != arrival.folder) {
-                    files.emplace_back(arrival.folder, std::vector<FileNode::FoundFile>{});
-                }
-                files.back().second.push_back(*arrival.file);
+            } else if (!arrival.files.files.empty()) {
+                files.push_back(&arrival);
             } else {
                 measure.push_back(arrival.folder);
             }
             ++m_treeEdits;
         }
-        for (const auto& [folder, found] : files) {
-            folder->adoptFilesAdjustingAncestors(found, plan.threshold);
+        for (const TreeFollowPlan::Arrival* arrival : files) {
+            arrival->folder->adoptFilesAdjustingAncestors(arrival->files, plan.threshold);
         }
     }
     if (unreadable > 0) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 namespace qnt::TreeFollow {
@@ -181,6 +182,10 @@ TreeFollowPlan plan(const std::vector<DiskChange>& changes, const FileNode::Ptr&
     const Places places(root);
     plan.twins = places.twins();
     std::set<std::pair<const FileNode*, std::string>> taken;
+    // The arrival that holds the files come into a folder so far: a move into the Trash brings
+    // each item's file and its record, into two folders by turns, and the window takes each
+    // folder's files in together.
+    std::unordered_map<const FileNode*, std::size_t> filesOf;
     const ScanCancellation never;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const DiskChange& change = changes[i];
@@ -225,7 +230,14 @@ TreeFollowPlan plan(const std::vector<DiskChange>& changes, const FileNode::Ptr&
                 if (::lstat(at.c_str(), &status) != 0) {
                     continue;
                 }
-                TreeFollowPlan::Arrival arrival{reached->node, reached->missing, nullptr, std::nullopt};
+                if (!S_ISDIR(status.st_mode)) {
+                    const auto [group, first] = filesOf.try_emplace(reached->node.get(), plan.arrivals.size());
+                    if (!first) {
+                        plan.arrivals[group->second].files.files.push_back(foundFile(reached->missing, status));
+                        continue;
+                    }
+                }
+                TreeFollowPlan::Arrival arrival{reached->node, reached->missing, nullptr, {}};
                 if (S_ISDIR(status.st_mode)) {
                     arrival.scanned = scan ? scan(at, threshold, never, {}) : nullptr;
                     // A folder that cannot be listed is what a scan notes of it; one the scan
@@ -234,10 +246,15 @@ TreeFollowPlan plan(const std::vector<DiskChange>& changes, const FileNode::Ptr&
                         arrival.scanned = unlistedFolder(at, status);
                     }
                 } else {
-                    arrival.file = foundFile(reached->missing, status);
+                    arrival.files.files.push_back(foundFile(reached->missing, status));
                 }
                 plan.arrivals.push_back(std::move(arrival));
             }
+        }
+    }
+    for (TreeFollowPlan::Arrival& arrival : plan.arrivals) {
+        if (!arrival.files.files.empty()) {
+            arrival.files = FileNode::madeAhead(std::move(arrival.files.files), threshold);
         }
     }
     return plan;

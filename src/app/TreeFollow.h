@@ -47,12 +47,15 @@ struct TreeFollowPlan {
     };
     // An entry a change brought into a folder the tree shows (an item moved into a Trash folder,
     // its record there, a Trash folder a move made), found on the disk; neither a folder nor a
-    // file where the look could not tell (the folder is then measured again).
+    // file where the look could not tell (the folder is then measured again). The files that came
+    // into one folder are one arrival, made ready to be taken in together (FileNode::madeAhead):
+    // the window then takes in the 100,000 files and records a move put into a Trash the tree
+    // shows in one pass for each of the two folders.
     struct Arrival {
         FileNode::Ptr folder;
-        std::string name;
+        std::string name;      // the first entry's
         FileNode::Ptr scanned; // a folder, scanned whole (the scan's root)
-        std::optional<FileNode::FoundFile> file;
+        FileNode::FoundFiles files;
     };
     // The names in the tree of where a move put an item.
     struct Trashed {

@@ -166,6 +166,17 @@ public:
     // is no folder. All at once, whatever their number: the new nodes are put among the children
     // in one pass, and every ancestor's totals change once.
     void adoptFilesAdjustingAncestors(const std::vector<FoundFile>& files, std::int64_t threshold);
+    // Files found in one folder, made ready to be taken in on the thread that found them: each
+    // name once (the first), in the order of a folder's children, each with the node it becomes
+    // should it be a node of its own, to be taken in once. Taking them in then costs the window
+    // only their place among the children: 100,000 files moved into a Trash the tree shows come
+    // that way.
+    struct FoundFiles {
+        std::vector<FoundFile> files;
+        std::vector<Ptr> nodes; // one per file, or none
+    };
+    [[nodiscard]] static FoundFiles madeAhead(std::vector<FoundFile> files, std::int64_t threshold);
+    void adoptFilesAdjustingAncestors(const FoundFiles& found, std::int64_t threshold);
     // A scan's root (named by its whole path) as the entry name of the folder it lies in: a node
     // with its counters, findings, children and record of hard links; the scanned root is left
     // empty.

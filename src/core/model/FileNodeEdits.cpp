@@ -1,9 +1,11 @@
 #include "model/FileNode.h"
 
 #include "model/FileNodeHardLinks.h"
+#include "platform/Collation.h"
 
 #include <algorithm>
 #include <memory>
+#include <memory_resource>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -149,34 +151,97 @@ void FileNode::adoptAdjustingAncestors(const Ptr& child) {
                    child->isDirectory && child->holdsUnreadContent);
 }
 
+namespace {
+
+bool becomesNode(const FileNode::FoundFile& file, std::int64_t threshold) {
+    const bool reaches =
+        file.size >= threshold || (file.kind == FileNode::FoundFile::Kind::regular && file.logicalSize >= threshold);
+    return file.kind != FileNode::FoundFile::Kind::link && reaches;
+}
+
+} // namespace
+
 void FileNode::adoptFilesAdjustingAncestors(const std::vector<FoundFile>& files, std::int64_t threshold) {
     if (!isDirectory || files.empty()) {
         return;
     }
+    adoptFilesAdjustingAncestors(madeAhead(files, threshold), threshold);
+}
+
+FileNode::FoundFiles FileNode::madeAhead(std::vector<FoundFile> files, std::int64_t threshold) {
+    FoundFiles found;
+    {
+        // Which to keep is settled before any name moves: the set looks at the names in place.
+        std::pmr::monotonic_buffer_resource arena;
+        std::pmr::unordered_set<std::string_view> names(&arena);
+        names.reserve(files.size());
+        std::vector<bool> first(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            first[i] = names.insert(files[i].name).second;
+        }
+        found.files.reserve(names.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (first[i]) {
+                found.files.push_back(std::move(files[i]));
+            }
+        }
+    }
+    // In the order the nodes take among a folder's children: then they come out of the files in
+    // it, whichever of them the tree takes in.
+    std::stable_sort(found.files.begin(), found.files.end(), [](const FoundFile& a, const FoundFile& b) {
+        if (a.size != b.size) {
+            return a.size > b.size;
+        }
+        return Collation::localizedStandardCompare(a.name, b.name) < 0;
+    });
+    found.nodes.reserve(found.files.size());
+    for (const FoundFile& file : found.files) {
+        Ptr node;
+        if (becomesNode(file, threshold)) {
+            node = makeFile(file.name, file.size, file.logicalSize, file.modifiedAt);
+            node->setIdentity(file.identity);
+        }
+        found.nodes.push_back(std::move(node));
+    }
+    return found;
+}
+
+void FileNode::adoptFilesAdjustingAncestors(const FoundFiles& found, std::int64_t threshold) {
+    const std::vector<FoundFile>& files = found.files;
+    if (!isDirectory || files.empty()) {
+        return;
+    }
     FileNode& root = topFolder();
-    std::unordered_set<std::string_view> names;
-    names.reserve(children.size() + files.size());
+    // One piece of memory for the whole set, let go of at once: a move of 100,000 files into a
+    // Trash the tree shows would otherwise cost as much in allocating its entries as in the rest.
+    std::pmr::monotonic_buffer_resource arena;
+    std::pmr::unordered_set<std::string_view> names(&arena);
+    names.reserve(children.size());
     for (const auto& child : children) {
         names.insert(child->name);
     }
     std::vector<Ptr> nodes;
+    nodes.reserve(files.size());
     std::int64_t bytes = 0;
     std::int64_t count = 0;
     bool linkedArrived = false;
-    for (const FoundFile& file : files) {
-        if (!names.insert(file.name).second) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const FoundFile& file = files[i];
+        if (names.contains(file.name)) {
             continue;
         }
         const bool linked = file.links > 1 && file.size > 0;
         // Another name of it in the tree counts its blocks: this one is a file without bytes, as
         // the scan counts every name after the first.
         const bool countedElsewhere = linked && root.hardLinks && root.hardLinks->counted(file.identity);
-        const bool reaches =
-            file.size >= threshold || (file.kind == FoundFile::Kind::regular && file.logicalSize >= threshold);
         Ptr node;
-        if (!countedElsewhere && file.kind != FoundFile::Kind::link && reaches) {
-            node = makeFile(file.name, file.size, file.logicalSize, file.modifiedAt);
-            node->setIdentity(file.identity);
+        if (!countedElsewhere && becomesNode(file, threshold)) {
+            if (i < found.nodes.size() && found.nodes[i]) {
+                node = found.nodes[i];
+            } else {
+                node = makeFile(file.name, file.size, file.logicalSize, file.modifiedAt);
+                node->setIdentity(file.identity);
+            }
             node->parent = weak_from_this();
             nodes.push_back(node);
         }
@@ -204,11 +269,11 @@ void FileNode::adoptFilesAdjustingAncestors(const std::vector<FoundFile>& files,
     if (linkedArrived) {
         root.hardLinks->seal();
     }
-    // The new nodes in their order, then merged among the children, who are in theirs.
+    // The new nodes come in their order (the files were sorted so): merged among the children,
+    // who are in theirs.
     if (!nodes.empty()) {
         noteReshaped();
     }
-    std::stable_sort(nodes.begin(), nodes.end(), sortsBefore);
     const auto shown = static_cast<std::ptrdiff_t>(children.size());
     children.insert(children.end(), nodes.begin(), nodes.end());
     std::inplace_merge(children.begin(), children.begin() + shown, children.end(), sortsBefore);

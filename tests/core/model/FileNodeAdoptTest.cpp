@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 // What appeared on the disk inside a scanned folder (an item moved into a folder of it) taken into
@@ -137,6 +139,42 @@ TEST(FileNodeAdoptTest, WhatAMoveBroughtIntoTheTreeIsCountedAsAFreshScanCountsIt
             }
         }
     }
+}
+
+// Many files at once, as a move of many items brings them and their records: given in any order,
+// with a name the folder shows already and one that comes twice, made ready on another thread and
+// taken in together, the folder is what a fresh scan finds, its children in their order.
+TEST(FileNodeAdoptTest, FilesTakenInTogetherAreWhatAFreshScanFinds) {
+    test::TempDir dir;
+    const std::string top = dir.path();
+    test::writeFile(top + "/trash/already.bin", std::string(1'300'000, 'a'));
+    const FileNode::Ptr tree = scanned(top);
+    ASSERT_TRUE(tree);
+    const FileNode::Ptr trash = nodeAt(tree, "trash");
+    ASSERT_TRUE(trash);
+    std::vector<FileNode::FoundFile> arrived;
+    for (const auto& [name, size] :
+         {std::pair{"b-mid.bin", 2'000'000}, std::pair{"a-small.txt", 10}, std::pair{"c-large.bin", 3'000'000},
+          std::pair{"d-mid.bin", 2'000'000}, std::pair{"e-tiny.txt", 20}}) {
+        test::writeFile(top + "/trash/" + name, std::string(static_cast<std::size_t>(size), 'x'));
+        arrived.push_back(found(top + "/trash/" + name));
+    }
+    arrived.push_back(found(top + "/trash/already.bin")); // shown already
+    FileNode::FoundFile twice = arrived.front();
+    twice.size = 9'000'000; // the second of one name is left out, whatever it says
+    arrived.push_back(twice);
+
+    FileNode::FoundFiles ready;
+    std::thread([&] { ready = FileNode::madeAhead(arrived, kThreshold); }).join();
+    trash->adoptFilesAdjustingAncestors(ready, kThreshold);
+
+    EXPECT_EQ(test::differenceFromDisk(tree, std::nullopt, kThreshold), "");
+    std::vector<std::string> names;
+    for (const auto& child : trash->children) {
+        names.push_back(child->name);
+        EXPECT_EQ(child->parent.lock(), trash);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"c-large.bin", "b-mid.bin", "d-mid.bin", "already.bin"}));
 }
 
 } // namespace
