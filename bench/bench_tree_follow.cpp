@@ -58,7 +58,7 @@ void takeIn(benchmark::State& state, bool atOnce) {
         const FileNode::FoundFiles ready = atOnce ? FileNode::madeAhead(found, 1'000'000) : FileNode::FoundFiles{};
         state.ResumeTiming();
         if (atOnce) {
-            files->adoptFilesAdjustingAncestors(ready, 1'000'000);
+            files->adoptFilesAdjustingAncestors(ready);
         }
         for (std::size_t i = 0; !atOnce && i < found.size(); ++i) {
             files->adoptFilesAdjustingAncestors({found[i]}, 1'000'000);

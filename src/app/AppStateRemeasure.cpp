@@ -213,7 +213,7 @@ void AppState::followInTree(const DeletionRun& run, FileNode::Removal how) {
             ++m_treeEdits;
         }
         for (const TreeFollowPlan::Arrival* arrival : files) {
-            arrival->folder->adoptFilesAdjustingAncestors(arrival->files, plan.threshold);
+            arrival->folder->adoptFilesAdjustingAncestors(arrival->files);
         }
     }
     if (unreadable > 0) {

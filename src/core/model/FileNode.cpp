@@ -37,10 +37,14 @@ std::string upperExtension(const std::string& lowered) {
 } // namespace
 
 bool FileNode::sortsBefore(const Ptr& a, const Ptr& b) {
-    if (a->size != b->size) {
-        return a->size > b->size;
+    return ordersBefore(a->size, a->name, b->size, b->name);
+}
+
+bool FileNode::ordersBefore(std::int64_t aSize, std::string_view aName, std::int64_t bSize, std::string_view bName) {
+    if (aSize != bSize) {
+        return aSize > bSize;
     }
-    return Collation::localizedStandardCompare(a->name, b->name) < 0;
+    return Collation::localizedStandardCompare(aName, bName) < 0;
 }
 
 FileNode::Ptr FileNode::makeDirectory(std::string name, bool isDirectory) {

@@ -168,15 +168,16 @@ public:
     void adoptFilesAdjustingAncestors(const std::vector<FoundFile>& files, std::int64_t threshold);
     // Files found in one folder, made ready to be taken in on the thread that found them: each
     // name once (the first), in the order of a folder's children, each with the node it becomes
-    // should it be a node of its own, to be taken in once. Taking them in then costs the window
-    // only their place among the children: 100,000 files moved into a Trash the tree shows come
-    // that way.
+    // should it be a node of its own (null for one folded into the folder), to be taken in once. Taking them in then
+    // costs the window only their place among the children: 100,000 files moved into a Trash the tree shows come that
+    // way.
     struct FoundFiles {
         std::vector<FoundFile> files;
         std::vector<Ptr> nodes; // one per file, or none
     };
     [[nodiscard]] static FoundFiles madeAhead(std::vector<FoundFile> files, std::int64_t threshold);
-    void adoptFilesAdjustingAncestors(const FoundFiles& found, std::int64_t threshold);
+    // Takes in what madeAhead made, as the call with the files would.
+    void adoptFilesAdjustingAncestors(const FoundFiles& found);
     // A scan's root (named by its whole path) as the entry name of the folder it lies in: a node
     // with its counters, findings, children and record of hard links; the scanned root is left
     // empty.
@@ -255,6 +256,8 @@ private:
     friend class FileNodeHardLinks;
     // The order of a folder's children: by size, then by name as the Finder lists them.
     static bool sortsBefore(const Ptr& a, const Ptr& b);
+    // The same order, of a size and a name: files are sorted so before they are nodes.
+    static bool ordersBefore(std::int64_t aSize, std::string_view aName, std::int64_t bSize, std::string_view bName);
     // Inserts a child after every child that sorts before or with it; no totals are touched.
     void insertInOrder(const Ptr& child);
     // Adds bytes to the size of this folder and of every ancestor, moving each forward among its

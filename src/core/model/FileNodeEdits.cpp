@@ -1,7 +1,6 @@
 #include "model/FileNode.h"
 
 #include "model/FileNodeHardLinks.h"
-#include "platform/Collation.h"
 
 #include <algorithm>
 #include <memory>
@@ -151,21 +150,11 @@ void FileNode::adoptAdjustingAncestors(const Ptr& child) {
                    child->isDirectory && child->holdsUnreadContent);
 }
 
-namespace {
-
-bool becomesNode(const FileNode::FoundFile& file, std::int64_t threshold) {
-    const bool reaches =
-        file.size >= threshold || (file.kind == FileNode::FoundFile::Kind::regular && file.logicalSize >= threshold);
-    return file.kind != FileNode::FoundFile::Kind::link && reaches;
-}
-
-} // namespace
-
 void FileNode::adoptFilesAdjustingAncestors(const std::vector<FoundFile>& files, std::int64_t threshold) {
     if (!isDirectory || files.empty()) {
         return;
     }
-    adoptFilesAdjustingAncestors(madeAhead(files, threshold), threshold);
+    adoptFilesAdjustingAncestors(madeAhead(files, threshold));
 }
 
 FileNode::FoundFiles FileNode::madeAhead(std::vector<FoundFile> files, std::int64_t threshold) {
@@ -189,15 +178,15 @@ FileNode::FoundFiles FileNode::madeAhead(std::vector<FoundFile> files, std::int6
     // In the order the nodes take among a folder's children: then they come out of the files in
     // it, whichever of them the tree takes in.
     std::stable_sort(found.files.begin(), found.files.end(), [](const FoundFile& a, const FoundFile& b) {
-        if (a.size != b.size) {
-            return a.size > b.size;
-        }
-        return Collation::localizedStandardCompare(a.name, b.name) < 0;
+        return ordersBefore(a.size, a.name, b.size, b.name);
     });
     found.nodes.reserve(found.files.size());
     for (const FoundFile& file : found.files) {
+        // A node of its own when it reaches threshold; a link never.
+        const bool reaches =
+            file.size >= threshold || (file.kind == FoundFile::Kind::regular && file.logicalSize >= threshold);
         Ptr node;
-        if (becomesNode(file, threshold)) {
+        if (file.kind != FoundFile::Kind::link && reaches) {
             node = makeFile(file.name, file.size, file.logicalSize, file.modifiedAt);
             node->setIdentity(file.identity);
         }
@@ -206,7 +195,7 @@ FileNode::FoundFiles FileNode::madeAhead(std::vector<FoundFile> files, std::int6
     return found;
 }
 
-void FileNode::adoptFilesAdjustingAncestors(const FoundFiles& found, std::int64_t threshold) {
+void FileNode::adoptFilesAdjustingAncestors(const FoundFiles& found) {
     const std::vector<FoundFile>& files = found.files;
     if (!isDirectory || files.empty()) {
         return;
@@ -235,13 +224,8 @@ void FileNode::adoptFilesAdjustingAncestors(const FoundFiles& found, std::int64_
         // the scan counts every name after the first.
         const bool countedElsewhere = linked && root.hardLinks && root.hardLinks->counted(file.identity);
         Ptr node;
-        if (!countedElsewhere && becomesNode(file, threshold)) {
-            if (i < found.nodes.size() && found.nodes[i]) {
-                node = found.nodes[i];
-            } else {
-                node = makeFile(file.name, file.size, file.logicalSize, file.modifiedAt);
-                node->setIdentity(file.identity);
-            }
+        if (!countedElsewhere && found.nodes[i]) {
+            node = found.nodes[i];
             node->parent = weak_from_this();
             nodes.push_back(node);
         }

@@ -166,7 +166,7 @@ TEST(FileNodeAdoptTest, FilesTakenInTogetherAreWhatAFreshScanFinds) {
 
     FileNode::FoundFiles ready;
     std::thread([&] { ready = FileNode::madeAhead(arrived, kThreshold); }).join();
-    trash->adoptFilesAdjustingAncestors(ready, kThreshold);
+    trash->adoptFilesAdjustingAncestors(ready);
 
     EXPECT_EQ(test::differenceFromDisk(tree, std::nullopt, kThreshold), "");
     std::vector<std::string> names;
